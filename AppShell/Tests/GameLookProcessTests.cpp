@@ -3,7 +3,8 @@
 // and holds the fire key in the run; it calls nothing of the game). Saved frames show the lobby's
 // stage figure where the lobby's camera sees it, idling from one frame to the next; the runner (the
 // save's character, the starter Runner) standing on the textured start of the track with its shadow cast to the
-// side the sun leaves it; and, once the run goes on, an enemy ahead and the guns' plasma muzzle flashes.
+// side the sun leaves it; once the run goes on, an enemy ahead and the guns' plasma muzzle flashes; and
+// the runner's death (the driver's jumps spend it until it falls): the continue offer over the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "Testing/ContentBuilder/Game/GameBundle.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 
 namespace
@@ -52,7 +54,7 @@ namespace
     }
 }
 
-TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunShowsEnemiesAndMuzzleFlashes)
+TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsEnemiesAndMuzzleFlashesAndTheDeathItsOffer)
 {
     const std::filesystem::path folder = FreshTestFolder("game-look");
     // The lobby shows from about frame 30 to 70, the runner stands on the start before the run from
@@ -62,12 +64,23 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunSho
     std::vector<int> frames = lobby;
     frames.insert(frames.end(), standing.begin(), standing.end());
     frames.insert(frames.end(), run.begin(), run.end());
+    // The runner is spent and falls some time after the driver's jumps begin (how soon depends on the
+    // pick-ups the run happens to offer): a frame every 15 over a long stretch, so that the continue
+    // offer, shown for 40 frames until the driver answers it, is in two of them at least.
+    std::vector<int> death;
+    for (int frame = 600; frame <= 2300; frame += 15)
+        death.push_back(frame);
+    frames.insert(frames.end(), death.begin(), death.end());
     std::string saves;
     for (int frame : frames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("frame" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun played = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix((folder / "home").string(), false) +
-                                             " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE + "' --frames 490" + saves);
-    ASSERT_EQ(0, played.exitCode) << played.output;
+                                             " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE + "' --frames " + std::to_string(death.back()) + saves);
+    // The driver quits 30 frames after its second game brought it back to the lobby: after a quick
+    // pair of games that comes before the last of the death's frames, which are then not written
+    // (the player's exit code 1 for a frame it did not reach).
+    const bool quitFirst = played.output.find("RunInput: lobby again") != std::string::npos;
+    ASSERT_TRUE(played.exitCode == 0 || (played.exitCode == 1 && quitFirst)) << played.exitCode << played.output;
     EXPECT_EQ(std::string::npos, played.output.find("Exception")) << played.output;
     EXPECT_NE(std::string::npos, played.output.find("Lobby: selected level ")) << played.output;
     EXPECT_NE(std::string::npos, played.output.find("GameDirector: BeginRun")) << played.output;
@@ -170,5 +183,54 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowAndTheRunSho
     }
     EXPECT_GE(enemyFrames, 4) << "the enemy ahead";
     EXPECT_GE(flashFrames, 2) << "the muzzle flashes";
+
+    // The death: the runner down with its extra life left, and in a later frame the continue offer
+    // where its layout puts it (points in the reference screen's units, from the bottom left, on a
+    // picture of that size): its panel's own colour between the caption and the buttons, the accept
+    // button's green and the decline button's red.
+    EXPECT_NE(std::string::npos, played.output.find("Player: down, continue offered")) << played.output;
+    {
+        using namespace contentbuilder;
+        // The share of a box's pixels (centre and size in layout units) within tolerance of the colour.
+        auto share = [](const LookPicture& p, float cx, float cy, float w, float h, const int* colour, int tolerance) {
+            int near = 0, all = 0;
+            for (int y = int(cy - h / 2); y < int(cy + h / 2); ++y)
+                for (int x = int(cx - w / 2); x < int(cx + w / 2); ++x)
+                {
+                    const ColorRGBA32& c = p.At(x, p.height - 1 - y);
+                    near += std::abs(c.r - colour[0]) <= tolerance && std::abs(c.g - colour[1]) <= tolerance && std::abs(c.b - colour[2]) <= tolerance ? 1 : 0;
+                    ++all;
+                }
+            return all > 0 ? double(near) / double(all) : 0.0;
+        };
+        int offered = -1;
+        for (int frame : death)
+        {
+            LookPicture p;
+            if (!ReadSavedPNG((folder / ("frame" + std::to_string(frame) + ".png")).string(), p.width, p.height, p.pixels))
+            {
+                ASSERT_TRUE(quitFirst) << "no frame " << frame;
+                break;
+            }
+            ASSERT_EQ(750, p.width);
+            ASSERT_EQ(1334, p.height);
+            // Between the buttons' tops and the caption's bottom, inside the panel's sides.
+            const float between = (kContinueButtonY + kContinueButtonHeight / 2 + kContinuePanelY + 120 - 40) / 2;
+            if (share(p, kContinuePanelX, between, kContinuePanelWidth - 40, 80, kContinuePanelColour, 3) < 0.95)
+                continue;
+            offered = frame;
+            // Each button's two ends, beside its caption.
+            for (const float side : {-1.0f, 1.0f})
+            {
+                const float end = side * (kContinueButtonWidth / 2 - 25);
+                EXPECT_GT(share(p, kContinueAcceptX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, kGameOverRestartColour, 12), 0.9)
+                    << "the accept button in frame " << frame;
+                EXPECT_GT(share(p, kContinueDeclineX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, kGameOverMenuColour, 12), 0.9)
+                    << "the decline button in frame " << frame;
+            }
+            break;
+        }
+        EXPECT_GT(offered, death.front()) << "no continue offer after the runner's death";
+    }
     std::filesystem::remove_all(folder);
 }

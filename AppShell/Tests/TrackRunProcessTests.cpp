@@ -228,6 +228,52 @@ TEST(TrackRunProcessTest, TheIntroShowsThePlayerAndThePickupAndLateInTheRunTheFo
     EXPECT_EQ(0u, count(late, pickup)) << "the pick-up, taken, late in the run";
 }
 
+// The health pick-up waits turning about the upright axis: over a few seconds of the intro its flat
+// colour shrinks to the thin edge of its cross and grows back as the cross turns its face again.
+TEST(TrackRunProcessTest, TheWaitingHealthPickupTurns)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-track-turn-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "home");
+    std::vector<int> frames;
+    std::vector<std::string> arguments = {"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "140"};
+    for (int frame = 40; frame <= 140; frame += 5)
+    {
+        frames.push_back(frame);
+        for (const std::string& word : {std::string("--save-frame"), std::to_string(frame), (folder / (std::to_string(frame) + ".png")).string()})
+            arguments.push_back(word);
+    }
+    setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
+    const PlayerRun run = RunPlayer(arguments, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv(GameInput::kControlsVariable);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    // The pick-up's flat colour in each frame.
+    std::vector<size_t> counts;
+    for (int frame : frames)
+    {
+        SavedFrame saved;
+        ASSERT_TRUE(ReadSavedPNG((folder / (std::to_string(frame) + ".png")).string(), saved.width, saved.height, saved.pixels)) << frame;
+        size_t n = 0;
+        for (const ColorRGBA32& p : saved.pixels)
+            n += std::abs(int(p.r) - 60) <= 12 && std::abs(int(p.g) - 230) <= 12 && std::abs(int(p.b) - 60) <= 12 ? 1 : 0;
+        counts.push_back(n);
+    }
+    std::filesystem::remove_all(folder);
+    std::string seen;
+    for (size_t n : counts)
+        seen += " " + std::to_string(n);
+    // A frame where much less of it shows than in frames before and after it.
+    bool turned = false;
+    for (size_t j = 1; j + 1 < counts.size(); ++j)
+    {
+        const size_t before = *std::max_element(counts.begin(), counts.begin() + long(j));
+        const size_t after = *std::max_element(counts.begin() + long(j) + 1, counts.end());
+        turned = turned || (counts[j] * 10 < before * 6 && counts[j] * 10 < after * 6);
+    }
+    EXPECT_TRUE(turned) << "the pick-up's pixels, frame by frame:" << seen;
+    EXPECT_GT(*std::min_element(counts.begin(), counts.end()), 0u) << "the pick-up out of sight:" << seen;
+}
+
 // The pick-up driver (--driver TrackPickupDriverScript) empties a 20-round shared reserve of the
 // player's weapon and spawns the pool's power-up, ammunition and extra-life pick-ups in its lane, one
 // after the other: the power shot begins in the effect controller and ends after its 5 seconds, the

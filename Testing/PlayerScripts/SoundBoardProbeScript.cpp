@@ -40,7 +40,7 @@ namespace PlayerTests
         constexpr int32_t kProbeAskForMenuFrames = 30;
         constexpr int32_t kProbeGiveUpFrames = 600;
         constexpr int32_t kProbeListenFrames = 60;
-        // The menu's music is a list of clips played one after another: between two of them the source
+        // A music list of several clips plays them one after another: between two of them the source
         // rests for a frame or so (longer in wall time on a loaded machine), which is still music.
         constexpr int32_t kProbeTrackGapFrames = 15;
 

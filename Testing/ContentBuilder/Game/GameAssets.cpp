@@ -309,6 +309,145 @@ namespace contentbuilder
         return FillGameMesh(mesh, name, data);
     }
 
+    bool BuildGameLathe(Mesh& mesh, const char* name, const std::vector<SectionPoint>& profile, int segments)
+    {
+        if (profile.size() < 2 || segments < 3)
+            return false;
+        for (const SectionPoint& point : profile)
+            if (!(point.x >= 0.0f))
+                return false;
+        // v runs from 0 to 1 along the profile.
+        float total = 0.0f;
+        for (size_t i = 0; i + 1 < profile.size(); ++i)
+            total += std::sqrt((profile[i + 1].x - profile[i].x) * (profile[i + 1].x - profile[i].x) + (profile[i + 1].y - profile[i].y) * (profile[i + 1].y - profile[i].y));
+        if (!(total > 0.0f))
+            return false;
+        GameMeshData data;
+        float v = 0.0f;
+        for (size_t i = 0; i + 1 < profile.size(); ++i)
+        {
+            const SectionPoint a = profile[i], b = profile[i + 1];
+            const float dr = b.x - a.x, dy = b.y - a.y;
+            const float length = std::sqrt(dr * dr + dy * dy);
+            if (length <= 0.0f)
+                continue;
+            // The band's own slope: out from the axis by dy, up by -dr (a band narrowing upwards
+            // faces up, one widening faces down).
+            const float outward = dy / length, up = -dr / length;
+            const float v2 = v + length / total;
+            const uint32_t first = uint32_t(data.vertices.size());
+            for (int ring = 0; ring < 2; ++ring)
+            {
+                const SectionPoint& p = ring == 0 ? a : b;
+                for (int s = 0; s <= segments; ++s)
+                {
+                    const float angle = 2.0f * kGameAssetsPi * float(s) / float(segments);
+                    const float c = std::cos(angle), sn = std::sin(angle);
+                    data.Add(Vector3f(p.x * c, p.y, p.x * sn), Vector3f(outward * c, up, outward * sn), float(s) / float(segments), ring == 0 ? v : v2);
+                }
+            }
+            JoinGameRings(data, first, 2, segments);
+            v = v2;
+        }
+        if (profile.front().x > 0.0f)
+            AddGameCap(data, profile.front().y, profile.front().x, -1.0f, segments);
+        if (profile.back().x > 0.0f)
+            AddGameCap(data, profile.back().y, profile.back().x, 1.0f, segments);
+        return FillGameMesh(mesh, name, data);
+    }
+
+    bool BuildGamePlate(Mesh& mesh, const char* name, const std::vector<SectionPoint>& outline, float depth)
+    {
+        if (outline.size() < 3 || !(depth > 0.0f))
+            return false;
+        float extent = 0.0f;
+        for (const SectionPoint& point : outline)
+            extent = std::fmax(extent, std::fmax(std::fabs(point.x), std::fabs(point.y)));
+        if (!(extent > 0.0f))
+            return false;
+        GameMeshData data;
+        const size_t n = outline.size();
+        auto uvOf = [extent](const SectionPoint& p, float& u, float& v) {
+            u = 0.5f + 0.5f * p.x / extent;
+            v = 0.5f + 0.5f * p.y / extent;
+        };
+        // The two faces, each a fan around the origin.
+        for (int side = 0; side < 2; ++side)
+        {
+            const float z = side == 0 ? -depth / 2 : depth / 2;
+            const Vector3f normal(0, 0, side == 0 ? -1.0f : 1.0f);
+            const uint32_t centre = data.Add(Vector3f(0, 0, z), normal, 0.5f, 0.5f);
+            const uint32_t first = uint32_t(data.vertices.size());
+            for (const SectionPoint& point : outline)
+            {
+                float u = 0, v = 0;
+                uvOf(point, u, v);
+                data.Add(Vector3f(point.x, point.y, z), normal, u, v);
+            }
+            for (size_t i = 0; i < n; ++i)
+                data.Triangle(centre, first + uint32_t(i), first + uint32_t((i + 1) % n));
+        }
+        // The rim: one flat band per edge, facing away from the origin.
+        for (size_t i = 0; i < n; ++i)
+        {
+            const SectionPoint a = outline[i], b = outline[(i + 1) % n];
+            Vector3f normal = GameNormalized(Vector3f(b.y - a.y, a.x - b.x, 0));
+            const Vector3f middle((a.x + b.x) / 2, (a.y + b.y) / 2, 0);
+            if (normal.x * middle.x + normal.y * middle.y < 0.0f)
+                normal = Vector3f(-normal.x, -normal.y, 0);
+            float ua = 0, va = 0, ub = 0, vb = 0;
+            uvOf(a, ua, va);
+            uvOf(b, ub, vb);
+            const uint32_t p0 = data.Add(Vector3f(a.x, a.y, -depth / 2), normal, ua, va);
+            const uint32_t p1 = data.Add(Vector3f(b.x, b.y, -depth / 2), normal, ub, vb);
+            const uint32_t p2 = data.Add(Vector3f(b.x, b.y, depth / 2), normal, ub, vb);
+            const uint32_t p3 = data.Add(Vector3f(a.x, a.y, depth / 2), normal, ua, va);
+            data.Quad(p0, p1, p2, p3);
+        }
+        return FillGameMesh(mesh, name, data);
+    }
+
+    bool BuildGameSpikedBall(Mesh& mesh, const char* name, float radius, float spikeLength, float spikeRadius)
+    {
+        if (!(radius > 0.0f) || !(spikeLength > 0.0f) || !(spikeRadius > 0.0f))
+            return false;
+        GameMeshData data;
+        constexpr int kRings = 8, kSegments = 12;
+        for (int ring = 0; ring <= kRings; ++ring)
+        {
+            const float polar = kGameAssetsPi * float(ring) / float(kRings);
+            const float normalY = -std::cos(polar);
+            AddGameRing(data, radius * normalY, radius * std::sin(polar), normalY, kSegments, float(ring) / float(kRings));
+        }
+        JoinGameRings(data, 0, kRings + 1, kSegments);
+        // A cone on each of the six axes and the eight corners' directions, its base sunk a little
+        // into the ball.
+        std::vector<Vector3f> directions = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
+        for (int corner = 0; corner < 8; ++corner)
+            directions.push_back(GameNormalized(Vector3f(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f)));
+        constexpr int kConeSides = 6;
+        for (const Vector3f& d : directions)
+        {
+            // Two axes across the spike.
+            const Vector3f helper = std::fabs(d.y) < 0.9f ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0);
+            const Vector3f across = GameNormalized(Vector3f(d.y * helper.z - d.z * helper.y, d.z * helper.x - d.x * helper.z, d.x * helper.y - d.y * helper.x));
+            const Vector3f other(d.y * across.z - d.z * across.y, d.z * across.x - d.x * across.z, d.x * across.y - d.y * across.x);
+            const Vector3f base = d * (radius * 0.85f), tip = d * (radius + spikeLength);
+            const float lean = spikeRadius / std::sqrt(spikeRadius * spikeRadius + spikeLength * spikeLength);
+            for (int s = 0; s < kConeSides; ++s)
+            {
+                const float a0 = 2.0f * kGameAssetsPi * float(s) / float(kConeSides), a1 = 2.0f * kGameAssetsPi * float(s + 1) / float(kConeSides);
+                const Vector3f r0 = across * std::cos(a0) + other * std::sin(a0), r1 = across * std::cos(a1) + other * std::sin(a1);
+                const Vector3f n0 = GameNormalized(r0 * (1.0f - lean) + d * lean), n1 = GameNormalized(r1 * (1.0f - lean) + d * lean);
+                const uint32_t b0 = data.Add(base + r0 * spikeRadius, n0, 0.0f, 0.0f);
+                const uint32_t b1 = data.Add(base + r1 * spikeRadius, n1, 1.0f, 0.0f);
+                const uint32_t t = data.Add(tip, GameNormalized(n0 + n1), 0.5f, 1.0f);
+                data.Triangle(b0, b1, t);
+            }
+        }
+        return FillGameMesh(mesh, name, data);
+    }
+
     bool MakeGameTexture(Texture2D& texture, const char* name, int width, int height, const TexelFunction& texel, bool pointFilter)
     {
         texture.Reset();
@@ -628,6 +767,12 @@ namespace contentbuilder
                 {kPickupClip, sound(BankSignal::kSweep, 0.25f, 600.0, 1400.0, 0.35f, {0.005f, 0.0f, 1.0f, 0.08f})},
                 {kBlastClip, sound(BankSignal::kNoise, 0.6f, 0.0, 0.0, 0.7f, {0.005f, 0.15f, 0.4f, 0.3f})},
                 {kClickClip, sound(BankSignal::kSquare, 0.04f, 1200.0, 1200.0, 0.25f, {0.001f, 0.0f, 1.0f, 0.01f})},
+                // The runner's running hum: a low square of whole periods in its one second, so that
+                // it loops without a seam.
+                {kRunLoopClip, sound(BankSignal::kSquare, 1.0f, 70.0, 70.0, 0.12f, {})},
+                // A gun's overheating whine falling away, and a shot's whoosh past the runner.
+                {kOverheatClip, sound(BankSignal::kSweep, 0.35f, 1100.0, 220.0, 0.35f, {0.005f, 0.0f, 1.0f, 0.1f})},
+                {kNearMissClip, sound(BankSignal::kNoise, 0.18f, 0.0, 0.0, 0.3f, {0.06f, 0.0f, 1.0f, 0.1f})},
             };
         }();
         return sounds;

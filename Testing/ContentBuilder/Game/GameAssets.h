@@ -43,6 +43,16 @@ namespace contentbuilder
         float y;
     };
     [[nodiscard]] bool BuildGameTrackPiece(Mesh& mesh, const char* name, const std::vector<SectionPoint>& section, float length);
+    // A solid of revolution around y: the profile's points (x the radius, never below 0; y the
+    // height) in order, each band between two of them lit by its own slope, segments around, v from 0 to 1
+    // along the profile; an end off the axis gets a flat cap.
+    [[nodiscard]] bool BuildGameLathe(Mesh& mesh, const char* name, const std::vector<SectionPoint>& profile, int segments);
+    // A flat outline in the xy plane, in order around the origin (which sees every point of it: a
+    // cross, a star, a heart), given a thickness along z: both faces and the rim.
+    [[nodiscard]] bool BuildGamePlate(Mesh& mesh, const char* name, const std::vector<SectionPoint>& outline, float depth);
+    // A ball of the radius around the origin with fourteen cone spikes (along the axes and the
+    // corners' diagonals) reaching spikeLength beyond it, each spikeRadius wide at its base.
+    [[nodiscard]] bool BuildGameSpikedBall(Mesh& mesh, const char* name, float radius, float spikeLength, float spikeRadius);
 
     // A figure of boxes skinned to a tree of bones: each box moves with one bone (weight 1). Bone i
     // has the path `bones[i].path` below the figure's Animator and stands, unturned, at `position` in
@@ -138,6 +148,9 @@ namespace contentbuilder
     inline constexpr const char* kPickupClip = "Pickup";
     inline constexpr const char* kBlastClip = "Blast";
     inline constexpr const char* kClickClip = "Click";
+    inline constexpr const char* kRunLoopClip = "RunLoop";
+    inline constexpr const char* kOverheatClip = "Overheat";
+    inline constexpr const char* kNearMissClip = "NearMiss";
     // The music tracks and clips of the names table, in its order, then the content's own.
     const std::vector<GameSound>& GameSounds();
 }

@@ -46,6 +46,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
+#include "Testing/ContentBuilder/Game/GameContentProps.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentOnline.h"
@@ -437,7 +438,7 @@ namespace contentbuilder
 
         bool GameContent::MakePrefabs(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error) const
         {
-            if (!MakeGameLookAssets(make, shared, assets, error))
+            if (!MakeGameLookAssets(make, shared, assets, error) || !MakeGamePropAssets(make, shared, assets, error))
                 return false;
             Mesh* cube = assets.meshes.at("Cube");
             std::vector<GameSceneDescription> prefabs;
@@ -595,7 +596,7 @@ namespace contentbuilder
                     hill.parent = environmentIndex;
                     hill.position = Vector3f(i % 2 == 0 ? -12.0f : 12.0f, 0.0f, 15.0f * float(i) + 10.0f);
                     hill.scale = Vector3f(6.0f, 4.0f + float(i % 3), 6.0f);
-                    hill.mesh = assets.meshes.at("Sphere");
+                    hill.mesh = assets.meshes.at(kGameRoadsideMesh);
                     hill.materials = {hillMaterial};
                     scene.Add(hill);
                 }
@@ -950,6 +951,8 @@ namespace contentbuilder
                     for (Object* object : GameEffectPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameLookPreloadObjects())
+                        scenePreload->GetAssets().push_back(PPtr<Object>(object));
+                    for (Object* object : GamePropPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));
                     for (Object* object : GameLogViewerPreloadObjects())
                         scenePreload->GetAssets().push_back(PPtr<Object>(object));

@@ -25,6 +25,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
+#include "Testing/ContentBuilder/Game/GameContentProps.h"
 
 namespace contentbuilder
 {
@@ -165,6 +166,9 @@ namespace contentbuilder
             root.scale = row.scale;
             root.mesh = assets.meshes.at("Cube");
             root.materials = {assets.materials.at(colourName)};
+            // The contact hazard lies on the track as a spiked mine.
+            if (std::string(row.name) == "ContactHazard")
+                SetGameHazardModel(root, assets);
             GameScript script = GameScriptOf(assets, row.name);
             script.fields = row.fields;
             root.scripts.push_back(script);

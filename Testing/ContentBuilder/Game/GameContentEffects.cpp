@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Actors/Actor.h"
 #include "GameScripts/Play/Damage/LaserBolt.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
@@ -297,6 +298,13 @@ namespace contentbuilder
         player.gainClip = EffectClip(assets, kPickupClip);
         player.ammoClip = EffectClip(assets, kPickupClip);
         skin.hurtClips = EffectClips(assets, kHitClip);
+        // The running loop: with it the run takes the runner's running and effects sounds, on which
+        // the hurt, pick-up, ammunition and near-miss clips play; the low-health alarm's beep and
+        // the overheating guns' whine.
+        skin.loopClip = EffectClip(assets, kRunLoopClip);
+        player.alarmClip = EffectClip(assets, GameNames::kBeepClip);
+        player.overheatClip = EffectClip(assets, kOverheatClip);
+        player.nearMissClips = EffectClips(assets, kNearMissClip);
     }
 
     void WireGamePlayerDeathEffect(const GameAssetSet& assets, managed::Array*& deathEffectPrefabs)

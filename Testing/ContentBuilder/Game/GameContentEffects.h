@@ -49,7 +49,8 @@ namespace contentbuilder
     // Points the made prefabs at the effects (once every prefab exists): every gun's muzzle flash,
     // the laser bolt's impact, the enemies' death and the charge pick-up's collection.
     void WireGameEffects(const GameAssetSet& assets);
-    // The player's clips: its death's blast, its hurt blip, its gains' chime (a level scene's player).
+    // The player's clips: its death's blast, its hurt blip, its gains' chime, its running hum, its
+    // low-health alarm, its overheating guns' whine and the whoosh of a near miss (a level scene's player).
     void WireGamePlayerSounds(const GameAssetSet& assets, PlayerController& player, PlayerSkin& skin);
     // The player's death effect (a level scene's player, once made).
     void WireGamePlayerDeathEffect(const GameAssetSet& assets, managed::Array*& deathEffectPrefabs);

@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Text.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
@@ -151,6 +152,16 @@ namespace contentbuilder
             return true;
         }
 
+        // The target mode's sounds: the window's opening and the shot at a target.
+        void FlowWireTargetSounds(GameObject& made, const GameAssetSet& assets)
+        {
+            auto* director = FlowScriptOn<TargetRunDirector>(&made, "TargetRunDirector");
+            if (director == nullptr)
+                return;
+            director->windowClip = reinterpret_cast<VeltoEngine::AudioClip*>(GetOrCreateScriptingWrapper(assets.clips.at(GameNames::kWindowOpenClip)));
+            director->shotClip = reinterpret_cast<VeltoEngine::AudioClip*>(GetOrCreateScriptingWrapper(assets.clips.at(GameNames::kShotClip)));
+        }
+
         // The target mode's boards ("Target1".. under "Targets"), their "Rest" and "Open" poses, and
         // the registry volume.
         bool FlowLinkTargets(const GameSceneObjects& scene, GameObject& made, std::string& error)
@@ -288,6 +299,8 @@ namespace contentbuilder
                             return false;
                         if (target && !FlowLinkTargets(made, go, error))
                             return false;
+                        if (target)
+                            FlowWireTargetSounds(go, *set);
                         return !weapon || FlowLinkWeaponView(made, go, error);
                     };
                 }

@@ -5,6 +5,7 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Damage/BurstShot.h"
 #include "GameScripts/Play/Damage/Grenade.h"
+#include "GameScripts/Play/Damage/HomingMissile.h"
 #include "GameScripts/Play/Damage/LaserBolt.h"
 #include "GameScripts/Play/Damage/RollingBomb.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
@@ -134,6 +135,11 @@ namespace contentbuilder
                 burst->impactSounds = clips(kHitClip);
             if (auto* bomb = SoundScriptOn<RollingBomb>(*go, "RollingBomb"))
                 bomb->impactSounds = clips(kBlastClip);
+            // The missile's blast and the contact hazard's burst when the runner touches it.
+            if (auto* missile = SoundScriptOn<HomingMissile>(*go, "HomingMissile"))
+                missile->deathSounds = clips(kBlastClip);
+            if (auto* hazard = SoundScriptOn<ContactHazard>(*go, "ContactHazard"))
+                hazard->deathSounds = clips(kHitClip);
         }
     }
 
@@ -158,13 +164,16 @@ namespace contentbuilder
                 return true;  // the game's classes are not compiled into this builder
             board->musicSource = SoundSourceOf(*music);
             board->effectsSource = SoundSourceOf(*effects);
+            // One clip to each list, so that it loops: a list of several plays its clips one after
+            // another, each picked by the board's watcher in game time while the clip runs out in
+            // the sound's own time, so that the music rests between them on a slow frame rate.
             const struct
             {
                 const char* name;
                 std::initializer_list<const char*> clips;
             } lists[] = {{GameNames::kRunMusic, {GameNames::kRunMusic}},
                          {GameNames::kWindowMusic, {GameNames::kWindowMusic}},
-                         {GameNames::kMenuMusic, {GameNames::kMenuMusic, GameNames::kWindowMusic}}};
+                         {GameNames::kMenuMusic, {GameNames::kMenuMusic}}};
             for (const auto& row : lists)
             {
                 auto* list = static_cast<NamedSoundList*>(managed::ObjectNew(managed::ClassOf<NamedSoundList>()));

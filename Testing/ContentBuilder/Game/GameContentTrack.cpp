@@ -29,6 +29,7 @@
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
+#include "Testing/ContentBuilder/Game/GameContentProps.h"
 
 namespace contentbuilder
 {
@@ -171,8 +172,7 @@ namespace contentbuilder
             };
             const int rootIndex = prefab.Add(root);
             GameSceneObject visual = TrackPart("Visual", rootIndex, Vector3f(0, 0, 0));
-            visual.mesh = assets.meshes.at("Sphere");
-            visual.materials = {assets.materials.at("ChargePickupColour")};
+            SetGamePickupModel(visual, assets, "ChargePickup");
             prefab.Add(visual);
             return prefab;
         }
@@ -187,17 +187,15 @@ namespace contentbuilder
             return shadow;
         }
 
-        // The power-up, ammunition and extra-life pick-ups: a trigger sphere in the pick-up's colour
-        // carrying its script (scrolling with the world), over its shadow; the play's glow spawns
+        // The power-up, ammunition and extra-life pick-ups: a trigger sphere carrying its script
+        // (scrolling with the world) and its turning model, over its shadow; the play's glow spawns
         // where it is taken.
-        GameSceneDescription TrackColouredPickupPrefab(const GameAssetSet& assets, const char* name, const char* colour)
+        GameSceneDescription TrackColouredPickupPrefab(const GameAssetSet& assets, const char* name)
         {
             GameSceneDescription prefab;
             prefab.name = name;
             GameSceneObject root = TrackPart(name, -1, Vector3f(0, 0, 0));
             root.scale = Vector3f(2.0f, 2.0f, 2.0f);
-            root.mesh = assets.meshes.at("Sphere");
-            root.materials = {assets.materials.at(colour)};
             root.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
             GameScript script = GameScriptOf(assets, name);
             const std::string kind = name;
@@ -240,6 +238,7 @@ namespace contentbuilder
                 return true;
             };
             const int rootIndex = prefab.Add(root);
+            prefab.Add(GamePickupModel(assets, name, rootIndex));
             prefab.Add(TrackShadow(assets, rootIndex));
             return prefab;
         }
@@ -349,8 +348,9 @@ namespace contentbuilder
             error = "the material class is not registered";
             return false;
         }
+        // The scripts ahead of the prefabs that carry them (the pick-up models' EulerRotator too).
         for (const char* script : {"TrackSegment", "SegmentChain", "HealthPickup", "ChargePickup", "HitZoneRelay", "EffectPickup", "AmmoPickup",
-                                   "ExtraLifePickup", "EffectController", "EffectTimerDisplay", "ActiveItems"})
+                                   "ExtraLifePickup", "EffectController", "EffectTimerDisplay", "ActiveItems", "EulerRotator"})
             preload.push_back(assets.scripts.at(script));
 
         GameSceneDescription pickup;
@@ -358,20 +358,17 @@ namespace contentbuilder
         GameSceneObject root;
         root.name = "HealthPickup";
         root.scale = Vector3f(2.0f, 2.0f, 2.0f);
-        root.mesh = assets.meshes.at("Sphere");
-        root.materials = {assets.materials.at("HealthPickupColour")};
         root.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
         GameScript script = GameScriptOf(assets, "HealthPickup");
         script.fields = [](MonoBehaviour& behaviour) { static_cast<HealthPickup*>(behaviour.GetInstance())->scrollWithWorld = true; };
         root.scripts.push_back(script);
-        pickup.Add(root);
+        pickup.Add(GamePickupModel(assets, "HealthPickup", pickup.Add(root)));
         if (!AddGamePrefab(make, shared, assets, pickup, &preload, error))
             return false;
         if (!AddGamePrefab(make, shared, assets, TrackChargePickupPrefab(assets), &preload, error))
             return false;
-        for (const auto& [name, colour] : {std::pair{"EffectPickup", "EffectPickupColour"}, std::pair{"AmmoPickup", "AmmoPickupColour"},
-                                           std::pair{"ExtraLifePickup", "ExtraLifePickupColour"}})
-            if (!AddGamePrefab(make, shared, assets, TrackColouredPickupPrefab(assets, name, colour), &preload, error))
+        for (const char* name : {"EffectPickup", "AmmoPickup", "ExtraLifePickup"})
+            if (!AddGamePrefab(make, shared, assets, TrackColouredPickupPrefab(assets, name), &preload, error))
                 return false;
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
             if (!AddGamePrefab(make, shared, assets, TrackSegmentPrefab(assets, i), &preload, error))

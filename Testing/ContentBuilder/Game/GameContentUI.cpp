@@ -64,6 +64,20 @@ namespace contentbuilder
             return false;
         }
 
+        // The lobby's own pages, which play the menu's music; every other page (the run's, and the
+        // options and debug pages a run can open too) leaves the music that plays.
+        const char* const kGameUIMenuMusicPages[] = {GameNames::kMenuScreen,    GameNames::kSecondLobbyScreen, GameNames::kRunStartScreen,
+                                                     GameNames::kShopScreen,    GameNames::kProfileScreen,     GameNames::kAchievementScreen,
+                                                     GameNames::kInventoryScreen, GameNames::kStatisticsScreen};
+
+        const char* UIMusicOf(const std::string& name)
+        {
+            for (const char* page : kGameUIMenuMusicPages)
+                if (name == page)
+                    return GameNames::kMenuMusic;
+            return "";
+        }
+
         // The script instance of the class on the game object, null when it has none.
         template <class T>
         T* UIScriptOn(GameObject* go, const char* className)
@@ -275,6 +289,7 @@ namespace contentbuilder
                 auto* screen = static_cast<UIScreen*>(behaviour.GetInstance());
                 screen->screenName = managed::StringNew(name.c_str());
                 screen->isMainScreen = !UIIsOverlay(name);
+                screen->musicTrack = managed::StringNew(UIMusicOf(name));
                 screen->useFade = true;
                 screen->fadeInTime = kGameUIFadeSeconds;
                 screen->fadeOutTime = kGameUIFadeSeconds;
