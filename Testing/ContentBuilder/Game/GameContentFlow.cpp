@@ -126,7 +126,7 @@ namespace contentbuilder
             canvas.scripts.push_back(scaler);
             const int canvasIndex = scene.Add(canvas);
             GameUIBuilder b(scene, assets);
-            b.Text(canvasIndex, kRunClockTextObject, 375, 1080, 300, 50);
+            b.Figure(canvasIndex, kRunClockTextObject, 375, kRunClockY, 400, 50, kRunClockSize, ve::TextAnchor::MiddleCenter);
         }
 
         // The run's director shows its time left on the clock's text.

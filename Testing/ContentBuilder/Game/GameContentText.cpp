@@ -63,4 +63,18 @@ namespace contentbuilder
         };
         return text;
     }
+
+    GameScript GameSizedLabelScript(const GameAssetSet& assets, int32_t size, VeltoEngine::TextAnchor alignment)
+    {
+        GameScript text = GameLabelScript(assets);
+        text.fields = [inLabel = text.fields, size, alignment](MonoBehaviour& behaviour) {
+            inLabel(behaviour);
+            if (auto* data = static_cast<VeltoEngine::UI::Text*>(behaviour.GetInstance())->m_FontData)
+            {
+                data->m_FontSize = size;
+                data->m_Alignment = alignment;
+            }
+        };
+        return text;
+    }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 
 namespace contentbuilder
@@ -23,4 +24,7 @@ namespace contentbuilder
     GameScript GameTextScript(const GameAssetSet& assets);
     // The same text as a label: it does not take the pointer.
     GameScript GameLabelScript(const GameAssetSet& assets);
+    // A label whose words the game's code writes, drawn at the size with the alignment in its rect:
+    // a figure beside its words, a caption stretched over its button.
+    GameScript GameSizedLabelScript(const GameAssetSet& assets, int32_t size, VeltoEngine::TextAnchor alignment);
 }
