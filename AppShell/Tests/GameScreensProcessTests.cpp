@@ -132,6 +132,12 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
     };
     for (const auto& words : lobbyWords)
         EXPECT_GE(CaptionTexels(lobbyFrame, words.x, words.y, words.width, words.height), 20u) << words.what;
+    // The selected level's generated picture fills the picture's rect: its sky in the upper left
+    // part (a flat grey rect before).
+    const float lobbyScale = std::sqrt(float(lobbyFrame.width) / kReferenceWidth * float(lobbyFrame.height) / kReferenceHeight);
+    EXPECT_LE(SavedFrameDeviation(lobbyFrame, int((contentbuilder::kLobbyPictureX - 120) * lobbyScale), int((contentbuilder::kLobbyPictureY + 100) * lobbyScale),
+                                  contentbuilder::kGameLevelPictureSky[0], contentbuilder::kGameLevelPictureSky[1], contentbuilder::kGameLevelPictureSky[2]),
+              3);
     std::filesystem::remove_all(folder);
 }
 

@@ -11,6 +11,7 @@
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
 #include "GameScripts/UI/Menu/LeaderboardPanel.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
@@ -19,6 +20,7 @@
 #include "ManagedApi/UI/Slider.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
@@ -140,7 +142,9 @@ namespace contentbuilder
             Colour(kLobbyBadgeColour, badge);
             b.At(content).scripts.push_back(GameScriptOf(assets, "LobbyScreen"));
             const float centre = kScreenWidth * 0.5f;
-            const int picture = b.Image(content, "LobbyLevelPicture", kLobbyPictureX, kLobbyPictureY, 400, 300, kPicture);
+            // The level's generated picture in its own colours.
+            const float untinted[4] = {1, 1, 1, 1};
+            const int picture = b.Image(content, "LobbyLevelPicture", kLobbyPictureX, kLobbyPictureY, 400, 300, untinted);
             const int lockIcon = b.Image(content, kLobbyLockIconObject, kLobbyPictureX, kLobbyPictureY, kLobbyLockIconSize, kLobbyLockIconSize, lock,
                                          false, false);
             const int previous = b.Button(content, "LobbyPreviousArrow", 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen", "PreviousLevel");
@@ -219,6 +223,10 @@ namespace contentbuilder
                 lobby->levelDescriptionText = text(description);
                 lobby->levelInfoText = text(info);
                 lobby->levelImage = image(picture);
+                for (const char* key : GameNames::kLevelKeys)
+                    if (Sprite* levelPicture = GameUIPicture(GameLevelPictureName(key)))
+                        managed::ListOf<NamedSprite*>(lobby->levelSprites)
+                            .Add(NewNamedSprite(managed::StringNew(key), reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(levelPicture))));
                 lobby->lockIcon = object(lockIcon);
                 lobby->profileImage = image(profile);
                 lobby->hiddenPanel = object(hiddenPanel);
