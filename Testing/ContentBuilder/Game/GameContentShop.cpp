@@ -370,7 +370,8 @@ namespace contentbuilder
             constexpr ve::Color white = {1, 1, 1, 1};
             std::vector<Label> labels = {
                 {"ShopNameText", content, kShopNameTextX, kShopNameTextY, kShopNameTextWidth, kShopNameTextHeight, 32, ve::TextAnchor::MiddleLeft, white},
-                {"ShopCoinsText", content, 75, 1190, 600, 50, 28, ve::TextAnchor::MiddleLeft, white},
+                {"ShopCoinsText", content, kShopCoinsTextX, kShopCoinsTextY, kShopCoinsTextWidth, kShopCoinsTextHeight, kShopCoinsTextSize,
+                 ve::TextAnchor::MiddleLeft, white},
                 {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60, 28, ve::TextAnchor::MiddleCenter, kDarkWords},
                 {"ShopOwnedStateText", ownedIndex, 0, kShopPanelHeight / 2, kShopPanelWidth, kShopPanelHeight / 2, 28, ve::TextAnchor::MiddleCenter,
                  kDarkWords},

@@ -38,6 +38,10 @@ namespace contentbuilder
     inline constexpr float kShopBuyX = 450, kShopBuyY = 100, kShopPanelWidth = 250, kShopPanelHeight = 120;
     inline constexpr float kShopOwnedX = 50, kShopOwnedY = 100;
     inline constexpr float kShopNameTextX = 75, kShopNameTextY = 1250, kShopNameTextWidth = 600, kShopNameTextHeight = 50;
+    // The balance below the name. The tutorial's own balance stands on the same place in the same
+    // size, so that over the shop the two draw as one.
+    inline constexpr float kShopCoinsTextX = 75, kShopCoinsTextY = 1150, kShopCoinsTextWidth = 360, kShopCoinsTextHeight = 40;
+    inline constexpr int32_t kShopCoinsTextSize = 28;
     inline constexpr float kShopBuyColour[3] = {0.0f, 0.0f, 1.0f};
     inline constexpr float kShopOwnedColour[3] = {0.0f, 1.0f, 0.0f};
     // The seven stats' columns (their figures, the stats' names above them) between the equipment
