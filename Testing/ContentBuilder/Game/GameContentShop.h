@@ -13,7 +13,8 @@
 //   icon and a lock), the slot template "InventorySlot" (a picture whose button runs the slot's own
 //   ToggleEquip, an ItemSlot and its marker) under an inactive holder, and the play and back buttons;
 //   the screen's onShow runs Rebuild, then RefreshHeader.
-// The shop also carries the previous and next buttons, its texts (in the game's font), the hidden
+// Every button carries its caption (ShopCaptions) centred over it. The shop also carries the previous
+// and next buttons, its texts (in the game's font, each stat's figure under its stat's name), the hidden
 // information and details panels and hints, and a vertical scroll view whose content stacks the
 // upgrade entries made from the template "ShopUpgradeEntry" (its own button expands it, its blue
 // button buys); the inventory's slot template carries its count and price texts.
