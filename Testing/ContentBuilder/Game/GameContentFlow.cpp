@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"

@@ -19,6 +19,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -306,9 +307,9 @@ namespace contentbuilder
             const int score = b.Figure(panel, "GameOverScore", scoreX, scoreY, 600, 60, kGameOverFigureSize, ve::TextAnchor::MiddleCenter);
             // The two numbers, each on its words' row: the words end where the number begins.
             auto [totalX, totalY] = at(kGameOverFigureX, kGameOverTotalY);
-            const int total = b.Figure(panel, "GameOverTotalCoins", totalX, totalY, kGameOverFigureWidth, 50, kGameOverFigureSize);
+            const int total = b.Figure(panel, "GameOverTotalCoins", totalX, totalY, kGameOverFigureWidth, 50, kGameOverFigureSize, ve::TextAnchor::MiddleLeft);
             auto [runX, runY] = at(kGameOverFigureX, kGameOverRunY);
-            const int run = b.Figure(panel, "GameOverRunCoins", runX, runY, kGameOverFigureWidth, 50, kGameOverFigureSize);
+            const int run = b.Figure(panel, "GameOverRunCoins", runX, runY, kGameOverFigureWidth, 50, kGameOverFigureSize, ve::TextAnchor::MiddleLeft);
             const float wordsX = kGameOverFigureX - kGameOverFigureWidth * 0.5f - kGameOverWordsGap - kGameOverWordsWidth * 0.5f;
             b.Words(panel, "GameOverTotalCoinsWord", at(wordsX, 0).first, totalY, kGameOverWordsWidth, 50, RunCaptions::kCoins, 28, nullptr,
                     ve::TextAnchor::MiddleRight);

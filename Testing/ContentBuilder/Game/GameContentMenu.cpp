@@ -18,6 +18,7 @@
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Scrollbar.h"
 #include "ManagedApi/UI/Slider.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/2D/Sprite.h"

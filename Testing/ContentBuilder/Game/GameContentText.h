@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+
+namespace VeltoEngine
+{
+    enum class TextAnchor : int32_t;
+}
 
 namespace contentbuilder
 {

@@ -92,6 +92,12 @@ namespace contentbuilder
     }
 
     int GameUIBuilder::Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size,
+                             const float* colour)
+    {
+        return Words(parent, name, x, y, width, height, words, size, colour, ve::TextAnchor::MiddleCenter);
+    }
+
+    int GameUIBuilder::Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size,
                              const float* colour, ve::TextAnchor alignment)
     {
         const int index = Text(parent, name, x, y, width, height);
