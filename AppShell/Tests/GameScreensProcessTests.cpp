@@ -132,6 +132,12 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
     };
     for (const auto& words : lobbyWords)
         EXPECT_GE(CaptionTexels(lobbyFrame, words.x, words.y, words.width, words.height), 20u) << words.what;
+    // The selected level's generated picture fills the picture's rect: its sky in the upper left
+    // part (a flat grey rect before).
+    const float lobbyScale = std::sqrt(float(lobbyFrame.width) / kReferenceWidth * float(lobbyFrame.height) / kReferenceHeight);
+    EXPECT_LE(SavedFrameDeviation(lobbyFrame, int((contentbuilder::kLobbyPictureX - 120) * lobbyScale), int((contentbuilder::kLobbyPictureY + 100) * lobbyScale),
+                                  contentbuilder::kGameLevelPictureSky[0], contentbuilder::kGameLevelPictureSky[1], contentbuilder::kGameLevelPictureSky[2]),
+              3);
     std::filesystem::remove_all(folder);
 }
 
@@ -212,6 +218,10 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
         }
     }
     ASSERT_TRUE(shown) << "no saved frame shows the summary's panel\n" << out;
+    // The words' right part and the numbers' left part: a number drawn at the top of its rect or
+    // far from its words leaves these rects without glyphs.
+    const float kSummaryWordsX = cb::kGameOverFigureX - cb::kGameOverFigureWidth * 0.5f - cb::kGameOverWordsGap - 75;
+    const float kSummaryFiguresX = cb::kGameOverFigureX - cb::kGameOverFigureWidth * 0.5f + 75;
     const struct
     {
         const char* what;
@@ -219,9 +229,13 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     } summaryWords[] = {
         {"again", cb::kGameOverRestartX, cb::kGameOverButtonY, cb::kGameOverButtonWidth, cb::kGameOverButtonHeight},
         {"menu", cb::kGameOverMenuX, cb::kGameOverButtonY, cb::kGameOverButtonWidth, cb::kGameOverButtonHeight},
-        // The balance's and the run's words left of their numbers.
-        {"coins", 175, 1017, 150, 50},
-        {"this run", 175, 957, 150, 50},
+        // The balance's and the run's words, right-aligned up to their numbers' gap, and the numbers
+        // on the same rows after them; the score line across the panel.
+        {"coins", kSummaryWordsX, cb::kGameOverTotalY, 150, 50},
+        {"this run", kSummaryWordsX, cb::kGameOverRunY, 150, 50},
+        {"balance", kSummaryFiguresX, cb::kGameOverTotalY, 150, 50},
+        {"run coins", kSummaryFiguresX, cb::kGameOverRunY, 150, 50},
+        {"score", 375, cb::kGameOverScoreY, 300, 60},
     };
     for (const auto& words : summaryWords)
         EXPECT_GE(CaptionTexels(frame, words.x, words.y, words.width, words.height), 20u) << words.what;

@@ -78,6 +78,14 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         EXPECT_GE(SavedFrameBrightTexels(frame, int(kShopNameTextX * scale), int(kShopNameTextY * scale), int((kShopNameTextX + kShopNameTextWidth) * scale),
                                          int((kShopNameTextY + kShopNameTextHeight) * scale), 140),
                   20u);
+        // The owned panel's state ("Current"), in dark words centred in the panel's top half, large
+        // enough to read: glyph texels in the middle of that half (a small text at the panel's corner
+        // left only green there).
+        size_t stateTexels = 0;
+        for (int y = int((kShopOwnedY + kShopPanelHeight * 0.6f) * scale); y < int((kShopOwnedY + kShopPanelHeight * 0.9f) * scale); ++y)
+            for (int x = int((kShopOwnedX + kShopPanelWidth * 0.3f) * scale); x < int((kShopOwnedX + kShopPanelWidth * 0.7f) * scale); ++x)
+                stateTexels += frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)].g < 120 ? 1 : 0;
+        EXPECT_GE(stateTexels, size_t(40 * scale * scale));
 
         // The bought character's upgrade list: each entry's icon is its upgrade's generated picture,
         // a gun on a square whose colour nothing else in the shop has (a plain white square before).

@@ -11,6 +11,7 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -127,7 +128,7 @@ namespace contentbuilder
             canvas.scripts.push_back(scaler);
             const int canvasIndex = scene.Add(canvas);
             GameUIBuilder b(scene, assets);
-            b.Text(canvasIndex, kRunClockTextObject, 375, 1080, 300, 50);
+            b.Figure(canvasIndex, kRunClockTextObject, 375, kRunClockY, 400, 50, kRunClockSize, ve::TextAnchor::MiddleCenter);
         }
 
         // The run's director shows its time left on the clock's text.

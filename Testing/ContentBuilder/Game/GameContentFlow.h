@@ -11,6 +11,7 @@
 // "AimNear" children and the "Player"; the timed and the weapon modes show their time left on the
 // "RunClockText" of their scene's "RunClock" canvas. Its classes are listed in GameBundle.cpp's
 // kGameSceneScripts.
+#include <cstdint>
 #include <vector>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
@@ -20,6 +21,9 @@ namespace contentbuilder
 {
     inline constexpr const char* kRunClockCanvasObject = "RunClock";
     inline constexpr const char* kRunClockTextObject = "RunClockText";
+    // The clock's row (its centre, pixels from the bottom) below the HUD's bars, and its size.
+    inline constexpr float kRunClockY = 1075;
+    inline constexpr int32_t kRunClockSize = 28;
     // The "Services" root's achievement tracker.
     GameScript GameFlowTrackerScript(const GameAssetSet& assets);
     // An inactive child of the launch scene's lasting "Services" root holding one (never woken) copy

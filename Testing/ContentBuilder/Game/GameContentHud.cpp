@@ -19,6 +19,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -301,15 +302,19 @@ namespace contentbuilder
             const int panel = b.Image(content, "GameOverPanel", kGameOverPanelX, kGameOverPanelY, kGameOverPanelWidth, kGameOverPanelHeight, panelColour);
             const float left = kGameOverPanelX - kGameOverPanelWidth * 0.5f, bottom = kGameOverPanelY - kGameOverPanelHeight * 0.5f;
             auto at = [&](float x, float y) { return std::pair<float, float>{x - left, y - bottom}; };
-            auto [scoreX, scoreY] = at(375, 1100);
-            const int score = b.Text(panel, "GameOverScore", scoreX, scoreY, 400, 60);
-            auto [totalX, totalY] = at(375, 1020);
-            const int total = b.Text(panel, "GameOverTotalCoins", totalX, totalY, 300, 50);
-            auto [runX, runY] = at(375, 960);
-            const int run = b.Text(panel, "GameOverRunCoins", runX, runY, 300, 50);
-            // The two numbers' words, left of them.
-            b.Words(panel, "GameOverTotalCoinsWord", totalX - 200, totalY, 200, 50, RunCaptions::kCoins);
-            b.Words(panel, "GameOverRunCoinsWord", runX - 200, runY, 200, 50, RunCaptions::kRunCoins);
+            // The score line across the panel, above the run's clock (which stands over the summary).
+            auto [scoreX, scoreY] = at(375, kGameOverScoreY);
+            const int score = b.Figure(panel, "GameOverScore", scoreX, scoreY, 600, 60, kGameOverFigureSize, ve::TextAnchor::MiddleCenter);
+            // The two numbers, each on its words' row: the words end where the number begins.
+            auto [totalX, totalY] = at(kGameOverFigureX, kGameOverTotalY);
+            const int total = b.Figure(panel, "GameOverTotalCoins", totalX, totalY, kGameOverFigureWidth, 50, kGameOverFigureSize, ve::TextAnchor::MiddleLeft);
+            auto [runX, runY] = at(kGameOverFigureX, kGameOverRunY);
+            const int run = b.Figure(panel, "GameOverRunCoins", runX, runY, kGameOverFigureWidth, 50, kGameOverFigureSize, ve::TextAnchor::MiddleLeft);
+            const float wordsX = kGameOverFigureX - kGameOverFigureWidth * 0.5f - kGameOverWordsGap - kGameOverWordsWidth * 0.5f;
+            b.Words(panel, "GameOverTotalCoinsWord", at(wordsX, 0).first, totalY, kGameOverWordsWidth, 50, RunCaptions::kCoins, 28, nullptr,
+                    ve::TextAnchor::MiddleRight);
+            b.Words(panel, "GameOverRunCoinsWord", at(wordsX, 0).first, runY, kGameOverWordsWidth, 50, RunCaptions::kRunCoins, 28, nullptr,
+                    ve::TextAnchor::MiddleRight);
             auto [barX, barY] = at(375, 890);
             const int bonusBar = b.Image(panel, "GameOverBonusBar", barX, barY, 500, 30, kBarBonus, false, true);
             const int runBar = b.Image(panel, "GameOverRunBar", barX, barY, 500, 30, kBarRun, false, true);

@@ -20,6 +20,8 @@
 // The screen's show runs Prepare, then ShowSummary.
 // The continue offer (ContinueScreen) on the continue screen's content: a flat-coloured panel with its
 // caption and the continue (the restart's colour) and decline (the menu's colour) buttons.
+#include <cstdint>
+
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace contentbuilder
@@ -46,6 +48,11 @@ namespace contentbuilder
     inline constexpr float kGameOverRestartX = 220, kGameOverMenuX = 530, kGameOverButtonY = 420;
     inline constexpr float kGameOverButtonWidth = 240, kGameOverButtonHeight = 100;
     inline constexpr int kGameOverPanelColour[3] = {40, 40, 70};
+    // The summary's score line (centred across the panel), and its balance and run coins: each number
+    // left-aligned in its rect at kGameOverFigureX, its words right-aligned in theirs, a gap before it.
+    inline constexpr float kGameOverScoreY = 1135, kGameOverTotalY = 1020, kGameOverRunY = 960;
+    inline constexpr float kGameOverFigureX = 450, kGameOverFigureWidth = 300, kGameOverWordsWidth = 200, kGameOverWordsGap = 15;
+    inline constexpr int32_t kGameOverFigureSize = 32;
     inline constexpr int kGameOverRestartColour[3] = {60, 180, 60};
     inline constexpr int kGameOverMenuColour[3] = {200, 70, 50};
     // The continue offer: a panel with its caption, the continue and the decline button.

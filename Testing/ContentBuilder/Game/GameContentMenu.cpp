@@ -11,14 +11,17 @@
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
 #include "GameScripts/UI/Menu/LeaderboardPanel.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Scrollbar.h"
 #include "ManagedApi/UI/Slider.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
@@ -140,7 +143,9 @@ namespace contentbuilder
             Colour(kLobbyBadgeColour, badge);
             b.At(content).scripts.push_back(GameScriptOf(assets, "LobbyScreen"));
             const float centre = kScreenWidth * 0.5f;
-            const int picture = b.Image(content, "LobbyLevelPicture", kLobbyPictureX, kLobbyPictureY, 400, 300, kPicture);
+            // The level's generated picture in its own colours.
+            const float untinted[4] = {1, 1, 1, 1};
+            const int picture = b.Image(content, "LobbyLevelPicture", kLobbyPictureX, kLobbyPictureY, 400, 300, untinted);
             const int lockIcon = b.Image(content, kLobbyLockIconObject, kLobbyPictureX, kLobbyPictureY, kLobbyLockIconSize, kLobbyLockIconSize, lock,
                                          false, false);
             const int previous = b.Button(content, "LobbyPreviousArrow", 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen", "PreviousLevel");
@@ -148,17 +153,17 @@ namespace contentbuilder
                                       "NextLevel");
             b.Caption(previous, "<", 48, kCaptionDark);
             b.Caption(next, ">", 48, kCaptionDark);
-            const int name = b.Text(content, "LobbyLevelName", centre, 1150, 600, 80);
-            const int description = b.Text(content, "LobbyLevelDescription", centre, 700, 600, 60);
+            const int name = b.Figure(content, "LobbyLevelName", centre, 1150, 600, 80, 40, ve::TextAnchor::MiddleCenter);
+            const int description = b.Figure(content, "LobbyLevelDescription", centre, 700, 600, 60, 24, ve::TextAnchor::MiddleCenter);
             const int standardFrame = b.Rect(content, "LobbyStandardFrame", kLobbyPictureX, kLobbyPictureY, 420, 320);
             const int specialFrame = b.Rect(content, "LobbySpecialFrame", kLobbyPictureX, kLobbyPictureY, 420, 320, false);
             const int hiddenPanel = b.Rect(content, "LobbyHiddenPanel", centre, 600, 600, 80, false);
             const int infoPanel = b.Rect(content, "LobbyInfoPanel", centre, 600, 600, 80);
-            const int info = b.Text(infoPanel, "LobbyLevelInfo", 300, 40, 600, 40);
-            const int hint = b.Text(infoPanel, "LobbyUnlockHint", 300, 10, 600, 20);
+            const int info = b.Figure(infoPanel, "LobbyLevelInfo", 300, 45, 600, 40, 24, ve::TextAnchor::MiddleCenter);
+            const int hint = b.Figure(infoPanel, "LobbyUnlockHint", 300, 10, 600, 30, 20, ve::TextAnchor::MiddleCenter);
             const int goalPanel = b.Rect(content, "LobbyGoalPanel", centre, 600, 600, 80, false);
-            const int goal1 = b.Text(goalPanel, "LobbyGoal1", 300, 60, 600, 40);
-            const int goal2 = b.Text(goalPanel, "LobbyGoal2", 300, 20, 600, 40);
+            const int goal1 = b.Figure(goalPanel, "LobbyGoal1", 300, 60, 600, 40, 24, ve::TextAnchor::MiddleCenter);
+            const int goal2 = b.Figure(goalPanel, "LobbyGoal2", 300, 20, 600, 40, 24, ve::TextAnchor::MiddleCenter);
             int medals[3], medalsAlt[3];
             for (int i = 0; i < 3; ++i)
             {
@@ -219,6 +224,10 @@ namespace contentbuilder
                 lobby->levelDescriptionText = text(description);
                 lobby->levelInfoText = text(info);
                 lobby->levelImage = image(picture);
+                for (const char* key : GameNames::kLevelKeys)
+                    if (Sprite* levelPicture = GameUIPicture(GameLevelPictureName(key)))
+                        managed::ListOf<NamedSprite*>(lobby->levelSprites)
+                            .Add(NewNamedSprite(managed::StringNew(key), reinterpret_cast<ve::Sprite*>(GetOrCreateScriptingWrapper(levelPicture))));
                 lobby->lockIcon = object(lockIcon);
                 lobby->profileImage = image(profile);
                 lobby->hiddenPanel = object(hiddenPanel);
@@ -262,7 +271,7 @@ namespace contentbuilder
         {
             b.At(content).scripts.push_back(GameScriptOf(assets, "DailyRewardScreen"));
             b.Image(content, "DailyRewardBackground", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, kPanel, true);
-            const int status = b.Text(content, "DailyRewardStatus", kScreenWidth * 0.5f, 1000, 600, 60);
+            const int status = b.Figure(content, "DailyRewardStatus", kScreenWidth * 0.5f, 1000, 600, 60, 30, ve::TextAnchor::MiddleCenter);
             b.Caption(b.Button(content, kDailyRewardCloseObject, kScreenWidth * 0.5f, 300, 240, 100, kButtonGrey, content, "DailyRewardScreen", "Close"),
                       LobbyCaptions::kClose);
             struct SlotParts
@@ -279,7 +288,7 @@ namespace contentbuilder
                 const char* lookNames[5] = {"Upcoming", "Claimable", "Claimed", "Reward", "Check"};
                 for (int k = 0; k < 5; ++k)
                     parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], 45, 130 - 20.0f * float(k), 60, 14, kLook, false, false);
-                parts.amount = b.Text(parts.slot, prefix + "Amount", 45, 20, 90, 30);
+                parts.amount = b.Figure(parts.slot, prefix + "Amount", 45, 20, 90, 30, 22, ve::TextAnchor::MiddleCenter);
                 slots.push_back(parts);
             }
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <vector>
+#include <tuple>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Flow/ResumeCountdown.h"
@@ -66,13 +67,14 @@ namespace contentbuilder
             object.scripts.push_back(filled ? GameFilledImageScript(assets, c, ve::UI::ImageFillMethod::Horizontal, 1.0f) : GameFlatImageScript(assets, c));
             return index;
         }
+        // A text the HUD's code writes, at the size with the alignment in its rect.
         int PresentText(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
-                        float height)
+                        float height, int32_t size = kHudFigureSize, ve::TextAnchor alignment = ve::TextAnchor::MiddleLeft)
         {
             const int index = AddGameTopLeftRect(scene, parent, name, x, y, width, height);
             GameSceneObject& object = scene.objects[size_t(index)];
             object.canvasRenderer = true;
-            object.scripts.push_back(GameLabelScript(assets));
+            object.scripts.push_back(GameSizedLabelScript(assets, size, alignment));
             return index;
         }
 
@@ -80,14 +82,11 @@ namespace contentbuilder
         int PresentWords(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float x, float y, float width,
                          float height, const char* words)
         {
-            const int index = PresentText(scene, assets, parent, name, x, y, width, height);
+            const int index = PresentText(scene, assets, parent, name, x, y, width, height, kHudWordsSize, ve::TextAnchor::MiddleRight);
             GameScript& label = scene.objects[size_t(index)].scripts.back();
             label.fields = [inFont = label.fields, words](MonoBehaviour& behaviour) {
                 inFont(behaviour);
-                auto* text = static_cast<ve::UI::Text*>(behaviour.GetInstance());
-                text->m_Text = managed::StringNew(words);
-                if (text->m_FontData != nullptr)
-                    text->m_FontData->m_Alignment = ve::TextAnchor::UpperRight;
+                static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(words);
             };
             return index;
         }
@@ -134,15 +133,17 @@ namespace contentbuilder
             const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 202, 300, 16, kChargeColour, true, true);
             for (size_t i = 0; i < std::size(kSegmentNames); ++i)
                 PresentImage(scene, assets, charge, kSegmentNames[i], 60.0f * float(i + 1), 8, 4, 16, kSegmentColour);
-            PresentText(scene, assets, root, "PlayerHudScore", 650, 150, 180, 40);
-            PresentText(scene, assets, root, "PlayerHudCoins", 650, 190, 180, 40);
-            // The two numbers' words, left of them.
-            PresentWords(scene, assets, root, "PlayerHudScoreWord", 470, 150, 100, 40, RunCaptions::kScore);
-            PresentWords(scene, assets, root, "PlayerHudCoinsWord", 470, 190, 100, 40, RunCaptions::kCoins);
-            PresentText(scene, assets, root, "PlayerHudReady", 100, 1000, 120, 40);
-            PresentText(scene, assets, root, "PlayerHudReserve", 650, 1000, 120, 40);
+            // The score and the coins right of the bars, each number after its words on its row.
+            for (const auto& [figure, word, words, y] : {std::tuple{"PlayerHudScore", "PlayerHudScoreWord", RunCaptions::kScore, kHudScoreRowY},
+                                                         std::tuple{"PlayerHudCoins", "PlayerHudCoinsWord", RunCaptions::kCoins, kHudCoinsRowY}})
+            {
+                PresentText(scene, assets, root, figure, kHudFigureX, y, kHudFigureWidth, kHudRowHeight);
+                PresentWords(scene, assets, root, word, kHudWordsX, y, kHudWordsWidth, kHudRowHeight, words);
+            }
+            PresentText(scene, assets, root, "PlayerHudReady", 100, 1000, 120, 40, kHudFigureSize, ve::TextAnchor::MiddleCenter);
+            PresentText(scene, assets, root, "PlayerHudReserve", 650, 1000, 120, 40, kHudFigureSize, ve::TextAnchor::MiddleCenter);
             const int continues = PresentImage(scene, assets, root, "PlayerHudContinue", 100, 150, 120, 40, kContinueColour, false);
-            PresentText(scene, assets, continues, "PlayerHudContinueLabel", 60, 20, 120, 40);
+            PresentText(scene, assets, continues, "PlayerHudContinueLabel", 60, 20, 120, 40, kHudWordsSize, ve::TextAnchor::MiddleCenter);
         }
 
         void PresentAddEnemyCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)

@@ -11,6 +11,8 @@
 // - "PresentationTest" (--play-test PresentationTest): a camera and one of each presentation
 //   component (height marker, lightmap appender and repeater, the two rotators, aspect scaler, colour
 //   pulse, camera facer, quit-after-delay, fill spinner, loading animator).
+#include <cstdint>
+
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -24,6 +26,11 @@ namespace contentbuilder
     // left; 300 x 24 pixels, below the HUD's top bar).
     inline constexpr int kHudHealthBarColour[3] = {230, 40, 60};
     inline constexpr float kHudHealthBarX = 375, kHudHealthBarY = 150, kHudHealthBarWidth = 300, kHudHealthBarHeight = 24;
+    // The score's and the coins' rows right of the bars (pixels from the top left, each rect's centre):
+    // the words right-aligned in theirs, the number left-aligned in its own after them.
+    inline constexpr float kHudScoreRowY = 150, kHudCoinsRowY = 195, kHudRowHeight = 40;
+    inline constexpr float kHudWordsX = 580, kHudWordsWidth = 90, kHudFigureX = 690, kHudFigureWidth = 110;
+    inline constexpr int32_t kHudWordsSize = 24, kHudFigureSize = 28;
     inline constexpr const char* kEnemyCardObject = "EnemyCardPanel";
 
     // The HUD's player widgets on the game screen and the enemy card on its screen (one call line

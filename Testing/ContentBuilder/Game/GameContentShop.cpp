@@ -1,5 +1,6 @@
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 #include "GameScripts/UI/Shop/ShopCharacterModel.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "GameScripts/UI/Shop/ShopUpgradeEntry.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Modules/UI/Canvas.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -72,8 +75,40 @@ namespace contentbuilder
             return image;
         }
 
-        // A toolkit text in the game's font (the shop's and the inventory's code writes it).
-        GameScript TextScript(const GameAssetSet& assets) { return GameTextScript(assets); }
+        GameSceneObject UIObject(const char* name, int parent, float x, float y, float width, float height, bool draws);
+
+        // A toolkit text in the game's font (the shop's and the inventory's code writes it), at the size
+        // with the alignment in its rect, in the colour.
+        GameScript TextScript(const GameAssetSet& assets, int32_t size, ve::TextAnchor alignment, const ve::Color& colour = {1, 1, 1, 1})
+        {
+            GameScript text = GameSizedLabelScript(assets, size, alignment);
+            text.fields = [inSize = text.fields, colour](MonoBehaviour& behaviour) {
+                inSize(behaviour);
+                reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_Color = colour;
+            };
+            return text;
+        }
+        // Fixed words, the same text with its words.
+        GameScript WordsScript(const GameAssetSet& assets, const char* words, int32_t size, ve::TextAnchor alignment,
+                               const ve::Color& colour = {1, 1, 1, 1})
+        {
+            GameScript text = TextScript(assets, size, alignment, colour);
+            text.fields = [inText = text.fields, words](MonoBehaviour& behaviour) {
+                inText(behaviour);
+                static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(words);
+            };
+            return text;
+        }
+        // The words stretched over the whole of the parent's rect, centred: a button's caption.
+        void AddCaption(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const char* words, int32_t size,
+                        const ve::Color& colour = {1, 1, 1, 1})
+        {
+            GameSceneObject caption = UIObject((scene.objects[size_t(parent)].name + "Caption").c_str(), parent, 0, 0, 0, 0, true);
+            caption.uiRect.anchorMax = Vector2f(1, 1);
+            caption.scripts = {WordsScript(assets, words, size, ve::TextAnchor::MiddleCenter, colour)};
+            scene.Add(caption);
+        }
+        constexpr ve::Color kDarkWords = {0.08f, 0.08f, 0.12f, 1};
 
         // A vertical or horizontal layout group that leaves its children's sizes as they are, with the
         // spacing between them.
@@ -301,7 +336,7 @@ namespace contentbuilder
             scene.Add(drag);
             GameSceneObject buy = UIObject("ShopBuyPanel", content, kShopBuyX, kShopBuyY, kShopPanelWidth, kShopPanelHeight, true);
             buy.scripts = {ColouredImage(assets, kShopBuyColour[0], kShopBuyColour[1], kShopBuyColour[2], 1), ToolkitScript(assets, "Button")};
-            scene.Add(buy);
+            AddCaption(scene, assets, scene.Add(buy), ShopCaptions::kBuy, kShopCaptionSize);
             GameSceneObject owned = UIObject("ShopOwnedPanel", content, kShopOwnedX, kShopOwnedY, kShopPanelWidth, kShopPanelHeight, true);
             owned.scripts = {ColouredImage(assets, kShopOwnedColour[0], kShopOwnedColour[1], kShopOwnedColour[2], 1)};
             owned.active = false;
@@ -312,32 +347,51 @@ namespace contentbuilder
             GameSceneObject select = UIObject("ShopSelectButton", content, kShopOwnedX, kShopOwnedY + kShopPanelHeight + 20, kShopPanelWidth, 60, true);
             select.scripts = {ColouredImage(assets, 1, 0.5f, 0, 1), ToolkitScript(assets, "Button")};
             select.active = false;
-            scene.Add(select);
+            AddCaption(scene, assets, scene.Add(select), ShopCaptions::kSelect, 28, kDarkWords);
             // The carousel's buttons at the drag area's sides.
             GameSceneObject previous = UIObject("ShopPreviousButton", content, kShopDragX - 60, kShopDragY + kShopDragHeight / 2 - 40, 50, 80, true);
             previous.scripts = {ColouredImage(assets, 0.8f, 0.8f, 0.8f, 1), ToolkitScript(assets, "Button")};
-            scene.Add(previous);
+            AddCaption(scene, assets, scene.Add(previous), ShopCaptions::kPrevious, 36, kDarkWords);
             GameSceneObject next = UIObject("ShopNextButton", content, kShopDragX + kShopDragWidth + 10, kShopDragY + kShopDragHeight / 2 - 40, 50, 80, true);
             next.scripts = {ColouredImage(assets, 0.8f, 0.8f, 0.8f, 1), ToolkitScript(assets, "Button")};
-            scene.Add(next);
-            // The texts: the name, the balance, the price on its panel, the owned state on its panel,
-            // the seven stats and the equipment line.
+            AddCaption(scene, assets, scene.Add(next), ShopCaptions::kNext, 36, kDarkWords);
+            // The texts: the name, the balance, the price over its panel, the owned state in the top
+            // half of its panel (its middle stays the panel's colour), the seven stats, each under the
+            // name of its stat, and the equipment line.
             struct Label
             {
                 const char* name;
                 int parent;
                 float x, y, width, height;
+                int32_t size;
+                ve::TextAnchor alignment;
+                ve::Color colour;
             };
-            std::vector<Label> labels = {{"ShopNameText", content, kShopNameTextX, kShopNameTextY, kShopNameTextWidth, kShopNameTextHeight},  {"ShopCoinsText", content, 75, 1190, 600, 50},
-                                         {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60}, {"ShopOwnedStateText", ownedIndex, 0, 0, kShopPanelWidth, 40},
-                                         {"ShopEquipmentCountText", content, 75, 380, 290, 40}, {"ShopEquipmentValueText", content, 385, 380, 290, 40}};
+            constexpr ve::Color white = {1, 1, 1, 1};
+            std::vector<Label> labels = {
+                {"ShopNameText", content, kShopNameTextX, kShopNameTextY, kShopNameTextWidth, kShopNameTextHeight, 32, ve::TextAnchor::MiddleLeft, white},
+                {"ShopCoinsText", content, kShopCoinsTextX, kShopCoinsTextY, kShopCoinsTextWidth, kShopCoinsTextHeight, kShopCoinsTextSize,
+                 ve::TextAnchor::MiddleLeft, white},
+                {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60, 28, ve::TextAnchor::MiddleCenter, kDarkWords},
+                {"ShopOwnedStateText", ownedIndex, 0, kShopPanelHeight / 2, kShopPanelWidth, kShopPanelHeight / 2, 28, ve::TextAnchor::MiddleCenter,
+                 kDarkWords},
+                {"ShopEquipmentCountText", content, 75, 380, 290, 40, 22, ve::TextAnchor::MiddleLeft, white},
+                {"ShopEquipmentValueText", content, 385, 380, 290, 40, 22, ve::TextAnchor::MiddleLeft, white}};
             for (int i = 0; i < 7; ++i)
-                labels.push_back({kShopStatTexts[i], content, 75 + 85 * float(i), 430, 80, 40});
+                labels.push_back({kShopStatTexts[i], content, kShopStatX + kShopStatStep * float(i), kShopStatFigureY, kShopStatWidth, kShopStatFigureHeight,
+                                  kShopStatFigureSize, ve::TextAnchor::MiddleCenter, white});
             for (const Label& label : labels)
             {
                 GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);
-                text.scripts = {TextScript(assets)};
+                text.scripts = {TextScript(assets, label.size, label.alignment, label.colour)};
                 scene.Add(text);
+            }
+            for (int i = 0; i < 7; ++i)
+            {
+                GameSceneObject name = UIObject((std::string(kShopStatTexts[i]) + "Name").c_str(), content, kShopStatX + kShopStatStep * float(i),
+                                                kShopStatNameY, kShopStatWidth, kShopStatNameHeight, true);
+                name.scripts = {WordsScript(assets, ShopCaptions::kStatNames[i], kShopStatNameSize, ve::TextAnchor::LowerCenter, {0.8f, 0.85f, 0.95f, 1})};
+                scene.Add(name);
             }
             // The information and details panels and the hints, all hidden until the shop shows them.
             for (const char* name : {"ShopInfoPanel", "ShopDetailsPanel", "ShopHintA", "ShopHintB", "ShopTutorialHintA", "ShopTutorialHintB", "ShopTutorialHintC"})
@@ -348,8 +402,9 @@ namespace contentbuilder
                 scene.Add(panel);
             }
             // The upgrade list: a vertical scroll view whose content stacks the entries by their
-            // heights, and the entry's template under an inactive holder.
-            GameSceneObject view = UIObject("ShopUpgradeView", content, 450, 950, 280, 300, true);
+            // heights, and the entry's template under an inactive holder. Its top stays below the
+            // tutorial's skip button, which stands at the screen's top right over every screen.
+            GameSceneObject view = UIObject("ShopUpgradeView", content, 450, 905, 280, 290, true);
             view.scripts = {ColouredImage(assets, 0.1f, 0.1f, 0.1f, 0.6f), ToolkitScript(assets, "ScrollRect")};
             const int viewIndex = scene.Add(view);
             GameSceneObject viewport = UIObject("ShopUpgradeViewport", viewIndex, 0, 0, 0, 0, false);
@@ -373,11 +428,14 @@ namespace contentbuilder
             GameSceneObject entryBuy = UIObject("ShopUpgradeBuy", entryIndex, 200, 5, 75, 60, true);
             entryBuy.scripts = {ColouredImage(assets, 0, 0, 1, 1), ToolkitScript(assets, "Button")};
             const int entryBuyIndex = scene.Add(entryBuy);
-            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 75, 60}, Label{"ShopUpgradeStatus", entryIndex, 70, 40, 125, 35},
-                                       Label{"ShopUpgradeBenefits", entryIndex, 70, 5, 125, 35}, Label{"ShopUpgradeDrawbacks", entryIndex, 70, -35, 125, 35}})
+            // The price stretched over its button, centred; the entry's lines in the default size.
+            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 75, 60, 24, ve::TextAnchor::MiddleCenter, white},
+                                       Label{"ShopUpgradeStatus", entryIndex, 70, 40, 125, 35, 14, ve::TextAnchor::UpperLeft, white},
+                                       Label{"ShopUpgradeBenefits", entryIndex, 70, 5, 125, 35, 14, ve::TextAnchor::UpperLeft, white},
+                                       Label{"ShopUpgradeDrawbacks", entryIndex, 70, -35, 125, 35, 14, ve::TextAnchor::UpperLeft, white}})
             {
                 GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);
-                text.scripts = {TextScript(assets)};
+                text.scripts = {TextScript(assets, label.size, label.alignment, label.colour)};
                 scene.Add(text);
             }
 
@@ -499,23 +557,23 @@ namespace contentbuilder
             countBack.scripts = {ColouredImage(assets, 0, 0, 0, 0.6f)};
             const int countBackIndex = scene.Add(countBack);
             GameSceneObject count = UIObject("InventorySlotCount", countBackIndex, 0, 0, 60, 50, true);
-            count.scripts = {TextScript(assets)};
+            count.scripts = {TextScript(assets, 24, ve::TextAnchor::MiddleCenter)};
             scene.Add(count);
             GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, kInventorySlotSize, 40, true);
-            slotPrice.scripts = {TextScript(assets)};
+            slotPrice.scripts = {TextScript(assets, 22, ve::TextAnchor::MiddleCenter)};
             scene.Add(slotPrice);
             GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 600, 50, true);
-            coins.scripts = {TextScript(assets)};
+            coins.scripts = {TextScript(assets, 28, ve::TextAnchor::MiddleLeft)};
             scene.Add(coins);
             GameSceneObject marker = UIObject("InventorySlotMarker", slotIndex, 0, 0, 30, 30, true);
             marker.scripts = {ColouredImage(assets, 1, 0, 1, 1)};
             scene.Add(marker);
             GameSceneObject play = UIObject("InventoryPlayButton", content, 450, 100, 250, 120, true);
             play.scripts = {ColouredImage(assets, 0, 0.6f, 0.6f, 1), ToolkitScript(assets, "Button")};
-            scene.Add(play);
+            AddCaption(scene, assets, scene.Add(play), ShopCaptions::kPlay, kShopCaptionSize);
             GameSceneObject back = UIObject("InventoryBackButton", content, 50, 100, 250, 120, true);
             back.scripts = {ColouredImage(assets, 0.6f, 0.6f, 0.6f, 1), ToolkitScript(assets, "Button")};
-            scene.Add(back);
+            AddCaption(scene, assets, scene.Add(back), ShopCaptions::kBack, kShopCaptionSize, kDarkWords);
 
             scene.objects[size_t(content)].link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* panel = static_cast<InventoryPanel*>(ScriptOn(&go, "InventoryPanel"));

@@ -13,10 +13,13 @@
 //   icon and a lock), the slot template "InventorySlot" (a picture whose button runs the slot's own
 //   ToggleEquip, an ItemSlot and its marker) under an inactive holder, and the play and back buttons;
 //   the screen's onShow runs Rebuild, then RefreshHeader.
-// The shop also carries the previous and next buttons, its texts (in the game's font), the hidden
+// Every button carries its caption (ShopCaptions) centred over it. The shop also carries the previous
+// and next buttons, its texts (in the game's font, each stat's figure under its stat's name), the hidden
 // information and details panels and hints, and a vertical scroll view whose content stacks the
 // upgrade entries made from the template "ShopUpgradeEntry" (its own button expands it, its blue
 // button buys); the inventory's slot template carries its count and price texts.
+#include <cstdint>
+
 namespace contentbuilder
 {
     struct GameAssetSet;
@@ -36,8 +39,29 @@ namespace contentbuilder
     inline constexpr float kShopBuyX = 450, kShopBuyY = 100, kShopPanelWidth = 250, kShopPanelHeight = 120;
     inline constexpr float kShopOwnedX = 50, kShopOwnedY = 100;
     inline constexpr float kShopNameTextX = 75, kShopNameTextY = 1250, kShopNameTextWidth = 600, kShopNameTextHeight = 50;
+    // The balance below the name. The tutorial's own balance stands on the same place in the same
+    // size, so that over the shop the two draw as one.
+    inline constexpr float kShopCoinsTextX = 75, kShopCoinsTextY = 1150, kShopCoinsTextWidth = 360, kShopCoinsTextHeight = 40;
+    inline constexpr int32_t kShopCoinsTextSize = 28;
     inline constexpr float kShopBuyColour[3] = {0.0f, 0.0f, 1.0f};
     inline constexpr float kShopOwnedColour[3] = {0.0f, 1.0f, 0.0f};
+    // The seven stats' columns (their figures, the stats' names above them) between the equipment
+    // line and the drag area.
+    inline constexpr float kShopStatX = 75, kShopStatStep = 85, kShopStatWidth = 80;
+    inline constexpr float kShopStatFigureY = 420, kShopStatFigureHeight = 34, kShopStatNameY = 456, kShopStatNameHeight = 42;
+    inline constexpr int32_t kShopStatFigureSize = 26, kShopStatNameSize = 16, kShopCaptionSize = 34;
+    // The words on the shop's and the inventory's buttons, and the names of the shown stats in the
+    // order of the stat texts (the game's stat names: stats 1, 3, 4, 2, 6, 7 and 8).
+    namespace ShopCaptions
+    {
+        inline constexpr const char* kBuy = "Buy";
+        inline constexpr const char* kSelect = "Make current";
+        inline constexpr const char* kPrevious = "<";
+        inline constexpr const char* kNext = ">";
+        inline constexpr const char* kPlay = "Play";
+        inline constexpr const char* kBack = "Back";
+        inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "minimum speed", "health", "armour", "luck"};
+    }
     // The holder of the shop's stage and its poses, there while the shop shows.
     inline constexpr const char* kShopStagesObject = "ShopStages";
     // The inventory's slot row: the clones stand in it from the left, each a square (its picture, a

@@ -2,6 +2,7 @@
 
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -60,6 +61,20 @@ namespace contentbuilder
         text.fields = [inFont = text.fields](MonoBehaviour& behaviour) {
             inFont(behaviour);
             reinterpret_cast<VeltoEngine::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = false;
+        };
+        return text;
+    }
+
+    GameScript GameSizedLabelScript(const GameAssetSet& assets, int32_t size, VeltoEngine::TextAnchor alignment)
+    {
+        GameScript text = GameLabelScript(assets);
+        text.fields = [inLabel = text.fields, size, alignment](MonoBehaviour& behaviour) {
+            inLabel(behaviour);
+            if (auto* data = static_cast<VeltoEngine::UI::Text*>(behaviour.GetInstance())->m_FontData)
+            {
+                data->m_FontSize = size;
+                data->m_Alignment = alignment;
+            }
         };
         return text;
     }

@@ -9,6 +9,11 @@
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 
+namespace VeltoEngine
+{
+    enum class TextAnchor : int32_t;
+}
+
 namespace contentbuilder
 {
     inline constexpr const char* kGameUIFontName = "DejaVuSans";
@@ -23,4 +28,7 @@ namespace contentbuilder
     GameScript GameTextScript(const GameAssetSet& assets);
     // The same text as a label: it does not take the pointer.
     GameScript GameLabelScript(const GameAssetSet& assets);
+    // A label whose words the game's code writes, drawn at the size with the alignment in its rect:
+    // a figure beside its words, a caption stretched over its button.
+    GameScript GameSizedLabelScript(const GameAssetSet& assets, int32_t size, VeltoEngine::TextAnchor alignment);
 }

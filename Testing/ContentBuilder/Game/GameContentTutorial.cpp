@@ -34,9 +34,11 @@
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/LogViewerSampleWriter.h"
 #include "GameScripts/LogViewer/LogViewer.h"
@@ -298,7 +300,10 @@ namespace contentbuilder
             b.Caption(skip, kTutorialSkipCaption, 30);
             const int loading = b.Image(canvasIndex, "TutorialLoading", 375, 667, 750, 1334, kTutPanel, false, false);
             const int fade = b.Image(canvasIndex, "TutorialFade", 375, 667, 750, 1334, kTutFade, false, false);
-            const int coins = b.Text(canvasIndex, "TutorialCoins", 375, 1250, 300, 60);
+            // The balance at the left below the screens' top rows, clear of the lobby's texts, which show
+            // under the tutorial's canvas; over the shop it draws on the shop's own balance.
+            const int coins = b.Figure(canvasIndex, "TutorialCoins", kShopCoinsTextX + kShopCoinsTextWidth * 0.5f, kShopCoinsTextY + kShopCoinsTextHeight * 0.5f,
+                                       kShopCoinsTextWidth, kShopCoinsTextHeight, kShopCoinsTextSize, ve::TextAnchor::MiddleLeft);
             std::vector<std::pair<int, int>> markers;
             for (int step : {1, 2, 3})
             {

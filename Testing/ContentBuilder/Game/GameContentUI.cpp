@@ -1,5 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -383,6 +385,25 @@ namespace contentbuilder
             };
         }
 
+        // A level: its track running from the bottom edge to the horizon under a sky, its kerbs and
+        // its sun in its colour, its centre line dashed.
+        TexelFunction LevelPicture(TexelColour colour)
+        {
+            return [colour](int x, int y) {
+                constexpr TexelColour sky = {kGameLevelPictureSky[0], kGameLevelPictureSky[1], kGameLevelPictureSky[2], 255}, grass = {70, 150, 70, 255}, road = {70, 70, 80, 255}, line = {230, 200, 60, 255};
+                const float n = float(kGamePictureSize), horizon = n * 0.55f, centre = n * 0.5f;
+                if (float(y) >= horizon)
+                    return InDisc(x, y, n * 0.78f, n * 0.8f, 3.5f) ? Lighter(colour) : sky;
+                const float half = 1.0f + (horizon - float(y)) / horizon * 13.0f;
+                const float offset = std::abs(float(x) + 0.5f - centre);
+                if (offset > half + 1.0f)
+                    return grass;
+                if (offset > half)
+                    return colour;
+                return offset < 0.6f && (y / 3) % 2 == 0 ? line : road;
+            };
+        }
+
         bool MakePicture(const MakeBuiltObject& make, GameSharedFile& shared, const std::string& name, const TexelFunction& texels, std::string& error)
         {
             auto* texture = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
@@ -425,11 +446,15 @@ namespace contentbuilder
                 return false;
             ++colour;
         }
+        for (size_t i = 0; i < std::size(GameNames::kLevelKeys); ++i)
+            if (!MakePicture(make, shared, GameLevelPictureName(GameNames::kLevelKeys[i]), LevelPicture(PictureColour(i)), error))
+                return false;
         return true;
     }
 
     std::string GameItemPictureName(const std::string& key) { return "ItemPicture" + key; }
     std::string GameUpgradePictureName(const std::string& icon) { return "UpgradePicture" + icon; }
+    std::string GameLevelPictureName(const std::string& key) { return "LevelPicture" + key; }
     std::string GameCharacterPictureName(const std::string& key, bool owned) { return (owned ? "CharacterPicture" : "CharacterPictureLocked") + key; }
 
     Sprite* GameUIPicture(const std::string& name)

@@ -77,15 +77,19 @@ namespace contentbuilder
     // The generated pictures (kGamePictureSize texels square, point filtered), made before the
     // prefabs that show them and preloaded with the UI's assets: per consumable item key a disc, per
     // upgrade icon name (the upgrade definitions' icon field) a gun on a dark square with its number
-    // in dots, per character key a figure (in grey for one not owned), each in a colour of its own.
+    // in dots, per character key a figure (in grey for one not owned), per level key its track under
+    // a sky, each in a colour of its own.
     // GameUIPicture is null for a name without one.
     [[nodiscard]] bool MakeGameUIPictures(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error);
     inline constexpr int kGamePictureSize = 32;
     // The upgrade pictures' square (no other graphic of the shop has its colour).
     inline constexpr uint8_t kGameUpgradePictureBackdrop[3] = {24, 44, 64};
+    // The level pictures' sky, above the horizon a little over half-way up (its sun at the right).
+    inline constexpr uint8_t kGameLevelPictureSky[3] = {120, 170, 230};
     std::string GameItemPictureName(const std::string& key);
     std::string GameUpgradePictureName(const std::string& icon);
     std::string GameCharacterPictureName(const std::string& key, bool owned = true);
+    std::string GameLevelPictureName(const std::string& key);
     Sprite* GameUIPicture(const std::string& name);
 
     // Makes the control the one its screen selects first when it shows (content: the screen's

@@ -94,10 +94,16 @@ namespace contentbuilder
     int GameUIBuilder::Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size,
                              const float* colour)
     {
+        return Words(parent, name, x, y, width, height, words, size, colour, ve::TextAnchor::MiddleCenter);
+    }
+
+    int GameUIBuilder::Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size,
+                             const float* colour, ve::TextAnchor alignment)
+    {
         const int index = Text(parent, name, x, y, width, height);
         GameScript& label = At(index).scripts.back();
         const ve::Color tint = colour != nullptr ? ve::Color{colour[0], colour[1], colour[2], colour[3]} : ve::Color{1, 1, 1, 1};
-        label.fields = [inFont = label.fields, words, size, tint](MonoBehaviour& behaviour) {
+        label.fields = [inFont = label.fields, words, size, tint, alignment](MonoBehaviour& behaviour) {
             inFont(behaviour);
             auto* text = static_cast<ve::UI::Text*>(behaviour.GetInstance());
             text->m_Text = managed::StringNew(words.c_str());
@@ -105,9 +111,19 @@ namespace contentbuilder
             if (text->m_FontData != nullptr)
             {
                 text->m_FontData->m_FontSize = size;
-                text->m_FontData->m_Alignment = ve::TextAnchor::MiddleCenter;
+                text->m_FontData->m_Alignment = alignment;
             }
         };
+        return index;
+    }
+
+    int GameUIBuilder::Figure(int parent, const std::string& name, float x, float y, float width, float height, int32_t size, ve::TextAnchor alignment,
+                              bool active)
+    {
+        const int index = Rect(parent, name, x, y, width, height, active);
+        GameSceneObject& object = At(index);
+        object.canvasRenderer = true;
+        object.scripts.push_back(GameSizedLabelScript(m_Assets, size, alignment));
         return index;
     }
 

@@ -9,6 +9,11 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
+namespace VeltoEngine
+{
+    enum class TextAnchor : int32_t;
+}
+
 namespace contentbuilder
 {
     class GameUIBuilder
@@ -31,6 +36,13 @@ namespace contentbuilder
         // it at the size, in the colour (null: white); they do not take the pointer.
         int Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size = 28,
                   const float* colour = nullptr);
+        // The same words placed in the rect with the alignment.
+        int Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size,
+                  const float* colour, VeltoEngine::TextAnchor alignment);
+        // A text in the game's font (placed as Text places it) whose words the game's code writes, at
+        // the size with the alignment in its rect: a figure beside its words.
+        int Figure(int parent, const std::string& name, float x, float y, float width, float height, int32_t size, VeltoEngine::TextAnchor alignment,
+                   bool active = true);
         // Words centred over the whole of the parent's rect: a button's caption, a panel's instruction.
         int Caption(int parent, const std::string& words, int32_t size = 28, const float* colour = nullptr);
 
