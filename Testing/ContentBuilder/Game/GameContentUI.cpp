@@ -117,19 +117,25 @@ namespace contentbuilder
             return object;
         }
 
-        // A rect placed at the centre of its parent (the place its centre's offset from there), of the
-        // size.
-        GameSceneObject UICentred(const char* name, int parent, float x, float y, float width, float height)
+        // A rect anchored at one point of its parent, its pivot at the anchored position, of the size.
+        GameSceneObject UIAnchored(const std::string& name, int parent, Vector2f anchor, Vector2f position, Vector2f size)
         {
             GameSceneObject object;
             object.name = name;
             object.parent = parent;
             object.rect = true;
             object.rectPlaced = true;
-            object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0.5f, 0.5f);
-            object.rectPlace.size = Vector2f(width, height);
-            object.rectPlace.position = Vector2f(x, y);
+            object.rectPlace.anchorMin = object.rectPlace.anchorMax = anchor;
+            object.rectPlace.size = size;
+            object.rectPlace.position = position;
             return object;
+        }
+
+        // A rect placed at the centre of its parent (the place its centre's offset from there), of the
+        // size.
+        GameSceneObject UICentred(const char* name, int parent, float x, float y, float width, float height)
+        {
+            return UIAnchored(name, parent, Vector2f(0.5f, 0.5f), Vector2f(x, y), Vector2f(width, height));
         }
 
         // Makes the object a flat-coloured image without a sprite that does not take the pointer.
@@ -546,14 +552,7 @@ namespace contentbuilder
 
     int AddGameTopLeftRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height, bool active)
     {
-        GameSceneObject object;
-        object.name = name;
-        object.parent = parent;
-        object.rect = true;
-        object.rectPlaced = true;
-        object.rectPlace.anchorMin = object.rectPlace.anchorMax = Vector2f(0, 1);
-        object.rectPlace.size = Vector2f(width, height);
-        object.rectPlace.position = Vector2f(x, -y);
+        GameSceneObject object = UIAnchored(name, parent, Vector2f(0, 1), Vector2f(x, -y), Vector2f(width, height));
         object.active = active;
         return scene.Add(object);
     }
