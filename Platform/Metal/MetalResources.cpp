@@ -1,6 +1,7 @@
 // Textures that keep their pixels and buffers with real contents; the clear values as pixels.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/Metal/MetalDeviceState.h"
@@ -403,8 +404,21 @@ namespace mtl
             begin = std::min(image.size(), size_t(plane) * planeBytes);
             end = std::min(image.size(), begin + planeBytes);
         }
-        for (size_t at = begin; at + pixel.size() <= end; at += pixel.size())
-            std::memcpy(image.data() + at, pixel.data(), pixel.size());
+        // Whole pixels from begin, a partial one at the end left as it is: the first pixel, then the
+        // filled part copied onto what follows it, doubling each time (a clear of a large target
+        // takes a few dozen copies rather than one per pixel).
+        const size_t stride = pixel.size();
+        if (end < begin || end - begin < stride)
+            return;
+        const size_t total = (end - begin) / stride * stride;
+        uint8_t* const out = image.data() + begin;
+        std::memcpy(out, pixel.data(), stride);
+        for (size_t filled = stride; filled < total;)
+        {
+            const size_t copied = std::min(filled, total - filled);
+            std::memcpy(out + filled, out, copied);
+            filled += copied;
+        }
     }
 
     // ----- Buffers -----

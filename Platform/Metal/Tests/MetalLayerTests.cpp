@@ -3,6 +3,7 @@
 // write, refused creations answer null with their error, and nothing outlives its last reference.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <thread>
 
@@ -313,6 +314,9 @@ TEST_F(MetalLayerTest, PassesClearAndResolveWhenTheBufferExecutes)
     EXPECT_EQ(0, planes[0]);
     EXPECT_EQ((std::vector<uint8_t>{64, 128, 191, 255}), std::vector<uint8_t>(planes.begin() + 16, planes.begin() + 20));
     EXPECT_EQ(0, planes[32]);
+    // Every pixel of the cleared plane and none of the others.
+    for (size_t at = 0; at < planes.size(); ++at)
+        EXPECT_EQ(at >= 16 && at < 32 ? (std::array<uint8_t, 4>{64, 128, 191, 255})[at % 4] : 0, planes[at]) << "byte " << at;
     EXPECT_TRUE(device->ValidationFailures().empty());
 }
 
