@@ -147,6 +147,19 @@ namespace contentbuilder
                 data.Triangle(centre, first + uint32_t(s), first + uint32_t(s) + 1);
         }
 
+        // A sphere of rings + 1 rings of segments + 1 vertices each, from its lower pole up, joined.
+        void AddGameSphere(GameMeshData& data, float radius, int rings, int segments)
+        {
+            const uint32_t first = uint32_t(data.vertices.size());
+            for (int ring = 0; ring <= rings; ++ring)
+            {
+                const float polar = kGameAssetsPi * float(ring) / float(rings);
+                const float normalY = -std::cos(polar);
+                AddGameRing(data, radius * normalY, radius * std::sin(polar), normalY, segments, float(ring) / float(rings));
+            }
+            JoinGameRings(data, first, rings + 1, segments);
+        }
+
         TexelColour GameMix(TexelColour a, TexelColour b, float t)
         {
             auto lerp = [t](uint8_t x, uint8_t y) { return uint8_t(std::lround(float(x) + (float(y) - float(x)) * t)); };
@@ -242,13 +255,7 @@ namespace contentbuilder
         if (rings < 2 || segments < 3)
             return false;
         GameMeshData data;
-        for (int ring = 0; ring <= rings; ++ring)
-        {
-            const float polar = kGameAssetsPi * float(ring) / float(rings);
-            const float normalY = -std::cos(polar);
-            AddGameRing(data, radius * normalY, radius * std::sin(polar), normalY, segments, float(ring) / float(rings));
-        }
-        JoinGameRings(data, 0, rings + 1, segments);
+        AddGameSphere(data, radius, rings, segments);
         return FillGameMesh(mesh, name, data);
     }
 
@@ -412,14 +419,7 @@ namespace contentbuilder
         if (!(radius > 0.0f) || !(spikeLength > 0.0f) || !(spikeRadius > 0.0f))
             return false;
         GameMeshData data;
-        constexpr int kRings = 8, kSegments = 12;
-        for (int ring = 0; ring <= kRings; ++ring)
-        {
-            const float polar = kGameAssetsPi * float(ring) / float(kRings);
-            const float normalY = -std::cos(polar);
-            AddGameRing(data, radius * normalY, radius * std::sin(polar), normalY, kSegments, float(ring) / float(kRings));
-        }
-        JoinGameRings(data, 0, kRings + 1, kSegments);
+        AddGameSphere(data, radius, 8, 12);
         // A cone on each of the six axes and the eight corners' directions, its base sunk a little
         // into the ball.
         std::vector<Vector3f> directions = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
@@ -430,8 +430,8 @@ namespace contentbuilder
         {
             // Two axes across the spike.
             const Vector3f helper = std::fabs(d.y) < 0.9f ? Vector3f(0, 1, 0) : Vector3f(1, 0, 0);
-            const Vector3f across = GameNormalized(Vector3f(d.y * helper.z - d.z * helper.y, d.z * helper.x - d.x * helper.z, d.x * helper.y - d.y * helper.x));
-            const Vector3f other(d.y * across.z - d.z * across.y, d.z * across.x - d.x * across.z, d.x * across.y - d.y * across.x);
+            const Vector3f across = GameNormalized(Cross(d, helper));
+            const Vector3f other = Cross(d, across);
             const Vector3f base = d * (radius * 0.85f), tip = d * (radius + spikeLength);
             const float lean = spikeRadius / std::sqrt(spikeRadius * spikeRadius + spikeLength * spikeLength);
             for (int s = 0; s < kConeSides; ++s)
