@@ -81,23 +81,13 @@ namespace contentbuilder
         // with the alignment in its rect, in the colour.
         GameScript TextScript(const GameAssetSet& assets, int32_t size, ve::TextAnchor alignment, const ve::Color& colour = {1, 1, 1, 1})
         {
-            GameScript text = GameSizedLabelScript(assets, size, alignment);
-            text.fields = [inSize = text.fields, colour](MonoBehaviour& behaviour) {
-                inSize(behaviour);
-                reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_Color = colour;
-            };
-            return text;
+            return GameTintedLabelScript(assets, size, alignment, colour);
         }
         // Fixed words, the same text with its words.
         GameScript WordsScript(const GameAssetSet& assets, const char* words, int32_t size, ve::TextAnchor alignment,
                                const ve::Color& colour = {1, 1, 1, 1})
         {
-            GameScript text = TextScript(assets, size, alignment, colour);
-            text.fields = [inText = text.fields, words](MonoBehaviour& behaviour) {
-                inText(behaviour);
-                static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(words);
-            };
-            return text;
+            return GameWordsScript(assets, words, size, alignment, colour);
         }
         // The words stretched over the whole of the parent's rect, centred: a button's caption.
         void AddCaption(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const char* words, int32_t size,

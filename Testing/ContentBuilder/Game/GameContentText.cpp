@@ -1,8 +1,11 @@
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/UI/FontData.h"
+#include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -75,6 +78,27 @@ namespace contentbuilder
                 data->m_FontSize = size;
                 data->m_Alignment = alignment;
             }
+        };
+        return text;
+    }
+
+    GameScript GameTintedLabelScript(const GameAssetSet& assets, int32_t size, VeltoEngine::TextAnchor alignment, const VeltoEngine::Color& colour)
+    {
+        GameScript text = GameSizedLabelScript(assets, size, alignment);
+        text.fields = [inSize = text.fields, colour](MonoBehaviour& behaviour) {
+            inSize(behaviour);
+            reinterpret_cast<VeltoEngine::UI::Graphic*>(behaviour.GetInstance())->m_Color = colour;
+        };
+        return text;
+    }
+
+    GameScript GameWordsScript(const GameAssetSet& assets, const std::string& words, int32_t size, VeltoEngine::TextAnchor alignment,
+                               const VeltoEngine::Color& colour)
+    {
+        GameScript text = GameTintedLabelScript(assets, size, alignment, colour);
+        text.fields = [inText = text.fields, words](MonoBehaviour& behaviour) {
+            inText(behaviour);
+            static_cast<VeltoEngine::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(words.c_str());
         };
         return text;
     }

@@ -11,6 +11,7 @@
 
 namespace VeltoEngine
 {
+    struct Color;
     enum class TextAnchor : int32_t;
 }
 
@@ -31,4 +32,9 @@ namespace contentbuilder
     // A label whose words the game's code writes, drawn at the size with the alignment in its rect:
     // a figure beside its words, a caption stretched over its button.
     GameScript GameSizedLabelScript(const GameAssetSet& assets, int32_t size, VeltoEngine::TextAnchor alignment);
+    // The same label in the colour.
+    GameScript GameTintedLabelScript(const GameAssetSet& assets, int32_t size, VeltoEngine::TextAnchor alignment, const VeltoEngine::Color& colour);
+    // The tinted label with fixed words.
+    GameScript GameWordsScript(const GameAssetSet& assets, const std::string& words, int32_t size, VeltoEngine::TextAnchor alignment,
+                               const VeltoEngine::Color& colour);
 }

@@ -100,20 +100,11 @@ namespace contentbuilder
     int GameUIBuilder::Words(int parent, const std::string& name, float x, float y, float width, float height, const std::string& words, int32_t size,
                              const float* colour, ve::TextAnchor alignment)
     {
-        const int index = Text(parent, name, x, y, width, height);
-        GameScript& label = At(index).scripts.back();
+        const int index = Rect(parent, name, x, y, width, height);
+        GameSceneObject& object = At(index);
+        object.canvasRenderer = true;
         const ve::Color tint = colour != nullptr ? ve::Color{colour[0], colour[1], colour[2], colour[3]} : ve::Color{1, 1, 1, 1};
-        label.fields = [inFont = label.fields, words, size, tint, alignment](MonoBehaviour& behaviour) {
-            inFont(behaviour);
-            auto* text = static_cast<ve::UI::Text*>(behaviour.GetInstance());
-            text->m_Text = managed::StringNew(words.c_str());
-            text->m_Color = tint;
-            if (text->m_FontData != nullptr)
-            {
-                text->m_FontData->m_FontSize = size;
-                text->m_FontData->m_Alignment = alignment;
-            }
-        };
+        object.scripts.push_back(GameWordsScript(m_Assets, words, size, alignment, tint));
         return index;
     }
 
