@@ -30,10 +30,12 @@ namespace
     // A frame while the pause screen shows (P in the run's keys stretch, 200 frames before it ends).
     constexpr int kPauseFrame = 820;
     // Frames around the first level's summary after the tutorial played to its end (it shows for
-    // the 200 frames before the driver clicks its menu button, from about frame 2900): the test
-    // reads the first of them that shows its panel, so that a level a little longer or shorter
-    // still has its summary read.
-    constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250};
+    // the 200 frames before the driver clicks its menu button): the test reads the first of them
+    // that shows its panel. The level ends when the runner falls, which the pick-ups the run happens
+    // to offer (the game's seed is the clock's) bring sooner or later, or at its clock's end: frames
+    // 100 apart over that whole stretch, so that the summary's 200 frames are in one of them.
+    constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250, 3350, 3450, 3550, 3650, 3750, 3850, 3950,
+                                      4050, 4150, 4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050};
     // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
     // from about frame 1900, the runner falls near 2800).
     constexpr int kLevelFrame = 2300;
@@ -158,7 +160,11 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 12000" + saves);
-    ASSERT_EQ(0, run.exitCode) << run.output;
+    // The driver quits 30 frames after the lobby's play started a run: after an early summary that
+    // comes before the last of the summary's frames, which are then not written (the player's exit
+    // code 1 for a frame it did not reach).
+    const bool quitFirst = run.output.find("TutorialPlay: the lobby's play started a run") != std::string::npos;
+    ASSERT_TRUE(run.exitCode == 0 || (run.exitCode == 1 && quitFirst)) << run.exitCode << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
     EXPECT_EQ(std::string::npos, out.find("TutorialDirector: skipped")) << out;
