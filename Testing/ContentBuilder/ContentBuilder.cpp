@@ -968,7 +968,7 @@ namespace contentbuilder
                     }
                 // The shadow sample's directional light is collected into the screen-space texture its
                 // receivers read.
-                if (options.shadows || options.sceneShadows)
+                if (options.shadows || (options.sceneShadows && options.sceneShadowsCollected))
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).useCascadedShadowMaps = true;
                 // The water sample's auxiliary cameras take the tiers' path: forward, as the sample

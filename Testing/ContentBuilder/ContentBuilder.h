@@ -235,6 +235,10 @@ namespace contentbuilder
         // Shadows for scenes of their own (options.scenes): the build's "hasShadows" on and cascaded
         // shadow maps on every graphics tier, the scenes' lights and shaders left as they are.
         bool sceneShadows = false;
+        // With sceneShadows: a directional light's map collected into the screen-space texture its
+        // receivers read (cascaded shadow maps on every graphics tier); off, the receivers read the
+        // map itself, and a camera draws no depth texture for the shadows' sake.
+        bool sceneShadowsCollected = true;
         // The light's shadow type in the shadow sample (0 none, 1 hard, 2 soft).
         int32_t shadowType = 1;
         // With the shadow sample (--shadows local): its sun dark and without shadows, a point and a

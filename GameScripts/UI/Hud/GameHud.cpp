@@ -15,6 +15,7 @@
 #include "GameScripts/UI/Menu/MenuSupport.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
@@ -58,6 +59,14 @@ namespace
         if (Live(graphic))
             ve::UI::Graphic_set_color(graphic, colour);
     }
+    // The full-screen hit flash draws only while it shows: a clear image over the whole screen would
+    // still blend every pixel of every frame.
+    void HudSetFlashAlpha(GameHud* self, float alpha)
+    {
+        HudSetAlpha(self->hitFlash, alpha);
+        if (Live(self->hitFlash))
+            ve::Behaviour_set_enabled(self->hitFlash, alpha > 0.0f);
+    }
     ve::UI::Graphic* HudGraphicOn(ve::Component* component)
     {
         if (!Live(component))
@@ -100,16 +109,15 @@ namespace
     managed::Iterator HudFlash(GameHud* self)
     {
         float elapsed = 0.0f;
-        const ve::Color base = Live(self->hitFlash) ? ve::UI::Graphic_get_color(self->hitFlash) : ve::Color{1.0f, 1.0f, 1.0f, 0.0f};
         float alpha = HudText::kFadeStartAlpha;
         while (elapsed < 1.0f)
         {
             elapsed += HudGameDelta() * HudText::kFadeRate;
             alpha = ve::Mathf_Lerp(HudText::kFadeStartAlpha, 0.0f, elapsed);
-            HudSetColour(self->hitFlash, ve::Color{base.r, base.g, base.b, alpha});
+            HudSetFlashAlpha(self, alpha);
             co_yield ve::NewWaitForEndOfFrame();
         }
-        HudSetColour(self->hitFlash, ve::Color{base.r, base.g, base.b, alpha});
+        HudSetFlashAlpha(self, alpha);
         self->hitFlashRoutine = nullptr;
     }
 
@@ -345,7 +353,7 @@ void GameHud_OnEnable(GameHud* self)
         for (int32_t i = ve::Transform_get_childCount(self->hitIndicatorParent) - 1; i >= 0; --i)
             ve::Object_Destroy(ve::Component_get_gameObject(ve::Transform_GetChild(self->hitIndicatorParent, i)));
     }
-    HudSetAlpha(self->hitFlash, 0.0f);
+    HudSetFlashAlpha(self, 0.0f);
     GameDirector* director = GameDirector_Find();
     if (director != nullptr && managed::ObjectIsInstanceOf(director, managed::ClassOf<TimedRunDirector>()))
     {
@@ -531,7 +539,7 @@ void GameHud_ShowHitIndicator(GameHud* self, ve::Vector2 direction)
     if (HudObjectActive(self))
     {
         // A restarted flash starts again from its full alpha.
-        HudSetAlpha(self->hitFlash, HudText::kFadeStartAlpha);
+        HudSetFlashAlpha(self, HudText::kFadeStartAlpha);
         self->hitFlashRoutine = ve::MonoBehaviour_StartCoroutine(self, GameHud_FlashRoutine(self));
     }
 }

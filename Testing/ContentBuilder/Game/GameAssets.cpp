@@ -565,7 +565,9 @@ namespace contentbuilder
         scroll.type = 1;
         description.properties.push_back(scroll);
 
-        // Without and with the sun's screen-space shadows.
+        // Without and with the sun's shadow: the track and the ground read the sun's map itself (its
+        // coordinate from the vertex, exact for the sun's parallel projection), with the shadow's
+        // strength and its fade towards the shadow distance.
         const std::string program =
             "#version 300 es\n"
             "uniform highp mat4 velto_ObjectToWorld;\n"
@@ -578,23 +580,39 @@ namespace contentbuilder
             "uniform mediump vec4 velto_SHAb;\n"
             "uniform highp vec4 _Scroll;\n"
             "uniform highp vec4 _Time;\n"
+            "#ifdef SHADOWS_DEPTH\n"
+            "uniform highp mat4 velto_WorldToShadow0;\n"
+            "uniform highp vec4 _LightShadowData;\n"
+            "uniform highp vec4 velto_ShadowFadeCenterAndType;\n"
+            "#endif\n"
             "#ifdef VERTEX\n"
             "in highp vec4 in_POSITION0;\n"
             "in mediump vec3 in_NORMAL0;\n"
             "in highp vec4 in_TEXCOORD0;\n"
             "out highp vec2 v_UV;\n"
             "out mediump vec3 v_Normal;\n"
+            "#ifdef SHADOWS_DEPTH\n"
+            "out highp vec3 v_ShadowCoord;\n"
+            "out highp vec3 v_World;\n"
+            "#endif\n"
             "void main()\n"
             "{\n"
             "    v_UV = in_TEXCOORD0.xy * _MainTex_ST.xy + _MainTex_ST.zw + _Scroll.xy * _Time.y;\n"
             "    v_Normal = mat3(velto_ObjectToWorld) * in_NORMAL0;\n"
-            "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * in_POSITION0);\n"
+            "    highp vec4 world = velto_ObjectToWorld * in_POSITION0;\n"
+            "#ifdef SHADOWS_DEPTH\n"
+            "    v_ShadowCoord = (velto_WorldToShadow0 * world).xyz;\n"
+            "    v_World = world.xyz;\n"
+            "#endif\n"
+            "    gl_Position = velto_MatrixVP * world;\n"
             "}\n"
             "#endif\n"
             "#ifdef FRAGMENT\n"
             "uniform lowp sampler2D _MainTex;\n"
-            "#ifdef SHADOWS_SCREEN\n"
-            "uniform mediump sampler2D _ShadowMapTexture;\n"
+            "#ifdef SHADOWS_DEPTH\n"
+            "uniform highp sampler2DShadow _ShadowMapTexture;\n"
+            "in highp vec3 v_ShadowCoord;\n"
+            "in highp vec3 v_World;\n"
             "#endif\n"
             "in highp vec2 v_UV;\n"
             "in mediump vec3 v_Normal;\n"
@@ -604,8 +622,10 @@ namespace contentbuilder
             "    mediump vec4 n = vec4(normalize(v_Normal), 1.0);\n"
             "    mediump vec3 ambient = max(vec3(dot(velto_SHAr, n), dot(velto_SHAg, n), dot(velto_SHAb, n)), vec3(0.0));\n"
             "    mediump float attenuation = 1.0;\n"
-            "#ifdef SHADOWS_SCREEN\n"
-            "    attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;\n"
+            "#ifdef SHADOWS_DEPTH\n"
+            "    highp float lit = mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, v_ShadowCoord));\n"
+            "    highp float fadeDistance = velto_ShadowFadeCenterAndType.w > 0.5 ? distance(v_World, velto_ShadowFadeCenterAndType.xyz) : 1.0 / gl_FragCoord.w;\n"
+            "    attenuation = clamp(lit + clamp(fadeDistance * _LightShadowData.z + _LightShadowData.w, 0.0, 1.0), 0.0, 1.0);\n"
             "#endif\n"
             "    mediump vec3 light = _LightColor0.rgb * (max(0.0, dot(n.xyz, _WorldSpaceLightPos0.xyz)) * attenuation) + ambient;\n"
             "    out_Color = vec4(texture(_MainTex, v_UV).rgb * light, 1.0);\n"
@@ -616,19 +636,23 @@ namespace contentbuilder
         pass.tags = {{"LIGHTMODE", "FORWARDBASE"}};
         for (bool shadows : {false, true})
         {
-        ShaderVariantDescription variant;
-        variant.programText = shadows ? GameProgramWithDefine(program, "SHADOWS_SCREEN") : program;
-        if (shadows)
-            variant.keywords = {"SHADOWS_SCREEN"};
-        variant.channels = {{0, 0}, {1, 1}, {4, 4}};
-        variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_MainTex_ST", 128, 4, 0},
-                              {"_WorldSpaceLightPos0", 144, 4, 0}, {"_LightColor0", 160, 4, 0}, {"velto_SHAr", 176, 4, 0},
-                              {"velto_SHAg", 192, 4, 0}, {"velto_SHAb", 208, 4, 0}, {"_Scroll", 224, 4, 0},
-                              {"_Time", 240, 4, 0}};
-        variant.textures = {{"_MainTex", 0, 2}};
-        if (shadows)
-            variant.textures.push_back({"_ShadowMapTexture", 1, 2});
-        pass.variants.push_back(variant);
+            ShaderVariantDescription variant;
+            variant.programText = shadows ? GameProgramWithDefine(program, "SHADOWS_DEPTH") : program;
+            variant.channels = {{0, 0}, {1, 1}, {4, 4}};
+            variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_MainTex_ST", 128, 4, 0},
+                                  {"_WorldSpaceLightPos0", 144, 4, 0}, {"_LightColor0", 160, 4, 0}, {"velto_SHAr", 176, 4, 0},
+                                  {"velto_SHAg", 192, 4, 0}, {"velto_SHAb", 208, 4, 0}, {"_Scroll", 224, 4, 0},
+                                  {"_Time", 240, 4, 0}};
+            variant.textures = {{"_MainTex", 0, 2}};
+            if (shadows)
+            {
+                variant.keywords = {"SHADOWS_DEPTH"};
+                variant.parameters.push_back({"velto_WorldToShadow0", 256, 4, 4});
+                variant.parameters.push_back({"_LightShadowData", 320, 4, 0});
+                variant.parameters.push_back({"velto_ShadowFadeCenterAndType", 336, 4, 0});
+                variant.textures.push_back({"_ShadowMapTexture", 1, 2});
+            }
+            pass.variants.push_back(variant);
         }
         ShaderSubShaderDescription subShader;
         subShader.tags = {{"RenderType", "Opaque"}, {"QUEUE", "Geometry"}};

@@ -1009,8 +1009,10 @@ namespace contentbuilder
         sample.defaultScreenWidth = 750;
         sample.defaultScreenHeight = 1334;
         sample.defaultScreenOrientation = 0;
-        // The level scenes' sun casts hard shadows.
+        // The level scenes' sun casts hard shadows, which the track and the ground read from its map
+        // itself: one map of one cascade needs no full-screen collection, nor a depth texture for it.
         sample.sceneShadows = true;
+        sample.sceneShadowsCollected = false;
         // The eye adaptation's histogram program, loaded by its resource path.
         sample.computeResources.push_back({kEyeHistogramResourcePath, MakeEyeHistogramComputeVariants()});
         // Frame blending weighs frames by the game time between them: "PostMotion" keeps its frames at

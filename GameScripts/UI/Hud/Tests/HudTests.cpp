@@ -30,6 +30,7 @@
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
@@ -226,6 +227,7 @@ namespace
         Frame(0.1f);
         Frame(0.1f);
         EXPECT_NEAR(0.6f, Alpha(hud->hitFlash), 1e-4f);
+        EXPECT_TRUE(ve::Behaviour_get_enabled(hud->hitFlash)) << "a flash that shows draws";
         GameHud_ShowHitIndicator(hud, ve::Vector2{0.0f, 2.0f});  // straight up, within 0.8 s
         // The new flash starts from 0.8; its first step runs at once with this frame's delta.
         EXPECT_NEAR(0.7f, Alpha(hud->hitFlash), 1e-4f);
@@ -260,6 +262,8 @@ namespace
         EXPECT_EQ(0, Live({clones[0], clones[1]}));
         EXPECT_EQ(nullptr, hud->hitFlashRoutine);
         EXPECT_NEAR(0.0f, Alpha(hud->hitFlash), 1e-4f);
+        // Clear again, the full-screen image is off: it would blend over every pixel for nothing.
+        EXPECT_FALSE(ve::Behaviour_get_enabled(hud->hitFlash));
     }
 
     TEST_F(HudTest, AHitOnAnInactiveHudLeavesNoIndicatorAndNoFlash)
