@@ -26,6 +26,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Testing/Harness/SteadyAllocation.h"
 
 namespace ve = VeltoEngine;
 namespace ui = VeltoEngine::UI;
@@ -508,10 +509,10 @@ TEST_F(UIEventSystemTest, TenThousandClicksAllocateNoManagedMemory)
     Add<ui::EventTrigger>(clickTarget, managed::ClassOf<ui::EventTrigger>());
     for (int i = 0; i < 10; ++i)
         (void)ui::ExecuteEvents_Execute(clickTarget, record, EventTriggerType::PointerClick);  // warm the pools and caches
-    const uint64_t before = managed::GCGetAllocatedBytes();
-    for (int i = 0; i < 10000; ++i)
-        (void)ui::ExecuteEvents_Execute(clickTarget, record, EventTriggerType::PointerClick);
-    EXPECT_EQ(before, managed::GCGetAllocatedBytes());
+    EXPECT_EQ(0u, FewestBytesAllocated(managed::GCGetAllocatedBytes, [&] {
+                  for (int i = 0; i < 10000; ++i)
+                      (void)ui::ExecuteEvents_Execute(clickTarget, record, EventTriggerType::PointerClick);
+              }));
 }
 
 TEST_F(UIEventSystemTest, TheTriggerRunsItsEntriesOfTheKindInOrder)

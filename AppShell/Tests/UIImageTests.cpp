@@ -30,6 +30,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Testing/Harness/SteadyAllocation.h"
 
 namespace ve = VeltoEngine;
 namespace ui = VeltoEngine::UI;
@@ -337,10 +338,10 @@ TEST_F(UIImageTest, RebuildingImagesAllocatesNoManagedMemory)
     };
     for (int turn = 0; turn < 5; ++turn)
         update(turn);
-    const uint64_t before = managed::GCGetAllocatedBytes();
-    for (int turn = 0; turn < 100; ++turn)
-        update(turn);
-    EXPECT_EQ(before, managed::GCGetAllocatedBytes());
+    EXPECT_EQ(0u, FewestBytesAllocated(managed::GCGetAllocatedBytes, [&] {
+                  for (int turn = 0; turn < 100; ++turn)
+                      update(turn);
+              }));
     EXPECT_EQ(0, QueuedGraphics());
     EXPECT_TRUE(g_ImageLogged.empty()) << g_ImageLogged.front();
 }

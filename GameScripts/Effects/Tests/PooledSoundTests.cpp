@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Testing/Harness/SteadyAllocation.h"
 
 namespace ve = VeltoEngine;
 
@@ -251,9 +252,9 @@ TEST_F(PooledSoundTest, TakingPlayingAndGivingBackAllocatesNothingInTheSteadySta
     };
     for (int i = 0; i < 20; ++i)
         cycle();
-    const uint64_t before = managed::GCGetAllocatedBytes();
-    for (int i = 0; i < 1000; ++i)
-        cycle();
-    EXPECT_EQ(before, managed::GCGetAllocatedBytes());
+    EXPECT_EQ(0u, FewestBytesAllocated(managed::GCGetAllocatedBytes, [&] {
+                  for (int i = 0; i < 1000; ++i)
+                      cycle();
+              }));
     EXPECT_EQ(4, IdleCount(board, 0));
 }

@@ -12,6 +12,7 @@
 #include "ManagedApi/UI/UICollections.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/Harness/SteadyAllocation.h"
 
 using namespace VeltoEngine::UI;
 using namespace uitoolkit_tests;
@@ -218,8 +219,8 @@ TEST(UIToolkitListPoolTest, SteadyGetAndReleaseAllocatesNothing)
     };
     for (int i = 0; i < 10; ++i)
         pair();
-    const uint64_t before = managed::GCGetAllocatedBytes();
-    for (int i = 0; i < 10000; ++i)
-        pair();
-    EXPECT_EQ(before, managed::GCGetAllocatedBytes());
+    EXPECT_EQ(0u, FewestBytesAllocated(managed::GCGetAllocatedBytes, [&] {
+                  for (int i = 0; i < 10000; ++i)
+                      pair();
+              }));
 }

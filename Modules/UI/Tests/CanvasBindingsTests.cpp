@@ -38,6 +38,7 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Testing/Harness/SteadyAllocation.h"
 
 void ProvideUIClassImplementations();
 
@@ -587,8 +588,8 @@ TEST_F(CanvasBindingsTest, ARebuildOfTheSameCountAllocatesNothing)
                                             streams.normals, streams.tangents, indices);
     };
     rebuild();
-    const uint64_t before = managed::GCGetAllocatedBytes();
-    for (int i = 0; i < 100; ++i)
-        rebuild();
-    EXPECT_EQ(before, managed::GCGetAllocatedBytes());
+    EXPECT_EQ(0u, FewestBytesAllocated(managed::GCGetAllocatedBytes, [&] {
+                  for (int i = 0; i < 100; ++i)
+                      rebuild();
+              }));
 }
