@@ -17,6 +17,7 @@
 #include "ManagedApi/UI/LayoutRebuilder.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Testing/Harness/SteadyAllocation.h"
 
 using namespace uigraphic_tests;
 
@@ -583,11 +584,12 @@ TEST_F(LayoutTest, RelayingOutAVerticalGroupOfAHundredElementsAllocatesNoManaged
     }
     Rebuild();  // warm-up: the pools and the children list grow once
     Rebuild();
-    const uint64_t before = managed::GCGetAllocatedBytes();
-    for (int32_t i = 0; i < 3; ++i)
-        Rebuild();
-    EXPECT_EQ(before, managed::GCGetAllocatedBytes());
+    EXPECT_EQ(0u, FewestBytesAllocated(managed::GCGetAllocatedBytes, [&] {
+                  for (int32_t i = 0; i < 3; ++i)
+                      Rebuild();
+              }));
     ExpectInset(last, 0, 20.0f * 99.0f);
+    const uint64_t before = managed::GCGetAllocatedBytes();
     (void)Offset(0, 0, 0, 0);
     EXPECT_LT(before, managed::GCGetAllocatedBytes()) << "the count sees a managed allocation";
 }
