@@ -966,8 +966,8 @@ namespace contentbuilder
                         builtin.mode = 1;
                         builtin.shader.instanceID = deferredShaderReferences[i]->GetInstanceID();
                     }
-                // The shadow sample's directional light is collected into the screen-space texture its
-                // receivers read.
+                // The shadow sample's directional light, and the scenes' lights unless their receivers
+                // read the map itself, are collected into the screen-space texture the receivers read.
                 if (options.shadows || (options.sceneShadows && options.sceneShadowsCollected))
                     for (int tier = 0; tier < 3; ++tier)
                         graphics.GetTierSettings(tier).useCascadedShadowMaps = true;

@@ -232,8 +232,8 @@ namespace contentbuilder
         // levels' shadows 1 at distance 20 with one cascade, the build's "hasShadows" on and
         // cascaded shadow maps on every graphics tier.
         bool shadows = false;
-        // Shadows for scenes of their own (options.scenes): the build's "hasShadows" on and cascaded
-        // shadow maps on every graphics tier, the scenes' lights and shaders left as they are.
+        // Shadows for scenes of their own (options.scenes): the build's "hasShadows" on, the scenes'
+        // lights and shaders left as they are.
         bool sceneShadows = false;
         // With sceneShadows: a directional light's map collected into the screen-space texture its
         // receivers read (cascaded shadow maps on every graphics tier); off, the receivers read the

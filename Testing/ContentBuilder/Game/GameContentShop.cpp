@@ -77,25 +77,16 @@ namespace contentbuilder
 
         GameSceneObject UIObject(const char* name, int parent, float x, float y, float width, float height, bool draws);
 
-        // A toolkit text in the game's font (the shop's and the inventory's code writes it), at the size
-        // with the alignment in its rect, in the colour.
-        GameScript TextScript(const GameAssetSet& assets, int32_t size, ve::TextAnchor alignment, const ve::Color& colour = {1, 1, 1, 1})
-        {
-            return GameTintedLabelScript(assets, size, alignment, colour);
-        }
-        // Fixed words, the same text with its words.
-        GameScript WordsScript(const GameAssetSet& assets, const char* words, int32_t size, ve::TextAnchor alignment,
-                               const ve::Color& colour = {1, 1, 1, 1})
-        {
-            return GameWordsScript(assets, words, size, alignment, colour);
-        }
+        // The colour of the shop's texts that name none.
+        const ve::Color kShopTextWhite{1, 1, 1, 1};
+
         // The words stretched over the whole of the parent's rect, centred: a button's caption.
         void AddCaption(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const char* words, int32_t size,
                         const ve::Color& colour = {1, 1, 1, 1})
         {
             GameSceneObject caption = UIObject((scene.objects[size_t(parent)].name + "Caption").c_str(), parent, 0, 0, 0, 0, true);
             caption.uiRect.anchorMax = Vector2f(1, 1);
-            caption.scripts = {WordsScript(assets, words, size, ve::TextAnchor::MiddleCenter, colour)};
+            caption.scripts = {GameWordsScript(assets, words, size, ve::TextAnchor::MiddleCenter, colour)};
             scene.Add(caption);
         }
         constexpr ve::Color kDarkWords = {0.08f, 0.08f, 0.12f, 1};
@@ -373,14 +364,14 @@ namespace contentbuilder
             for (const Label& label : labels)
             {
                 GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);
-                text.scripts = {TextScript(assets, label.size, label.alignment, label.colour)};
+                text.scripts = {GameTintedLabelScript(assets, label.size, label.alignment, label.colour)};
                 scene.Add(text);
             }
             for (int i = 0; i < 7; ++i)
             {
                 GameSceneObject name = UIObject((std::string(kShopStatTexts[i]) + "Name").c_str(), content, kShopStatX + kShopStatStep * float(i),
                                                 kShopStatNameY, kShopStatWidth, kShopStatNameHeight, true);
-                name.scripts = {WordsScript(assets, ShopCaptions::kStatNames[i], kShopStatNameSize, ve::TextAnchor::LowerCenter, {0.8f, 0.85f, 0.95f, 1})};
+                name.scripts = {GameWordsScript(assets, ShopCaptions::kStatNames[i], kShopStatNameSize, ve::TextAnchor::LowerCenter, {0.8f, 0.85f, 0.95f, 1})};
                 scene.Add(name);
             }
             // The information and details panels and the hints, all hidden until the shop shows them.
@@ -425,7 +416,7 @@ namespace contentbuilder
                                        Label{"ShopUpgradeDrawbacks", entryIndex, 70, -35, 125, 35, 14, ve::TextAnchor::UpperLeft, white}})
             {
                 GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);
-                text.scripts = {TextScript(assets, label.size, label.alignment, label.colour)};
+                text.scripts = {GameTintedLabelScript(assets, label.size, label.alignment, label.colour)};
                 scene.Add(text);
             }
 
@@ -547,13 +538,13 @@ namespace contentbuilder
             countBack.scripts = {ColouredImage(assets, 0, 0, 0, 0.6f)};
             const int countBackIndex = scene.Add(countBack);
             GameSceneObject count = UIObject("InventorySlotCount", countBackIndex, 0, 0, 60, 50, true);
-            count.scripts = {TextScript(assets, 24, ve::TextAnchor::MiddleCenter)};
+            count.scripts = {GameTintedLabelScript(assets, 24, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
             scene.Add(count);
             GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, kInventorySlotSize, 40, true);
-            slotPrice.scripts = {TextScript(assets, 22, ve::TextAnchor::MiddleCenter)};
+            slotPrice.scripts = {GameTintedLabelScript(assets, 22, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
             scene.Add(slotPrice);
             GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 600, 50, true);
-            coins.scripts = {TextScript(assets, 28, ve::TextAnchor::MiddleLeft)};
+            coins.scripts = {GameTintedLabelScript(assets, 28, ve::TextAnchor::MiddleLeft, kShopTextWhite)};
             scene.Add(coins);
             GameSceneObject marker = UIObject("InventorySlotMarker", slotIndex, 0, 0, 30, 30, true);
             marker.scripts = {ColouredImage(assets, 1, 0, 1, 1)};
