@@ -531,8 +531,11 @@ namespace contentbuilder
                             error = "an unbalanced '}'";
                             return false;
                         }
+                        // A function's parameters close right before its body; structures and
+                        // blocks run on to their semicolon.
                         const std::string trimmed = Trimmed(current);
-                        if (depth == 0 && trimmed.compare(0, 6, "struct") != 0 && trimmed.find('(') < trimmed.find('{'))
+                        const std::string head = Trimmed(trimmed.substr(0, trimmed.find('{')));
+                        if (depth == 0 && !head.empty() && head.back() == ')')
                         {
                             m_Statements.push_back(trimmed);
                             current.clear();
@@ -556,6 +559,14 @@ namespace contentbuilder
 
             bool Classify(const std::string& statement, std::string& error)
             {
+                const std::vector<std::string> beforeBrace = Words(statement.substr(0, statement.find('{')));
+                if (statement.find('{') != std::string::npos && std::find(beforeBrace.begin(), beforeBrace.end(), "buffer") != beforeBrace.end())
+                    return AddStorageBlock(statement, error);
+                if (!beforeBrace.empty() && beforeBrace[0] == "uniform" && statement.find('{') != std::string::npos)
+                {
+                    error = "the block '" + beforeBrace.back() + "' (uniform blocks have no Metal form here)";
+                    return false;
+                }
                 if (statement.back() == '}')
                 {
                     // A function: its head up to the parameters' parenthesis.
@@ -587,7 +598,7 @@ namespace contentbuilder
                 }
                 if (body.find('{') != std::string::npos)
                 {
-                    error = "the block '" + words[0] + " " + (words.size() > 1 ? words[1] : "") + "' (storage and uniform blocks have no Metal form here)";
+                    error = "the block '" + words[0] + " " + (words.size() > 1 ? words[1] : "") + "' (uniform blocks have no Metal form here)";
                     return false;
                 }
                 // A list ("uniform vec4 a, b;") shares the first item's qualifiers and type.
@@ -612,6 +623,44 @@ namespace contentbuilder
                     }
                     Add(declaration);
                 }
+                return true;
+            }
+
+            // "layout(std430, binding = N) [readonly] buffer Name { T member[]; } instance;": one
+            // runtime-sized array, read through a device pointer at buffer index 16 + N (past the
+            // constant buffer and the vertex streams).
+            bool AddStorageBlock(const std::string& statement, std::string& error)
+            {
+                const size_t open = statement.find('{'), close = statement.rfind('}');
+                const std::string head = statement.substr(0, open);
+                int binding = 0;
+                const size_t at = head.find("binding");
+                if (at != std::string::npos)
+                    binding = std::atoi(head.c_str() + head.find('=', at) + 1);
+                const std::vector<std::string> headWords = Words(head);
+                const std::vector<std::string> members = SplitOutside(statement.substr(open + 1, close - open - 1), ';');
+                std::string instance = Trimmed(statement.substr(close + 1));
+                if (!instance.empty() && instance.back() == ';')
+                    instance = Trimmed(instance.substr(0, instance.size() - 1));
+                std::vector<std::string> member;
+                if (members.size() == 1)
+                    for (const std::string& word : Words(members[0]))
+                        if (word != "highp" && word != "mediump" && word != "lowp")
+                            member.push_back(word);
+                if (member.size() != 2 || member[1].size() < 3 || member[1].compare(member[1].size() - 2, 2, "[]") != 0 || instance.empty() ||
+                    binding < 0 || binding > 14)
+                {
+                    error = "the storage block '" + headWords.back() + "' (one runtime-sized array and an instance name are read here)";
+                    return false;
+                }
+                StorageBlock block;
+                block.name = headWords.back();
+                block.instance = instance;
+                block.elementType = MetalType(member[0]);
+                block.member = member[1].substr(0, member[1].size() - 2);
+                block.readOnly = std::find(headWords.begin(), headWords.end(), "readonly") != headWords.end();
+                block.index = 16 + binding;
+                m_Blocks.push_back(block);
                 return true;
             }
 
@@ -740,7 +789,10 @@ namespace contentbuilder
             std::string RewriteHead(const std::string& head) const
             {
                 const size_t open = head.find('('), close = head.rfind(')');
-                const std::vector<std::string> words = Words(head.substr(0, open));
+                std::vector<std::string> words;
+                for (const std::string& word : Words(head.substr(0, open)))
+                    if (word != "highp" && word != "mediump" && word != "lowp")
+                        words.push_back(word);
                 const std::string name = words.back() == "main" ? "velto_main" : words.back();
                 std::string result = MetalType(words.front()) + " " + name + "(thread VeltoContext& ctx";
                 for (const std::string& parameter : SplitOutside(head.substr(open + 1, close - open - 1), ','))
@@ -780,6 +832,8 @@ namespace contentbuilder
                     table[output.name] = "ctx.fout." + output.name;
                 for (const Declaration& global : m_Globals)
                     table[global.name] = "ctx." + global.name;
+                for (const StorageBlock& block : m_Blocks)
+                    table[block.instance] = "ctx." + block.instance;
                 table["gl_Position"] = "ctx.vout.velto_Position";
                 table["gl_FragCoord"] = "ctx.fin.velto_Position";
                 table["gl_FragDepth"] = "ctx.fout.velto_Depth";
@@ -939,6 +993,9 @@ namespace contentbuilder
                     stage.textures.push_back({texture.name, texture.slot, TextureDimension(texture.glslType)});
                 }
 
+                for (const StorageBlock& block : m_Blocks)
+                    source += "struct " + block.name + "_Block\n{\n    device " + (block.readOnly ? "const " : "") + block.elementType + "* " + block.member +
+                              ";\n};\n";
                 // The context every function reads the stage through.
                 source += "struct VeltoContext\n{\n";
                 std::string initializer;
@@ -976,6 +1033,14 @@ namespace contentbuilder
                 }
                 for (const Declaration& global : m_Globals)
                     member(MetalType(global.type) + " " + global.name + global.arraySuffix, "{}");
+                for (const StorageBlock& block : m_Blocks)
+                {
+                    const std::string pointer = std::string("device ") + (block.readOnly ? "const " : "") + block.elementType + "*";
+                    const std::string argument = "velto_buffer" + std::to_string(block.index);
+                    member(block.name + "_Block " + block.instance, "{" + argument + "}");
+                    parameter(pointer + " " + argument + " [[buffer(" + std::to_string(block.index) + ")]]");
+                    stage.buffers.push_back({block.name, block.index});
+                }
                 if (m_Vertex)
                 {
                     member("uint vertexID", "vertexID");
@@ -1034,6 +1099,13 @@ namespace contentbuilder
             std::set<std::string> m_Functions;
             std::vector<Declaration> m_Uniforms, m_Inputs, m_Varyings, m_Outputs, m_Constants, m_Globals;
             std::vector<TextureUse> m_Textures;
+            struct StorageBlock
+            {
+                std::string name, instance, elementType, member;
+                bool readOnly = false;
+                int index = 16;
+            };
+            std::vector<StorageBlock> m_Blocks;
             bool m_HasMain = false;
         };
     }

@@ -6,7 +6,9 @@
 // declarations become the Metal interface and its functions are rewritten in Metal shading language:
 //  - uniforms: the stage's constant buffer ("VGlobals" or "FGlobals" at buffer 0), laid out in
 //    declaration order with Metal's alignments, its parameters at those byte offsets;
-//  - samplers: a texture and a sampler argument at the slot of the variant's texture of that name;
+//  - samplers: a texture and a sampler argument at the slot of the variant's texture of that name
+//    (the first free slot where the variant places none);
+//  - storage blocks of one runtime-sized array: a device pointer at buffer 16 + their binding;
 //  - vertex inputs: stage-in attributes numbered by the mesh channel their name binds to;
 //  - the vertex outputs and fragment inputs: one interpolated structure; fragment outputs: colour
 //    attachments by their location;
@@ -28,8 +30,8 @@ namespace contentbuilder
         std::vector<std::pair<int32_t, int32_t>> channels;
     };
 
-    // False with the reason in error when the text holds what has no Metal form here (storage
-    // buffers, images, unknown vertex inputs, a stage missing).
+    // False with the reason in error when the text holds what has no Metal form here (uniform
+    // blocks, function-like macros, vertex inputs no mesh channel binds to, a stage without main).
     bool DeriveMetalProgram(const ShaderVariantDescription& variant, DerivedMetalProgram& out, std::string& error);
 
     // The description with every variant that has no Metal programs given them derived from its

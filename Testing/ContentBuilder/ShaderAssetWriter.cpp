@@ -227,12 +227,19 @@ namespace contentbuilder
                     WriteParameter(entry, parameter);
                 entry.Word(0);  // no structures
             }
-            entry.Word(uint32_t(stage.textures.size()) + (hasBuffer ? 1u : 0u));
+            entry.Word(uint32_t(stage.textures.size() + stage.buffers.size()) + (hasBuffer ? 1u : 0u));
             if (hasBuffer)
             {
                 entry.Bytes(stage.constantBuffer);
                 entry.Word(1);  // constant buffer binding
                 entry.Word(uint32_t(stage.bufferIndex));
+                entry.Word(0);
+            }
+            for (const auto& buffer : stage.buffers)
+            {
+                entry.Bytes(buffer.first);
+                entry.Word(2);  // storage buffer
+                entry.Word(uint32_t(buffer.second));
                 entry.Word(0);
             }
             for (const ShaderTextureDescription& texture : stage.textures)

@@ -55,6 +55,8 @@ namespace contentbuilder
         int32_t bufferIndex = 0;
         std::vector<ShaderParameterDescription> parameters;
         std::vector<ShaderTextureDescription> textures;
+        // Storage buffers the stage reads or writes: the property name and the buffer index.
+        std::vector<std::pair<std::string, int32_t>> buffers;
     };
 
     struct ShaderVariantDescription
