@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/Tests/ThreadedTestDevice.h"
@@ -719,6 +720,49 @@ TEST(GfxCommandStream, EmptyChunksAndEndedJobsSendNothing)
 
     stack.Sync();
     EXPECT_EQ(before, stack.Lines());
+}
+
+// Frames that end before anything asks for the dynamic buffer, then a frame whose chunk is the
+// first one: the worker makes the real buffer in the middle of that frame, on its own thread, and
+// the chunk the client numbered for the frame is the one it fills and draws.
+TEST(GfxCommandStream, TheFirstChunkAfterFramesWithoutTheBufferIsDrawn)
+{
+    auto record = [](GfxDevice& device) {
+        for (int frame = 0; frame < 3; ++frame)
+            EndDynamicVBOFrame(device);
+        DynamicVBO* vbo = device.GetDynamicVBO();
+        ASSERT_NE(nullptr, vbo);
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(vbo->GetChunkWithIndexSize(12, 4, 2, 6, kPrimitiveTriangles, &chunk));
+        std::memset(chunk.vbPtr, 3, 48);
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(chunk.ibPtr, indices, sizeof(indices));
+        vbo->ReleaseChunk(chunk, 4, 6);
+        vbo->DrawChunk(chunk, nullptr, nullptr, 0);
+        EndDynamicVBOFrame(device);
+    };
+    ThreadedTestStack direct(0);
+    direct.real->startsDynamicVBOFrames = true;
+    record(direct.Device());
+    std::vector<std::string> expected;
+    for (const std::string& line : direct.Lines())
+        if (line.rfind("FinishDynamicVBOFrame", 0) != 0)
+            expected.push_back(line);
+    ASSERT_EQ(2u, expected.size());
+    EXPECT_EQ(0u, expected[1].rfind("DrawChunk 1 12 2", 0)) << expected[1];
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        ThreadedTestStack stack(mode);
+        stack.real->startsDynamicVBOFrames = true;
+        record(stack.Device());
+        stack.Sync();
+        std::vector<std::string> lines;
+        for (const std::string& line : stack.Lines())
+            if (line.rfind("FinishDynamicVBOFrame", 0) != 0 && line != "FinishRendering")
+                lines.push_back(line);
+        EXPECT_EQ(expected, lines);
+    }
 }
 
 TEST(GfxCommandStream, CommandsAcrossTheEndOfASmallRingArriveWhole)

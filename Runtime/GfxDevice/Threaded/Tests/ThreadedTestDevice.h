@@ -323,7 +323,12 @@ public:
         Log(Join("UploadSparseTextureTile", t.id, x, y, mip, size, data == nullptr ? "null" : Text(Sum(data, size_t(size))).c_str()));
     }
     void SetSurfaceResolveOptions(RenderSurfaceBase* s, int a2, int a3, int a4) override { Log(Join("SetSurfaceResolveOptions", s->textureID.id, a2, a3, a4)); }
-    void FinishDynamicVBOFrame(uint32_t frame) override { Log(Join("FinishDynamicVBOFrame", frame)); }
+    void FinishDynamicVBOFrame(uint32_t frame) override
+    {
+        Log(Join("FinishDynamicVBOFrame", frame));
+        if (startsDynamicVBOFrames)
+            GfxDevice::FinishDynamicVBOFrame(frame);
+    }
     DynamicVBO* CreateDynamicVBO() override { return VELTO_NEW(ThreadedTestDynamicVBO, GetMemoryLabel(), m_Log); }
     void DrawBuffersIndirect(GfxBuffer* index, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology,
                              ComputeBufferID arguments, uint32_t offset) override
@@ -558,6 +563,9 @@ public:
         SetBackBufferColorDepthSurface(&m_ContextColor, &m_ContextDepth);
     }
 
+    // Whether the end of a dynamic-buffer frame starts the render thread's next one, as a real
+    // device's does (off: the tests that end frames with numbers of their own keep the counters).
+    bool startsDynamicVBOFrames = false;
     // The whole of the arrays some calls received, as checksums (their log lines show a few values).
     std::vector<std::string> payloads;
     const void* lastBufferData = nullptr;
