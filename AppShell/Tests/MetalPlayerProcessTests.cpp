@@ -309,21 +309,21 @@ TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
     {
         const std::vector<std::string> direct = LinesStarting(bundle.runs[0].output, "Metal frame ");
         // A game bundle's driver may end the run once a scene the loading thread brings is there,
-        // a frame sooner or later: then every run ends before the frame limit; otherwise every run
-        // draws to the limit.
-        const bool endedByDriver = direct.size() < size_t(bundle.frames);
+        // a frame sooner or later (near the limit, some runs may reach it first): the frame count
+        // is compared where the limit ends every run.
+        const bool endedByDriver = std::any_of(std::begin(bundle.runs), std::end(bundle.runs), [&](const PlayerRun& run) {
+            return LinesStarting(run.output, "Metal frame ").size() < size_t(bundle.frames);
+        });
         for (int run = 0; run < 4; ++run)
         {
             const PlayerRun& result = bundle.runs[run];
             const std::vector<std::string> frames = LinesStarting(result.output, "Metal frame ");
             EXPECT_EQ(0, result.exitCode) << bundle.name << ", " << runNames[run] << "\n" << result.output;
             EXPECT_EQ(0u, Occurrences(result.output, "Metal validation")) << bundle.name << ", " << runNames[run] << "\n" << result.output;
-            if (IsGameBundle(bundle) && endedByDriver)
-                EXPECT_LT(frames.size(), size_t(bundle.frames)) << bundle.name << ", " << runNames[run];
-            else if (IsGameBundle(bundle))
-                EXPECT_EQ(direct.size(), frames.size()) << bundle.name << ", " << runNames[run];
-            else
+            if (!IsGameBundle(bundle))
                 EXPECT_EQ(direct, frames) << bundle.name << ", " << runNames[run];
+            else if (!endedByDriver)
+                EXPECT_EQ(size_t(bundle.frames), frames.size()) << bundle.name << ", " << runNames[run];
         }
     }
     // The game bundle drew its frames on Metal.
