@@ -4,16 +4,10 @@
 // and the option's other values.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,6 +18,7 @@
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "AppShell/Tests/SpawnedPlayerRuns.h"
 
 namespace
 {
@@ -51,53 +46,6 @@ namespace
         const std::string home = Home(tag);
         PlayerRun run = RunPlayer(arguments, home, {"DISPLAY", "WAYLAND_DISPLAY"});
         std::filesystem::remove_all(home);
-        return run;
-    }
-
-    // The player started with posix_spawn, so that several runs can go at once from the test's
-    // threads: no descriptor of one run leaks into another's child. Headless, with its own home,
-    // at the tests' fixed frame time.
-    PlayerRun SpawnHeadless(const std::vector<std::string>& arguments, const std::string& home)
-    {
-        std::vector<std::string> words = {VELTO_PLAYER_EXECUTABLE, "--frame-time", kTestFrameTime};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables = {"HOME=" + home, "SDL_AUDIODRIVER=dummy"};
-        for (char** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string variable(*entry);
-            const std::string name = variable.substr(0, variable.find('='));
-            if (name != "HOME" && name != "SDL_AUDIODRIVER" && name != "DISPLAY" && name != "WAYLAND_DISPLAY")
-                variables.push_back(variable);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        PlayerRun run;
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return run;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        if (spawned != 0)
-        {
-            close(ends[0]);
-            return run;
-        }
-        const int status = ReadChildUntilItEnds(pid, ends[0], std::chrono::minutes(10), run.output);
-        if (status != -1)
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         return run;
     }
 
@@ -277,7 +225,7 @@ namespace
                 BundleRuns& bundle = table[job / 4];
                 const size_t run = job % 4;
                 const std::string home = Home("table-" + std::to_string(slot));
-                bundle.runs[run] = SpawnHeadless({"--bundle", bundle.path, "--graphics-api", "metal", "--frames", std::to_string(bundle.frames),
+                bundle.runs[run] = SpawnHeadlessPlayer({"--bundle", bundle.path, "--graphics-api", "metal", "--frames", std::to_string(bundle.frames),
                                                   kModeFlags[run < 3 ? run : 2]},
                                                  home);
                 std::filesystem::remove_all(home);
@@ -337,7 +285,7 @@ TEST(MetalPlayerProcess, AScriptsImageEffectRunsOnMetal)
     const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ImageEffectScript";
     for (const char* mode : kModeFlags)
     {
-        const PlayerRun run = SpawnHeadless({"--bundle", bundle, "--graphics-api", "metal", "--frames", "4", mode}, Home("effect"));
+        const PlayerRun run = SpawnHeadlessPlayer({"--bundle", bundle, "--graphics-api", "metal", "--frames", "4", mode}, Home("effect"));
         ASSERT_EQ(0, run.exitCode) << mode << "\n" << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "ImageEffectScript: OnRenderImage source=1 destination=")) << mode << "\n" << run.output;
         const std::vector<std::string> frames = LinesStarting(run.output, "Metal frame ");
