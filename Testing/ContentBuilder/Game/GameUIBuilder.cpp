@@ -2,7 +2,12 @@
 
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/Slider.h"
 #include "ManagedApi/UI/Text.h"
@@ -48,6 +53,90 @@ namespace contentbuilder
                 call->m_Arguments->m_IntArgument = intArgument;
             return true;
         }
+
+        // The event trigger's entries, one per event id, each calling the target's method without an
+        // argument.
+        bool StoreTriggerEntries(managed::Object* trigger, managed::Object* target, const std::vector<std::pair<int32_t, const char*>>& calls)
+        {
+            managed::Field* delegates = trigger != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(trigger), "m_Delegates") : nullptr;
+            if (delegates == nullptr)
+                return false;
+            managed::Class* listClass = managed::ClassFromType(managed::FieldGetType(delegates));
+            managed::Class* entryClass = managed::ClassGetGenericArgument(listClass, 0);
+            managed::Object* exception = nullptr;
+            managed::Object* list = managed::ObjectNewAndConstruct(listClass, &exception);
+            if (exception != nullptr || list == nullptr)
+                return false;
+            for (const auto& [id, method] : calls)
+            {
+                managed::Object* entry = managed::ObjectNewAndConstruct(entryClass, &exception);
+                managed::Field* idField = entry != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(entry), "eventID") : nullptr;
+                managed::Field* callbackField = entry != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(entry), "callback") : nullptr;
+                if (exception != nullptr || idField == nullptr || callbackField == nullptr)
+                    return false;
+                char* base = reinterpret_cast<char*>(entry);
+                *reinterpret_cast<int32_t*>(base + managed::FieldGetOffset(idField)) = id;
+                if (AddStoredCall(*reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(callbackField)), target, method, 1) == nullptr)
+                    return false;
+                void* args[] = {entry};
+                (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(listClass, "Add", 1), list, args, &exception);
+                if (exception != nullptr)
+                    return false;
+            }
+            *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(trigger) + managed::FieldGetOffset(delegates)) = list;
+            return true;
+        }
+
+        // The event trigger's ids of a pointer press and release.
+        constexpr int32_t kPointerDownEvent = 2;
+        constexpr int32_t kPointerUpEvent = 3;
+
+        // The gold a highlighted control turns to, and how far.
+        constexpr float kHighlightGold[3] = {1.0f, 0.8f, 0.2f};
+        constexpr float kHighlightShare = 0.7f;
+        // A pressed control shows its highlight this much darker.
+        constexpr float kPressedShade = 0.6f;
+    }
+
+    ve::UI::ColorBlock GameSelectionColours(const ve::Color& graphic)
+    {
+        ve::UI::ColorBlock colours = ve::UI::ColorBlock_get_defaultColorBlock();
+        colours.m_NormalColor = ve::Color{1, 1, 1, 1};
+        // The tint multiplies the graphic's colour: the highlighted tint is the gold mix over the
+        // graphic's own channel (a channel the graphic lacks stays dark), bounded so that a nearly
+        // black channel is not raised from noise.
+        const float own[3] = {graphic.r, graphic.g, graphic.b};
+        float tint[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            const float target = own[c] + (kHighlightGold[c] - own[c]) * kHighlightShare;
+            tint[c] = own[c] > 0.02f ? std::clamp(target / own[c], 0.0f, 8.0f) : 1.0f;
+        }
+        colours.m_HighlightedColor = ve::Color{tint[0], tint[1], tint[2], 1};
+        colours.m_PressedColor = ve::Color{tint[0] * kPressedShade, tint[1] * kPressedShade, tint[2] * kPressedShade, 1};
+        return colours;
+    }
+
+    void GiveGameSelectionColours(const GameSceneObjects& made)
+    {
+        managed::Class* selectableClass = ve::UI::SelectableClass();
+        if (selectableClass == nullptr)
+            return;  // the toolkit's classes are not compiled into this builder
+        for (GameObject* go : made.gameObjects)
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            {
+                if (!MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                    continue;
+                managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                if (instance == nullptr || !managed::ClassIsSubclassOf(managed::ObjectGetClass(instance), selectableClass))
+                    continue;
+                auto* selectable = reinterpret_cast<ve::UI::Selectable*>(instance);
+                auto* graphic = selectable->m_TargetGraphic;
+                if (graphic == nullptr)
+                    graphic = reinterpret_cast<ve::UI::Graphic*>(GameScriptInstanceOn(go, "Image"));
+                const ve::Color own = graphic != nullptr ? graphic->m_Color : ve::Color{1, 1, 1, 1};
+                selectable->m_Colors = GameSelectionColours(own);
+            }
     }
 
     int GameUIBuilder::Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active, bool centred)
@@ -153,6 +242,27 @@ namespace contentbuilder
             return WireButton(button, image, receiver, method, intArgument, buttonName, error);
         };
         return index;
+    }
+
+    void GameUIBuilder::PressAndRelease(int index, int target, const char* targetClass, const char* pressMethod, const char* releaseMethod)
+    {
+        At(index).scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.EventTrigger"));
+        const std::string name = At(index).name;
+        auto before = std::move(At(index).link);
+        At(index).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+            if (before && !before(made, go, error))
+                return false;
+            managed::Object* trigger = GameScriptInstanceOn(made.gameObjects[size_t(index)], "EventTrigger");
+            if (trigger == nullptr)
+                return true;  // the toolkit's classes are not compiled into this builder
+            managed::Object* receiver = GameScriptInstanceOn(made.gameObjects[size_t(target)], targetClass);
+            if (receiver == nullptr || !StoreTriggerEntries(trigger, receiver, {{kPointerDownEvent, pressMethod}, {kPointerUpEvent, releaseMethod}}))
+            {
+                error = "cannot store the press and release calls of " + name;
+                return false;
+            }
+            return true;
+        };
     }
 
     int GameUIBuilder::Slider(int parent, const std::string& name, float x, float y, float width, float height, float minimum, float maximum,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/UI/ColorBlock.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
@@ -58,10 +60,24 @@ namespace contentbuilder
         int Slider(int parent, const std::string& name, float x, float y, float width, float height, float minimum, float maximum, float value,
                    int target, const char* targetClass, const char* method);
 
+        // Adds an event trigger to the object (which takes the pointer) whose pointer press calls
+        // the press method and whose release calls the release method, without an argument, of the
+        // class's component on the target object.
+        void PressAndRelease(int index, int target, const char* targetClass, const char* pressMethod, const char* releaseMethod);
+
         GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
 
     protected:
         GameSceneDescription& m_Scene;
         const GameAssetSet& m_Assets;
     };
+
+    // The colour block of a control over a graphic of the colour: its normal look is the graphic's
+    // own, highlighted (selected by the keyboard or under the pointer) it turns most of the way to
+    // a warm gold, pressed it shows that gold darker; disabled is the toolkit's default.
+    VeltoEngine::UI::ColorBlock GameSelectionColours(const VeltoEngine::Color& graphic);
+    // Gives every selectable control of the made objects (buttons, sliders, scroll bars, toggles)
+    // the colour block of its target graphic's colour (the graphic on its own object when it has no
+    // target), so every screen shows where the selection stands.
+    void GiveGameSelectionColours(const GameSceneObjects& made);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
@@ -669,4 +671,46 @@ TEST(GamePostShaders, TheUberShaderHasOneVariantPerKeywordCombinationWithItsDefi
     }
     std::printf("post-processing shaders: %zu, variants %zu, compressed blobs %zu bytes\n", shaders.size(), variantCount, blobBytes);
     EXPECT_LT(blobBytes, size_t(4) << 20);
+}
+
+// A selected or pressed control must look different at a glance from its normal look, whatever its
+// graphic's colour: the tint multiplies the graphic (the canvas clamps each channel at 1).
+TEST(GameSelectionColours, EveryGraphicColourShowsItsHighlightAndPressAtAGlance)
+{
+    const struct
+    {
+        const char* name;
+        VeltoEngine::Color graphic;
+    } cases[] = {
+        {"the menus' slate", {0.3f, 0.35f, 0.45f, 1}}, {"a light grey", {0.8f, 0.8f, 0.8f, 1}}, {"white (a picture's frame)", {1, 1, 1, 1}},
+        {"teal", {0, 0.6f, 0.6f, 1}},                   {"orange", {1, 0.5f, 0, 1}},            {"pure blue", {0, 0, 1, 1}},
+        {"nearly black", {0.05f, 0.05f, 0.06f, 1}},
+    };
+    auto shown = [](const VeltoEngine::Color& graphic, const VeltoEngine::Color& tint) {
+        return std::array<float, 3>{std::min(1.0f, graphic.r * tint.r), std::min(1.0f, graphic.g * tint.g), std::min(1.0f, graphic.b * tint.b)};
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const VeltoEngine::UI::ColorBlock colours = contentbuilder::GameSelectionColours(c.graphic);
+        const std::array<float, 3> normal = shown(c.graphic, colours.m_NormalColor);
+        const std::array<float, 3> highlighted = shown(c.graphic, colours.m_HighlightedColor);
+        const std::array<float, 3> pressed = shown(c.graphic, colours.m_PressedColor);
+        EXPECT_FLOAT_EQ(c.graphic.r, normal[0]);
+        EXPECT_FLOAT_EQ(c.graphic.b, normal[2]);
+        // Some channel moves by at least a fifth of the range (about 50 of 255 levels), and the
+        // pressed look is a clearly darker highlight.
+        float moved = 0, highlightSum = 0, pressedSum = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            moved = std::max(moved, std::abs(highlighted[size_t(i)] - normal[size_t(i)]));
+            highlightSum += highlighted[size_t(i)];
+            pressedSum += pressed[size_t(i)];
+        }
+        EXPECT_GE(moved, 0.2f);
+        EXPECT_LT(pressedSum, highlightSum * 0.7f);
+        EXPECT_FLOAT_EQ(1.0f, colours.m_HighlightedColor.a);
+        EXPECT_FLOAT_EQ(1.0f, colours.m_PressedColor.a);
+        EXPECT_FLOAT_EQ(1.0f, colours.m_ColorMultiplier);
+    }
 }
