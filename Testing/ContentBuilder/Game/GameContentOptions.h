@@ -6,7 +6,7 @@
 // two labelled knobs (a dial whose press and release begin and end the knob's drag; its centre
 // object holds the turning handle with its pointer), the tutorial-replay button and the close
 // button.
-#include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
 namespace contentbuilder
