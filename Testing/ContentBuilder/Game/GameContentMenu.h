@@ -64,6 +64,7 @@ namespace contentbuilder
         inline constexpr const char* kStatisticsHeadlines[3] = {"Games played", "Best score", "Last score"};
         inline constexpr const char* kStatisticsFamilies[3] = {"Light enemies", "Heavy enemies", "Elite enemies"};
         inline constexpr const char* kStatisticsTotal = "Total";
+        inline constexpr const char* kSignedIn = "Signed in";
     }
 
     // Hangs the pages on the screens of the "Menu" scene's root (its parts from AddGameUIRoot).
