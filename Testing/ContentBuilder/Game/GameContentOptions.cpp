@@ -32,9 +32,9 @@ namespace contentbuilder
         constexpr float kFirstRowY = 1090;
         constexpr float kRowStep = 118;
         constexpr float kSwitchX = 600;
-        constexpr float kSwitchWidth = 220;
+        constexpr float kSwitchWidth = 240;
         constexpr float kSwitchHeight = 90;
-        constexpr float kLeverHeight = 62;
+        constexpr float kLeverHeight = 52;
         // The knobs' row.
         constexpr float kKnobY = 400;
         constexpr float kKnobX[2] = {200, 550};
@@ -64,12 +64,12 @@ namespace contentbuilder
             b.Words(content, name + "Label", 240, y + 18, 400, 44, OptionsCaptions::kSwitchLabels[i], 30, nullptr, TextAnchor::MiddleLeft);
             b.Words(content, name + "Hint", 240, y - 20, 400, 32, OptionsCaptions::kSwitchHints[i], 19, kHint, TextAnchor::MiddleLeft);
             const int track = b.Button(content, name, kSwitchX, y, kSwitchWidth, kSwitchHeight, kTrack, content, "OptionsScreen", toggles[i]);
-            b.Words(track, name + "Left", 45, kSwitchHeight * 0.5f, 80, 40, OptionsCaptions::kSwitchSides[i][0], 20, kSide);
-            b.Words(track, name + "Right", kSwitchWidth - 45, kSwitchHeight * 0.5f, 80, 40, OptionsCaptions::kSwitchSides[i][1], 20, kSide);
+            b.Words(track, name + "Left", 42, kSwitchHeight * 0.5f, 76, 40, OptionsCaptions::kSwitchSides[i][0], 20, kSide);
+            b.Words(track, name + "Right", kSwitchWidth - 42, kSwitchHeight * 0.5f, 76, 40, OptionsCaptions::kSwitchSides[i][1], 20, kSide);
             // The lever stands on the track's bottom centre and turns about its foot.
             levers[i] = b.Image(track, name + "Lever", kSwitchWidth * 0.5f, 12, 12, kLeverHeight, kLever);
             b.At(levers[i]).rectPlace.pivot = Vector2f(0.5f, 0);
-            b.Image(levers[i], name + "LeverTip", 6, kLeverHeight, 26, 26, kLeverTip);
+            b.Image(levers[i], name + "LeverTip", 6, kLeverHeight, 24, 24, kLeverTip);
         }
 
         const char* begins[2] = {"BeginMusicDrag", "BeginEffectsDrag"};
@@ -80,6 +80,9 @@ namespace contentbuilder
             const std::string name = kOptionsKnobObjects[k];
             b.Words(content, name + "Label", kKnobX[k], kKnobY + 118, 300, 44, OptionsCaptions::kKnobLabels[k], 30);
             const int dial = b.Image(content, name, kKnobX[k], kKnobY, kDialSize, kDialSize, kDial, true);
+            // A selectable, so that a press selects the knob (it shows the highlight while dragged)
+            // rather than leaving the screen without a selection.
+            b.At(dial).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.Selectable"));
             b.PressAndRelease(dial, content, "OptionsScreen", begins[k], ends[k]);
             pivots[k] = b.Rect(dial, name + "Pivot", kDialSize * 0.5f, kDialSize * 0.5f, 0, 0);
             // The handle turns about the dial's centre; its pointer stands upright at 0.

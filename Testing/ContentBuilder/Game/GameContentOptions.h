@@ -3,7 +3,7 @@
 // 1334 reference screen) the OptionsScreen with a title, five labelled two-position switches
 // (a button over the switch's track whose click calls the switch's toggle; on it the lever, the
 // switch's handle, turned towards the side the value stands for, between the two sides' words),
-// two labelled knobs (a dial whose press and release begin and end the knob's drag; its centre
+// two labelled knobs (a selectable dial whose press and release begin and end the knob's drag; its centre
 // object holds the turning handle with its pointer), the tutorial-replay button and the close
 // button.
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
