@@ -190,7 +190,8 @@ TEST(GameMenuScreensProcessTest, TheMouseSwitchesTiltAndQualityDragsAKnobAndClos
     ASSERT_FALSE(music.empty()) << ran.preferences;
     EXPECT_NEAR(0.5, std::atof(music.c_str()), 0.05) << ran.preferences;
     EXPECT_EQ("1", StoredField(ran.preferences, "optionLevel1").substr(0, 1)) << "the effects knob moved: " << ran.preferences;
-    std::filesystem::remove_all(folder);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);  // kept with its saved frames for a failure's reader
 }
 
 // The keyboard moves the options' selection, which shows on the switch it stands on, and Return
@@ -243,5 +244,27 @@ TEST(GameMenuScreensProcessTest, TheKeysSwitchTiltAndQualityWithAVisibleSelectio
     const std::vector<ScriptedText>& opened = ran.texts[1];
     for (const char* kind : GameNames::kEnemyKeys)
         EXPECT_TRUE(Listed(opened, kind)) << kind << " is not in the opened sections: " << Joined(opened);
-    std::filesystem::remove_all(folder);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);  // kept with its saved frames for a failure's reader
+}
+
+// The options' "Replay tutorial" starts the game again in the tutorial, whose own screen (with its
+// "Skip") shows in place of the lobby; Skip leads to the lobby again.
+TEST(GameMenuScreensProcessTest, ReplayingTheTutorialFromTheOptionsShowsTheTutorialAgain)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-options-replay");
+    std::string script = kToTheLobby;
+    script += std::string("click-text ") + LobbyCaptions::kOptions + "\nwait-text " + OptionsCaptions::kReplayTutorial + "\nwait-frames 30\n";
+    script += std::string("click-text ") + OptionsCaptions::kReplayTutorial + "\nwait-gone PLAY\nwait-text Skip\nwait-frames 20\n";
+    script += "texts\nsave-frame " + (folder / "tutorial-again.png").string() + "\n";
+    script += "click-text Skip\nwait-text PLAY\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 4000);
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    ASSERT_EQ(1u, ran.texts.size()) << out;
+    EXPECT_TRUE(Listed(ran.texts[0], "Skip")) << Joined(ran.texts[0]);
+    EXPECT_FALSE(Listed(ran.texts[0], OptionsCaptions::kSwitchLabels[kQuality])) << Joined(ran.texts[0]);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
 }
