@@ -195,9 +195,10 @@ TEST(GameMenuScreensProcessTest, TheMouseSwitchesTiltAndQualityDragsAKnobAndClos
 }
 
 // The keyboard moves the options' selection, which shows on the switch it stands on, and Return
-// flips the tilt and quality switches; Escape closes the screen and saves them. The statistics name
+// flips the tilt and quality switches, a finger's tap the extra switch; Escape closes the screen and
+// saves them. The statistics name
 // their tabs, every figure and, in each opened section, every enemy kind.
-TEST(GameMenuScreensProcessTest, TheKeysSwitchTiltAndQualityWithAVisibleSelectionAndTheStatisticsNameEveryFigure)
+TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelectionAndTheStatisticsNameEveryFigure)
 {
     const std::filesystem::path folder = FreshTestFolder("game-options-keys");
     std::string script = kToTheLobby;
@@ -208,6 +209,8 @@ TEST(GameMenuScreensProcessTest, TheKeysSwitchTiltAndQualityWithAVisibleSelectio
     script += "key Down\nwait-frames 10\nsave-frame " + (folder / "options-down.png").string() + "\n";
     script += "key Return\nwait-frames 5\n";
     script += "key Down\nwait-frames 3\nkey Down\nwait-frames 3\nkey Down\nwait-frames 3\nkey Return\nwait-frames 5\n";
+    // A finger's tap flips the extra switch.
+    script += "touch-down " + SwitchPoint(kExtra) + "\nwait-frames 2\ntouch-up\nwait-frames 5\n";
     script += std::string("key Escape\nwait-gone ") + OptionsCaptions::kSwitchLabels[kQuality] + "\nwait-text PLAY\n";
     script += std::string("click-text ") + LobbyCaptions::kStatistics + "\nwait-text " + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 5\n";
     script += "texts\n";
@@ -231,7 +234,7 @@ TEST(GameMenuScreensProcessTest, TheKeysSwitchTiltAndQualityWithAVisibleSelectio
     EXPECT_NE(std::string::npos, out.find("Options: quality level 0")) << out;
     EXPECT_EQ("1", StoredField(ran.preferences, "controlToggle")) << ran.preferences;
     EXPECT_EQ("false", StoredField(ran.preferences, "optionFlag2")) << ran.preferences;
-    EXPECT_EQ("0", StoredField(ran.preferences, "optionToggle3")) << "the extra switch flipped: " << ran.preferences;
+    EXPECT_EQ("1", StoredField(ran.preferences, "optionToggle3")) << "the tap did not flip the extra switch: " << ran.preferences;
 
     ASSERT_EQ(2u, ran.texts.size()) << out;
     const std::vector<ScriptedText>& shown = ran.texts[0];

@@ -90,30 +90,20 @@ namespace contentbuilder
         // The event trigger's ids of a pointer press and release.
         constexpr int32_t kPointerDownEvent = 2;
         constexpr int32_t kPointerUpEvent = 3;
-
-        // The gold a highlighted control turns to, and how far.
-        constexpr float kHighlightGold[3] = {1.0f, 0.8f, 0.2f};
-        constexpr float kHighlightShare = 0.7f;
-        // A pressed control shows its highlight this much darker.
-        constexpr float kPressedShade = 0.6f;
     }
 
     ve::UI::ColorBlock GameSelectionColours(const ve::Color& graphic)
     {
         ve::UI::ColorBlock colours = ve::UI::ColorBlock_get_defaultColorBlock();
         colours.m_NormalColor = ve::Color{1, 1, 1, 1};
-        // The tint multiplies the graphic's colour: the highlighted tint is the gold mix over the
-        // graphic's own channel (a channel the graphic lacks stays dark), bounded so that a nearly
-        // black channel is not raised from noise.
+        // The tint multiplies the graphic's colour: the highlighted tint is the highlighted channel
+        // over the graphic's own.
         const float own[3] = {graphic.r, graphic.g, graphic.b};
         float tint[3];
         for (int c = 0; c < 3; ++c)
-        {
-            const float target = own[c] + (kHighlightGold[c] - own[c]) * kHighlightShare;
-            tint[c] = own[c] > 0.02f ? std::clamp(target / own[c], 0.0f, 8.0f) : 1.0f;
-        }
+            tint[c] = own[c] > 0.02f ? GameHighlightedChannel(own[c], c) / own[c] : 1.0f;
         colours.m_HighlightedColor = ve::Color{tint[0], tint[1], tint[2], 1};
-        colours.m_PressedColor = ve::Color{tint[0] * kPressedShade, tint[1] * kPressedShade, tint[2] * kPressedShade, 1};
+        colours.m_PressedColor = ve::Color{tint[0] * kGamePressedShade, tint[1] * kGamePressedShade, tint[2] * kGamePressedShade, 1};
         return colours;
     }
 

@@ -3,6 +3,7 @@
 // placed in pixels of the 750 x 1334 reference screen, flat-coloured images, labels in the game's
 // font and buttons whose click calls a method of a component on another object. The links that
 // wire a button run once the scene's objects are made.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -71,6 +72,26 @@ namespace contentbuilder
         GameSceneDescription& m_Scene;
         const GameAssetSet& m_Assets;
     };
+
+    // A selected control turns this share of the way from its graphic's colour to the gold, channel
+    // by channel; a channel the graphic lacks (0.02 or less) stays as it is, and none rises above
+    // eight times its own value. Pressed, it shows that highlight at kGamePressedShade.
+    inline constexpr float kGameHighlightGold[3] = {1.0f, 0.8f, 0.2f};
+    inline constexpr float kGameHighlightShare = 0.7f;
+    inline constexpr float kGamePressedShade = 0.6f;
+    // A graphic's channel (0 to 1) as its control shows it while highlighted.
+    inline float GameHighlightedChannel(float own, int channel)
+    {
+        if (own <= 0.02f)
+            return own;
+        return std::min(own * 8.0f, std::max(0.0f, own + (kGameHighlightGold[channel] - own) * kGameHighlightShare));
+    }
+    // An 8-bit colour as its control shows it while highlighted.
+    inline void GameHighlightedColour(const int colour[3], int shown[3])
+    {
+        for (int c = 0; c < 3; ++c)
+            shown[c] = int(GameHighlightedChannel(float(colour[c]) / 255.0f, c) * 255.0f + 0.5f);
+    }
 
     // The colour block of a control over a graphic of the colour: its normal look is the graphic's
     // own, highlighted (selected by the keyboard or under the pointer) it turns most of the way to
