@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/FontData.h"
@@ -92,19 +93,15 @@ namespace contentbuilder
         constexpr int32_t kPointerUpEvent = 3;
     }
 
-    ve::UI::ColorBlock GameSelectionColours(const ve::Color& graphic)
+    GameSelectionTints GameSelectionTintsOf(const float graphic[3])
     {
-        ve::UI::ColorBlock colours = ve::UI::ColorBlock_get_defaultColorBlock();
-        colours.m_NormalColor = ve::Color{1, 1, 1, 1};
-        // The tint multiplies the graphic's colour: the highlighted tint is the highlighted channel
-        // over the graphic's own.
-        const float own[3] = {graphic.r, graphic.g, graphic.b};
-        float tint[3];
+        GameSelectionTints tints{};
         for (int c = 0; c < 3; ++c)
-            tint[c] = own[c] > 0.02f ? GameHighlightedChannel(own[c], c) / own[c] : 1.0f;
-        colours.m_HighlightedColor = ve::Color{tint[0], tint[1], tint[2], 1};
-        colours.m_PressedColor = ve::Color{tint[0] * kGamePressedShade, tint[1] * kGamePressedShade, tint[2] * kGamePressedShade, 1};
-        return colours;
+        {
+            tints.highlighted[c] = graphic[c] > 0.02f ? GameHighlightedChannel(graphic[c], c) / graphic[c] : 1.0f;
+            tints.pressed[c] = tints.highlighted[c] * kGamePressedShade;
+        }
+        return tints;
     }
 
     void GiveGameSelectionColours(const GameSceneObjects& made)
@@ -124,8 +121,14 @@ namespace contentbuilder
                 auto* graphic = selectable->m_TargetGraphic;
                 if (graphic == nullptr)
                     graphic = reinterpret_cast<ve::UI::Graphic*>(GameScriptInstanceOn(go, "Image"));
-                const ve::Color own = graphic != nullptr ? graphic->m_Color : ve::Color{1, 1, 1, 1};
-                selectable->m_Colors = GameSelectionColours(own);
+                const float own[3] = {graphic != nullptr ? graphic->m_Color.r : 1.0f, graphic != nullptr ? graphic->m_Color.g : 1.0f,
+                                      graphic != nullptr ? graphic->m_Color.b : 1.0f};
+                const GameSelectionTints tints = GameSelectionTintsOf(own);
+                ve::UI::ColorBlock colours = ve::UI::ColorBlock_get_defaultColorBlock();
+                colours.m_NormalColor = ve::Color{1, 1, 1, 1};
+                colours.m_HighlightedColor = ve::Color{tints.highlighted[0], tints.highlighted[1], tints.highlighted[2], 1};
+                colours.m_PressedColor = ve::Color{tints.pressed[0], tints.pressed[1], tints.pressed[2], 1};
+                selectable->m_Colors = colours;
             }
     }
 

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
-#include "ManagedApi/UI/ColorBlock.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
@@ -93,12 +91,19 @@ namespace contentbuilder
             shown[c] = int(GameHighlightedChannel(float(colour[c]) / 255.0f, c) * 255.0f + 0.5f);
     }
 
-    // The colour block of a control over a graphic of the colour: its normal look is the graphic's
-    // own, highlighted (selected by the keyboard or under the pointer) it turns most of the way to
-    // a warm gold, pressed it shows that gold darker; disabled is the toolkit's default.
-    VeltoEngine::UI::ColorBlock GameSelectionColours(const VeltoEngine::Color& graphic);
+    // The tints of a control over a graphic of the colour (red, green, blue, 0 to 1): normal is its
+    // own look (white), highlighted (selected by the keyboard or under the pointer) the tint that
+    // shows GameHighlightedChannel, pressed that tint at kGamePressedShade; they multiply the
+    // graphic's colour.
+    struct GameSelectionTints
+    {
+        float highlighted[3];
+        float pressed[3];
+    };
+    GameSelectionTints GameSelectionTintsOf(const float graphic[3]);
     // Gives every selectable control of the made objects (buttons, sliders, scroll bars, toggles)
-    // the colour block of its target graphic's colour (the graphic on its own object when it has no
+    // a colour block of those tints for its target graphic's colour, its other states the
+    // toolkit's defaults (the graphic on its own object when it has no
     // target), so every screen shows where the selection stands.
     void GiveGameSelectionColours(const GameSceneObjects& made);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -680,37 +679,27 @@ TEST(GameSelectionColours, EveryGraphicColourShowsItsHighlightAndPressAtAGlance)
     const struct
     {
         const char* name;
-        VeltoEngine::Color graphic;
+        float graphic[3];
     } cases[] = {
-        {"the menus' slate", {0.3f, 0.35f, 0.45f, 1}}, {"a light grey", {0.8f, 0.8f, 0.8f, 1}}, {"white (a picture's frame)", {1, 1, 1, 1}},
-        {"teal", {0, 0.6f, 0.6f, 1}},                   {"orange", {1, 0.5f, 0, 1}},            {"pure blue", {0, 0, 1, 1}},
-        {"nearly black", {0.05f, 0.05f, 0.06f, 1}},
-    };
-    auto shown = [](const VeltoEngine::Color& graphic, const VeltoEngine::Color& tint) {
-        return std::array<float, 3>{std::min(1.0f, graphic.r * tint.r), std::min(1.0f, graphic.g * tint.g), std::min(1.0f, graphic.b * tint.b)};
+        {"the menus' slate", {0.3f, 0.35f, 0.45f}}, {"a light grey", {0.8f, 0.8f, 0.8f}}, {"white (a picture's frame)", {1, 1, 1}},
+        {"teal", {0, 0.6f, 0.6f}},                   {"orange", {1, 0.5f, 0}},            {"pure blue", {0, 0, 1}},
+        {"nearly black", {0.05f, 0.05f, 0.06f}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const VeltoEngine::UI::ColorBlock colours = contentbuilder::GameSelectionColours(c.graphic);
-        const std::array<float, 3> normal = shown(c.graphic, colours.m_NormalColor);
-        const std::array<float, 3> highlighted = shown(c.graphic, colours.m_HighlightedColor);
-        const std::array<float, 3> pressed = shown(c.graphic, colours.m_PressedColor);
-        EXPECT_FLOAT_EQ(c.graphic.r, normal[0]);
-        EXPECT_FLOAT_EQ(c.graphic.b, normal[2]);
+        const contentbuilder::GameSelectionTints tints = contentbuilder::GameSelectionTintsOf(c.graphic);
         // Some channel moves by at least a fifth of the range (about 50 of 255 levels), and the
         // pressed look is a clearly darker highlight.
         float moved = 0, highlightSum = 0, pressedSum = 0;
         for (int i = 0; i < 3; ++i)
         {
-            moved = std::max(moved, std::abs(highlighted[size_t(i)] - normal[size_t(i)]));
-            highlightSum += highlighted[size_t(i)];
-            pressedSum += pressed[size_t(i)];
+            const float highlighted = std::min(1.0f, c.graphic[i] * tints.highlighted[i]);
+            moved = std::max(moved, std::abs(highlighted - c.graphic[i]));
+            highlightSum += highlighted;
+            pressedSum += std::min(1.0f, c.graphic[i] * tints.pressed[i]);
         }
         EXPECT_GE(moved, 0.2f);
         EXPECT_LT(pressedSum, highlightSum * 0.7f);
-        EXPECT_FLOAT_EQ(1.0f, colours.m_HighlightedColor.a);
-        EXPECT_FLOAT_EQ(1.0f, colours.m_PressedColor.a);
-        EXPECT_FLOAT_EQ(1.0f, colours.m_ColorMultiplier);
     }
 }
