@@ -1,18 +1,20 @@
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
-#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
-#include "ManagedApi/CoreModule/Events.h"
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "GameScripts/Game/Core/GameNames.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/Events.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/ColorBlock.h"
-#include "ManagedApi/UI/Graphic.h"
-#include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/FontData.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Navigation.h"
+#include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Slider.h"
 #include "ManagedApi/UI/Text.h"
-#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -88,6 +90,16 @@ namespace contentbuilder
             return true;
         }
 
+        // The object is (under) the HUD's screen.
+        bool UnderHud(GameObject* go)
+        {
+            const std::string hud = std::string(GameNames::kHudScreen) + "Screen";
+            for (Transform* t = go->QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+                if (hud == t->GetGameObject().GetName())
+                    return true;
+            return false;
+        }
+
         // The event trigger's ids of a pointer press and release.
         constexpr int32_t kPointerDownEvent = 2;
         constexpr int32_t kPointerUpEvent = 3;
@@ -129,6 +141,10 @@ namespace contentbuilder
                 colours.m_HighlightedColor = ve::Color{tints.highlighted[0], tints.highlighted[1], tints.highlighted[2], 1};
                 colours.m_PressedColor = ve::Color{tints.pressed[0], tints.pressed[1], tints.pressed[2], 1};
                 selectable->m_Colors = colours;
+                // The HUD's controls are pressed, not selected: the run's keys steer rather than
+                // move a selection, and a tapped button would otherwise stay lit in the gold.
+                if (UnderHud(go))
+                    selectable->m_Navigation.m_Mode = ve::UI::NavigationMode::None;
             }
     }
 
