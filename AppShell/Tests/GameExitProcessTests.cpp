@@ -19,6 +19,7 @@
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ namespace
     constexpr float kButtonMarkDX = -100, kButtonMarkDY = 35;
 
     // A button the screen's focus selected (the lobby's play button, the summary's restart button)
-    // shows its colour tinted by the selectable's highlighted colour (245 of 255).
+    // shows its colour turned most of the way to the game's highlight gold.
     struct Tinted
     {
         int colour[3];
@@ -45,8 +46,7 @@ namespace
     Tinted Selected(const int colour[3])
     {
         Tinted tinted{};
-        for (int i = 0; i < 3; ++i)
-            tinted.colour[i] = (colour[i] * 245 + 127) / 255;
+        cb::GameHighlightedColour(colour, tinted.colour);
         return tinted;
     }
 

@@ -19,6 +19,7 @@
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
 namespace
 {
@@ -187,7 +188,7 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsE
     // The death: the runner down with its extra life left, and in a later frame the continue offer
     // where its layout puts it (points in the reference screen's units, from the bottom left, on a
     // picture of that size): its panel's own colour between the caption and the buttons, the accept
-    // button's green and the decline button's red.
+    // button's green turned to the gold of its selection and the decline button's red.
     EXPECT_NE(std::string::npos, played.output.find("Player: down, continue offered")) << played.output;
     {
         using namespace contentbuilder;
@@ -219,11 +220,14 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsE
             if (share(p, kContinuePanelX, between, kContinuePanelWidth - 40, 80, kContinuePanelColour, 3) < 0.95)
                 continue;
             offered = frame;
-            // Each button's two ends, beside its caption.
+            // Each button's two ends, beside its caption; the accept button is the one the offer
+            // selects, in the highlight's colours.
+            int accept[3];
+            GameHighlightedColour(kGameOverRestartColour, accept);
             for (const float side : {-1.0f, 1.0f})
             {
                 const float end = side * (kContinueButtonWidth / 2 - 25);
-                EXPECT_GT(share(p, kContinueAcceptX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, kGameOverRestartColour, 12), 0.9)
+                EXPECT_GT(share(p, kContinueAcceptX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, accept, 12), 0.9)
                     << "the accept button in frame " << frame;
                 EXPECT_GT(share(p, kContinueDeclineX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, kGameOverMenuColour, 12), 0.9)
                     << "the decline button in frame " << frame;

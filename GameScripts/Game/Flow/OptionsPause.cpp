@@ -105,9 +105,17 @@ namespace
         {
             ve::Transform* parent = ve::Transform_get_parent(ve::Component_get_transform(services.getUIScreenStack()));
             if (Live(parent))
+            {
                 ve::Object_Destroy(ve::Component_get_gameObject(parent));
+            }
             else
+            {
+                // The stack's own object is then the kept root that carries the screens: it goes, or
+                // the screen now open (this one) would stay over the tutorial, and the launch's
+                // root would stand down for it.
                 LogTool_Log(GameFlow::kOptionsStackNoParentText, 5, 12);
+                ve::Object_Destroy(ve::Component_get_gameObject(services.getUIScreenStack()));
+            }
         }
         else
         {

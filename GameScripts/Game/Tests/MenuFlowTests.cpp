@@ -341,6 +341,25 @@ namespace
         EXPECT_EQ(std::vector<std::string>{GameNames::kLaunchScene}, g_Menu.loads);
     }
 
+    TEST_F(MenuFlowTest, ReplayingTheTutorialWhereTheStackIsItsOwnRootRemovesThatRootAndTheScreensWithIt)
+    {
+        InstallScreenStack();
+        ve::MonoBehaviour* stack = GetGameServices().getUIScreenStack();
+        ASSERT_EQ(nullptr, ve::Transform_get_parent(ve::Component_get_transform(stack)));
+        ve::GameObject* root = ve::Component_get_gameObject(stack);
+        // An open screen under the root.
+        GameObject* screen = NewGameObject("OptionsScreen");
+        ve::GameObject* screenObject = Wrap<ve::GameObject>(screen);
+        ve::Transform_SetParent(TransformOf(screen), ve::Component_get_transform(stack));
+        OptionsScreen* options = NewOptions();
+        options->ReplayTutorial();
+        Step(0.1f);
+        Step(0.1f);
+        EXPECT_FALSE(ve::Object_op_Implicit(root));
+        EXPECT_FALSE(ve::Object_op_Implicit(screenObject));
+        EXPECT_EQ(std::vector<std::string>{GameNames::kLaunchScene}, g_Menu.loads);
+    }
+
     // ---- Pause ----
 
     TEST_F(MenuFlowTest, PausingStopsTheClockAndMutesTheEffectsAndQuittingRestoresThemBeforeTheMenuLoads)

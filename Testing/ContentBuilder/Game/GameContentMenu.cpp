@@ -22,6 +22,8 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
@@ -125,6 +127,10 @@ namespace contentbuilder
         const float kSlot[4] = {0.2f, 0.3f, 0.6f, 1};
         const float kLook[4] = {0.7f, 0.8f, 1.0f, 1};
         const float kPanel[4] = {0.1f, 0.1f, 0.15f, 1};
+        // The words on a yellow badge.
+        const float kBadgeWords[4] = {0.1f, 0.1f, 0.1f, 1};
+        // The words beside the statistics' figures.
+        const float kStatisticsWordColour[4] = {0.75f, 0.78f, 0.85f, 1};
         const float kCaptionDark[4] = {0.1f, 0.1f, 0.15f, 1};
 
         void Colour(const int rgb[3], float out[4])
@@ -406,45 +412,81 @@ namespace contentbuilder
         {
             b.At(content).scripts.push_back(GameScriptOf(assets, "LeaderboardPanel"));
             b.Image(content, "StatisticsBackground", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, kPanel, true);
-            const int page = b.Rect(content, "StatisticsPage", kScreenWidth * 0.5f, 800, 700, 600);
+            b.Words(content, "StatisticsTitle", kScreenWidth * 0.5f, 1275, 600, 70, LobbyCaptions::kStatisticsTitle, 44);
+            // The page: the current tab's heading, the three headline figures under their words and
+            // the three sections stacked downward (page pixels from its bottom left).
+            // The page hangs from its top edge and everything on it from its top left, so that when
+            // an open section makes the page taller it grows downward and nothing above moves.
+            constexpr float kPageHeight = 680;
+            const int page = b.Rect(content, "StatisticsPage", kScreenWidth * 0.5f, 760 + kPageHeight * 0.5f, 700, kPageHeight);
+            b.At(page).rectPlace.pivot = Vector2f(0.5f, 1);
+            auto fromTop = [&b](int index) {
+                GameRect& place = b.At(index).rectPlace;
+                place.anchorMin = place.anchorMax = Vector2f(0, 1);
+                place.position.y -= kPageHeight;
+                return index;
+            };
             int tabs[3];
             for (int i = 0; i < 3; ++i)
             {
-                tabs[i] = b.Rect(page, "StatisticsTab" + std::to_string(i + 1), 350, 300, 700, 600, i == 0);
-                b.Caption(b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content,
+                tabs[i] = fromTop(b.Rect(page, "StatisticsTab" + std::to_string(i + 1), 350, 340, 700, kPageHeight, i == 0));
+                b.Words(tabs[i], "StatisticsTabHeading" + std::to_string(i + 1), 350, 650, 680, 50, LobbyCaptions::kStatisticsTabHeadings[i], 30,
+                        kStatisticsWordColour);
+                b.Caption(b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1180, 210, 80, kButtonGrey, content,
                                    "LeaderboardPanel", "SelectTab", i),
-                          LobbyCaptions::kStatisticsTabs[i], 24);
+                          LobbyCaptions::kStatisticsTabs[i], 26);
             }
-            const int played = b.Text(page, "StatisticsGamesPlayed", 120, 560, 200, 50);
-            const int best = b.Text(page, "StatisticsBestScore", 350, 560, 200, 50);
-            const int last = b.Text(page, "StatisticsLastScore", 580, 560, 200, 50);
+            int headline[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const float x = 120 + 230.0f * float(i);
+                fromTop(b.Words(page, std::string("StatisticsHeadlineLabel") + std::to_string(i + 1), x, 592, 220, 36, LobbyCaptions::kStatisticsHeadlines[i],
+                                22, kStatisticsWordColour));
+                const char* names[3] = {"StatisticsGamesPlayed", "StatisticsBestScore", "StatisticsLastScore"};
+                headline[i] = fromTop(b.Figure(page, names[i], x, 548, 220, 52, 40, ve::TextAnchor::MiddleCenter));
+            }
+            const int played = headline[0], best = headline[1], last = headline[2];
             const int counts[3] = {5, 4, 6};
-            const float heights[3] = {250, 200, 300};
+            constexpr float kRow = 36;
+            const float heights[3] = {kRow * 5, kRow * 4, kRow * 6};
             struct SectionParts
             {
                 int section, arrow, contentObject, total;
                 std::vector<int> texts;
             };
             std::vector<SectionParts> sections;
+            int kind = 0;
             for (int s = 0; s < 3; ++s)
             {
                 SectionParts parts;
                 const std::string prefix = "StatisticsSection" + std::to_string(s + 1);
-                parts.section = b.Rect(page, prefix, 350, 480 - 80.0f * float(s), 700, 70);
+                parts.section = fromTop(b.Rect(page, prefix, 350, 470 - 70.0f * float(s), 700, 70));
                 const char* toggles[3] = {"ToggleSection1", "ToggleSection2", "ToggleSection3"};
-                b.Button(parts.section, prefix + "Header", 350, 35, 700, 70, kButtonGrey, content, "LeaderboardPanel", toggles[s]);
-                parts.arrow = b.Image(parts.section, prefix + "Arrow", 40, 35, 40, 40, kArrow);
-                parts.total = b.Text(parts.section, prefix + "Total", 600, 35, 150, 50);
+                b.Button(parts.section, prefix + "Header", 350, 35, 696, 64, kButtonGrey, content, "LeaderboardPanel", toggles[s]);
+                // The arrow "<" turned: to the right while the section is closed, down while open.
+                parts.arrow = b.Words(parts.section, prefix + "Arrow", 45, 35, 40, 40, "<", 30, kArrow);
+                b.At(parts.arrow).rotation = EulerToQuaternion(Vector3f(0, 0, 3.14159265f));
+                b.Words(parts.section, prefix + "Family", 250, 35, 320, 50, LobbyCaptions::kStatisticsFamilies[s], 26, nullptr, ve::TextAnchor::MiddleLeft);
+                b.Words(parts.section, prefix + "TotalLabel", 520, 35, 120, 50, LobbyCaptions::kStatisticsTotal, 22, kStatisticsWordColour,
+                        ve::TextAnchor::MiddleRight);
+                parts.total = b.Figure(parts.section, prefix + "Total", 630, 35, 100, 50, 28, ve::TextAnchor::MiddleRight);
                 parts.contentObject = b.Rect(parts.section, prefix + "Content", 350, -heights[s] * 0.5f, 700, heights[s], false);
-                for (int t = 0; t < counts[s]; ++t)
-                    parts.texts.push_back(b.Text(parts.contentObject, prefix + "Counter" + std::to_string(t + 1), 350, heights[s] - 25 - 45.0f * float(t), 600, 40));
+                for (int t = 0; t < counts[s]; ++t, ++kind)
+                {
+                    const float y = heights[s] - kRow * 0.5f - kRow * float(t);
+                    b.Words(parts.contentObject, prefix + "Name" + std::to_string(t + 1), 270, y, 360, kRow, GameNames::kEnemyKeys[kind], 24, nullptr,
+                            ve::TextAnchor::MiddleLeft);
+                    parts.texts.push_back(b.Figure(parts.contentObject, prefix + "Counter" + std::to_string(t + 1), 580, y, 140, kRow, 24,
+                                                   ve::TextAnchor::MiddleRight));
+                }
                 sections.push_back(parts);
             }
             float badge[4];
             Colour(kLobbyBadgeColour, badge);
-            const int signedIn = b.Image(content, "StatisticsSignedInBadge", 650, 1250, 60, 60, badge, false, false);
+            const int signedIn = b.Image(content, "StatisticsSignedInBadge", 665, 1285, 150, 44, badge, false, false);
+            b.Caption(signedIn, LobbyCaptions::kSignedIn, 20, kBadgeWords);
             const int overlay = b.Rect(content, "StatisticsLeaderboardOverlay", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, false);
-            b.Caption(b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 200, 240, 100, kButtonGrey, content, "LeaderboardPanel", "Back"),
+            b.Caption(b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 100, 240, 90, kButtonGrey, content, "LeaderboardPanel", "Back"),
                       LobbyCaptions::kBack);
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* panel = reinterpret_cast<LeaderboardPanel*>(MenuScriptOn(&go, "LeaderboardPanel"));

@@ -55,7 +55,16 @@ namespace contentbuilder
         inline constexpr const char* kClose = "Close";
         inline constexpr const char* kBack = "Back";
         inline constexpr const char* kCollectionTabs[3] = {"Enemies", "Items", "Effects"};
-        inline constexpr const char* kStatisticsTabs[3] = {"Runs", "Characters", "Records"};
+        // The statistics' tabs (all runs, the first level's, the current character's), the heading
+        // each tab shows, the headline figures' words, the kill families (enemy kinds 1 to 5, 6 to 9
+        // and 10 to 15; their kinds go by the enemies' names) and the word before a family's total.
+        inline constexpr const char* kStatisticsTitle = "Statistics";
+        inline constexpr const char* kStatisticsTabs[3] = {"Overall", "Timed Run", "Character"};
+        inline constexpr const char* kStatisticsTabHeadings[3] = {"All runs", "Runs of the first level, Timed Run", "Runs of your current character"};
+        inline constexpr const char* kStatisticsHeadlines[3] = {"Games played", "Best score", "Last score"};
+        inline constexpr const char* kStatisticsFamilies[3] = {"Light enemies", "Heavy enemies", "Elite enemies"};
+        inline constexpr const char* kStatisticsTotal = "Total";
+        inline constexpr const char* kSignedIn = "Signed in";
     }
 
     // Hangs the pages on the screens of the "Menu" scene's root (its parts from AddGameUIRoot).

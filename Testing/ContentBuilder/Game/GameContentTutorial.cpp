@@ -33,6 +33,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentData.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+#include "Testing/ContentBuilder/Game/GameContentOptions.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentSound.h"
@@ -532,24 +533,7 @@ namespace contentbuilder
         }
         const int options = parts.ContentOf(GameNames::kOptionsScreen);
         if (options >= 0)
-        {
-            b.At(options).scripts.push_back(GameScriptOf(assets, "OptionsScreen"));
-            const char* handles[] = {"OptionsExtra", "OptionsTilt", "OptionsButtonMode", "OptionsEnvironment", "OptionsQuality", "OptionsMusicKnob", "OptionsEffectsKnob"};
-            std::vector<int> made;
-            for (size_t i = 0; i < std::size(handles); ++i)
-                made.push_back(b.Image(options, handles[i], 150 + 150.0f * float(i % 4), 900 - 200.0f * float(i / 4), 80, 80, kTutButton));
-            b.Caption(b.Button(options, "OptionsClose", 375, 200, 240, 100, options, "OptionsScreen", "Close"), "Close");
-            b.At(options).link = [made](const GameSceneObjects& objects, GameObject& go, std::string&) {
-                auto* screen = reinterpret_cast<OptionsScreen*>(TutScriptOn(&go, "OptionsScreen"));
-                if (screen == nullptr)
-                    return true;
-                ve::Transform** fields[] = {&screen->extraSwitch,      &screen->tiltSwitch, &screen->buttonModeSwitch, &screen->environmentSwitch,
-                                            &screen->qualitySwitch,    &screen->musicKnob,  &screen->effectsKnob};
-                for (size_t i = 0; i < std::size(fields); ++i)
-                    *fields[i] = TutTransform(objects.gameObjects[size_t(made[i])]);
-                return true;
-            };
-        }
+            AddGameOptionsPage(scene, assets, options);
         const int debug = parts.ContentOf(GameNames::kDebugScreen);
         if (debug >= 0)
         {

@@ -9,7 +9,7 @@
 //   and the inactive "TutorialEnemy".
 // - Every GameUI root's level-end screen carries LevelEndScreen (three badges, three amount labels,
 //   the caption, the menu button "LevelEndMenuButton" and the restart button
-//   "LevelEndRestartButton"), its options screen OptionsScreen (switch and knob handles) and its
+//   "LevelEndRestartButton"), its options screen the options page (GameContentOptions.h) and its
 //   debug screen DebugPanel (its two labels); the countdown screen's ResumeCountdown is the run
 //   screens' (GameContentPresent.h).
 // - Every gameplay scene's "Director" root carries PauseControl; the launch scene's lasting

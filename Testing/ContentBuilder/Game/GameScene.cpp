@@ -30,6 +30,7 @@
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
 #include "Testing/ContentBuilder/SkinnedMeshRendererWriter.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/SerializedWriter/SerializedFileWriter.h"
 
 namespace contentbuilder
@@ -368,6 +369,8 @@ namespace contentbuilder
         for (size_t i = 0; i < description.objects.size(); ++i)
             if (description.objects[i].link && !description.objects[i].link(made, *made.gameObjects[i], error))
                 return false;
+        // Every control shows its selection in the game's colours, whatever screen made it.
+        GiveGameSelectionColours(made);
         return true;
     }
 

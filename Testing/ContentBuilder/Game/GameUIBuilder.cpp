@@ -1,12 +1,20 @@
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "GameScripts/Game/Core/GameNames.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
-#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
+#include "ManagedApi/UI/ColorBlock.h"
 #include "ManagedApi/UI/FontData.h"
+#include "ManagedApi/UI/Graphic.h"
+#include "ManagedApi/UI/Navigation.h"
+#include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Slider.h"
 #include "ManagedApi/UI/Text.h"
-#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -48,6 +56,96 @@ namespace contentbuilder
                 call->m_Arguments->m_IntArgument = intArgument;
             return true;
         }
+
+        // The event trigger's entries, one per event id, each calling the target's method without an
+        // argument.
+        bool StoreTriggerEntries(managed::Object* trigger, managed::Object* target, const std::vector<std::pair<int32_t, const char*>>& calls)
+        {
+            managed::Field* delegates = trigger != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(trigger), "m_Delegates") : nullptr;
+            if (delegates == nullptr)
+                return false;
+            managed::Class* listClass = managed::ClassFromType(managed::FieldGetType(delegates));
+            managed::Class* entryClass = managed::ClassGetGenericArgument(listClass, 0);
+            managed::Object* exception = nullptr;
+            managed::Object* list = managed::ObjectNewAndConstruct(listClass, &exception);
+            if (exception != nullptr || list == nullptr)
+                return false;
+            for (const auto& [id, method] : calls)
+            {
+                managed::Object* entry = managed::ObjectNewAndConstruct(entryClass, &exception);
+                managed::Field* idField = entry != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(entry), "eventID") : nullptr;
+                managed::Field* callbackField = entry != nullptr ? managed::ClassGetFieldFromName(managed::ObjectGetClass(entry), "callback") : nullptr;
+                if (exception != nullptr || idField == nullptr || callbackField == nullptr)
+                    return false;
+                char* base = reinterpret_cast<char*>(entry);
+                *reinterpret_cast<int32_t*>(base + managed::FieldGetOffset(idField)) = id;
+                if (AddStoredCall(*reinterpret_cast<managed::Object**>(base + managed::FieldGetOffset(callbackField)), target, method, 1) == nullptr)
+                    return false;
+                void* args[] = {entry};
+                (void)managed::RuntimeInvoke(managed::ClassGetMethodFromName(listClass, "Add", 1), list, args, &exception);
+                if (exception != nullptr)
+                    return false;
+            }
+            *reinterpret_cast<managed::Object**>(reinterpret_cast<char*>(trigger) + managed::FieldGetOffset(delegates)) = list;
+            return true;
+        }
+
+        // The object is (under) the HUD's screen.
+        bool UnderHud(GameObject* go)
+        {
+            const std::string hud = std::string(GameNames::kHudScreen) + "Screen";
+            for (Transform* t = go->QueryComponent<Transform>(); t != nullptr; t = t->GetParent())
+                if (hud == t->GetGameObject().GetName())
+                    return true;
+            return false;
+        }
+
+        // The event trigger's ids of a pointer press and release.
+        constexpr int32_t kPointerDownEvent = 2;
+        constexpr int32_t kPointerUpEvent = 3;
+    }
+
+    GameSelectionTints GameSelectionTintsOf(const float graphic[3])
+    {
+        GameSelectionTints tints{};
+        for (int c = 0; c < 3; ++c)
+        {
+            tints.highlighted[c] = graphic[c] > 0.02f ? GameHighlightedChannel(graphic[c], c) / graphic[c] : 1.0f;
+            tints.pressed[c] = tints.highlighted[c] * kGamePressedShade;
+        }
+        return tints;
+    }
+
+    void GiveGameSelectionColours(const GameSceneObjects& made)
+    {
+        managed::Class* selectableClass = ve::UI::SelectableClass();
+        if (selectableClass == nullptr)
+            return;  // the toolkit's classes are not compiled into this builder
+        for (GameObject* go : made.gameObjects)
+            for (size_t i = 0; i < go->GetComponentCount(); ++i)
+            {
+                if (!MonoBehaviour::IsObjectMonoBehaviour(go->GetComponentPtrAtIndex(i)))
+                    continue;
+                managed::Object* instance = static_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i))->GetInstance();
+                if (instance == nullptr || !managed::ClassIsSubclassOf(managed::ObjectGetClass(instance), selectableClass))
+                    continue;
+                auto* selectable = reinterpret_cast<ve::UI::Selectable*>(instance);
+                auto* graphic = selectable->m_TargetGraphic;
+                if (graphic == nullptr)
+                    graphic = reinterpret_cast<ve::UI::Graphic*>(GameScriptInstanceOn(go, "Image"));
+                const float own[3] = {graphic != nullptr ? graphic->m_Color.r : 1.0f, graphic != nullptr ? graphic->m_Color.g : 1.0f,
+                                      graphic != nullptr ? graphic->m_Color.b : 1.0f};
+                const GameSelectionTints tints = GameSelectionTintsOf(own);
+                ve::UI::ColorBlock colours = ve::UI::ColorBlock_get_defaultColorBlock();
+                colours.m_NormalColor = ve::Color{1, 1, 1, 1};
+                colours.m_HighlightedColor = ve::Color{tints.highlighted[0], tints.highlighted[1], tints.highlighted[2], 1};
+                colours.m_PressedColor = ve::Color{tints.pressed[0], tints.pressed[1], tints.pressed[2], 1};
+                selectable->m_Colors = colours;
+                // The HUD's controls are pressed, not selected: the run's keys steer rather than
+                // move a selection, and a tapped button would otherwise stay lit in the gold.
+                if (UnderHud(go))
+                    selectable->m_Navigation.m_Mode = ve::UI::NavigationMode::None;
+            }
     }
 
     int GameUIBuilder::Rect(int parent, const std::string& name, float x, float y, float width, float height, bool active, bool centred)
@@ -153,6 +251,27 @@ namespace contentbuilder
             return WireButton(button, image, receiver, method, intArgument, buttonName, error);
         };
         return index;
+    }
+
+    void GameUIBuilder::PressAndRelease(int index, int target, const char* targetClass, const char* pressMethod, const char* releaseMethod)
+    {
+        At(index).scripts.push_back(GameScriptOf(m_Assets, "VeltoEngine.UI.EventTrigger"));
+        const std::string name = At(index).name;
+        auto before = std::move(At(index).link);
+        At(index).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
+            if (before && !before(made, go, error))
+                return false;
+            managed::Object* trigger = GameScriptInstanceOn(made.gameObjects[size_t(index)], "EventTrigger");
+            if (trigger == nullptr)
+                return true;  // the toolkit's classes are not compiled into this builder
+            managed::Object* receiver = GameScriptInstanceOn(made.gameObjects[size_t(target)], targetClass);
+            if (receiver == nullptr || !StoreTriggerEntries(trigger, receiver, {{kPointerDownEvent, pressMethod}, {kPointerUpEvent, releaseMethod}}))
+            {
+                error = "cannot store the press and release calls of " + name;
+                return false;
+            }
+            return true;
+        };
     }
 
     int GameUIBuilder::Slider(int parent, const std::string& name, float x, float y, float width, float height, float minimum, float maximum,

@@ -3,6 +3,7 @@
 // placed in pixels of the 750 x 1334 reference screen, flat-coloured images, labels in the game's
 // font and buttons whose click calls a method of a component on another object. The links that
 // wire a button run once the scene's objects are made.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -58,10 +59,51 @@ namespace contentbuilder
         int Slider(int parent, const std::string& name, float x, float y, float width, float height, float minimum, float maximum, float value,
                    int target, const char* targetClass, const char* method);
 
+        // Adds an event trigger to the object (which takes the pointer) whose pointer press calls
+        // the press method and whose release calls the release method, without an argument, of the
+        // class's component on the target object.
+        void PressAndRelease(int index, int target, const char* targetClass, const char* pressMethod, const char* releaseMethod);
+
         GameSceneObject& At(int index) { return m_Scene.objects[size_t(index)]; }
 
     protected:
         GameSceneDescription& m_Scene;
         const GameAssetSet& m_Assets;
     };
+
+    // A selected control turns this share of the way from its graphic's colour to the gold, channel
+    // by channel; a channel the graphic lacks (0.02 or less) stays as it is, and none rises above
+    // eight times its own value. Pressed, it shows that highlight at kGamePressedShade.
+    inline constexpr float kGameHighlightGold[3] = {1.0f, 0.8f, 0.2f};
+    inline constexpr float kGameHighlightShare = 0.7f;
+    inline constexpr float kGamePressedShade = 0.6f;
+    // A graphic's channel (0 to 1) as its control shows it while highlighted.
+    inline float GameHighlightedChannel(float own, int channel)
+    {
+        if (own <= 0.02f)
+            return own;
+        return std::min(own * 8.0f, std::max(0.0f, own + (kGameHighlightGold[channel] - own) * kGameHighlightShare));
+    }
+    // An 8-bit colour as its control shows it while highlighted.
+    inline void GameHighlightedColour(const int colour[3], int shown[3])
+    {
+        for (int c = 0; c < 3; ++c)
+            shown[c] = int(GameHighlightedChannel(float(colour[c]) / 255.0f, c) * 255.0f + 0.5f);
+    }
+
+    // The tints of a control over a graphic of the colour (red, green, blue, 0 to 1): normal is its
+    // own look (white), highlighted (selected by the keyboard or under the pointer) the tint that
+    // shows GameHighlightedChannel, pressed that tint at kGamePressedShade; they multiply the
+    // graphic's colour.
+    struct GameSelectionTints
+    {
+        float highlighted[3];
+        float pressed[3];
+    };
+    GameSelectionTints GameSelectionTintsOf(const float graphic[3]);
+    // Gives every selectable control of the made objects (buttons, sliders, scroll bars, toggles)
+    // a colour block of those tints for its target graphic's colour, its other states the
+    // toolkit's defaults (the graphic on its own object when it has no
+    // target), so every screen shows where the selection stands.
+    void GiveGameSelectionColours(const GameSceneObjects& made);
 }

@@ -56,6 +56,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
 #include "Testing/ContentBuilder/Game/Tests/GameSceneRootsTable.h"
@@ -669,4 +670,36 @@ TEST(GamePostShaders, TheUberShaderHasOneVariantPerKeywordCombinationWithItsDefi
     }
     std::printf("post-processing shaders: %zu, variants %zu, compressed blobs %zu bytes\n", shaders.size(), variantCount, blobBytes);
     EXPECT_LT(blobBytes, size_t(4) << 20);
+}
+
+// A selected or pressed control must look different at a glance from its normal look, whatever its
+// graphic's colour: the tint multiplies the graphic (the canvas clamps each channel at 1).
+TEST(GameSelectionColours, EveryGraphicColourShowsItsHighlightAndPressAtAGlance)
+{
+    const struct
+    {
+        const char* name;
+        float graphic[3];
+    } cases[] = {
+        {"the menus' slate", {0.3f, 0.35f, 0.45f}}, {"a light grey", {0.8f, 0.8f, 0.8f}}, {"white (a picture's frame)", {1, 1, 1}},
+        {"teal", {0, 0.6f, 0.6f}},                   {"orange", {1, 0.5f, 0}},            {"pure blue", {0, 0, 1}},
+        {"nearly black", {0.05f, 0.05f, 0.06f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const contentbuilder::GameSelectionTints tints = contentbuilder::GameSelectionTintsOf(c.graphic);
+        // Some channel moves by at least a fifth of the range (about 50 of 255 levels), and the
+        // pressed look is a clearly darker highlight.
+        float moved = 0, highlightSum = 0, pressedSum = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            const float highlighted = std::min(1.0f, c.graphic[i] * tints.highlighted[i]);
+            moved = std::max(moved, std::abs(highlighted - c.graphic[i]));
+            highlightSum += highlighted;
+            pressedSum += std::min(1.0f, c.graphic[i] * tints.pressed[i]);
+        }
+        EXPECT_GE(moved, 0.2f);
+        EXPECT_LT(pressedSum, highlightSum * 0.7f);
+    }
 }

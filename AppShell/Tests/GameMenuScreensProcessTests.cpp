@@ -1,0 +1,273 @@
+// The lobby's, the options' and the statistics' screens of the shipped game bundle read and used by
+// a person's hands only: the real player, headless (750 x 1334) at the tests' fixed frame time,
+// driven by its input script (keys, clicks, drags) on a fresh home whose tutorial the script skips.
+// The tests read the words the screens show, the frames they save and, after the run, the save the
+// options' Close wrote.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <iterator>
+#include <ostream>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameContentOptions.h"
+
+namespace
+{
+    using namespace contentbuilder;
+
+    // The layout's reference screen, which the headless screen matches (the canvas scales by 1).
+    constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
+    // The options' switches (their centres, from the bottom left; GameContentOptions.cpp) and the
+    // knobs' dials.
+    constexpr float kSwitchX = 600, kFirstSwitchY = 1090, kSwitchStep = 118;
+    constexpr float kKnobY = 400, kMusicKnobX = 200;
+
+    // A layout point as the script's fractions of the screen from the top left.
+    std::string Point(float x, float y)
+    {
+        std::ostringstream text;
+        text << x / kReferenceWidth << ' ' << 1.0f - y / kReferenceHeight;
+        return text.str();
+    }
+    std::string SwitchPoint(int index) { return Point(kSwitchX, kFirstSwitchY - kSwitchStep * float(index)); }
+    constexpr int kExtra = 0, kTilt = 1, kQuality = 4;
+
+    // The first steps of every test: the fresh save's tutorial skipped, the lobby shown.
+    const char* const kToTheLobby = "wait-text Skip\nclick-text Skip\nwait-text " "PLAY" "\nwait-frames 10\n";
+
+    struct ScriptRun
+    {
+        PlayerRun run;
+        std::vector<std::vector<ScriptedText>> texts;  // every "texts" step's listing
+        std::string preferences;                       // the stored preferences after the run
+    };
+
+    // Runs the shipped bundle for at most the frames with the script, in the folder's fresh home, the
+    // machine's own control scheme chosen (no override).
+    ScriptRun RunScript(const std::filesystem::path& folder, const std::string& script, int frames)
+    {
+        unsetenv("VELTO_GAME_CONTROLS");
+        setenv(GameLog::kSwitchVariable, "1", 1);  // the game's log lines: the options' and the controls'
+
+        ScriptRun result;
+        result.run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, {"--frames", std::to_string(frames)});
+        result.texts = ScriptedTextListings(result.run.output);
+        result.preferences = StoredPreferences(folder / "home");
+        return result;
+    }
+
+    // The listing's words: one text's exactly, and all of them for a failure's message.
+    bool Listed(const std::vector<ScriptedText>& texts, const std::string& words)
+    {
+        for (const ScriptedText& text : texts)
+            if (text.words == words)
+                return true;
+        return false;
+    }
+    std::string Joined(const std::vector<ScriptedText>& texts)
+    {
+        std::string all;
+        for (const ScriptedText& text : texts)
+            all += "\"" + text.words + "\" ";
+        return all;
+    }
+
+    // The value written after a field's name in the stored progress (its JSON may be quoted inside
+    // the preferences: the escapes are skipped); "" when the field is not there.
+    std::string StoredField(const std::string& preferences, const std::string& name)
+    {
+        const size_t at = preferences.find(name);
+        if (at == std::string::npos)
+            return "";
+        size_t from = at + name.size();
+        while (from < preferences.size() && (preferences[from] == '\\' || preferences[from] == '"' || preferences[from] == ':' || preferences[from] == ' '))
+            ++from;
+        size_t to = from;
+        while (to < preferences.size() && (std::isalnum(static_cast<unsigned char>(preferences[to])) || preferences[to] == '.' || preferences[to] == '-'))
+            ++to;
+        return preferences.substr(from, to - from);
+    }
+
+    // The mean colour of a layout rect in a saved frame (from the bottom left).
+    struct Mean
+    {
+        float r = 0, g = 0, b = 0;
+    };
+    Mean MeanColour(const SavedFrame& frame, float x, float y, float width, float height)
+    {
+        Mean mean;
+        size_t count = 0;
+        for (int row = int(y - height / 2); row < int(y + height / 2); ++row)
+            for (int column = int(x - width / 2); column < int(x + width / 2); ++column)
+            {
+                if (row < 0 || column < 0 || row >= frame.height || column >= frame.width)
+                    continue;
+                const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
+                mean.r += p.r;
+                mean.g += p.g;
+                mean.b += p.b;
+                ++count;
+            }
+        if (count > 0)
+        {
+            mean.r /= float(count);
+            mean.g /= float(count);
+            mean.b /= float(count);
+        }
+        return mean;
+    }
+    // A switch's track beside its words and lever: its lower left corner.
+    Mean SwitchTrack(const SavedFrame& frame, int index)
+    {
+        return MeanColour(frame, kSwitchX - 95, kFirstSwitchY - kSwitchStep * float(index) - 34, 16, 12);
+    }
+    // The warm gold of a highlight: red well above blue.
+    bool Gold(const Mean& m) { return m.r > m.b + 60; }
+    std::ostream& operator<<(std::ostream& out, const Mean& m) { return out << "(" << m.r << ", " << m.g << ", " << m.b << ")"; }
+
+    SavedFrame ReadFrame(const std::filesystem::path& file)
+    {
+        SavedFrame frame;
+        EXPECT_TRUE(ReadSavedPNG(file.string(), frame.width, frame.height, frame.pixels)) << file;
+        return frame;
+    }
+}
+
+// The lobby's buttons say what they do; the options name their seven controls; the mouse flips the
+// tilt and quality switches and drags the music knob, Close saves all three, and the next run
+// steers with the mouse.
+TEST(GameMenuScreensProcessTest, TheMouseSwitchesTiltAndQualityDragsAKnobAndCloseSavesThemForTheNextRun)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-options-mouse");
+    std::string script = kToTheLobby;
+    script += "texts\nsave-frame " + (folder / "lobby.png").string() + "\n";
+    script += std::string("click-text ") + LobbyCaptions::kOptions + "\nwait-text " + OptionsCaptions::kSwitchLabels[kQuality] + "\nwait-frames 30\n";
+    script += "texts\nsave-frame " + (folder / "options.png").string() + "\n";
+    script += "click " + SwitchPoint(kTilt) + "\nwait-frames 5\n";
+    script += "click " + SwitchPoint(kQuality) + "\nwait-frames 5\n";
+    // Half the full sweep's width to the left: the music goes from 1 to 0.5.
+    script += "drag " + Point(kMusicKnobX, kKnobY) + " " + Point(kMusicKnobX - 0.15f * kReferenceWidth, kKnobY) + " 10\nwait-frames 5\n";
+    script += "save-frame " + (folder / "options-changed.png").string() + "\n";
+    // The options go (their buttons take clicks while they fade out) and the lobby shows.
+    script += std::string("click-text ") + OptionsCaptions::kClose + "\nwait-gone " + OptionsCaptions::kSwitchLabels[kQuality] + "\nwait-text PLAY\n";
+    script += "click-text PLAY\nwait-log Controls: \nwait-frames 5\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 4000);
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+
+    ASSERT_EQ(2u, ran.texts.size()) << out;
+    const std::vector<ScriptedText>& lobby = ran.texts[0];
+    for (const char* caption : {LobbyCaptions::kPlay, LobbyCaptions::kPreRun, LobbyCaptions::kShop, LobbyCaptions::kDaily, LobbyCaptions::kCollection,
+                                LobbyCaptions::kStatistics, LobbyCaptions::kOptions, LobbyCaptions::kSocial})
+        EXPECT_TRUE(Listed(lobby, caption)) << caption << " is not on the lobby: " << Joined(lobby);
+
+    const std::vector<ScriptedText>& options = ran.texts[1];
+    for (const char* label : OptionsCaptions::kSwitchLabels)
+        EXPECT_TRUE(Listed(options, label)) << label << " is not on the options: " << Joined(options);
+    for (const char* label : OptionsCaptions::kKnobLabels)
+        EXPECT_TRUE(Listed(options, label)) << label << " is not on the options: " << Joined(options);
+    for (const char* caption : {OptionsCaptions::kTitle, OptionsCaptions::kReplayTutorial, OptionsCaptions::kClose, "Low", "High"})
+        EXPECT_TRUE(Listed(options, caption)) << caption << " is not on the options: " << Joined(options);
+
+    // Close applied the low quality and the next run chose the mouse.
+    const size_t closed = out.find("Options: quality level 0");
+    ASSERT_NE(std::string::npos, closed) << out;
+    EXPECT_NE(std::string::npos, out.find("Controls: mouse controls", closed)) << out;
+    EXPECT_EQ("1", StoredField(ran.preferences, "controlToggle")) << ran.preferences;
+    EXPECT_EQ("false", StoredField(ran.preferences, "optionFlag2")) << ran.preferences;
+    const std::string music = StoredField(ran.preferences, "optionLevel2");
+    ASSERT_FALSE(music.empty()) << ran.preferences;
+    EXPECT_NEAR(0.5, std::atof(music.c_str()), 0.05) << ran.preferences;
+    EXPECT_EQ("1", StoredField(ran.preferences, "optionLevel1").substr(0, 1)) << "the effects knob moved: " << ran.preferences;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);  // kept with its saved frames for a failure's reader
+}
+
+// The keyboard moves the options' selection, which shows on the switch it stands on, and Return
+// flips the tilt and quality switches, a finger's tap the extra switch; Escape closes the screen and
+// saves them. The statistics name
+// their tabs, every figure and, in each opened section, every enemy kind.
+TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelectionAndTheStatisticsNameEveryFigure)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-options-keys");
+    std::string script = kToTheLobby;
+    script += std::string("click-text ") + LobbyCaptions::kOptions + "\nwait-text " + OptionsCaptions::kSwitchLabels[kQuality] + "\nwait-frames 30\n";
+    // The screen selects its first switch once it has shown (in its fade's time, with the
+    // highlight's fade after it); one arrow down moves the selection to the tilt switch.
+    script += "save-frame " + (folder / "options-first.png").string() + "\n";
+    script += "key Down\nwait-frames 10\nsave-frame " + (folder / "options-down.png").string() + "\n";
+    script += "key Return\nwait-frames 5\n";
+    script += "key Down\nwait-frames 3\nkey Down\nwait-frames 3\nkey Down\nwait-frames 3\nkey Return\nwait-frames 5\n";
+    // A finger's tap flips the extra switch.
+    script += "touch-down " + SwitchPoint(kExtra) + "\nwait-frames 2\ntouch-up\nwait-frames 5\n";
+    script += std::string("key Escape\nwait-gone ") + OptionsCaptions::kSwitchLabels[kQuality] + "\nwait-text PLAY\n";
+    script += std::string("click-text ") + LobbyCaptions::kStatistics + "\nwait-text " + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 5\n";
+    script += "texts\n";
+    for (const char* family : LobbyCaptions::kStatisticsFamilies)
+        script += std::string("click-text ") + family + "\nwait-frames 5\n";
+    script += "texts\nsave-frame " + (folder / "statistics.png").string() + "\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 3000);
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+
+    // The selection's gold moved from the first switch's track to the tilt switch's.
+    const SavedFrame first = ReadFrame(folder / "options-first.png");
+    const SavedFrame down = ReadFrame(folder / "options-down.png");
+    ASSERT_EQ(int(kReferenceWidth), first.width);
+    EXPECT_TRUE(Gold(SwitchTrack(first, kExtra))) << SwitchTrack(first, kExtra);
+    EXPECT_FALSE(Gold(SwitchTrack(first, kTilt))) << SwitchTrack(first, kTilt);
+    EXPECT_FALSE(Gold(SwitchTrack(down, kExtra))) << SwitchTrack(down, kExtra);
+    EXPECT_TRUE(Gold(SwitchTrack(down, kTilt))) << SwitchTrack(down, kTilt);
+
+    EXPECT_NE(std::string::npos, out.find("Options: quality level 0")) << out;
+    EXPECT_EQ("1", StoredField(ran.preferences, "controlToggle")) << ran.preferences;
+    EXPECT_EQ("false", StoredField(ran.preferences, "optionFlag2")) << ran.preferences;
+    EXPECT_EQ("1", StoredField(ran.preferences, "optionToggle3")) << "the tap did not flip the extra switch: " << ran.preferences;
+
+    ASSERT_EQ(2u, ran.texts.size()) << out;
+    const std::vector<ScriptedText>& shown = ran.texts[0];
+    std::vector<const char*> words = {LobbyCaptions::kStatisticsTitle, LobbyCaptions::kStatisticsTabHeadings[0], LobbyCaptions::kStatisticsTotal};
+    words.insert(words.end(), std::begin(LobbyCaptions::kStatisticsTabs), std::end(LobbyCaptions::kStatisticsTabs));
+    words.insert(words.end(), std::begin(LobbyCaptions::kStatisticsHeadlines), std::end(LobbyCaptions::kStatisticsHeadlines));
+    words.insert(words.end(), std::begin(LobbyCaptions::kStatisticsFamilies), std::end(LobbyCaptions::kStatisticsFamilies));
+    for (const char* caption : words)
+        EXPECT_TRUE(Listed(shown, caption)) << caption << " is not on the statistics: " << Joined(shown);
+    const std::vector<ScriptedText>& opened = ran.texts[1];
+    for (const char* kind : GameNames::kEnemyKeys)
+        EXPECT_TRUE(Listed(opened, kind)) << kind << " is not in the opened sections: " << Joined(opened);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);  // kept with its saved frames for a failure's reader
+}
+
+// The options' "Replay tutorial" starts the game again in the tutorial, whose own screen (with its
+// "Skip") shows in place of the lobby; Skip leads to the lobby again.
+TEST(GameMenuScreensProcessTest, ReplayingTheTutorialFromTheOptionsShowsTheTutorialAgain)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-options-replay");
+    std::string script = kToTheLobby;
+    script += std::string("click-text ") + LobbyCaptions::kOptions + "\nwait-text " + OptionsCaptions::kReplayTutorial + "\nwait-frames 30\n";
+    script += std::string("click-text ") + OptionsCaptions::kReplayTutorial + "\nwait-gone PLAY\nwait-text Skip\nwait-frames 20\n";
+    script += "texts\nsave-frame " + (folder / "tutorial-again.png").string() + "\n";
+    script += "click-text Skip\nwait-text PLAY\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 4000);
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    ASSERT_EQ(1u, ran.texts.size()) << out;
+    EXPECT_TRUE(Listed(ran.texts[0], "Skip")) << Joined(ran.texts[0]);
+    EXPECT_FALSE(Listed(ran.texts[0], OptionsCaptions::kSwitchLabels[kQuality])) << Joined(ran.texts[0]);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
