@@ -39,6 +39,8 @@ namespace contentbuilder
     // The lobby's camera and the stage figure's place (the menu scene), so that tests find the figure.
     inline constexpr float kLobbyCameraPosition[3] = {0.0f, 1.5f, -6.0f};
     inline constexpr float kLobbyFigurePosition[3] = {0.0f, -0.4f, 0.0f};
+    // The sensitivity of the input settings' two mouse-movement axes (the engine's default is 0.1).
+    inline constexpr float kGameMouseAxisSensitivity = 0.25f;
     // The title's texture in the shared assets (the launch scene's picture).
     inline constexpr const char* kGameTitleTextureName = "TitleTexture";
 

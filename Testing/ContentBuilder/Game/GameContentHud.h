@@ -33,7 +33,7 @@ namespace contentbuilder
     inline constexpr const char* kGameOverMenuObject = "GameOverMenu";
     inline constexpr float kHudTopBarX = 375, kHudTopBarY = 1284, kHudTopBarWidth = 750, kHudTopBarHeight = 100;
     // A point of the top bar that its menu button, its progress bar and the achievement popup's banner
-    // (700 wide at the top's centre) leave uncovered.
+    // (from 165 to 725) leave uncovered.
     inline constexpr float kHudTopBarMarkX = 740;
     inline constexpr float kHudItemFrameX[3] = {150, 375, 600};
     inline constexpr float kHudItemFrameY = 110, kHudItemFrameSize = 130;
@@ -77,6 +77,9 @@ namespace contentbuilder
         inline constexpr const char* kGun = "Gun";
         inline constexpr const char* kSpecial = "Special";
         inline constexpr const char* kTutorialHint = "Tutorial";
+        inline constexpr const char* kLives = "Lives";
+        // The item slots' captions, followed by the slot's number (its key).
+        inline constexpr const char* kItemSlot = "Item ";
     }
     // The touch controls: the stick's centre at rest, the floating stick's area (its centre and size)
     // and the primary, secondary and tertiary buttons (centres and sizes).

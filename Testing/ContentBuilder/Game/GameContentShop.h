@@ -62,6 +62,21 @@ namespace contentbuilder
         inline constexpr const char* kBack = "Back";
         inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "minimum speed", "health", "armour", "luck"};
     }
+    // The tutorial's three details of the upgrade it buys (the definitions' first upgrade, "Pistol"
+    // at 250 coins), hidden until the tutorial shows them: the object's name and its words (the
+    // first one's the tutorial writes). Their rows stand from kShopDetailsTop down, left of the
+    // upgrade list.
+    struct ShopTutorialDetail
+    {
+        const char* name;
+        const char* words;
+    };
+    inline constexpr ShopTutorialDetail kShopTutorialDetails[] = {
+        {"ShopTutorialHintA", ""},
+        {"ShopTutorialHintB", "Pistol: a new gun for the run"},
+        {"ShopTutorialHintC", "Bought for 250 coins"},
+    };
+    inline constexpr float kShopDetailsX = 75, kShopDetailsTop = 1140, kShopDetailsWidth = 365, kShopDetailHeight = 72;
     // The holder of the shop's stage and its poses, there while the shop shows.
     inline constexpr const char* kShopStagesObject = "ShopStages";
     // The inventory's slot row: the clones stand in it from the left, each a square (its picture, a
