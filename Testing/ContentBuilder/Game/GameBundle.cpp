@@ -750,7 +750,10 @@ namespace contentbuilder
                 point.position = Vector3f(0, 0.5f, 0);
                 menu.Add(point);
                 // The save's current character idles on the stage, facing the camera.
-                AddGameCharacterStage(menu, assets, Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]), 180.0f);
+                const size_t figureStage = menu.objects.size();
+                AddGameCharacterStage(menu, assets, Vector3f(0, 0, 0), 180.0f);
+                menu.objects[figureStage].position = Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]);
+                menu.objects[figureStage].scale = Vector3f(kLobbyFigureScale, kLobbyFigureScale, kLobbyFigureScale);
             }
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})

@@ -321,8 +321,8 @@ namespace contentbuilder
             for (const TutorialMarkerStep& shown : kTutorialMarkerSteps)
             {
                 const std::string name = "TutorialMarker" + std::to_string(shown.step);
-                const int marker = b.Image(canvasIndex, name, kTutorialMarkerX, kTutorialMarkerY, kTutorialMarkerWidth, kTutorialMarkerHeight, kTutPanel,
-                                           false, false);
+                const float markerY = shown.step == kTutorialLastStep ? kTutorialLastMarkerY : kTutorialMarkerY;
+                const int marker = b.Image(canvasIndex, name, kTutorialMarkerX, markerY, kTutorialMarkerWidth, kTutorialMarkerHeight, kTutPanel, false, false);
                 const float wordsY = shown.method != nullptr ? kTutorialMarkerHeight * 0.72f : kTutorialMarkerHeight * 0.5f;
                 (void)b.Words(marker, name + "Words", kTutorialMarkerWidth * 0.5f, wordsY, kTutorialMarkerWidth - 20, 80, shown.words, 30);
                 if (shown.method != nullptr)

@@ -65,6 +65,9 @@ namespace contentbuilder
     // A lobby marker's place (its centre and size) and its button's, inside it, on the reference
     // screen; the markers' canvas draws over the screens and takes the pointer first.
     inline constexpr float kTutorialMarkerX = 375, kTutorialMarkerY = 760, kTutorialMarkerWidth = 700, kTutorialMarkerHeight = 260;
+    // The last step's marker shows over the run's setup screen: higher, clear of its items.
+    inline constexpr int kTutorialLastStep = 17;
+    inline constexpr float kTutorialLastMarkerY = 1044;
     inline constexpr float kTutorialMarkerButtonX = 350, kTutorialMarkerButtonY = 70, kTutorialMarkerButtonWidth = 300, kTutorialMarkerButtonHeight = 100;
     // The step panels' place (centre and size): below the HUD's bars and figures, above its buttons.
     inline constexpr float kTutorialPanelX = 375, kTutorialPanelY = 970, kTutorialPanelWidth = 700, kTutorialPanelHeight = 140;
