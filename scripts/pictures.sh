@@ -3,23 +3,33 @@
 # sees it: each run starts on a fresh save (a home of its own), headless, at a fixed frame time.
 #   game.png   the first start's frame 300 (the tutorial's run and its first prompt);
 #   lobby.png  the lobby after the tutorial's "Skip" (clicked through the player's input script).
-# scripts/pictures.sh [--built] [folder]: the folder defaults to docs/; --built takes the player and
-# the game's bundle as they are in build/ instead of building them first (as scripts/run.sh does).
+# scripts/pictures.sh [--built | --player FILE --bundle FOLDER] [folder]: the folder defaults to docs/;
+# --built takes the player and the game's bundle as they are in build/ instead of building them first
+# (as scripts/run.sh does), --player and --bundle take the given ones.
 # Exits 0 when both pictures are written; 1 when the build or a player run fails (its output shown);
 # 2 on a wrong command line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-usage() { echo "usage: scripts/pictures.sh [--built] [folder]" >&2; exit 2; }
+usage() { echo "usage: scripts/pictures.sh [--built | --player FILE --bundle FOLDER] [folder]" >&2; exit 2; }
 build=1
-if [ "${1:-}" = "--built" ]; then
-    build=0
-    shift
-fi
+player="$root/build/AppShell/velto-player"
+bundle="$root/build/GameBundle"
+given=""
+while [ "$#" -gt 0 ]; do
+    case "$1" in
+        --built) build=0; shift ;;
+        --player) [ "$#" -ge 2 ] || usage; player="$2"; build=0; given="$given p"; shift 2 ;;
+        --bundle) [ "$#" -ge 2 ] || usage; bundle="$2"; build=0; given="$given b"; shift 2 ;;
+        -*) usage ;;
+        *) break ;;
+    esac
+done
+case "$given" in
+    ""|" p b"|" b p") ;;
+    *) usage ;;
+esac
 [ "$#" -le 1 ] || usage
 folder="${1:-$root/docs}"
-case "$folder" in
-    -*) usage ;;
-esac
 mkdir -p "$folder"
 folder="$(cd "$folder" && pwd)"
 
@@ -35,10 +45,8 @@ if [ "$build" = 1 ]; then
     fi
     rm -f "$log"
 fi
-player="$root/build/AppShell/velto-player"
-bundle="$root/build/GameBundle"
 if [ ! -x "$player" ] || [ ! -d "$bundle" ]; then
-    echo "scripts/pictures.sh: no player or game bundle in $root/build (build them, or leave out --built)" >&2
+    echo "scripts/pictures.sh: no player $player or no game bundle $bundle (build them, or leave out --built)" >&2
     exit 1
 fi
 
@@ -63,7 +71,7 @@ play game --frames 300 --save-frame 300 "$work/game.png"
 cat >"$work/lobby.script" <<EOF
 # The tutorial's skip button, then the lobby once its play button shows and its page has settled.
 click-text Skip
-wait-text Play
+wait-text PLAY
 wait-frames 30
 save-frame $work/lobby.png
 quit

@@ -195,6 +195,10 @@ namespace contentbuilder
                 // A new save has one unlocked slot: the frames start as the item build tints them.
                 p.frames.push_back(
                     b.Image(framePanel, kHudItemFrameObject + number, x, panelHeight * 0.5f, kHudItemFrameSize, kHudItemFrameSize, i == 0 ? unlocked : locked));
+                // What the slot is and its key, over its item's picture (on the frame, which every run
+                // mode shows).
+                b.Words(p.frames.back(), "HudItemCaption" + number, kHudItemFrameSize * 0.5f, kHudItemFrameSize - 17, kHudItemFrameSize - 10, 30,
+                        RunCaptions::kItemSlot + number, 22);
                 const int button = b.Button(buttonPanel, "HudItemButton" + number, x, panelHeight * 0.5f, kHudItemFrameSize, kHudItemFrameSize, kClear, -1,
                                             nullptr, nullptr);
                 p.buttons.push_back(button);
@@ -202,8 +206,6 @@ namespace contentbuilder
                 p.icons.push_back(b.Image(button, "HudItemIcon" + number, middle, middle - 10, 80, 80, kClear));
                 p.fills.push_back(b.Image(button, "HudItemCooldown" + number, middle, middle - 10, 80, 80, kClear, false, true));
                 p.counts.push_back(b.Text(button, "HudItemCount" + number, middle + 40, 15, 40, 24));
-                // What the slot is and its key, over its item's picture.
-                b.Words(button, "HudItemCaption" + number, middle, kHudItemFrameSize - 17, kHudItemFrameSize - 10, 30, RunCaptions::kItemSlot + number, 22);
             }
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenA", 100, 900, 50, 50));
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenB", 650, 900, 50, 50));

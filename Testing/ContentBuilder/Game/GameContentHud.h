@@ -37,8 +37,9 @@ namespace contentbuilder
     inline constexpr float kHudTopBarMarkX = 740;
     inline constexpr float kHudItemFrameX[3] = {150, 375, 600};
     inline constexpr float kHudItemFrameY = 110, kHudItemFrameSize = 130;
-    // A point inside each frame that its icon, count and cooldown fill leave uncovered.
-    inline constexpr float kHudItemFrameMarkDY = 55;
+    // A point inside each frame that its caption, icon, count and cooldown fill leave uncovered: below
+    // the icon, in the middle.
+    inline constexpr float kHudItemFrameMarkDY = -55;
     inline constexpr int kHudTopBarColour[3] = {30, 60, 200};
     inline constexpr int kHudUnlockedSlotColour[3] = {200, 60, 160};
     inline constexpr int kHudLockedSlotColour[3] = {90, 90, 90};
