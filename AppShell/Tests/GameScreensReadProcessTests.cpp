@@ -49,8 +49,9 @@ namespace
 
     // The tutorial's run done by the keyboard, each step's keys once its prompt shows: steer, climb,
     // a side jump and a jump (each after the landing before it) and back to the middle, fire, the
-    // automatic gun's gauge filled and cooled, the second gun, the enemy shot down (the pick-ups'
-    // steps pass as the run's own pick-ups are taken), the first item used.
+    // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
+    // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
+    // come), the first item used.
     std::string TutorialRunSteps()
     {
         return "wait-text Steer: hold Left or Right\n"
@@ -74,8 +75,12 @@ namespace
                "wait-text Second gun within 900\n"
                "key Left Shift\n"
                "wait-text Shoot an enemy down within 300\n"
-               "hold Left Ctrl 300\n"
-               "wait-text Use your item within 2400\n"
+               "key-down Left Ctrl\n"
+               "hold Left 30\nhold Right 60\nhold Left 30\n"
+               "hold Left 30\nhold Right 60\nhold Left 30\n"
+               "hold Left 30\nhold Right 60\nhold Left 30\n"
+               "key-up Left Ctrl\n"
+               "wait-text Use your item within 3000\n"
                "key 1\n";
     }
 
@@ -159,6 +164,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
                                "texts\n"
                                "click 0.5 0.4753\n"
                                "wait-text Back in the lobby\n"
+                               "wait-gone Pistol\n"
                                "texts\n"
                                "click 0.5 0.4753\n"
                                "wait-text You are ready\n"

@@ -30,6 +30,7 @@
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace contentbuilder
 {
@@ -263,6 +264,10 @@ namespace contentbuilder
                     entry->target = object(badges[i]);
                     managed::ListOf<NamedGameObject*>(lobby->badges).Add(entry);
                 }
+                // The stage's figure stands with the lobby: the other pages (the shop's own figure, the
+                // run's setup) show without it.
+                if (GameObject* stage = made.Named(kCharacterStageObject))
+                    return GameStoreShownWithScreen(go, MenuObject(stage), error);
                 return true;
             };
         }

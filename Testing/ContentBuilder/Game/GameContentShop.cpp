@@ -562,7 +562,8 @@ namespace contentbuilder
             GameSceneObject slotName = UIObject("InventorySlotName", slotIndex, 0, kInventorySlotSize, kInventorySlotSize, 40, true);
             slotName.scripts = {GameTintedLabelScript(assets, 24, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
             scene.Add(slotName);
-            GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 600, 50, true);
+            // The balance ends left of the tutorial's skip button at the top right.
+            GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 480, 50, true);
             coins.scripts = {GameTintedLabelScript(assets, 28, ve::TextAnchor::MiddleLeft, kShopTextWhite)};
             scene.Add(coins);
             GameSceneObject marker = UIObject("InventorySlotMarker", slotIndex, 0, 0, 30, 30, true);
@@ -692,6 +693,11 @@ namespace contentbuilder
             model->parts = ObjectArray(managed::ClassOf<ModelPart>(), parts);
             return true;
         };
+    }
+
+    bool GameStoreShownWithScreen(GameObject& content, VeltoEngine::GameObject* object, std::string& error)
+    {
+        return StoreShownWithScreen(content, object, error);
     }
 
     void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
