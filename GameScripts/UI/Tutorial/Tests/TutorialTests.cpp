@@ -21,6 +21,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Slider.h"
+#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/GameObject.h"
