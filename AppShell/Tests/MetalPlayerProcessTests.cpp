@@ -4,16 +4,10 @@
 // and the option's other values.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -24,6 +18,7 @@
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "AppShell/Tests/SpawnedPlayerRuns.h"
 
 namespace
 {
@@ -51,53 +46,6 @@ namespace
         const std::string home = Home(tag);
         PlayerRun run = RunPlayer(arguments, home, {"DISPLAY", "WAYLAND_DISPLAY"});
         std::filesystem::remove_all(home);
-        return run;
-    }
-
-    // The player started with posix_spawn, so that several runs can go at once from the test's
-    // threads: no descriptor of one run leaks into another's child. Headless, with its own home,
-    // at the tests' fixed frame time.
-    PlayerRun SpawnHeadless(const std::vector<std::string>& arguments, const std::string& home)
-    {
-        std::vector<std::string> words = {VELTO_PLAYER_EXECUTABLE, "--frame-time", kTestFrameTime};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> variables = {"HOME=" + home, "SDL_AUDIODRIVER=dummy"};
-        for (char** entry = environ; *entry != nullptr; ++entry)
-        {
-            const std::string variable(*entry);
-            const std::string name = variable.substr(0, variable.find('='));
-            if (name != "HOME" && name != "SDL_AUDIODRIVER" && name != "DISPLAY" && name != "WAYLAND_DISPLAY")
-                variables.push_back(variable);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        PlayerRun run;
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return run;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        if (spawned != 0)
-        {
-            close(ends[0]);
-            return run;
-        }
-        const int status = ReadChildUntilItEnds(pid, ends[0], std::chrono::minutes(10), run.output);
-        if (status != -1)
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         return run;
     }
 
@@ -220,14 +168,33 @@ TEST(MetalPlayerProcess, UnderADisplayNoWindowOpensAndTheFramesAreTheSame)
 
 namespace
 {
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+    constexpr bool kSanitizerBuild = true;
+#else
+    constexpr bool kSanitizerBuild = false;
+#endif
+#else
+    constexpr bool kSanitizerBuild = false;
+#endif
+    // Enough frames for each test bundle to reach its content: its driver ends the run before, or
+    // the bundle has shown what it shows by then. A sanitizer player's frame costs many times more:
+    // there the table keeps the first frames.
+    constexpr int kTableFrames = kSanitizerBuild ? 6 : 300;
+
     // One bundle's runs: the three threading modes, and the threaded client once more.
     struct BundleRuns
     {
         std::string name;
         std::string path;
-        int frames = 6;
+        int frames = kTableFrames;
         PlayerRun runs[4];
     };
+
+    // The game's bundles seed their randomness by the clock and load scenes on the loading thread.
+    bool IsGameBundle(const BundleRuns& bundle) { return bundle.name.rfind("Game", 0) == 0; }
 
     // The bundles of the test-bundle folder that reach graphics (the two whose managers are missing
     // end before), and the game bundle for 300 frames.
@@ -239,14 +206,15 @@ namespace
         {
             const std::string name = entry.path().filename().string();
             if (entry.is_directory() && std::filesystem::exists(entry.path() / "Data" / "data.velto3d") && beforeGraphics.count(name) == 0)
-                table.push_back({name, entry.path().string(), 6, {}});
+                table.push_back({name, entry.path().string(), kTableFrames, {}});
         }
         std::sort(table.begin(), table.end(), [](const BundleRuns& a, const BundleRuns& b) { return a.name < b.name; });
         table.push_back({"GameBundle", VELTO_GAME_BUNDLE, 300, {}});
         return table;
     }
 
-    // Every run of the table, four players at a time.
+    // Every run of the table, eight players at a time: a run spends most of its time waiting for
+    // the display's next frame, so eight take about the processors four busy ones would.
     void RunMetalBundleTable(std::vector<BundleRuns>& table)
     {
         std::atomic<size_t> next{0};
@@ -257,25 +225,27 @@ namespace
                 BundleRuns& bundle = table[job / 4];
                 const size_t run = job % 4;
                 const std::string home = Home("table-" + std::to_string(slot));
-                bundle.runs[run] = SpawnHeadless({"--bundle", bundle.path, "--graphics-api", "metal", "--frames", std::to_string(bundle.frames),
+                bundle.runs[run] = SpawnHeadlessPlayer({"--bundle", bundle.path, "--graphics-api", "metal", "--frames", std::to_string(bundle.frames),
                                                   kModeFlags[run < 3 ? run : 2]},
                                                  home);
                 std::filesystem::remove_all(home);
             }
         };
         std::vector<std::thread> threads;
-        for (int slot = 0; slot < 4; ++slot)
+        for (int slot = 0; slot < 8; ++slot)
             threads.emplace_back(worker, slot);
         for (std::thread& thread : threads)
             thread.join();
     }
 }
 
-// Every test bundle the OpenGL ES process tests run, and the game bundle for 300 frames, on the Metal
-// device in the three threading modes, the threaded client twice: each run exits 0 without a Metal
-// validation line, and every run of a test bundle prints the frame lines of the direct run (the mode
-// does not change the work: render textures, read-backs, image effects, shadows and deferred passes
-// included).
+// Every test bundle the OpenGL ES process tests run (300 frames, or up to its driver's end), and the
+// game bundle for 300 frames, on the Metal device in the three threading modes, the threaded client
+// twice: each run exits 0 without a Metal validation line, and every run of a test bundle prints the
+// frame lines of the direct run (the mode does not change the work: render textures, read-backs,
+// image effects, shadows, deferred passes and the GUI's dynamic buffers included). The game's
+// bundles are seeded by the clock: their runs agree on what does not hang on it, the exit, the
+// validation lines and the number of frames.
 TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
 {
     std::vector<BundleRuns> table = MetalBundleTable();
@@ -286,16 +256,22 @@ TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
     for (const BundleRuns& bundle : table)
     {
         const std::vector<std::string> direct = LinesStarting(bundle.runs[0].output, "Metal frame ");
+        // A game bundle's driver may end the run once a scene the loading thread brings is there,
+        // a frame sooner or later (near the limit, some runs may reach it first): the frame count
+        // is compared where the limit ends every run.
+        const bool endedByDriver = std::any_of(std::begin(bundle.runs), std::end(bundle.runs), [&](const PlayerRun& run) {
+            return LinesStarting(run.output, "Metal frame ").size() < size_t(bundle.frames);
+        });
         for (int run = 0; run < 4; ++run)
         {
             const PlayerRun& result = bundle.runs[run];
+            const std::vector<std::string> frames = LinesStarting(result.output, "Metal frame ");
             EXPECT_EQ(0, result.exitCode) << bundle.name << ", " << runNames[run] << "\n" << result.output;
             EXPECT_EQ(0u, Occurrences(result.output, "Metal validation")) << bundle.name << ", " << runNames[run] << "\n" << result.output;
-            // The game's bundles load scenes on the loading thread and their drivers answer what
-            // they read: the frame a scene appears in can differ between runs on a loaded machine,
-            // so only their exits and validation count.
-            if (bundle.name.rfind("Game", 0) != 0)
-                EXPECT_EQ(direct, LinesStarting(result.output, "Metal frame ")) << bundle.name << ", " << runNames[run];
+            if (!IsGameBundle(bundle))
+                EXPECT_EQ(direct, frames) << bundle.name << ", " << runNames[run];
+            else if (!endedByDriver)
+                EXPECT_EQ(size_t(bundle.frames), frames.size()) << bundle.name << ", " << runNames[run];
         }
     }
     // The game bundle drew its frames on Metal.
@@ -309,7 +285,7 @@ TEST(MetalPlayerProcess, AScriptsImageEffectRunsOnMetal)
     const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ImageEffectScript";
     for (const char* mode : kModeFlags)
     {
-        const PlayerRun run = SpawnHeadless({"--bundle", bundle, "--graphics-api", "metal", "--frames", "4", mode}, Home("effect"));
+        const PlayerRun run = SpawnHeadlessPlayer({"--bundle", bundle, "--graphics-api", "metal", "--frames", "4", mode}, Home("effect"));
         ASSERT_EQ(0, run.exitCode) << mode << "\n" << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "ImageEffectScript: OnRenderImage source=1 destination=")) << mode << "\n" << run.output;
         const std::vector<std::string> frames = LinesStarting(run.output, "Metal frame ");

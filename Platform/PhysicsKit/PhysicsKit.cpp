@@ -762,6 +762,9 @@ namespace physkit
                 if (!(flags & kPairSolveContact) || trigger)
                     removePoint(p);
             }
+            // The manifold's removals are done: each kept point is read where it now stands.
+            for (int k = 0; k < keptCount; ++k)
+                pointSources[kept[k].source] = &manifold->getContactPoint(kept[k].index);
         }
     }
 

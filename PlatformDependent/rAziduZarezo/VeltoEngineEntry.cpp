@@ -63,9 +63,7 @@ namespace
     [[noreturn]] void FailStart(const char* reason)
     {
         // Data that did not read is named first: it is what a failed start most often comes from.
-        const DamagedDataFile damage = GetDamagedDataFile();
-        if (!damage.path.empty())
-            LogPrintf("The player data file '%s' could not be read (%s), quitting player!\n", damage.path.c_str(), damage.problem.c_str());
+        (void)PrintDamagedDataFileQuit();
         LogPrintf("   %s\n", reason);
         // The engine services the start already runs stop first (the managed runtime's finaliser
         // thread would otherwise end the process with an abort at exit instead of the exit code).

@@ -1,11 +1,23 @@
 #include "Runtime/Files/DataDamage.h"
 
+#include <cstdarg>
 #include <mutex>
+
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
     std::mutex g_DamageLock;
     DamagedDataFile g_Damage;
+
+    void PrintErrorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    void PrintErrorLine(const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        PrintToConsole(kPrintError, format, args);
+        va_end(args);
+    }
 }
 
 void NoteDamagedDataFile(const char* path, const char* problem)
@@ -21,4 +33,13 @@ DamagedDataFile GetDamagedDataFile()
 {
     std::lock_guard<std::mutex> lock(g_DamageLock);
     return g_Damage;
+}
+
+bool PrintDamagedDataFileQuit()
+{
+    const DamagedDataFile damage = GetDamagedDataFile();
+    if (damage.path.empty())
+        return false;
+    PrintErrorLine("The player data file '%s' could not be read (%s), quitting player!\n", damage.path.c_str(), damage.problem.c_str());
+    return true;
 }

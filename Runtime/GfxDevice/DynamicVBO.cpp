@@ -201,11 +201,13 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, VertexDeclaratio
     DrawChunkRanges(handle, declaration, drawRanges, rangeCount, stride, ranges[0].indexSize);
 }
 
-void DynamicVBO::ResetFrame(uint32_t frame)
+void DynamicVBO::StartRenderThreadFrame(uint32_t frame)
 {
     s_RenderThreadCounters.chunk = 0;
     s_RenderThreadCounters.frame = frame + 1;
 }
+
+void DynamicVBO::ResetFrame(uint32_t frame) { StartRenderThreadFrame(frame); }
 
 // ---- GenericDynamicVBO -------------------------------------------------------------------------
 

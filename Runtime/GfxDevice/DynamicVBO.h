@@ -77,6 +77,10 @@ public:
     static uint32_t AdvanceFrame();
     static uint32_t GetMainThreadFrame();
     static uint32_t GetRenderThreadFrame();
+    // Starts the render thread's frame that follows the main thread's frame given: chunk counter 0,
+    // frame number + 1. Kept also while no buffer exists yet, so that a buffer the render thread
+    // makes later in the frame takes the handles the main thread hands out for that frame.
+    static void StartRenderThreadFrame(uint32_t frame);
 
 protected:
     // Before a chunk is requested or drawn: the owning device waits for its geometry jobs that fill

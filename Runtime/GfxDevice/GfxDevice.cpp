@@ -937,6 +937,8 @@ void GfxDevice::FinishDynamicVBOFrame(uint32_t frame)
 {
     if (m_DynamicVBO != nullptr)
         m_DynamicVBO->ResetFrame(frame);
+    else
+        DynamicVBO::StartRenderThreadFrame(frame);
 }
 
 DynamicVBO* GfxDevice::GetDynamicVBO()

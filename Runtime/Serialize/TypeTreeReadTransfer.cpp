@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
@@ -40,6 +41,7 @@ void TypeTreeReadTransfer::ReportCorrupted(int64_t position)
         const core::string path = m_Reader.GetPath();
         ErrorStringFormat("The serialized data is corrupted: stored data at position %lld runs past the end of the object's %lld bytes (file '%s', class %s).",
                           (long long)position, (long long)m_ObjectSize, path.c_str(), m_OldBaseType.IsNull() ? "unknown" : m_OldBaseType.Type());
+        NoteDamagedDataFile(path.c_str(), "Stored data runs past the end of its object");
     }
     m_Corrupted = true;
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Testing/ContentBuilder/MetalProgramTranslator.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
 
 namespace contentbuilder
@@ -166,7 +167,7 @@ namespace contentbuilder
             entry.Word(uint32_t(parameter.rows != 0 ? parameter.rows : 1));
             entry.Word(uint32_t(parameter.rows != 0 ? 4 : parameter.components));
             entry.Word(parameter.rows != 0 ? 1u : 0u);
-            entry.Word(0);  // no array
+            entry.Word(uint32_t(parameter.arraySize));
             entry.Word(uint32_t(parameter.location));
         }
 
@@ -175,6 +176,11 @@ namespace contentbuilder
         // Bind-channel targets from this one on name vertex inputs (target - 13 is the Metal stage-in
         // attribute the engine's program loading binds the channel to).
         constexpr int kMetalVertexInputTarget = 13;
+
+        const std::vector<std::pair<int32_t, int32_t>>& MetalChannels(const ShaderVariantDescription& variant)
+        {
+            return variant.metalChannels.empty() ? variant.channels : variant.metalChannels;
+        }
 
         std::vector<uint8_t> BuildMetalEntry(const ShaderVariantDescription& variant, bool vertex)
         {
@@ -191,12 +197,13 @@ namespace contentbuilder
             entry.Bytes(std::string(program.begin(), program.end()));
             uint32_t channelMask = 0;
             if (vertex)
-                for (const auto& channel : variant.channels)
+                for (const auto& channel : MetalChannels(variant))
                     channelMask |= 1u << channel.first;
             entry.Word(channelMask);
-            entry.Word(vertex ? uint32_t(variant.channels.size()) : 0u);
+            const std::vector<std::pair<int32_t, int32_t>>& channels = MetalChannels(variant);
+            entry.Word(vertex ? uint32_t(channels.size()) : 0u);
             if (vertex)
-                for (const auto& channel : variant.channels)
+                for (const auto& channel : channels)
                 {
                     entry.Word(uint32_t(channel.first));
                     entry.Word(uint32_t(kMetalVertexInputTarget + channel.second));
@@ -211,7 +218,8 @@ namespace contentbuilder
             {
                 uint32_t size = 0;
                 for (const ShaderParameterDescription& parameter : stage.parameters)
-                    size = std::max(size, uint32_t(parameter.location) + (parameter.rows != 0 ? 64u : parameter.components == 1 ? 4u : 16u));
+                    size = std::max(size, uint32_t(parameter.location) + (parameter.rows != 0 ? 64u : parameter.components == 1 ? 4u : 16u) *
+                                                                          uint32_t(std::max(1, parameter.arraySize)));
                 entry.Bytes(stage.constantBuffer);
                 entry.Word((size + 15u) & ~15u);
                 entry.Word(uint32_t(stage.parameters.size()));
@@ -219,12 +227,19 @@ namespace contentbuilder
                     WriteParameter(entry, parameter);
                 entry.Word(0);  // no structures
             }
-            entry.Word(uint32_t(stage.textures.size()) + (hasBuffer ? 1u : 0u));
+            entry.Word(uint32_t(stage.textures.size() + stage.buffers.size()) + (hasBuffer ? 1u : 0u));
             if (hasBuffer)
             {
                 entry.Bytes(stage.constantBuffer);
                 entry.Word(1);  // constant buffer binding
                 entry.Word(uint32_t(stage.bufferIndex));
+                entry.Word(0);
+            }
+            for (const auto& buffer : stage.buffers)
+            {
+                entry.Bytes(buffer.first);
+                entry.Word(2);  // storage buffer
+                entry.Word(uint32_t(buffer.second));
                 entry.Word(0);
             }
             for (const ShaderTextureDescription& texture : stage.textures)
@@ -411,7 +426,7 @@ namespace contentbuilder
                     bare.tier = variant.tier;
                     bare.requirements = variant.requirements;
                     // A Metal channel binds to the stage-in attribute of its program input.
-                    for (const auto& channel : variant.channels)
+                    for (const auto& channel : MetalChannels(variant))
                         bare.channels.push_back({channel.first, kMetalVertexInputTarget + channel.second});
                     SerializedSubProgram vertex = MakeSubProgram(bare, metalIndex++);
                     vertex.m_GpuProgramType = int32_t(kMetalVertexProgramType);
@@ -487,8 +502,9 @@ namespace contentbuilder
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
-    std::vector<uint8_t> WriteShaderObjectData(const ShaderAssetDescription& description)
+    std::vector<uint8_t> WriteShaderObjectData(const ShaderAssetDescription& written)
     {
+        const ShaderAssetDescription description = WithMetalPrograms(written);
         SerializedShader shader;
         FillSerializedShader(description, shader);
         return WriteShaderObjectData(description.name, shader, BuildShaderBlobArrays(description));

@@ -33,6 +33,7 @@ namespace contentbuilder
         int32_t location = 0;
         int32_t components = 4;  // vectors
         int32_t rows = 0;        // matrices: 4; 0 for vectors
+        int32_t arraySize = 0;   // elements of an array (Metal programs); 0: not an array
     };
 
     struct ShaderTextureDescription
@@ -54,6 +55,8 @@ namespace contentbuilder
         int32_t bufferIndex = 0;
         std::vector<ShaderParameterDescription> parameters;
         std::vector<ShaderTextureDescription> textures;
+        // Storage buffers the stage reads or writes: the property name and the buffer index.
+        std::vector<std::pair<std::string, int32_t>> buffers;
     };
 
     struct ShaderVariantDescription
@@ -68,6 +71,9 @@ namespace contentbuilder
         // The Metal programs of the variant (written for the Metal platform; empty source: none).
         MetalStageDescription metalVertex;
         MetalStageDescription metalFragment;
+        // The (mesh channel, stage-in attribute) binding of the Metal vertex stage (empty: each
+        // channel binds to the attribute of its program input).
+        std::vector<std::pair<int32_t, int32_t>> metalChannels;
         bool HasMetal() const { return !metalVertex.source.empty() && !metalFragment.source.empty(); }
     };
 
@@ -183,6 +189,9 @@ namespace contentbuilder
     // The stored bytes of a Shader object: its name, the parsed form, the blob arrays, no
     // dependencies, no textures and the baked flag.
     std::vector<uint8_t> WriteShaderObjectData(const std::string& objectName, SerializedShader& shader, const ShaderBlobArrays& blobs);
+    // The description's stored bytes; every variant without Metal programs is given ones derived
+    // from its OpenGL ES text (MetalProgramTranslator.h), so the shader carries a program for each
+    // device the player offers.
     std::vector<uint8_t> WriteShaderObjectData(const ShaderAssetDescription& description);
     // The stored layout of the Shader class (the object model must be started).
     void GenerateShaderTypeTree(TypeTree& tree);

@@ -2,12 +2,14 @@
 // game object across loads and waits for the "Menu" scene (asking for it itself when the launch
 // scene has not moved on after 30 frames). Two frames into the menu it switches the board's music
 // to "MenuMusic" and plays the effects source's clip as a positional one-shot; 60 frames later, once
-// the one-shot is back in its pool (or 600 frames on at most), it logs
+// the one-shot is back in its pool (it plays on the audio's own clock, the real time: 20 seconds
+// after the start at most, however many frames that is), it logs
 // "SoundBoard: music <playing|silent>, idle <n> <n> <n> <n>" (playing: the music source played within
 // the last 15 frames, a gap between two of the list's clips included; the idle sounds of each pool in order)
 // and quits. Without a board in the menu it logs "SoundBoardProbe: no sound board in Menu" and quits.
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 
+#include <chrono>
 #include <string>
 
 #include "GameScripts/Effects/Sound/PooledSound.h"
@@ -40,6 +42,10 @@ namespace PlayerTests
         constexpr int32_t kProbeAskForMenuFrames = 30;
         constexpr int32_t kProbeGiveUpFrames = 600;
         constexpr int32_t kProbeListenFrames = 60;
+        // The sounds play on the audio's clock, not the engine's frames: the wait for them to end is
+        // bounded in real time.
+        constexpr std::chrono::seconds kProbeGiveUpTime{20};
+        std::chrono::steady_clock::time_point s_ProbePlayStart;
         // A music list of several clips plays them one after another: between two of them the source
         // rests for a frame or so (longer in wall time on a loaded machine), which is still music.
         constexpr int32_t kProbeTrackGapFrames = 15;
@@ -92,7 +98,7 @@ namespace PlayerTests
                 if (VeltoEngine::AudioSource_get_isPlaying(board->musicSource))
                     self->m_LastHeard = self->m_Played;
                 const bool settled = self->m_Played >= kProbeListenFrames && ProbeAllIdle(board);
-                if (settled || self->m_Played >= kProbeGiveUpFrames)
+                if (settled || std::chrono::steady_clock::now() - s_ProbePlayStart >= kProbeGiveUpTime)
                 {
                     ProbeReport(self, board);
                     VeltoEngine::Application_Quit();
@@ -124,6 +130,7 @@ namespace PlayerTests
             SoundBoard_PlayMusic(board, managed::StringNew(GameNames::kMenuMusic));
             (void)SoundBoard_PlayAtPosition(board, VeltoEngine::AudioSource_get_clip(board->effectsSource), 0.0f, 1.0f, 2.0f);
             self->m_Played = 0;
+            s_ProbePlayStart = std::chrono::steady_clock::now();
         }
     }
 

@@ -1,11 +1,15 @@
 // PlayerTests.VideoScript, on "Sample": at Start it opens the bundle's "Raw/rgb.mp4" (a path the
 // loader makes absolute from the player's current folder, the bundle's Data folder) through the
 // engine's native video playback, gives the sample quad's own material
-// a new texture for the pictures, plays, seeks to 1.5 s with a completion that pauses there; once
-// the picture there is in the texture it logs "VideoScript: paused at <seconds, %.1f> s". Start
-// waits for each step (the player's frames after it show the paused picture); a step that does not
-// come within ten seconds logs "VideoScript: <what> failed: <why>". Each Update lets the playback
-// update (nothing new while paused); the playback goes with the script.
+// a new texture for the pictures and plays; once the video's own clock has passed 0.1 s it pauses
+// and logs "VideoScript: played to <seconds, %.1f> s", then seeks to 1.5 s; once the seek reports
+// its completion and the picture there is in the texture it logs "VideoScript: paused at <seconds,
+// %.1f> s". The video runs on its own clock, so each step waits for what the video reports, never
+// for an amount of time or frames: paused before the seek, the same picture comes out however
+// loaded the machine is. Start waits for each step (the player's frames after it show the paused
+// picture); a step that does not come within ten seconds logs "VideoScript: <what> failed: <why>".
+// Each Update lets the playback update (nothing new while paused); the playback goes with the
+// script.
 #include "Testing/PlayerScripts/VideoScript.h"
 
 #include <chrono>
@@ -51,13 +55,9 @@ namespace PlayerTests
         }
 
         void VideoScriptOnError(void*, const core::string& message) { s_VideoScriptError = message.c_str(); }
-        // The seek's completion (main thread, inside the playback's Update): pause where it landed. The
-        // picture there is copied by this Update or was by one after the seek landed.
-        void VideoScriptOnSeekDone(void*)
-        {
-            s_VideoScriptSeekDone = true;
-            s_VideoScriptPlayback->Pause();
-        }
+        // The seek's completion (main thread, inside the playback's Update). The picture where it landed
+        // is copied by this Update or by a later one: paused, the clock stays there.
+        void VideoScriptOnSeekDone(void*) { s_VideoScriptSeekDone = true; }
 
         // Runs the video work the kit moved to the main thread until the condition holds.
         template<class Condition>
@@ -110,14 +110,21 @@ namespace PlayerTests
             }
             if (!VideoScriptWait("open", [] { return s_VideoScriptPlayback->IsReady(); }))
                 return;
+            // Plays until the video's own clock shows it, however long the machine takes.
             s_VideoScriptPlayback->Play();
+            if (!VideoScriptWait("play", [] { return s_VideoScriptPlayback->GetTime() > 0.1; }))
+                return;
+            s_VideoScriptPlayback->Pause();
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.1f", s_VideoScriptPlayback->GetTime());
+            VideoScriptLog(std::string("played to ") + seconds + " s");
+            // Paused, the seek lands where it was sent and the clock stays there.
             s_VideoScriptPlayback->GetPlayerPriv().frameCopied = false;
             s_VideoScriptPlayback->Seek(1.5, &VideoScriptOnSeekDone, nullptr);
             if (!VideoScriptWait("seek", [] { return s_VideoScriptSeekDone; }))
                 return;
             if (!VideoScriptWait("picture", [] { return s_VideoScriptPlayback->GetPlayerPriv().frameCopied; }))
                 return;
-            char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f", s_VideoScriptPlayback->GetTime());
             VideoScriptLog(std::string("paused at ") + seconds + " s");
         }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/GfxDevice/Threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
@@ -45,6 +46,22 @@ public:
         void* place = m_Run + m_Position;
         m_Position += (size + 3u) & ~3u;
         return place;
+    }
+    // A variable-size block: in the run or its own reservation, or streamed in pieces when it
+    // passes the stream's in-place limit (the values after it then take reservations of their own).
+    void WriteBlock(const void* data, uint32_t size, uint32_t alignment)
+    {
+        if (IsStreamedGfxCommandBlock(m_Stream, size))
+        {
+            if (m_Run != nullptr)
+                m_Stream.CommitWritePosition(m_Position);
+            m_Run = nullptr;
+            WriteGfxCommandBlock(m_Stream, data, size, alignment);
+            return;
+        }
+        void* place = Reserve(size, alignment);
+        if (size != 0)
+            std::memcpy(place, data, size);
     }
     template<class T> void Write(const T& value)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandWriter.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/VertexData.h"
@@ -213,6 +214,8 @@ void GfxDeviceClient::WrapRealScratchBuffers()
 void GfxDeviceClient::WriteCommand(GfxCommand id) { *static_cast<uint32_t*>(Stream().GetWriteDataPointer(4, 4)) = id; }
 
 void* GfxDeviceClient::Reserve(size_t size, uint32_t alignment) { return Stream().GetWriteDataPointer(uint32_t(size), alignment); }
+
+void* GfxDeviceClient::WriteBlock(const void* data, size_t size, uint32_t alignment) { return WriteGfxCommandBlock(Stream(), data, size, alignment); }
 
 void GfxDeviceClient::SubmitCommands(bool wake)
 {
@@ -557,7 +560,7 @@ void GfxDeviceClient::SetTextures(int shaderStage, int count, const GfxTextureBi
     header[0] = shaderStage;
     header[1] = count;
     if (count > 0)
-        std::memcpy(Reserve(sizeof(GfxTextureBinding) * size_t(count), 4), bindings, sizeof(GfxTextureBinding) * size_t(count));
+        WriteBlock(bindings, sizeof(GfxTextureBinding) * size_t(count), 4);
 }
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxTextureSamplingParams& params)
@@ -672,9 +675,8 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
         Write(size);
         if (size != 0)
         {
-            void* place = Reserve(size, 4);
-            std::memcpy(place, values[stage], size);
-            if (recording)
+            void* place = WriteBlock(values[stage], size, 4);
+            if (recording && place != nullptr)
                 streamOffsets[stage] = size_t(static_cast<const uint8_t*>(place) - static_cast<const uint8_t*>(Stream().GetBuffer()));
         }
     }
@@ -823,7 +825,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const V
         for (int i = 0; i < streamCount; ++i)
             records[i] = StreamRecord{streams[i].buffer, streams[i].stride, 0};
         if (rangeCount > 0)
-            std::memcpy(command.Reserve(rangeBytes, 4), ranges, rangeBytes);
+            command.WriteBlock(ranges, rangeBytes, 4);
     }
     SubmitCommands();
 }
@@ -1305,7 +1307,7 @@ void GfxDeviceClient::SetTextureSamplers(int a1, int count, const GfxTextureSamp
     header[0] = a1;
     header[1] = count;
     if (count > 0)
-        std::memcpy(Reserve(sizeof(GfxTextureSamplerBinding) * size_t(count), 4), samplers, sizeof(GfxTextureSamplerBinding) * size_t(count));
+        WriteBlock(samplers, sizeof(GfxTextureSamplerBinding) * size_t(count), 4);
 }
 
 void GfxDeviceClient::SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int instanceCount)
@@ -1316,8 +1318,8 @@ void GfxDeviceClient::SetConstantBuffers(const uint64_t* current, const uint64_t
     WriteA8(int64_t(count));
     if (count > 0)
     {
-        std::memcpy(Reserve(sizeof(uint64_t) * size_t(count), 8), current, sizeof(uint64_t) * size_t(count));
-        std::memcpy(Reserve(sizeof(uint64_t) * size_t(count), 8), wanted, sizeof(uint64_t) * size_t(count));
+        WriteBlock(current, sizeof(uint64_t) * size_t(count), 8);
+        WriteBlock(wanted, sizeof(uint64_t) * size_t(count), 8);
     }
     Write(int32_t(instanceCount));
 }
@@ -1540,7 +1542,7 @@ void GfxDeviceClient::WriteName(GfxCommand id, const void* object, const char* n
     WriteCommand(id);
     struct Block { const void* object; int32_t length; int32_t pad; };
     WriteA8(Block{object, length, 0});
-    std::memcpy(Reserve(size_t(length), 4), name, size_t(length));
+    WriteBlock(name, size_t(length), 4);
 }
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
@@ -1554,7 +1556,7 @@ void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
     WriteCommand(kGfxCmd_SetTextureName);
     const int32_t header[2] = {int32_t(texture.id), length};
     std::memcpy(Reserve(sizeof(header), 4), header, sizeof(header));
-    std::memcpy(Reserve(size_t(length), 4), name, size_t(length));
+    WriteBlock(name, size_t(length), 4);
 }
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
@@ -1811,15 +1813,14 @@ void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
         {
             WriteA8(int64_t(indices->size()));
             if (!indices->empty())
-                std::memcpy(Reserve(sizeof(int32_t) * indices->size(), 4), indices->data(), sizeof(int32_t) * indices->size());
+                WriteBlock(indices->data(), sizeof(int32_t) * indices->size(), 4);
         }
         *static_cast<uint8_t*>(Reserve(1, 4)) = subpass.flags;
     }
     WriteA8(int64_t(setup.attachments.size()));
     static_assert(sizeof(RenderPassAttachment) == 40, "the attachment record travels as it is");
     if (!setup.attachments.empty())
-        std::memcpy(Reserve(sizeof(RenderPassAttachment) * setup.attachments.size(), 8), setup.attachments.data(),
-                    sizeof(RenderPassAttachment) * setup.attachments.size());
+        WriteBlock(setup.attachments.data(), sizeof(RenderPassAttachment) * setup.attachments.size(), 8);
     Write(int32_t(setup.depthAttachment));
     SubmitCommands();
 }

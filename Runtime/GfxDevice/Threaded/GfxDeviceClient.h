@@ -317,6 +317,9 @@ private:
     ThreadedStreamBuffer& Stream() { return *m_CurrentStream; }
     void WriteCommand(GfxCommand id);
     void* Reserve(size_t size, uint32_t alignment);
+    // A variable-size block of the command: in place, or streamed in pieces when it passes the
+    // stream's in-place limit (null answer).
+    void* WriteBlock(const void* data, size_t size, uint32_t alignment);
     template<class T> void Write(const T& value) { std::memcpy(Reserve(sizeof(T), 4), &value, sizeof(T)); }
     template<class T> void WriteA8(const T& value) { std::memcpy(Reserve(sizeof(T), 8), &value, sizeof(T)); }
     // Publishes, wakes the worker and waits for its reply.

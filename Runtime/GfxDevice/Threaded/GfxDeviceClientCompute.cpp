@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -169,7 +170,7 @@ ComputeProgramHandle* GfxDeviceClient::CreateComputeProgram(const uint8_t* code,
     static_assert(sizeof(Block) == 24, "the compute program block is 24 bytes");
     WriteA8(Block{&record->realProgram, nameLength, int64_t(codeSize)});
     if (nameLength != 0)
-        std::memcpy(Reserve(size_t(nameLength), 4), name, size_t(nameLength));
+        WriteBlock(name, size_t(nameLength), 4);
     WriteBufferData(code, codeSize, false);
     SubmitCommands();
     return handle;
@@ -292,12 +293,7 @@ namespace
     {
         if (count <= 0)
             return;
-        const size_t bytes = size_t(count) * elementSize;
-        void* target = stream.GetWriteDataPointer(uint32_t(bytes), 4);
-        if (source != nullptr)
-            std::memcpy(target, source, bytes);
-        else
-            std::memset(target, 0, bytes);
+        WriteGfxCommandBlock(stream, source, size_t(count) * elementSize, 4);
     }
 }
 
@@ -420,7 +416,7 @@ void GfxDeviceClient::InsertCustomMarkerCallbackAndData(GfxPluginRenderEventAndD
     const int64_t size = data != nullptr && dataSize > 0 ? dataSize : 0;
     WriteA8(size);
     if (size != 0)
-        std::memcpy(Reserve(size_t(size), 4), data, size_t(size));
+        WriteBlock(data, size_t(size), 4);
     else
         WriteA8(data);
     SubmitCommands();

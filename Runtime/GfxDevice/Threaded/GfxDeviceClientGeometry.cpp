@@ -144,7 +144,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, VertexDe
     m_Client.WriteCommand(kGfxCmd_DynamicVBODrawChunk);
     m_Client.WriteA8(Block{declaration, handle, uint32_t(rangeCount), 0});
     if (rangeCount > 0)
-        std::memcpy(m_Client.Reserve(sizeof(DynamicVBOChunkRange) * size_t(rangeCount), 4), ranges, sizeof(DynamicVBOChunkRange) * size_t(rangeCount));
+        m_Client.WriteBlock(ranges, sizeof(DynamicVBOChunkRange) * size_t(rangeCount), 4);
     m_Client.SubmitCommands();
 }
 
@@ -320,9 +320,9 @@ void GfxDeviceClient::UpdateConstantBuffersFromMemory(JobFence& fence, void* con
     fence = JobFence();
     if (count > 0)
     {
-        std::memcpy(Reserve(sizeof(void*) * size_t(count), 8), blocks, sizeof(void*) * size_t(count));
-        std::memcpy(Reserve(sizeof(uint64_t) * size_t(count), 8), ids, sizeof(uint64_t) * size_t(count));
-        std::memcpy(Reserve(sizeof(int) * size_t(count), 8), sizes, sizeof(int) * size_t(count));
+        WriteBlock(blocks, sizeof(void*) * size_t(count), 8);
+        WriteBlock(ids, sizeof(uint64_t) * size_t(count), 8);
+        WriteBlock(sizes, sizeof(int) * size_t(count), 8);
     }
     SubmitCommands();
 }
@@ -355,7 +355,7 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJ
     WriteA8(job);
     Write(int32_t(count));
     if (count > 0)
-        std::memcpy(Reserve(sizeof(GeometryJobInstruction) * size_t(count), 8), instructions, sizeof(GeometryJobInstruction) * size_t(count));
+        WriteBlock(instructions, sizeof(GeometryJobInstruction) * size_t(count), 8);
     SubmitCommands();
 }
 
@@ -372,7 +372,7 @@ void GfxDeviceClient::ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, Geo
     WriteA8(postSchedule);
     Write(int32_t(count));
     if (count > 0)
-        std::memcpy(Reserve(sizeof(GeometryJobInstruction) * size_t(count), 8), instructions, sizeof(GeometryJobInstruction) * size_t(count));
+        WriteBlock(instructions, sizeof(GeometryJobInstruction) * size_t(count), 8);
     SubmitCommands();
 }
 

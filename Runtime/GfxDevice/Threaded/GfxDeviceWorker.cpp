@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
 #include "Runtime/Graphics/VertexData.h"
@@ -308,8 +309,9 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             const int32_t* header = static_cast<const int32_t*>(WorkerReadBlock(stream, 8, 4));
             const int32_t stage = header[0];
             const int32_t count = header[1];
-            const GfxTextureBinding* bindings = static_cast<const GfxTextureBinding*>(WorkerReadBlock(stream, sizeof(GfxTextureBinding) * size_t(count), 4));
-            device.SetTextures(stage, count, bindings);
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            const int bindings = blocks.Read(sizeof(GfxTextureBinding) * size_t(count > 0 ? count : 0), 4);
+            device.SetTextures(stage, count, blocks.Get<GfxTextureBinding>(bindings));
             break;
         }
         case kGfxCmd_SetTextureParams:
@@ -324,14 +326,14 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
         {
             struct Block { GpuProgram* programs[kShaderStageCount]; const GpuProgramParameters* parameters[kShaderStageCount]; };
             const Block block = WorkerReadA8<Block>(stream);
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            int valueBlocks[kShaderStageCount];
+            for (int stage = 0; stage < kShaderStageCount; ++stage)
+                valueBlocks[stage] = block.programs[stage] != nullptr ? blocks.Read(WorkerRead<uint32_t>(stream), 4) : -1;
             const uint8_t* values[kShaderStageCount] = {};
             for (int stage = 0; stage < kShaderStageCount; ++stage)
-            {
-                if (block.programs[stage] == nullptr)
-                    continue;
-                const uint32_t size = WorkerRead<uint32_t>(stream);
-                values[stage] = static_cast<const uint8_t*>(WorkerReadBlock(stream, size, 4));
-            }
+                if (valueBlocks[stage] >= 0)
+                    values[stage] = blocks.Get<uint8_t>(valueBlocks[stage]);
             if (device.IsThreadable())
                 static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(block.programs, block.parameters, values);
             break;
@@ -570,8 +572,11 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             struct Block { ThreadedBuffer* indexBuffer; int32_t indexSize; int32_t streamCount; int32_t drawCount; int32_t pad; VertexDeclaration* declaration; };
             struct StreamRecord { GfxBuffer* buffer; uint32_t stride; uint32_t pad; };
             const Block block = WorkerReadA8<Block>(stream);
-            const StreamRecord* records = static_cast<const StreamRecord*>(WorkerReadBlock(stream, sizeof(StreamRecord) * size_t(block.streamCount), 8));
-            const DrawBuffersRange* ranges = static_cast<const DrawBuffersRange*>(WorkerReadBlock(stream, sizeof(DrawBuffersRange) * size_t(block.drawCount), 4));
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            const int recordBlock = blocks.Read(sizeof(StreamRecord) * size_t(block.streamCount), 8);
+            const int rangeBlock = blocks.Read(sizeof(DrawBuffersRange) * size_t(block.drawCount), 4);
+            const StreamRecord* records = blocks.Get<StreamRecord>(recordBlock);
+            const DrawBuffersRange* ranges = blocks.Get<DrawBuffersRange>(rangeBlock);
             VertexStreamSource streams[kMaxVertexStreams];
             const int streamCount = block.streamCount < kMaxVertexStreams ? block.streamCount : kMaxVertexStreams;
             for (int i = 0; i < streamCount; ++i)
@@ -658,8 +663,9 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             const int32_t* header = static_cast<const int32_t*>(WorkerReadBlock(stream, 8, 4));
             const int32_t a1 = header[0];
             const int32_t count = header[1];
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
             const GfxTextureSamplerBinding* samplers =
-                count > 0 ? static_cast<const GfxTextureSamplerBinding*>(WorkerReadBlock(stream, sizeof(GfxTextureSamplerBinding) * size_t(count), 4)) : nullptr;
+                count > 0 ? blocks.Get<GfxTextureSamplerBinding>(blocks.Read(sizeof(GfxTextureSamplerBinding) * size_t(count), 4)) : nullptr;
             device.SetTextureSamplers(a1, count, samplers);
             break;
         }
@@ -668,10 +674,13 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             const int64_t count = WorkerReadA8<int64_t>(stream);
             const uint64_t* current = nullptr;
             const uint64_t* wanted = nullptr;
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
             if (count > 0)
             {
-                current = static_cast<const uint64_t*>(WorkerReadBlock(stream, sizeof(uint64_t) * size_t(count), 8));
-                wanted = static_cast<const uint64_t*>(WorkerReadBlock(stream, sizeof(uint64_t) * size_t(count), 8));
+                const int currentBlock = blocks.Read(sizeof(uint64_t) * size_t(count), 8);
+                const int wantedBlock = blocks.Read(sizeof(uint64_t) * size_t(count), 8);
+                current = blocks.Get<uint64_t>(currentBlock);
+                wanted = blocks.Get<uint64_t>(wantedBlock);
             }
             device.SetConstantBuffers(current, wanted, int(count), WorkerRead<int32_t>(stream));
             break;
@@ -793,7 +802,8 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
             TextureID texture;
             texture.id = uint32_t(header[0]);
             const int32_t length = header[1];
-            device.SetTextureName(texture, static_cast<const char*>(WorkerReadBlock(stream, size_t(length), 4)));
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            device.SetTextureName(texture, blocks.Get<char>(blocks.Read(size_t(length), 4)));
             break;
         }
         case kGfxCmd_SetRenderSurfaceName:
@@ -802,7 +812,8 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
         {
             struct Block { void* object; int32_t length; int32_t pad; };
             const Block block = WorkerReadA8<Block>(stream);
-            const char* name = static_cast<const char*>(WorkerReadBlock(stream, size_t(block.length), 4));
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            const char* name = blocks.Get<char>(blocks.Read(size_t(block.length), 4));
             if (id == kGfxCmd_SetRenderSurfaceName)
                 device.SetRenderSurfaceName(RealSurface(static_cast<RenderSurfaceBase*>(block.object)), name);
             else if (id == kGfxCmd_SetBufferName)
@@ -955,6 +966,7 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
         case kGfxCmd_BeginRenderPass:
         {
             RenderPassSetup setup;
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
             setup.subpasses.resize(size_t(WorkerReadA8<int64_t>(stream)));
             for (RenderPassSubpass& subpass : setup.subpasses)
             {
@@ -962,14 +974,13 @@ int GfxDeviceWorker::ExecuteCommand(uint32_t id, ThreadedStreamBuffer& stream)
                 {
                     indices->resize(size_t(WorkerReadA8<int64_t>(stream)));
                     if (!indices->empty())
-                        std::memcpy(indices->data(), WorkerReadBlock(stream, sizeof(int32_t) * indices->size(), 4), sizeof(int32_t) * indices->size());
+                        blocks.ReadInto(indices->data(), sizeof(int32_t) * indices->size(), 4);
                 }
                 subpass.flags = *static_cast<const uint8_t*>(WorkerReadBlock(stream, 1, 4));
             }
             setup.attachments.resize(size_t(WorkerReadA8<int64_t>(stream)));
             if (!setup.attachments.empty())
-                std::memcpy(static_cast<void*>(setup.attachments.data()), WorkerReadBlock(stream, sizeof(RenderPassAttachment) * setup.attachments.size(), 8),
-                            sizeof(RenderPassAttachment) * setup.attachments.size());
+                blocks.ReadInto(static_cast<void*>(setup.attachments.data()), sizeof(RenderPassAttachment) * setup.attachments.size(), 8);
             setup.depthAttachment = WorkerRead<int32_t>(stream);
             for (RenderPassAttachment& attachment : setup.attachments)
             {

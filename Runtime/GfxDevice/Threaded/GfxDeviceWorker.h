@@ -91,6 +91,8 @@ private:
     void ExecuteCallDisplayList(ThreadedStreamBuffer& stream);
 
     std::vector<uint8_t> m_Scratch;
+    // The copies of a command's variable-size blocks (GfxCommandBlockReader).
+    std::vector<uint8_t> m_BlockCopies;
     Semaphore m_Present;
     Semaphore m_Fence;
     Semaphore m_Reply;

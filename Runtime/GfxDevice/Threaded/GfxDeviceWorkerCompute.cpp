@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedComputeObjects.h"
@@ -33,13 +34,6 @@ namespace
         return value;
     }
     GfxBuffer* WorkerComputeRealBuffer(GfxBuffer* buffer) { return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr; }
-    // One array of the resource record, used in place (null when the record has none).
-    template<class T> const T* WorkerComputeArray(ThreadedStreamBuffer& stream, int count, size_t elementSize)
-    {
-        if (count <= 0)
-            return nullptr;
-        return static_cast<const T*>(stream.GetReadDataPointer(uint32_t(size_t(count) * elementSize), 4));
-    }
 }
 
 bool GfxDeviceWorker::ExecuteComputeCommand(uint32_t id, ThreadedStreamBuffer& stream)
@@ -122,7 +116,10 @@ bool GfxDeviceWorker::ExecuteComputeCommand(uint32_t id, ThreadedStreamBuffer& s
             // The name is copied first: the code's bulk data hands the stream space back to the writer.
             std::string name;
             if (block.nameLength != 0)
-                name.assign(static_cast<const char*>(stream.GetReadDataPointer(uint32_t(block.nameLength), 4)));
+            {
+                GfxCommandBlockReader blocks(stream, m_BlockCopies);
+                name.assign(blocks.Get<char>(blocks.Read(size_t(block.nameLength), 4)));
+            }
             const uint8_t* code = ReadBufferData(stream, size_t(block.codeSize), false);
             *block.result = device.CreateComputeProgram(code, size_t(block.codeSize), block.nameLength != 0 ? name.c_str() : nullptr);
             ReleaseBufferData(stream);
@@ -201,22 +198,38 @@ bool GfxDeviceWorker::ExecuteComputeCommand(uint32_t id, ThreadedStreamBuffer& s
         case kGfxCmd_UpdateComputeResources:
         {
             ComputeBufferResources resources;
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            // Each array's block index (-1: none); the addresses are taken once all are read.
+            auto array = [&](int count, size_t elementSize) { return count > 0 ? blocks.Read(size_t(count) * elementSize, 4) : -1; };
             resources.textureCount = WorkerComputeRead<int32_t>(stream);
-            resources.textures = WorkerComputeArray<TextureID>(stream, resources.textureCount, 4);
-            resources.textureDimensions = WorkerComputeArray<int32_t>(stream, resources.textureCount, 4);
-            resources.textureBindPoints = WorkerComputeArray<int32_t>(stream, resources.textureCount, 4);
+            const int textures = array(resources.textureCount, 4);
+            const int textureDimensions = array(resources.textureCount, 4);
+            const int textureBindPoints = array(resources.textureCount, 4);
             resources.builtinSamplerCount = WorkerComputeRead<int32_t>(stream);
-            resources.builtinSamplers = WorkerComputeArray<uint32_t>(stream, resources.builtinSamplerCount, 4);
+            const int builtinSamplers = array(resources.builtinSamplerCount, 4);
             resources.inputCount = WorkerComputeRead<int32_t>(stream);
-            resources.inputBuffers = WorkerComputeArray<ComputeBufferID>(stream, resources.inputCount, 4);
-            resources.inputBindPoints = WorkerComputeArray<int32_t>(stream, resources.inputCount, 4);
-            resources.inputDeviceData = WorkerComputeArray<uint8_t[8]>(stream, resources.inputCount, 8);
+            const int inputBuffers = array(resources.inputCount, 4);
+            const int inputBindPoints = array(resources.inputCount, 4);
+            const int inputDeviceData = array(resources.inputCount, 8);
             resources.outputCount = WorkerComputeRead<int32_t>(stream);
-            resources.outputBuffers = WorkerComputeArray<ComputeBufferID>(stream, resources.outputCount, 4);
-            resources.outputTextures = WorkerComputeArray<TextureID>(stream, resources.outputCount, 4);
-            resources.outputTextureDimensions = WorkerComputeArray<int32_t>(stream, resources.outputCount, 4);
-            resources.outputBindPoints = WorkerComputeArray<uint32_t>(stream, resources.outputCount, 4);
-            resources.outputDeviceData = WorkerComputeArray<uint8_t[8]>(stream, resources.outputCount, 8);
+            const int outputBuffers = array(resources.outputCount, 4);
+            const int outputTextures = array(resources.outputCount, 4);
+            const int outputTextureDimensions = array(resources.outputCount, 4);
+            const int outputBindPoints = array(resources.outputCount, 4);
+            const int outputDeviceData = array(resources.outputCount, 8);
+            auto at = [&](int index) { return index >= 0 ? blocks.Data(index) : nullptr; };
+            resources.textures = static_cast<const TextureID*>(at(textures));
+            resources.textureDimensions = static_cast<const int32_t*>(at(textureDimensions));
+            resources.textureBindPoints = static_cast<const int32_t*>(at(textureBindPoints));
+            resources.builtinSamplers = static_cast<const uint32_t*>(at(builtinSamplers));
+            resources.inputBuffers = static_cast<const ComputeBufferID*>(at(inputBuffers));
+            resources.inputBindPoints = static_cast<const int32_t*>(at(inputBindPoints));
+            resources.inputDeviceData = static_cast<const uint8_t(*)[8]>(at(inputDeviceData));
+            resources.outputBuffers = static_cast<const ComputeBufferID*>(at(outputBuffers));
+            resources.outputTextures = static_cast<const TextureID*>(at(outputTextures));
+            resources.outputTextureDimensions = static_cast<const int32_t*>(at(outputTextureDimensions));
+            resources.outputBindPoints = static_cast<const uint32_t*>(at(outputBindPoints));
+            resources.outputDeviceData = static_cast<const uint8_t(*)[8]>(at(outputDeviceData));
             device.UpdateComputeResources(resources);
             return true;
         }
@@ -268,7 +281,8 @@ bool GfxDeviceWorker::ExecuteComputeCommand(uint32_t id, ThreadedStreamBuffer& s
             GfxPluginRenderEventAndData* callback = WorkerComputeReadA8<GfxPluginRenderEventAndData*>(stream);
             const int32_t eventID = WorkerComputeRead<int32_t>(stream);
             const int64_t size = WorkerComputeReadA8<int64_t>(stream);
-            void* data = size != 0 ? const_cast<void*>(stream.GetReadDataPointer(uint32_t(size), 4)) : WorkerComputeReadA8<void*>(stream);
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            void* data = size != 0 ? const_cast<void*>(blocks.Data(blocks.Read(size_t(size), 4))) : WorkerComputeReadA8<void*>(stream);
             device.InsertCustomMarkerCallbackAndData(callback, eventID, data, 0);
             return true;
         }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandBlocks.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedGeometryObjects.h"
@@ -79,9 +80,9 @@ bool GfxDeviceWorker::ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& 
         {
             struct Block { VertexDeclaration* declaration; DynamicVBOChunkHandle chunk; uint32_t rangeCount; uint32_t pad; };
             const Block block = WorkerGeometryReadA8<Block>(stream);
-            const DynamicVBOChunkRange* ranges = block.rangeCount != 0 ? static_cast<const DynamicVBOChunkRange*>(stream.GetReadDataPointer(
-                                                                                 uint32_t(sizeof(DynamicVBOChunkRange) * block.rangeCount), 4))
-                                                                           : nullptr;
+            GfxCommandBlockReader blocks(stream, m_BlockCopies);
+            const DynamicVBOChunkRange* ranges =
+                block.rangeCount != 0 ? blocks.Get<DynamicVBOChunkRange>(blocks.Read(sizeof(DynamicVBOChunkRange) * block.rangeCount, 4)) : nullptr;
             if (device.IsValidState())
                 if (DynamicVBO* vbo = device.GetDynamicVBO())
                     vbo->DrawChunk(block.chunk, WorkerGeometryDeclaration(device, block.declaration), ranges, int(block.rangeCount));
@@ -172,9 +173,10 @@ bool GfxDeviceWorker::ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& 
             std::vector<int> sizes(count);
             if (count != 0)
             {
-                std::memcpy(blocks.data(), stream.GetReadDataPointer(uint32_t(sizeof(void*) * count), 8), sizeof(void*) * count);
-                std::memcpy(ids.data(), stream.GetReadDataPointer(uint32_t(sizeof(uint64_t) * count), 8), sizeof(uint64_t) * count);
-                std::memcpy(sizes.data(), stream.GetReadDataPointer(uint32_t(sizeof(int) * count), 8), sizeof(int) * count);
+                GfxCommandBlockReader reader(stream, m_BlockCopies);
+                reader.ReadInto(blocks.data(), sizeof(void*) * count, 8);
+                reader.ReadInto(ids.data(), sizeof(uint64_t) * count, 8);
+                reader.ReadInto(sizes.data(), sizeof(int) * count, 8);
             }
             device.UpdateConstantBuffersFromMemory(block.fence, blocks.data(), ids.data(), sizes.data(), int(count));
             return true;
@@ -187,8 +189,10 @@ bool GfxDeviceWorker::ExecuteGeometryCommand(uint32_t id, ThreadedStreamBuffer& 
             const int count = WorkerGeometryRead<int32_t>(stream);
             std::vector<GeometryJobInstruction> instructions(size_t(count > 0 ? count : 0));
             if (count > 0)
-                std::memcpy(static_cast<void*>(instructions.data()), stream.GetReadDataPointer(uint32_t(sizeof(GeometryJobInstruction) * size_t(count)), 8),
-                            sizeof(GeometryJobInstruction) * size_t(count));
+            {
+                GfxCommandBlockReader blocks(stream, m_BlockCopies);
+                blocks.ReadInto(static_cast<void*>(instructions.data()), sizeof(GeometryJobInstruction) * size_t(count), 8);
+            }
             // The real device writes into the real buffers of the client's ones.
             for (GeometryJobInstruction& instruction : instructions)
             {

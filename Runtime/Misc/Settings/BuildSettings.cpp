@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
@@ -86,6 +87,8 @@ void BuildSettings::CheckVersion() const
     {
         // Data of an older engine: nothing after this point can be trusted to have its layout.
         ErrorString("Incompatible build settings.");
+        // A version that did not read is damaged data, which is named first.
+        (void)PrintDamagedDataFileQuit();
         std::fflush(nullptr);
         std::_Exit(1);
     }

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileCacher.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -286,6 +287,10 @@ PersistentManager::StreamEntry* PersistentManager::GetStream(int32_t index)
     m_Streams[size_t(index)].loadError = result;
     if (result != kSerializedFileLoadOK)
     {
+        // A file that is there but does not read is damaged data: its objects will all be missing.
+        NoteDamagedDataFile(absolutePath.c_str(), result == kSerializedFileLoadTooNew     ? "The file's format is newer than this player reads"
+                                                  : result == kSerializedFileLoadTooLarge ? "The file is larger than the player reads"
+                                                                                          : "Header is invalid!");
         file->Release();
         m_Streams[size_t(index)].file = nullptr;
         return &m_Streams[size_t(index)];

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Files/CachedReader.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileCacher.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -736,6 +737,8 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
 
 void SerializedFile::ReportMismatch(Object& object, const Type& entry, int64_t read, uint32_t expected)
 {
+    // The object's data does not fit the class that reads it: it did not load as stored.
+    NoteDamagedDataFile(m_Path.c_str(), "An object's read did not end at its stored size");
     const TypeRecord* type = entry.stored.m_Type;
     if (type != nullptr && type->persistentTypeID == kMonoBehaviourClassID)
     {

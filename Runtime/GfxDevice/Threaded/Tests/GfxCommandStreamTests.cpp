@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/Tests/ThreadedTestDevice.h"
@@ -720,6 +722,49 @@ TEST(GfxCommandStream, EmptyChunksAndEndedJobsSendNothing)
     EXPECT_EQ(before, stack.Lines());
 }
 
+// Frames that end before anything asks for the dynamic buffer, then a frame whose chunk is the
+// first one: the worker makes the real buffer in the middle of that frame, on its own thread, and
+// the chunk the client numbered for the frame is the one it fills and draws.
+TEST(GfxCommandStream, TheFirstChunkAfterFramesWithoutTheBufferIsDrawn)
+{
+    auto record = [](GfxDevice& device) {
+        for (int frame = 0; frame < 3; ++frame)
+            EndDynamicVBOFrame(device);
+        DynamicVBO* vbo = device.GetDynamicVBO();
+        ASSERT_NE(nullptr, vbo);
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(vbo->GetChunkWithIndexSize(12, 4, 2, 6, kPrimitiveTriangles, &chunk));
+        std::memset(chunk.vbPtr, 3, 48);
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(chunk.ibPtr, indices, sizeof(indices));
+        vbo->ReleaseChunk(chunk, 4, 6);
+        vbo->DrawChunk(chunk, nullptr, nullptr, 0);
+        EndDynamicVBOFrame(device);
+    };
+    ThreadedTestStack direct(0);
+    direct.real->startsDynamicVBOFrames = true;
+    record(direct.Device());
+    std::vector<std::string> expected;
+    for (const std::string& line : direct.Lines())
+        if (line.rfind("FinishDynamicVBOFrame", 0) != 0)
+            expected.push_back(line);
+    ASSERT_EQ(2u, expected.size());
+    EXPECT_EQ(0u, expected[1].rfind("DrawChunk 1 12 2", 0)) << expected[1];
+    for (int mode : {1, 2})
+    {
+        SCOPED_TRACE(mode);
+        ThreadedTestStack stack(mode);
+        stack.real->startsDynamicVBOFrames = true;
+        record(stack.Device());
+        stack.Sync();
+        std::vector<std::string> lines;
+        for (const std::string& line : stack.Lines())
+            if (line.rfind("FinishDynamicVBOFrame", 0) != 0 && line != "FinishRendering")
+                lines.push_back(line);
+        EXPECT_EQ(expected, lines);
+    }
+}
+
 TEST(GfxCommandStream, CommandsAcrossTheEndOfASmallRingArriveWhole)
 {
     // A ring of a few kilobytes that is no multiple of 8: state changes, matrices and draws of
@@ -826,6 +871,90 @@ TEST(GfxCommandStream, UploadsAboveHalfTheRingArriveInPiecesAndHalfTheRingInline
         EXPECT_EQ("UploadTexture2D 1 2 " + std::to_string(c.size) + " 512 " + std::to_string(c.size / 2048) + " 8 1 0 0 " +
                       std::to_string(ThreadedTestDevice::Sum(pixels.data(), pixels.size())),
                   stack.Lines()[0]);
+    }
+}
+
+TEST(GfxCommandStream, CommandDataLargerThanTheWholeRingArrivesIntactInPieces)
+{
+    // A ring of about 4 KiB (in-place limit 2 KiB). Each call's arrays or name are several times the
+    // whole ring, or each fits alone while the command's arrays together pass the ring; a viewport
+    // before and after each shows that the commands around it keep their framing.
+    const int constantCount = 1500;  // two arrays of 12,000 bytes
+    std::vector<uint64_t> current(constantCount), wanted(constantCount);
+    for (int i = 0; i < constantCount; ++i)
+    {
+        current[i] = uint64_t(i) * 0x9E3779B97F4A7C15ull;
+        wanted[i] = ~current[i] + uint64_t(i);
+    }
+    std::vector<DrawBuffersRange> ranges(700);  // 22,400 bytes
+    for (size_t i = 0; i < ranges.size(); ++i)
+    {
+        ranges[i].indexCount = uint32_t(3 + i);
+        ranges[i].firstIndexByte = uint32_t(i * 6);
+        ranges[i].instanceCount = uint32_t(i % 4);
+    }
+    std::vector<GfxTextureBinding> bindings(900);  // 14,400 bytes
+    for (size_t i = 0; i < bindings.size(); ++i)
+    {
+        bindings[i].textureUnit = int(i);
+        bindings[i].samplerUnit = int(i % 16);
+        bindings[i].texture.id = uint32_t(100000 + i * 3);
+    }
+    std::string name(9000, 'x');
+    for (size_t i = 0; i < name.size(); ++i)
+        name[i] = char('a' + (i * 7) % 26);
+    // Three arrays of 1,800 bytes: each within the limit, together more than the ring.
+    const int textureCount = 450;
+    std::vector<TextureID> textures(textureCount);
+    std::vector<int32_t> dimensions(textureCount), bindPoints(textureCount);
+    for (int i = 0; i < textureCount; ++i)
+    {
+        textures[i].id = uint32_t(7 + i * 5);
+        dimensions[i] = 2 + i % 3;
+        bindPoints[i] = textureCount - i;
+    }
+
+    const std::vector<StreamTestCase> cases = {
+        {"constant-buffer lists", [&](GfxDevice& d) { d.SetConstantBuffers(current.data(), wanted.data(), constantCount, 3); }, {}},
+        {"draw ranges", [&](GfxDevice& d) { d.DrawBuffers(nullptr, 2, nullptr, 0, ranges.data(), int(ranges.size()), nullptr); }, {}},
+        {"texture bindings", [&](GfxDevice& d) { d.SetTextures(1, int(bindings.size()), bindings.data()); }, {}},
+        {"texture name", [&](GfxDevice& d) { d.SetTextureName(StreamTestTexture(4), name.c_str()); }, {}},
+        {"compute arrays that together pass the ring",
+         [&](GfxDevice& d) {
+             ComputeBufferResources resources;
+             resources.textureCount = textureCount;
+             resources.textures = textures.data();
+             resources.textureDimensions = dimensions.data();
+             resources.textureBindPoints = bindPoints.data();
+             d.UpdateComputeResources(resources);
+         },
+         {}},
+    };
+    for (const StreamTestCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto record = [&](GfxDevice& device) {
+            for (int round = 0; round < 3; ++round)
+            {
+                device.SetViewport(RectInt{round, 1, 2, 3});
+                c.calls(device);
+            }
+            device.SetViewport(RectInt{9, 9, 9, 9});
+        };
+        ThreadedTestStack direct(0);
+        record(direct.Device());
+        std::vector<std::string> lines, payloads;
+        StreamTestFinishesOrFails(c.name, [&] {
+            ThreadedTestStack stack(2, 4100);
+            EXPECT_EQ(4100u, stack.client->GetMainQueue()->GetCapacity());
+            record(stack.Device());
+            stack.Sync();
+            lines = stack.Lines();
+            payloads = stack.real->payloads;
+        });
+        lines.erase(std::remove(lines.begin(), lines.end(), "FinishRendering"), lines.end());
+        EXPECT_EQ(direct.Lines(), lines);
+        EXPECT_EQ(direct.real->payloads, payloads);
     }
 }
 

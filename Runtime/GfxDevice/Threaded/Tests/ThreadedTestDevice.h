@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/ComputeResources.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/PluginInterface.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -211,6 +212,7 @@ public:
                      VertexDeclaration* declaration) override
     {
         Log(Join("DrawBuffers", int(index != nullptr), indexSize, streamCount, rangeCount, rangeCount > 0 ? ranges[0].indexCount : 0u, int(declaration != nullptr)));
+        payloads.push_back(Join("DrawBuffers", rangeCount, Sum(ranges, sizeof(DrawBuffersRange) * size_t(rangeCount > 0 ? rangeCount : 0))));
         AddDrawCallStats(2, 4);
         BufferTestDevice::DrawBuffers(index, indexSize, streams, streamCount, ranges, rangeCount, declaration);
     }
@@ -278,6 +280,8 @@ public:
     void SetConstantBuffers(const uint64_t* current, const uint64_t* wanted, int count, int instances) override
     {
         Log(Join("SetConstantBuffers", count, count > 0 ? uint32_t(current[count - 1]) : 0u, count > 0 ? uint32_t(wanted[count - 1]) : 0u, instances));
+        const size_t bytes = sizeof(uint64_t) * size_t(count > 0 ? count : 0);
+        payloads.push_back(Join("SetConstantBuffers", count, Sum(current, bytes), Sum(wanted, bytes)));
     }
     void AddSetPassCallStat() override { Log("AddSetPassCallStat"); }
     void SetColorSurfaceLoadStore(RenderSurfaceBase* s, int arg) override { Log(Join("SetColorSurfaceLoadStore", s->textureID.id, arg)); }
@@ -319,7 +323,12 @@ public:
         Log(Join("UploadSparseTextureTile", t.id, x, y, mip, size, data == nullptr ? "null" : Text(Sum(data, size_t(size))).c_str()));
     }
     void SetSurfaceResolveOptions(RenderSurfaceBase* s, int a2, int a3, int a4) override { Log(Join("SetSurfaceResolveOptions", s->textureID.id, a2, a3, a4)); }
-    void FinishDynamicVBOFrame(uint32_t frame) override { Log(Join("FinishDynamicVBOFrame", frame)); }
+    void FinishDynamicVBOFrame(uint32_t frame) override
+    {
+        Log(Join("FinishDynamicVBOFrame", frame));
+        if (startsDynamicVBOFrames)
+            GfxDevice::FinishDynamicVBOFrame(frame);
+    }
     DynamicVBO* CreateDynamicVBO() override { return VELTO_NEW(ThreadedTestDynamicVBO, GetMemoryLabel(), m_Log); }
     void DrawBuffersIndirect(GfxBuffer* index, const VertexStreamSource* streams, int streamCount, VertexDeclaration* declaration, GfxPrimitiveType topology,
                              ComputeBufferID arguments, uint32_t offset) override
@@ -467,6 +476,8 @@ public:
         Log(Join("UpdateComputeResources", r.textureCount, r.textureCount > 0 ? r.textures[0].id : 0u, r.textureCount > 0 ? r.textureBindPoints[0] : 0,
                  r.builtinSamplerCount, r.inputCount, r.inputCount > 0 ? r.inputBuffers[0].id : 0u, r.inputCount > 0 ? uint32_t(r.inputDeviceData[0][7]) : 0u,
                  r.outputCount, r.outputCount > 0 ? r.outputBindPoints[0] : 0u, r.outputCount > 0 ? uint32_t(r.outputDeviceData[0][0]) : 0u));
+        const size_t bytes = sizeof(int32_t) * size_t(r.textureCount > 0 ? r.textureCount : 0);
+        payloads.push_back(Join("UpdateComputeResources", r.textureCount, Sum(r.textures, bytes), Sum(r.textureDimensions, bytes), Sum(r.textureBindPoints, bytes)));
     }
     void SetComputeProgram(ComputeProgramHandle* handle) override { Log(Join("SetComputeProgram", Handle(handle))); }
     void DispatchComputeProgram(ComputeProgramHandle* handle, int x, int y, int z) override { Log(Join("DispatchComputeProgram", Handle(handle), x, y, z)); }
@@ -552,6 +563,11 @@ public:
         SetBackBufferColorDepthSurface(&m_ContextColor, &m_ContextDepth);
     }
 
+    // Whether the end of a dynamic-buffer frame starts the render thread's next one, as a real
+    // device's does (off: the tests that end frames with numbers of their own keep the counters).
+    bool startsDynamicVBOFrames = false;
+    // The whole of the arrays some calls received, as checksums (their log lines show a few values).
+    std::vector<std::string> payloads;
     const void* lastBufferData = nullptr;
     const uint8_t* lastTextureData = nullptr;
 
