@@ -99,7 +99,7 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsE
         ASSERT_FALSE(b.pixels.empty());
         using namespace contentbuilder;
         float column = 0, row = 0;
-        LookProject(kLobbyFigurePosition[0] - kLobbyCameraPosition[0], kLobbyFigurePosition[1] + kRunnerTorsoCentreY - kLobbyCameraPosition[1],
+        LookProject(kLobbyFigurePosition[0] - kLobbyCameraPosition[0], kLobbyFigurePosition[1] + kRunnerTorsoCentreY * kLobbyFigureScale - kLobbyCameraPosition[1],
                     kLobbyFigurePosition[2] - kLobbyCameraPosition[2], a.width, a.height, column, row);
         int suit = 0;
         for (int y = int(row) - 10; y <= int(row) + 10; ++y)

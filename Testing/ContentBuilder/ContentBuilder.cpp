@@ -988,6 +988,8 @@ namespace contentbuilder
             }
             else if (options.scenes != nullptr && manager->Is(TYPEOF(TagManager)))
                 options.scenes->ConfigureTags(static_cast<TagManager&>(*manager));
+            else if (options.scenes != nullptr && manager->Is(TYPEOF(InputManager)))
+                options.scenes->ConfigureInput(static_cast<InputManager&>(*manager));
             else if ((options.shadows || options.noVSync || options.reflectionProbe == ReflectionProbeSampleMode::kRealtime) &&
                      manager->Is(TYPEOF(QualitySettings)))
             {

@@ -16,6 +16,7 @@
 class Mesh;
 class MonoScript;
 class Object;
+class InputManager;
 class QualitySettings;
 class TagManager;
 class Texture2D;
@@ -104,6 +105,8 @@ namespace contentbuilder
         virtual int32_t CurrentQualityLevel() const = 0;
         // Changes the kept levels' settings where the build wants its own (by default none).
         virtual void ConfigureQuality(QualitySettings&) const {}
+        // Changes the input settings' axes where the build wants its own (by default the engine's).
+        virtual void ConfigureInput(InputManager&) const {}
         // Adds the scene files, their shared assets and whatever else the scenes read to the archive.
         [[nodiscard]] virtual bool WriteScenes(const BundleSceneContext& context, archivewriter::ArchiveWriter& archive, std::string& error) = 0;
     };

@@ -11,7 +11,7 @@
 //   runner swept from side to side;               8, 10: left control tapped, the runner kept near
 //   the middle (the pick-ups come down it);       20: 1 (the first item) every 60 frames;
 //   11, 13, 14, 15, 21, 17 (the lobby's steps): 40 frames after the step's line a click on its
-//   marker's button (the reference screen's (375, 700)).
+//   marker's button (the reference screen's (375, 700); the last step's (375, 984)).
 // After the last step's click the first level runs: left control held, X every 45 frames (a jump
 // costs health) until the continue offer ("Screens: opened Continue"), whose decline it clicks;
 // on the summary ("GameOver: run share ") 200 frames later a click on its menu button; in the lobby ("GameOver:
@@ -44,6 +44,8 @@ namespace PlayerTests
         // The layout's points (Testing/ContentBuilder/Game: a lobby step marker's button, the
         // continue offer's decline, the summary's menu, the lobby's play).
         constexpr float kMarkerButtonX = 375, kMarkerButtonY = 700;
+        // The last step's marker stands higher, over the run's setup screen.
+        constexpr float kLastMarkerButtonY = 984;
         constexpr float kDeclineX = 530, kDeclineY = 560;
         constexpr float kMenuX = 530, kMenuY = 420;
         constexpr float kPlayX = 375, kPlayY = 400;
@@ -249,7 +251,7 @@ namespace PlayerTests
                 case 17:
                     if (!self->m_Clicked)
                     {
-                        Click(frame, 40, kMarkerButtonX, kMarkerButtonY);
+                        Click(frame, 40, kMarkerButtonX, self->m_Step == 17 ? kLastMarkerButtonY : kMarkerButtonY);
                         if (frame == 41)
                         {
                             self->m_Clicked = true;

@@ -35,7 +35,10 @@ namespace GameNames
     inline constexpr const char* kOptionsScreen = "Options";
     inline constexpr const char* kShopScreen = "Shop";
     inline constexpr const char* kDebugScreen = "Debug";
-    inline constexpr const char* kSecondLobbyScreen = "SecondLobby";
+    // The screen the lobby opens from its own button, where the next run's items are chosen before
+    // it starts; the tutorial's last lobby step leads there too.
+    inline constexpr const char* kInventoryScreen = "Inventory";
+    inline constexpr const char* kSecondLobbyScreen = kInventoryScreen;
     // The screen a run's start closes.
     inline constexpr const char* kRunStartScreen = "RunStart";
     // The achievement room and the overlays of notices (the popup screen, the notice screen).
@@ -249,7 +252,6 @@ namespace GameNames
     inline constexpr const char* kItemCardDefaultKey = "Magnet";
 
     // ---- The shop and the inventory ----
-    inline constexpr const char* kInventoryScreen = "Inventory";
     // The prefix of every coin text of the game's interface.
     inline constexpr const char* kCoinTextPrefix = "Coins: ";
     // The shop: the prefix of the character's name, the owned panel's two labels, the equipment

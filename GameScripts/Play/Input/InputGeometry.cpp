@@ -46,7 +46,10 @@ namespace InputGeometry
                     continue;
                 track.tracking = true;
                 track.finger = touch.m_FingerId;
-                track.start = touch.m_Position;
+                // Where the finger came down: a quick swipe has moved on within the frame it began
+                // (its movement is that frame's delta), and one that ended in that frame too is
+                // published as began with its end point, then as ended at the same point.
+                track.start = Vector2{touch.m_Position.x - touch.m_PositionDelta.x, touch.m_Position.y - touch.m_PositionDelta.y};
                 if (rules.note)
                     rules.note(true, track.start);
             }

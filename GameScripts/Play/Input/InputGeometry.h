@@ -53,8 +53,9 @@ namespace InputGeometry
         int32_t width = 0;
         int32_t height = 0;
     };
-    // One frame of touches in order: a began touch not over UI replaces the tracked one; the tracked
-    // finger's end classifies the drag. Returns the swipes in the order they completed.
+    // One frame of touches in order: a began touch not over UI replaces the tracked one, starting at
+    // the point where it came down (its position less its delta); the tracked finger's end
+    // classifies the drag, whatever time it took. Returns the swipes in the order they completed.
     std::vector<Swipe> TrackSwipes(SwipeTrack track, const VeltoEngine::Touch* touches, int32_t count, const SwipeRules& rules);
 
     // The stick's travel in pixels: base × (dpi / 326 × width), an unknown (0 or negative) dpi

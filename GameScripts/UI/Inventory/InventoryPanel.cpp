@@ -322,6 +322,13 @@ void ItemSlot_Setup(ItemSlot* self, ve::Sprite* sprite, int32_t heldCount, int32
     self->visual = visual;
     if (visual != nullptr)
         self->itemKey = visual->key;
+    // The item's name from its definition (its key when it has none).
+    if (InventoryLive(self->nameText))
+    {
+        ItemDefinition* item = DataStore_FindItemDefinition(self->itemKey);
+        const std::string name = item != nullptr ? TextOf(item->itemTextA) : std::string();
+        InventorySetText(self->nameText, name.empty() ? TextOf(self->itemKey) : name);
+    }
     if (heldCount <= 0)
     {
         self->held = false;
@@ -451,6 +458,7 @@ void DeclareInventoryPanelClasses(managed::Image* image)
     slot.Field("itemKey", &ItemSlot::itemKey);
     slot.Field("held", &ItemSlot::held);
     slot.Field("equipped", &ItemSlot::equipped);
+    slot.FieldOf("nameText", &ItemSlot::nameText, texts);
     slot.InstanceMethod<&ItemSlot_ctor>(".ctor");
     slot.InstanceMethod<&ItemSlot_Setup>("Setup");
     slot.InstanceMethod<&ItemSlot_ToggleEquip>("ToggleEquip");

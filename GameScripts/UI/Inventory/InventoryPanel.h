@@ -81,6 +81,7 @@ public:
     managed::String* itemKey;              // [GameNames::kItemSlotDefaultKey]
     bool held;
     bool equipped;
+    VeltoEngine::UI::Text* nameText;       // the item's name (none: the slot shows no name)
 };
 
 void InventoryPanel_ctor(InventoryPanel* self);

@@ -461,7 +461,7 @@ void LobbyScreen_Play(LobbyScreen*) { LobbyOpenRun(); }
 void LobbyScreen_OpenPreRunScreen(LobbyScreen* self)
 {
     if (!ActiveSelf(self->lockIcon))
-        OpenScreen(GameNames::kInventoryScreen);
+        OpenScreen(GameNames::kSecondLobbyScreen);
 }
 
 void LobbyScreen_OpenDailyReward(LobbyScreen*) { OpenScreen(GameNames::kDailyRewardScreen); }

@@ -91,6 +91,9 @@ TEST_F(InventoryTest, TappingAnItemNotHeldBuysAPackAndEquipsIt)
     ASSERT_NE(nullptr, slot);
     EXPECT_FALSE(slot->held);
     EXPECT_EQ("200", TextOf(slot->priceText));
+    // Every slot names its item (the shipped names are the keys).
+    for (const char* key : GameNames::kItemKeys)
+        EXPECT_EQ(key, TextOf(SlotOf(key)->nameText)) << key;
     EXPECT_EQ(std::string(GameNames::kCoinTextPrefix) + "1300", TextOf(inventory->coinsText));
     const int savesBefore = Saves();
 

@@ -441,6 +441,7 @@ InventoryPanel* ShopTest::BuildInventory()
     ve::GameObject* countParent = NewUIObject("CountBack", prefab);
     slot->countText = NewText("Count", countParent);
     slot->priceText = NewText("Price", prefab);
+    slot->nameText = NewText("Name", prefab);
     slot->marker = NewUIObject("Marker", prefab);
     inventory->slotPrefab = slot;
     return inventory;

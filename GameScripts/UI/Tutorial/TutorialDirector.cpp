@@ -554,6 +554,9 @@ void TutorialDirector::Update()
             complete();
             TdSwitchScreenNow(GameNames::kMenuScreen);
             GameFlow::SetActive(shopPanel, false);
+            // The balance belongs to the shop's steps: it leaves with the shop.
+            if (GameFlow::Live(coinLabel))
+                GameFlow::SetActive(ve::Component_get_gameObject(coinLabel), false);
             TdAdvance(this, 21);
             return;
         case 21:
@@ -740,7 +743,10 @@ void TutorialDirector::ShowCoinLabel()
     if (!GameFlow::Live(store) || store->save == nullptr)
         managed::RaiseNullReference("no data store for the tutorial's coin label");
     if (GameFlow::Live(coinLabel))
+    {
         ve::UI::Text_set_text(coinLabel, GameFlow::Text(tut::kCoinPrefix + std::to_string(SaveData_GetCoins(store->save))));
+        GameFlow::SetActive(ve::Component_get_gameObject(coinLabel), true);
+    }
 }
 
 managed::Object* TutorialDirector::StartRoutine()

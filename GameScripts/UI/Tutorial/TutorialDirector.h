@@ -50,7 +50,7 @@ namespace GameTutorial
     // The upgrade the tutorial buys, the hint texts and the coin label's prefix.
     inline constexpr const char* kTutorialUpgradeKey = "Pistol";
     inline constexpr const char* kFirstHintText = "Pick the character you like and buy it";
-    inline constexpr const char* kSecondHintText = "Now buy an upgrade";
+    inline constexpr const char* kSecondHintText = "Your new upgrade:";
     inline constexpr const char* kCoinPrefix = "Coins: ";
 
     // Log lines.

@@ -7,6 +7,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Play/Input/ControlScheme.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -260,6 +262,14 @@ namespace contentbuilder
                 for (const GameNames::LayerName& layer : GameNames::kLayers)
                     tags.RegisterLayer(layer.layer, core::string(layer.name));
                 ConfigureGamePlayTags(tags);
+            }
+            // The mouse scheme's axes: a mouse moved 200 pixels steers fully at 60 frames a second
+            // (the scheme adds movement x sensitivity x 1.3 x the frame's time).
+            void ConfigureInput(InputManager& input) const override
+            {
+                for (InputAxis& axis : input.GetAxes())
+                    if (axis.type == kAxisMouseMovement && (axis.GetName() == GameInput::kMouseAxisX || axis.GetName() == GameInput::kMouseAxisY))
+                        axis.sensitivity = kGameMouseAxisSensitivity;
             }
             int32_t QualityLevelCount() const override { return 3; }
             int32_t CurrentQualityLevel() const override { return 2; }
@@ -740,7 +750,10 @@ namespace contentbuilder
                 point.position = Vector3f(0, 0.5f, 0);
                 menu.Add(point);
                 // The save's current character idles on the stage, facing the camera.
-                AddGameCharacterStage(menu, assets, Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]), 180.0f);
+                const size_t figureStage = menu.objects.size();
+                AddGameCharacterStage(menu, assets, Vector3f(0, 0, 0), 180.0f);
+                menu.objects[figureStage].position = Vector3f(kLobbyFigurePosition[0], kLobbyFigurePosition[1], kLobbyFigurePosition[2]);
+                menu.objects[figureStage].scale = Vector3f(kLobbyFigureScale, kLobbyFigureScale, kLobbyFigureScale);
             }
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})

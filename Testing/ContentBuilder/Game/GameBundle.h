@@ -36,9 +36,13 @@ namespace contentbuilder
     inline constexpr float kLevelSunPitch = 50.0f;
     inline constexpr float kLevelSunYaw = -30.0f;
     inline constexpr float kLevelSunShadowStrength = 0.6f;
-    // The lobby's camera and the stage figure's place (the menu scene), so that tests find the figure.
+    // The lobby's camera and the stage figure's place and scale (the menu scene), so that tests find
+    // the figure: on the stage's left, left of the play button and below the level's texts.
     inline constexpr float kLobbyCameraPosition[3] = {0.0f, 1.5f, -6.0f};
-    inline constexpr float kLobbyFigurePosition[3] = {0.0f, -0.4f, 0.0f};
+    inline constexpr float kLobbyFigurePosition[3] = {-1.35f, -0.4f, 0.0f};
+    inline constexpr float kLobbyFigureScale = 0.75f;
+    // The sensitivity of the input settings' two mouse-movement axes (the engine's default is 0.1).
+    inline constexpr float kGameMouseAxisSensitivity = 0.25f;
     // The title's texture in the shared assets (the launch scene's picture).
     inline constexpr const char* kGameTitleTextureName = "TitleTexture";
 

@@ -122,7 +122,9 @@ namespace contentbuilder
             int floatingArea = -1, hint = -1, buttonPanel = -1;
         };
 
-        void AddHud(RunScreenBuilder& b, const GameAssetSet& assets, int content)
+        // The HUD on its screen's content; its item pictures come from the inventory's panel (the
+        // inventory screen's content, -1: none).
+        void AddHud(RunScreenBuilder& b, const GameAssetSet& assets, int content, int inventory)
         {
             b.At(content).scripts.push_back(GameScriptOf(assets, "GameHud"));
             b.At(content).scripts.push_back(GameScriptOf(assets, "HudControls"));
@@ -193,6 +195,10 @@ namespace contentbuilder
                 // A new save has one unlocked slot: the frames start as the item build tints them.
                 p.frames.push_back(
                     b.Image(framePanel, kHudItemFrameObject + number, x, panelHeight * 0.5f, kHudItemFrameSize, kHudItemFrameSize, i == 0 ? unlocked : locked));
+                // What the slot is and its key, over its item's picture (on the frame, which every run
+                // mode shows).
+                b.Words(p.frames.back(), "HudItemCaption" + number, kHudItemFrameSize * 0.5f, kHudItemFrameSize - 17, kHudItemFrameSize - 10, 30,
+                        RunCaptions::kItemSlot + number, 22);
                 const int button = b.Button(buttonPanel, "HudItemButton" + number, x, panelHeight * 0.5f, kHudItemFrameSize, kHudItemFrameSize, kClear, -1,
                                             nullptr, nullptr);
                 p.buttons.push_back(button);
@@ -209,10 +215,12 @@ namespace contentbuilder
             p.wideA = b.Rect(content, "HudWideElementA", 60, 700, 60, 60);
             p.wideB = b.Rect(content, "HudWideElementB", 690, 700, 60, 60);
 
-            b.At(content).link = [p](const GameSceneObjects& made, GameObject& go, std::string& error) {
+            b.At(content).link = [p, inventory](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* hud = reinterpret_cast<GameHud*>(HudScriptOn(&go, "GameHud"));
                 if (hud == nullptr)
                     return true;
+                if (inventory >= 0)
+                    hud->inventoryPanel = reinterpret_cast<InventoryPanel*>(HudScriptOn(made.gameObjects[size_t(inventory)], "InventoryPanel"));
                 auto object = [&](int index) { return made.gameObjects[size_t(index)]; };
                 auto graphic = [&](int index) { return reinterpret_cast<ve::UI::Graphic*>(HudScriptOn(object(index), "Image")); };
                 auto image = [&](int index) { return reinterpret_cast<ve::UI::ImageGraphic*>(HudScriptOn(object(index), "Image")); };
@@ -461,7 +469,7 @@ namespace contentbuilder
         const int pause = parts.ContentOf(GameNames::kPauseScreen);
         if (hud < 0 || defeat < 0 || pause < 0)
             return;
-        AddHud(builder, assets, hud);
+        AddHud(builder, assets, hud, parts.ContentOf(GameNames::kInventoryScreen));
         AddGameOver(builder, assets, defeat, parts.screens.at(GameNames::kDefeatScreen), true);
         // A finished run's result shows the same summary: its buttons find the run's results written.
         if (const int result = parts.ContentOf(GameNames::kResultScreen); result >= 0)

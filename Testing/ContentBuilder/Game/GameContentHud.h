@@ -33,12 +33,13 @@ namespace contentbuilder
     inline constexpr const char* kGameOverMenuObject = "GameOverMenu";
     inline constexpr float kHudTopBarX = 375, kHudTopBarY = 1284, kHudTopBarWidth = 750, kHudTopBarHeight = 100;
     // A point of the top bar that its menu button, its progress bar and the achievement popup's banner
-    // (700 wide at the top's centre) leave uncovered.
+    // (from 165 to 725) leave uncovered.
     inline constexpr float kHudTopBarMarkX = 740;
     inline constexpr float kHudItemFrameX[3] = {150, 375, 600};
     inline constexpr float kHudItemFrameY = 110, kHudItemFrameSize = 130;
-    // A point inside each frame that its icon, count and cooldown fill leave uncovered.
-    inline constexpr float kHudItemFrameMarkDY = 55;
+    // A point inside each frame that its caption, icon, count and cooldown fill leave uncovered: below
+    // the icon, in the middle.
+    inline constexpr float kHudItemFrameMarkDY = -55;
     inline constexpr int kHudTopBarColour[3] = {30, 60, 200};
     inline constexpr int kHudUnlockedSlotColour[3] = {200, 60, 160};
     inline constexpr int kHudLockedSlotColour[3] = {90, 90, 90};
@@ -77,6 +78,9 @@ namespace contentbuilder
         inline constexpr const char* kGun = "Gun";
         inline constexpr const char* kSpecial = "Special";
         inline constexpr const char* kTutorialHint = "Tutorial";
+        inline constexpr const char* kLives = "Lives";
+        // The item slots' captions, followed by the slot's number (its key).
+        inline constexpr const char* kItemSlot = "Item ";
     }
     // The touch controls: the stick's centre at rest, the floating stick's area (its centre and size)
     // and the primary, secondary and tertiary buttons (centres and sizes).

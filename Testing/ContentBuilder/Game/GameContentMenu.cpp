@@ -32,6 +32,7 @@
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace contentbuilder
 {
@@ -185,7 +186,8 @@ namespace contentbuilder
             const int statistics =
                 b.Button(content, kLobbyStatisticsButtonObject, 470, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenC");
             const int options = b.Button(content, "LobbyOptionsButton", 650, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenA");
-            const int social = b.Button(content, "LobbySocialButton", 650, 1250, 100, 100, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
+            // Left of the top right corner, where the tutorial's skip button stands over every screen.
+            const int social = b.Button(content, "LobbySocialButton", 520, 1250, 90, 90, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
             b.Caption(b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenB"), LobbyCaptions::kShop);
             b.Caption(daily, LobbyCaptions::kDaily, 24);
             b.Caption(collection, LobbyCaptions::kCollection, 22);
@@ -213,7 +215,7 @@ namespace contentbuilder
                 badges[i] = b.Image(content, std::string("Lobby") + badgePlaces[i].name, place.position.x + badgePlaces[i].halfWidth - 12,
                                     place.position.y + 38, 24, 24, badge, false, false);
             }
-            const int profile = b.Image(social, "LobbyProfileImage", 50, 50, 80, 80, kArrow);
+            const int profile = b.Image(social, "LobbyProfileImage", 45, 45, 74, 74, kArrow);
             b.Caption(profile, LobbyCaptions::kSocial, 18, kCaptionDark);
 
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
@@ -268,6 +270,10 @@ namespace contentbuilder
                     entry->target = object(badges[i]);
                     managed::ListOf<NamedGameObject*>(lobby->badges).Add(entry);
                 }
+                // The stage's figure stands with the lobby: the other pages (the shop's own figure, the
+                // run's setup) show without it.
+                if (GameObject* stage = made.Named(kCharacterStageObject))
+                    return GameStoreShownWithScreen(go, MenuObject(stage), error);
                 return true;
             };
         }

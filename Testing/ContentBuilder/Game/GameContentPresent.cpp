@@ -142,8 +142,17 @@ namespace contentbuilder
             }
             PresentText(scene, assets, root, "PlayerHudReady", 100, 1000, 120, 40, kHudFigureSize, ve::TextAnchor::MiddleCenter);
             PresentText(scene, assets, root, "PlayerHudReserve", 650, 1000, 120, 40, kHudFigureSize, ve::TextAnchor::MiddleCenter);
-            const int continues = PresentImage(scene, assets, root, "PlayerHudContinue", 100, 150, 120, 40, kContinueColour, false);
-            PresentText(scene, assets, continues, "PlayerHudContinueLabel", 60, 20, 120, 40, kHudWordsSize, ve::TextAnchor::MiddleCenter);
+            // The special gun's shots left, under their word.
+            const int reserveWord = PresentText(scene, assets, root, "PlayerHudReserveWord", 650, 968, 120, 30, kHudWordsSize, ve::TextAnchor::MiddleCenter);
+            GameScript& reserveLabel = scene.objects[size_t(reserveWord)].scripts.back();
+            reserveLabel.fields = [inFont = reserveLabel.fields](MonoBehaviour& behaviour) {
+                inFont(behaviour);
+                static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(RunCaptions::kSpecial);
+            };
+            // The lives left ("x 2") after their word.
+            const int continues = PresentImage(scene, assets, root, "PlayerHudContinue", 100, 150, 160, 40, kContinueColour, false);
+            PresentWords(scene, assets, continues, "PlayerHudContinueWord", 45, 20, 80, 40, RunCaptions::kLives);
+            PresentText(scene, assets, continues, "PlayerHudContinueLabel", 125, 20, 70, 40, kHudWordsSize, ve::TextAnchor::MiddleLeft);
         }
 
         void PresentAddEnemyCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)

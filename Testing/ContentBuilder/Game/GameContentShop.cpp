@@ -375,12 +375,27 @@ namespace contentbuilder
                 scene.Add(name);
             }
             // The information and details panels and the hints, all hidden until the shop shows them.
-            for (const char* name : {"ShopInfoPanel", "ShopDetailsPanel", "ShopHintA", "ShopHintB", "ShopTutorialHintA", "ShopTutorialHintB", "ShopTutorialHintC"})
+            for (const char* name : {"ShopInfoPanel", "ShopDetailsPanel", "ShopHintA", "ShopHintB"})
             {
                 GameSceneObject panel = UIObject(name, content, 75, 950, 200, 100, true);
                 panel.scripts = {ColouredImage(assets, 0.9f, 0.9f, 0.9f, 0.8f)};
                 panel.active = false;
                 scene.Add(panel);
+            }
+            // The tutorial's three details of the upgrade it buys, one row each between the balance
+            // and the figure, left of the upgrade list: the tutorial's hint (its words the tutorial
+            // writes), then the upgrade's name and use, then what it cost.
+            for (size_t i = 0; i < std::size(kShopTutorialDetails); ++i)
+            {
+                const float y = kShopDetailsTop - kShopDetailHeight * float(i + 1) - 5 * float(i);
+                GameSceneObject panel = UIObject(kShopTutorialDetails[i].name, content, kShopDetailsX, y, kShopDetailsWidth, kShopDetailHeight, true);
+                panel.scripts = {ColouredImage(assets, 0.15f, 0.15f, 0.25f, 0.9f)};
+                panel.active = false;
+                const int panelIndex = scene.Add(panel);
+                GameSceneObject words = UIObject((std::string(kShopTutorialDetails[i].name) + "Text").c_str(), panelIndex, 10, 0, kShopDetailsWidth - 20,
+                                                 kShopDetailHeight, true);
+                words.scripts = {GameWordsScript(assets, kShopTutorialDetails[i].words, 24, ve::TextAnchor::MiddleLeft, kShopTextWhite)};
+                scene.Add(words);
             }
             // The upgrade list: a vertical scroll view whose content stacks the entries by their
             // heights, and the entry's template under an inactive holder. Its top stays below the
@@ -543,7 +558,12 @@ namespace contentbuilder
             GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, kInventorySlotSize, 40, true);
             slotPrice.scripts = {GameTintedLabelScript(assets, 22, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
             scene.Add(slotPrice);
-            GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 600, 50, true);
+            // The item's name over its slot.
+            GameSceneObject slotName = UIObject("InventorySlotName", slotIndex, 0, kInventorySlotSize, kInventorySlotSize, 40, true);
+            slotName.scripts = {GameTintedLabelScript(assets, 24, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
+            scene.Add(slotName);
+            // The balance ends left of the tutorial's skip button at the top right.
+            GameSceneObject coins = UIObject("InventoryCoinsText", content, 75, 1190, 480, 50, true);
             coins.scripts = {GameTintedLabelScript(assets, 28, ve::TextAnchor::MiddleLeft, kShopTextWhite)};
             scene.Add(coins);
             GameSceneObject marker = UIObject("InventorySlotMarker", slotIndex, 0, 0, 30, 30, true);
@@ -595,6 +615,7 @@ namespace contentbuilder
                 slot->marker = ObjectOf(made, "InventorySlotMarker");
                 slot->countText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotCount"), "Text"));
                 slot->priceText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotPrice"), "Text"));
+                slot->nameText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventorySlotName"), "Text"));
                 panel->coinsText = static_cast<ve::UI::Text*>(ScriptOn(made.Named("InventoryCoinsText"), "Text"));
                 // The keyboard's Return on the screen that comes before a run starts the run.
                 SetScreenFirstSelected(go, made.Named("InventoryPlayButton"));
@@ -672,6 +693,11 @@ namespace contentbuilder
             model->parts = ObjectArray(managed::ClassOf<ModelPart>(), parts);
             return true;
         };
+    }
+
+    bool GameStoreShownWithScreen(GameObject& content, VeltoEngine::GameObject* object, std::string& error)
+    {
+        return StoreShownWithScreen(content, object, error);
     }
 
     void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)

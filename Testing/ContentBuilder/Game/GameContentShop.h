@@ -19,6 +19,13 @@
 // upgrade entries made from the template "ShopUpgradeEntry" (its own button expands it, its blue
 // button buys); the inventory's slot template carries its count and price texts.
 #include <cstdint>
+#include <string>
+
+class GameObject;
+namespace VeltoEngine
+{
+    class GameObject;
+}
 
 namespace contentbuilder
 {
@@ -38,7 +45,8 @@ namespace contentbuilder
     inline constexpr float kShopDragX = 75, kShopDragY = 500, kShopDragWidth = 600, kShopDragHeight = 400;
     inline constexpr float kShopBuyX = 450, kShopBuyY = 100, kShopPanelWidth = 250, kShopPanelHeight = 120;
     inline constexpr float kShopOwnedX = 50, kShopOwnedY = 100;
-    inline constexpr float kShopNameTextX = 75, kShopNameTextY = 1250, kShopNameTextWidth = 600, kShopNameTextHeight = 50;
+    // The name's text ends left of the tutorial's skip button, which stands at the top right.
+    inline constexpr float kShopNameTextX = 75, kShopNameTextY = 1250, kShopNameTextWidth = 480, kShopNameTextHeight = 50;
     // The balance below the name. The tutorial's own balance stands on the same place in the same
     // size, so that over the shop the two draw as one.
     inline constexpr float kShopCoinsTextX = 75, kShopCoinsTextY = 1150, kShopCoinsTextWidth = 360, kShopCoinsTextHeight = 40;
@@ -62,6 +70,21 @@ namespace contentbuilder
         inline constexpr const char* kBack = "Back";
         inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "minimum speed", "health", "armour", "luck"};
     }
+    // The tutorial's three details of the upgrade it buys (the definitions' first upgrade, "Pistol"
+    // at 250 coins), hidden until the tutorial shows them: the object's name and its words (the
+    // first one's the tutorial writes). Their rows stand from kShopDetailsTop down, left of the
+    // upgrade list.
+    struct ShopTutorialDetail
+    {
+        const char* name;
+        const char* words;
+    };
+    inline constexpr ShopTutorialDetail kShopTutorialDetails[] = {
+        {"ShopTutorialHintA", ""},
+        {"ShopTutorialHintB", "Pistol: a new gun for the run"},
+        {"ShopTutorialHintC", "Bought for 250 coins"},
+    };
+    inline constexpr float kShopDetailsX = 75, kShopDetailsTop = 1140, kShopDetailsWidth = 365, kShopDetailHeight = 72;
     // The holder of the shop's stage and its poses, there while the shop shows.
     inline constexpr const char* kShopStagesObject = "ShopStages";
     // The inventory's slot row: the clones stand in it from the left, each a square (its picture, a
@@ -77,4 +100,7 @@ namespace contentbuilder
 
     // Hangs the shop and the inventory on their screens of the root.
     void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+    // The page's show and hide (its content's screen's) turn the object on and off; false with the
+    // error when the page has no screen.
+    [[nodiscard]] bool GameStoreShownWithScreen(GameObject& content, VeltoEngine::GameObject* object, std::string& error);
 }

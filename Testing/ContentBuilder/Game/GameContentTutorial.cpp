@@ -287,24 +287,28 @@ namespace contentbuilder
             };
             canvas.scripts.push_back(scaler);
             const int canvasIndex = scene.Add(canvas);
-            const int panelsParent = b.Rect(canvasIndex, "TutorialPanels", 375, 1100, 700, 200);
+            const int panelsParent = b.Rect(canvasIndex, "TutorialPanels", kTutorialPanelX, kTutorialPanelY, kTutorialPanelWidth, kTutorialPanelHeight);
             const char* panelNames[] = {"SteerPanel", "ClimbPanel", "ActionPanelA", "ActionPanelB", "PrimaryPanel",
                                         "WeaponPanel", "SecondaryPanel", "ShopPanel", "ItemPanel"};
             std::vector<int> panels;
             // Each step's panel says what to do, for the keys and for the touch controls.
+            // The run's panels stand in the parent; the shop's (panel 7) lower, over the shop's stage,
+            // clear of the upgrade's details and of the step's marker.
             for (size_t i = 0; i < std::size(panelNames); ++i)
             {
-                panels.push_back(b.Image(panelsParent, std::string("Tutorial") + panelNames[i], 350, 100, 700, 200, kTutPanel, false, false));
+                const float y = i == 7 ? kTutorialShopPanelY - (kTutorialPanelY - kTutorialPanelHeight * 0.5f) : kTutorialPanelHeight * 0.5f;
+                panels.push_back(b.Image(panelsParent, std::string("Tutorial") + panelNames[i], kTutorialPanelWidth * 0.5f, y, kTutorialPanelWidth,
+                                         kTutorialPanelHeight, kTutPanel, false, false));
                 b.Caption(panels.back(), kTutorialPanelTexts[i], 30);
             }
             const int skip = b.Button(canvasIndex, kTutorialSkipButtonObject, 650, 1250, 160, 90, root, "TutorialDirector", "Skip");
             b.Caption(skip, kTutorialSkipCaption, 30);
             const int loading = b.Image(canvasIndex, "TutorialLoading", 375, 667, 750, 1334, kTutPanel, false, false);
             const int fade = b.Image(canvasIndex, "TutorialFade", 375, 667, 750, 1334, kTutFade, false, false);
-            // The balance at the left below the screens' top rows, clear of the lobby's texts, which show
-            // under the tutorial's canvas; over the shop it draws on the shop's own balance.
+            // The balance of the shop's steps (hidden until the tutorial shows it; it leaves with the
+            // shop), over the shop's own balance in its place and size, so that the two draw as one.
             const int coins = b.Figure(canvasIndex, "TutorialCoins", kShopCoinsTextX + kShopCoinsTextWidth * 0.5f, kShopCoinsTextY + kShopCoinsTextHeight * 0.5f,
-                                       kShopCoinsTextWidth, kShopCoinsTextHeight, kShopCoinsTextSize, ve::TextAnchor::MiddleLeft);
+                                       kShopCoinsTextWidth, kShopCoinsTextHeight, kShopCoinsTextSize, ve::TextAnchor::MiddleLeft, false);
             std::vector<std::pair<int, int>> markers;
             for (int step : {1, 2, 3})
             {
@@ -318,8 +322,8 @@ namespace contentbuilder
             for (const TutorialMarkerStep& shown : kTutorialMarkerSteps)
             {
                 const std::string name = "TutorialMarker" + std::to_string(shown.step);
-                const int marker = b.Image(canvasIndex, name, kTutorialMarkerX, kTutorialMarkerY, kTutorialMarkerWidth, kTutorialMarkerHeight, kTutPanel,
-                                           false, false);
+                const float markerY = shown.step == kTutorialLastStep ? kTutorialLastMarkerY : kTutorialMarkerY;
+                const int marker = b.Image(canvasIndex, name, kTutorialMarkerX, markerY, kTutorialMarkerWidth, kTutorialMarkerHeight, kTutPanel, false, false);
                 const float wordsY = shown.method != nullptr ? kTutorialMarkerHeight * 0.72f : kTutorialMarkerHeight * 0.5f;
                 (void)b.Words(marker, name + "Words", kTutorialMarkerWidth * 0.5f, wordsY, kTutorialMarkerWidth - 20, 80, shown.words, 30);
                 if (shown.method != nullptr)

@@ -31,13 +31,13 @@ namespace contentbuilder
     // The step panels' instructions, in the panels' order: steer, climb, action A (step 18, a side
     // jump), action B (step 19, a jump), primary, weapon, secondary, shop, item.
     inline constexpr const char* kTutorialPanelTexts[9] = {
-        "Steer: hold Left or Right, or drag the stick",
-        "Climb and dive: hold Up or Down",
+        "Steer: hold Left or Right, move the mouse, or drag the stick",
+        "Climb and dive: hold Up or Down, move the mouse, or drag the stick",
         "Jump to the side: Z or C, or swipe left or right",
         "Jump: X, or swipe up",
-        "Fire: Left Ctrl, or the fire button",
+        "Fire: Left Ctrl, the left mouse button, or the Fire button",
         "Hold fire until the gauge is full, then let it cool",
-        "Special move: Shift or Alt, or its button",
+        "Second gun: Shift or Alt, the right or middle mouse button, or Gun or Special",
         "Read the upgrade's details, then close them",
         "Use your item: 1, or tap its slot",
     };
@@ -52,7 +52,7 @@ namespace contentbuilder
         const char* method;
     };
     inline constexpr TutorialMarkerStep kTutorialMarkerSteps[] = {
-        {6, "Shoot an enemy down: hold Left Ctrl, or the fire button", nullptr, nullptr},
+        {6, "Shoot an enemy down: hold Left Ctrl, the left mouse button, or Fire", nullptr, nullptr},
         {8, "Take the health pick-up ahead: steer into it", nullptr, nullptr},
         {10, "Take the charge pick-up ahead: steer into it", nullptr, nullptr},
         {11, "Open the shop", "Shop", "OpenShop"},
@@ -65,7 +65,14 @@ namespace contentbuilder
     // A lobby marker's place (its centre and size) and its button's, inside it, on the reference
     // screen; the markers' canvas draws over the screens and takes the pointer first.
     inline constexpr float kTutorialMarkerX = 375, kTutorialMarkerY = 760, kTutorialMarkerWidth = 700, kTutorialMarkerHeight = 260;
+    // The last step's marker shows over the run's setup screen: higher, clear of its items.
+    inline constexpr int kTutorialLastStep = 17;
+    inline constexpr float kTutorialLastMarkerY = 1044;
     inline constexpr float kTutorialMarkerButtonX = 350, kTutorialMarkerButtonY = 70, kTutorialMarkerButtonWidth = 300, kTutorialMarkerButtonHeight = 100;
+    // The step panels' place (centre and size): below the HUD's bars and figures, above its buttons.
+    inline constexpr float kTutorialPanelX = 375, kTutorialPanelY = 970, kTutorialPanelWidth = 700, kTutorialPanelHeight = 140;
+    // The shop step's panel's centre: over the shop's stage, below its figures.
+    inline constexpr float kTutorialShopPanelY = 334;
     inline constexpr int16_t kTutorialCanvasOrder = 50;
     inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
     inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";

@@ -7,6 +7,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
 #include "GameScripts/UI/Screens/ScreenFocus.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
@@ -46,7 +47,7 @@ namespace contentbuilder
             GameNames::kMenuScreen,    GameNames::kHudScreen,      GameNames::kLoadingScreen,  GameNames::kPauseScreen,
             GameNames::kCountdownScreen, GameNames::kContinueScreen, GameNames::kDefeatScreen, GameNames::kResultScreen,
             GameNames::kLevelEndScreen, GameNames::kOptionsScreen,  GameNames::kShopScreen,    GameNames::kDebugScreen,
-            GameNames::kSecondLobbyScreen, GameNames::kRunStartScreen, GameNames::kProfileScreen,
+            GameNames::kRunStartScreen, GameNames::kProfileScreen,
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
             GameNames::kInventoryScreen,
             GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kStatisticsScreen,
@@ -68,7 +69,7 @@ namespace contentbuilder
 
         // The lobby's own pages, which play the menu's music; every other page (the run's, and the
         // options and debug pages a run can open too) leaves the music that plays.
-        const char* const kGameUIMenuMusicPages[] = {GameNames::kMenuScreen,    GameNames::kSecondLobbyScreen, GameNames::kRunStartScreen,
+        const char* const kGameUIMenuMusicPages[] = {GameNames::kMenuScreen,    GameNames::kRunStartScreen,
                                                      GameNames::kShopScreen,    GameNames::kProfileScreen,     GameNames::kAchievementScreen,
                                                      GameNames::kInventoryScreen, GameNames::kStatisticsScreen};
 
@@ -225,6 +226,22 @@ namespace contentbuilder
             room.rectPlaced = true;
             room.scripts.push_back(GameScriptOf(assets, "AchievementScreen"));
             room.finish = [](const MakeBuiltObject&, GameObject& go, std::string& error) { return UILinkRoom(go, error); };
+            // The trophies' pictures by their keys: each achievement's medal and each level's picture
+            // (the cards and the popup's banner show them).
+            room.link = [](const GameSceneObjects&, GameObject& go, std::string&) {
+                auto* screen = UIScriptOn<AchievementScreen>(&go, "AchievementScreen");
+                if (screen == nullptr || screen->icons == nullptr)
+                    return true;
+                auto add = [screen](const char* key, Sprite* picture) {
+                    if (picture != nullptr)
+                        managed::ListOf<NamedSprite*>(screen->icons).Add(NewNamedSprite(managed::StringNew(key), UIWrapper<ve::Sprite>(picture)));
+                };
+                for (const char* key : GameNames::kAchievementKeys)
+                    add(key, GameUIPicture(GameAchievementPictureName(key)));
+                for (const char* key : GameNames::kLevelKeys)
+                    add(key, GameUIPicture(GameLevelPictureName(key)));
+                return true;
+            };
             const int roomIndex = scene.Add(room);
             GameSceneObject cards = UIObject("Cards", roomIndex);
             cards.rectPlaced = true;
@@ -279,13 +296,15 @@ namespace contentbuilder
                 return true;
             };
             const int popupIndex = scene.Add(popup);
-            GameSceneObject panel = UICentred("Banner", popupIndex, 0, AchievementPresentation::kHiddenY, kPopupBannerWidth, kPopupBannerHeight);
+            GameSceneObject panel = UICentred("Banner", popupIndex, kPopupBannerX, AchievementPresentation::kHiddenY, kPopupBannerWidth, kPopupBannerHeight);
             panel.rectPlace.anchorMin = panel.rectPlace.anchorMax = Vector2f(0.5f, 1.0f);
             UIMakeImage(panel, assets, kPopupBannerColour);
             const int panelIndex = scene.Add(panel);
-            scene.Add(UIText(assets, "Title", panelIndex, 50, 20, 540, 40));
-            scene.Add(UIText(assets, "Detail", panelIndex, 50, -25, 540, 36));
-            scene.Add(UIImage(assets, "Icon", panelIndex, -290, 0, 80, 80, kUIWhite));
+            // The medal at the banner's left, its words beside it.
+            const float iconX = 50 - kPopupBannerWidth * 0.5f, wordsX = 50, wordsWidth = kPopupBannerWidth - 140;
+            scene.Add(UIText(assets, "Title", panelIndex, wordsX, 20, wordsWidth, 40));
+            scene.Add(UIText(assets, "Detail", panelIndex, wordsX, -25, wordsWidth, 36));
+            scene.Add(UIImage(assets, "Icon", panelIndex, iconX, 0, 80, 80, kUIWhite));
         }
 
         // A screen's fields: its name, main page or overlay, the fades, and for a main page a Close
@@ -349,6 +368,20 @@ namespace contentbuilder
                 if (InDisc(x, y, c, c, c * 0.4f))
                     return Lighter(colour);
                 return InDisc(x, y, c, c, c - 2.0f) ? colour : kPictureClear;
+            };
+        }
+
+        // An achievement: a medal, a gold disc with a ring in its colour and a lighter middle.
+        TexelFunction MedalPicture(TexelColour colour)
+        {
+            return [colour](int x, int y) {
+                const float c = kGamePictureSize * 0.5f;
+                constexpr TexelColour gold = {245, 200, 60, 255};
+                if (InDisc(x, y, c, c, c * 0.35f))
+                    return Lighter(gold);
+                if (InDisc(x, y, c, c, c * 0.6f))
+                    return colour;
+                return InDisc(x, y, c, c, c - 2.0f) ? gold : kPictureClear;
             };
         }
 
@@ -455,12 +488,16 @@ namespace contentbuilder
         for (size_t i = 0; i < std::size(GameNames::kLevelKeys); ++i)
             if (!MakePicture(make, shared, GameLevelPictureName(GameNames::kLevelKeys[i]), LevelPicture(PictureColour(i)), error))
                 return false;
+        for (size_t i = 0; i < std::size(GameNames::kAchievementKeys); ++i)
+            if (!MakePicture(make, shared, GameAchievementPictureName(GameNames::kAchievementKeys[i]), MedalPicture(PictureColour(i)), error))
+                return false;
         return true;
     }
 
     std::string GameItemPictureName(const std::string& key) { return "ItemPicture" + key; }
     std::string GameUpgradePictureName(const std::string& icon) { return "UpgradePicture" + icon; }
     std::string GameLevelPictureName(const std::string& key) { return "LevelPicture" + key; }
+    std::string GameAchievementPictureName(const std::string& key) { return "AchievementPicture" + key; }
     std::string GameCharacterPictureName(const std::string& key, bool owned) { return (owned ? "CharacterPicture" : "CharacterPictureLocked") + key; }
 
     Sprite* GameUIPicture(const std::string& name)

@@ -42,8 +42,9 @@ namespace contentbuilder
     inline constexpr float kAchievementCardIconY = 60, kAchievementCardIconSize = 100;
     inline constexpr int kAchievementCardColour[3] = {60, 90, 170};
     // The popup's banner, anchored at the top edge's centre (its y the popup's own hidden and shown
-    // places).
-    inline constexpr float kPopupBannerWidth = 700, kPopupBannerHeight = 100;
+    // places), right of the centre by kPopupBannerX so that the HUD's menu button at the top left
+    // stays free.
+    inline constexpr float kPopupBannerX = 70, kPopupBannerWidth = 560, kPopupBannerHeight = 100;
     inline constexpr int kPopupBannerColour[3] = {200, 120, 40};
 
     // Where the root's parts sit in the scene description (object indices).
@@ -90,6 +91,7 @@ namespace contentbuilder
     std::string GameUpgradePictureName(const std::string& icon);
     std::string GameCharacterPictureName(const std::string& key, bool owned = true);
     std::string GameLevelPictureName(const std::string& key);
+    std::string GameAchievementPictureName(const std::string& key);
     Sprite* GameUIPicture(const std::string& name);
 
     // Makes the control the one its screen selects first when it shows (content: the screen's

@@ -2,6 +2,7 @@
 // the tilt and stick schemes in the hub, set up without a HUD, on touches and acceleration set per
 // frame.
 #include <cmath>
+#include <vector>
 
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -82,6 +83,52 @@ namespace
         rules.endPoint = [](const ve::Touch&) { return ve::Vector2{0.0f, 500.0f}; };
         (void)feed({TouchAt(3, 0, 0, 0)});
         EXPECT_EQ(std::vector<Swipe>{Swipe::Up}, feed({TouchAt(3, 900, 0, 3)}));
+    }
+
+    // A swipe counts by where the finger came down and where it left, however quick: a finger that
+    // moved on within the frame it came down is published as began at its moved point with that
+    // movement as its delta, and one that also lifted in that frame as began there, then as ended
+    // at the same point in the next frame.
+    TEST(InputGeometryTest, QuickSwipesStartWhereTheFingerCameDown)
+    {
+        struct Frame
+        {
+            float x, y, dx, dy;
+            int32_t phase;
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Frame> frames;
+            Swipe swipe;
+        };
+        // A 1000 x 800 screen: horizontal past 100 pixels, up past 120.
+        const Case cases[] = {
+            {"0.1 s over three frames", {{500, 400, 0, 0, 0}, {650, 400, 150, 0, 1}, {800, 400, 150, 0, 3}}, Swipe::Right},
+            {"moved within the frame it began", {{700, 400, 200, 0, 0}, {800, 400, 100, 0, 3}}, Swipe::Right},
+            {"began and ended in one frame", {{300, 400, -200, 0, 0}, {300, 400, 0, 0, 3}}, Swipe::Left},
+            {"upwards within one frame", {{500, 600, 0, 200, 0}, {500, 600, 0, 0, 3}}, Swipe::Up},
+            {"a tap that did not move", {{500, 400, 0, 0, 0}, {500, 400, 0, 0, 3}}, Swipe::None},
+        };
+        for (const Case& c : cases)
+        {
+            bool tracking = false;
+            int32_t finger = 0;
+            ve::Vector2 start{};
+            InputGeometry::SwipeRules rules;
+            rules.width = 1000;
+            rules.height = 800;
+            std::vector<Swipe> swipes;
+            for (const Frame& frame : c.frames)
+            {
+                ve::Touch touch = TouchAt(4, frame.x, frame.y, frame.phase);
+                touch.m_PositionDelta = ve::Vector2{frame.dx, frame.dy};
+                for (Swipe swipe : InputGeometry::TrackSwipes({tracking, finger, start}, &touch, 1, rules))
+                    swipes.push_back(swipe);
+            }
+            EXPECT_EQ(c.swipe == Swipe::None ? std::vector<Swipe>{} : std::vector<Swipe>{c.swipe}, swipes) << c.name;
+            EXPECT_FALSE(tracking) << c.name;
+        }
     }
 
     TEST(InputGeometryTest, StickRadiusScalesWithDpiAndAnUnknownDpiCountsAsTheDesignDensity)

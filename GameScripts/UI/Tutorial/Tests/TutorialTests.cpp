@@ -21,6 +21,7 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Slider.h"
+#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Objects/GameObject.h"
@@ -331,14 +332,19 @@ namespace
         EXPECT_EQ(1, ve::PlayerPrefs_GetInt(GameMenu::Text(GameNames::kShopStartKey), 0));
         Frame(0.1f);
         EXPECT_EQ("Coins: 1300", TextOf(director->coinLabel));
+        ve::GameObject* coins = ve::Component_get_gameObject(director->coinLabel);
+        EXPECT_TRUE(On(coins));
         director->BuyFirstCharacter();
         Frame(0.1f);
         director->BuyUpgrade();
         Frame(0.1f);
         EXPECT_TRUE(On(director->shopPanel));
+        EXPECT_TRUE(On(coins));
         director->CloseShopDetails();
         Frame(0.1f);
         EXPECT_FALSE(On(director->shopPanel));
+        // The balance leaves with the shop: the lobby's steps show none.
+        EXPECT_FALSE(On(coins));
         director->FinishLobbyStep();
         Frame(0.1f);
         EXPECT_EQ((std::vector<std::string>{GameNames::kShopScreen, GameNames::kMenuScreen, GameNames::kSecondLobbyScreen}), g_Tutorial.switched);

@@ -1,0 +1,297 @@
+// The real player on the game's shipped bundle (build/GameBundle), headless, at a fixed frame time
+// and driven only by its --input-script, reading the texts a person sees: the HUD names its item
+// slots, the lives and the special gun's shots, and the tutorial's hint stands below its figures;
+// the tutorial played by hand through its lobby steps shows the bought upgrade's details in words,
+// keeps its balance to the shop and ends on the run's setup with its buttons and one skip button;
+// the mouse scheme steers the runner far with a small move; a swipe of a tenth of a second on the
+// touch screen flips the runner; scripts/pictures.sh writes today's first frame and lobby.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+
+namespace
+{
+    // The visible texts whose words hold the part, in the listing's order.
+    std::vector<const ScriptedText*> TextsHolding(const std::vector<ScriptedText>& listing, const std::string& part)
+    {
+        std::vector<const ScriptedText*> found;
+        for (const ScriptedText& text : listing)
+            if (text.words.find(part) != std::string::npos)
+                found.push_back(&text);
+        return found;
+    }
+
+    bool Overlap(const ScriptedText& a, const ScriptedText& b)
+    {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    }
+
+    // A run of the shipped bundle with the game's log on and the control scheme chosen (empty: the
+    // machine's own).
+    PlayerRun RunGame(const std::string& script, const std::filesystem::path& folder, const char* controls, int frames)
+    {
+        setenv("VELTO_GAME_LOG", "1", 1);
+        if (controls != nullptr)
+            setenv("VELTO_GAME_CONTROLS", controls, 1);
+        else
+            unsetenv("VELTO_GAME_CONTROLS");
+        PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, {"--frame-time", "0.0333", "--frames", std::to_string(frames)});
+        unsetenv("VELTO_GAME_LOG");
+        unsetenv("VELTO_GAME_CONTROLS");
+        return run;
+    }
+
+    // The tutorial's run done by the keyboard, each step's keys once its prompt shows: steer, climb,
+    // a side jump and a jump (each after the landing before it) and back to the middle, fire, the
+    // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
+    // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
+    // come), the first item used.
+    std::string TutorialRunSteps()
+    {
+        return "wait-text Steer: hold Left or Right\n"
+               "hold Right 15\n"
+               "hold Left 15\n"
+               "wait-text Climb and dive within 300\n"
+               "hold Up 15\n"
+               "hold Down 15\n"
+               "wait-text Jump to the side within 300\n"
+               "key Z\n"
+               "wait-log Player: landed within 300\n"
+               "wait-text Jump: X within 300\n"
+               "key X\n"
+               "wait-log Player: landed within 300\n"
+               "key C\n"
+               "wait-log Player: landed within 300\n"
+               "wait-text Fire: Left Ctrl within 300\n"
+               "key Left Ctrl\n"
+               "wait-text Hold fire until within 300\n"
+               "hold Left Ctrl 200\n"
+               "wait-text Second gun within 900\n"
+               "key Left Shift\n"
+               "wait-text Shoot an enemy down within 300\n"
+               "key-down Left Ctrl\n"
+               "hold Left 30\nhold Right 60\nhold Left 30\n"
+               "hold Left 30\nhold Right 60\nhold Left 30\n"
+               "hold Left 30\nhold Right 60\nhold Left 30\n"
+               "key-up Left Ctrl\n"
+               "wait-text Use your item within 3000\n"
+               "key 1\n";
+    }
+
+    // The lobby's play button pressed after the tutorial's skip: the first level's run begins.
+    const char* const kSkipToRun =
+        "click-text Skip\n"
+        "wait-text PLAY within 900\n"
+        "click 0.5 0.7\n"
+        "wait-log TimedRunDirector: BeginRun within 1500\n"
+        "wait-frames 10\n";
+}
+
+TEST(GameScreensReadProcessTest, TheHudNamesItsItemSlotsLivesAndSpecialShotsAndTheTutorialsHintStandsBelowItsFigures)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-hud");
+    const PlayerRun run = RunGame("wait-text Item 1 within 600\nwait-text Steer: within 600\nwait-text Lives within 600\nwait-text x 1 within 300\ntexts\nquit\n", folder, "keyboard", 1200);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(1u, listings.size()) << run.output;
+    const std::vector<ScriptedText>& texts = listings[0];
+
+    // The three slots along the bottom, left to right, each with its number.
+    float lastX = 0;
+    for (const char* caption : {"Item 1", "Item 2", "Item 3"})
+    {
+        const ScriptedText* slot = FindScriptedText(texts, caption);
+        ASSERT_NE(nullptr, slot) << caption << "\n" << run.output;
+        EXPECT_GT(slot->CentreY(), 0.8f) << caption;
+        EXPECT_GT(slot->CentreX(), lastX) << caption;
+        lastX = slot->CentreX();
+    }
+    // The lives: the word, then its figure on its row.
+    const ScriptedText* lives = FindScriptedText(texts, "Lives");
+    const ScriptedText* livesLeft = FindScriptedText(texts, "x 1");
+    ASSERT_NE(nullptr, lives) << run.output;
+    ASSERT_NE(nullptr, livesLeft) << run.output;
+    EXPECT_LT(lives->CentreX(), livesLeft->CentreX());
+    EXPECT_NEAR(lives->CentreY(), livesLeft->CentreY(), 0.01f);
+    // The special gun's shots under their word.
+    const ScriptedText* special = FindScriptedText(texts, "Special");
+    ASSERT_NE(nullptr, special) << run.output;
+    bool figureBelow = false;
+    for (const ScriptedText& text : texts)
+        figureBelow = figureBelow || (text.words == "0" && std::abs(text.CentreX() - special->CentreX()) < 0.02f && text.CentreY() > special->CentreY());
+    EXPECT_TRUE(figureBelow) << run.output;
+
+    // The hint below every figure of the top (score, coins, lives), clear of all of them.
+    const ScriptedText* hint = FindScriptedText(texts, "Steer: hold Left or Right");
+    ASSERT_NE(nullptr, hint) << run.output;
+    for (const char* figure : {"Score", "Coins", "Lives", "x 1", "Tutorial"})
+    {
+        const ScriptedText* top = FindScriptedText(texts, figure);
+        ASSERT_NE(nullptr, top) << figure << "\n" << run.output;
+        EXPECT_GT(hint->y, top->y + top->height) << figure;
+    }
+    // Its words name the keys, the mouse and the stick.
+    for (const char* scheme : {"Left or Right", "mouse", "stick"})
+        EXPECT_NE(std::string::npos, hint->words.find(scheme)) << scheme;
+    std::filesystem::remove_all(folder);
+}
+
+// A fresh save's tutorial played by the keyboard and clicks on its markers' buttons: through the
+// run's steps into the lobby, the shop (a character, an upgrade whose details show in words beside the
+// tutorial's balance), the lobby again without that balance, and at "You are ready" the run's setup
+// with its items and buttons; one skip button all the way.
+TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsSetupWithItsButtonsAndOneSkip)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-tutorial");
+    const std::string ready = (folder / "ready.png").string();
+    // The lobby's markers' buttons: the middle of the screen, 0.475 from the top; the last step's
+    // higher, 0.262 from the top.
+    const std::string script = TutorialRunSteps() +
+                               "wait-text Open the shop within 900\n"
+                               "texts\n"
+                               "click 0.5 0.4753\n"
+                               "wait-text Buy your first character\n"
+                               "click 0.5 0.4753\n"
+                               "wait-text Now buy an upgrade\n"
+                               "click 0.5 0.4753\n"
+                               "wait-text Close the upgrade's details\n"
+                               "texts\n"
+                               "click 0.5 0.4753\n"
+                               "wait-text Back in the lobby\n"
+                               "wait-gone Pistol\n"
+                               "texts\n"
+                               "click 0.5 0.4753\n"
+                               "wait-text You are ready\n"
+                               "wait-frames 15\n"
+                               "texts\n"
+                               "save-frame " + ready + "\n"
+                               "quit\n";
+    const PlayerRun run = RunGame(script, folder, "keyboard", 9000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(4u, listings.size()) << run.output;
+    // Every page: one skip button, clear of every other text.
+    for (const std::vector<ScriptedText>& listing : listings)
+    {
+        const std::vector<const ScriptedText*> skips = TextsHolding(listing, "Skip");
+        ASSERT_EQ(1u, skips.size()) << run.output;
+        for (const ScriptedText& text : listing)
+            if (&text != skips[0])
+                EXPECT_FALSE(Overlap(*skips[0], text)) << text.words;
+    }
+
+    // The shop: the upgrade's three details in words, clear of the step's panel and marker.
+    const std::vector<ScriptedText>& shop = listings[1];
+    const ScriptedText* panel = FindScriptedText(shop, "Read the upgrade's details");
+    const ScriptedText* marker = FindScriptedText(shop, "Close the upgrade's details");
+    ASSERT_NE(nullptr, panel) << run.output;
+    ASSERT_NE(nullptr, marker) << run.output;
+    for (const char* detail : {"Your new upgrade:", "Pistol: a new gun for the run", "Bought for 250 coins"})
+    {
+        const ScriptedText* shown = FindScriptedText(shop, detail);
+        ASSERT_NE(nullptr, shown) << detail << "\n" << run.output;
+        EXPECT_FALSE(Overlap(*shown, *panel)) << detail;
+        EXPECT_FALSE(Overlap(*shown, *marker)) << detail;
+    }
+    EXPECT_FALSE(TextsHolding(shop, "Coins: ").empty()) << run.output;
+
+    // The lobby again: its own balance only, the tutorial's gone with the shop.
+    const std::vector<ScriptedText>& lobby = listings[2];
+    EXPECT_NE(nullptr, FindScriptedText(lobby, "PLAY")) << run.output;
+    EXPECT_TRUE(TextsHolding(lobby, "Coins: ").empty()) << run.output;
+
+    // "You are ready": the run's setup, whole: its items by name, its buttons, the marker clear of
+    // the items.
+    const std::vector<ScriptedText>& setup = listings[3];
+    const ScriptedText* readyWords = FindScriptedText(setup, "You are ready");
+    ASSERT_NE(nullptr, readyWords) << run.output;
+    for (const char* item : {"Magnet", "Shield", "Boost"})
+    {
+        const ScriptedText* name = FindScriptedText(setup, item);
+        ASSERT_NE(nullptr, name) << item << "\n" << run.output;
+        EXPECT_FALSE(Overlap(*name, *readyWords)) << item;
+    }
+    size_t plays = 0;
+    for (const ScriptedText& text : setup)
+        plays += text.words == "Play" ? 1 : 0;
+    EXPECT_EQ(2u, plays) << run.output;  // the setup's own and the marker's, which ends the tutorial
+    EXPECT_NE(nullptr, FindScriptedText(setup, "Back")) << run.output;
+    SavedFrame picture;
+    EXPECT_TRUE(ReadSavedPNG(ready, picture.width, picture.height, picture.pixels)) << run.output;
+    std::filesystem::remove_all(folder);
+}
+
+// The mouse scheme in the first level: a move of a tenth of the screen's width to the right, held a
+// second, steers the runner far to the right; moved back, the steering lets go and the game logs the
+// runner's x. (With the engine's own mouse axis the same move would steer less than half as far.)
+TEST(GameScreensReadProcessTest, AMouseMoveOfATenthOfTheScreenSteersTheRunnerFar)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-mouse");
+    // Each move in a single frame from where the last press ended, so that the way back undoes the
+    // way out exactly and the steering returns to nothing.
+    const PlayerRun run = RunGame(std::string(kSkipToRun) +
+                                      "drag 0.5 0.7 0.6 0.7 1\n"
+                                      "wait-frames 30\n"
+                                      "drag 0.6 0.7 0.5 0.7 1\n"
+                                      "wait-frames 10\n"
+                                      "quit\n",
+                                  folder, "mouse", 3000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Controls: mouse controls")) << run.output;
+    std::smatch letGo;
+    ASSERT_TRUE(std::regex_search(run.output, letGo, std::regex("Player: steering let go at x (-?[0-9.]+)"))) << run.output;
+    EXPECT_GT(std::stof(letGo[1].str()), 0.9f) << run.output;
+    std::filesystem::remove_all(folder);
+}
+
+// The touch scheme in the first level: a finger down, moved a fifth of the width to the right and
+// lifted, one frame each (a tenth of a second), where no control is, flips the runner to the right.
+TEST(GameScreensReadProcessTest, ASwipeOfATenthOfASecondOnTheTouchScreenFlipsTheRunner)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-swipe");
+    const PlayerRun run = RunGame(std::string(kSkipToRun) +
+                                      "touch-down 0.3 0.45\n"
+                                      "touch-move 0.5 0.45\n"
+                                      "touch-up\n"
+                                      "wait-log Player: swipe right within 30\n"
+                                      "quit\n",
+                                  folder, "touch", 3000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Controls: stick controls")) << run.output;
+    const size_t down = run.output.find("Input script: step 6: touch-down");
+    ASSERT_NE(std::string::npos, down) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Controls: swipe starts at", down)) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Player: swipe right", down)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Player: swipe left", down)) << run.output;
+    std::filesystem::remove_all(folder);
+}
+
+// scripts/pictures.sh on the built player and bundle: the first start's frame 300 (the tutorial's
+// run) and the lobby after the skip, both at the screen's size, into the folder given.
+TEST(GameScreensReadProcessTest, ThePicturesScriptWritesTheFirstStartsFrameAndTheLobbyFromTheBuild)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-pictures");
+    const PlayerRun run = RunShellCommand("bash '" VELTO_SOURCE_DIR "/scripts/pictures.sh' --player '" VELTO_PLAYER_EXECUTABLE "' --bundle '" VELTO_GAME_BUNDLE
+                                          "' '" + (folder / "pictures").string() + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    for (const char* name : {"game.png", "lobby.png"})
+    {
+        SavedFrame picture;
+        ASSERT_TRUE(ReadSavedPNG((folder / "pictures" / name).string(), picture.width, picture.height, picture.pixels)) << name << "\n" << run.output;
+        EXPECT_EQ(750, picture.width) << name;
+        EXPECT_EQ(1334, picture.height) << name;
+        EXPECT_NE(std::string::npos, run.output.find(std::string("wrote ") + (folder / "pictures" / name).string())) << run.output;
+    }
+    // A wrong command line writes nothing.
+    const PlayerRun wrong = RunShellCommand("bash '" VELTO_SOURCE_DIR "/scripts/pictures.sh' --player '" VELTO_PLAYER_EXECUTABLE "' '" + (folder / "other").string() + "'");
+    EXPECT_EQ(2, wrong.exitCode) << wrong.output;
+    EXPECT_FALSE(std::filesystem::exists(folder / "other"));
+    std::filesystem::remove_all(folder);
+}
