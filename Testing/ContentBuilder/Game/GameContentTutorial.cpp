@@ -504,13 +504,20 @@ namespace contentbuilder
         const int levelEnd = parts.ContentOf(GameNames::kLevelEndScreen);
         if (levelEnd >= 0)
         {
-            b.At(levelEnd).scripts.push_back(GameScriptOf(assets, "LevelEndScreen"));
+            // A finished level's screen (the run modes open it at the level's end): its title, the
+            // goals met as badges revealed one by one, each with the coins it paid the first time,
+            // and the caption naming the goal just revealed.
+            GameScript levelEndScript = GameScriptOf(assets, "LevelEndScreen");
+            levelEndScript.fields = [](MonoBehaviour& behaviour) { static_cast<LevelEndScreen*>(behaviour.GetInstance())->revealDelay = kLevelEndRevealSeconds; };
+            b.At(levelEnd).scripts.push_back(levelEndScript);
             b.Image(levelEnd, "LevelEndBackground", 375, 667, 750, 1334, kTutPanel);
+            b.Words(levelEnd, "LevelEndTitle", 375, 1150, 650, 100, kLevelEndTitle, 56);
             const int caption = b.Text(levelEnd, "LevelEndCaption", 375, 1000, 600, 60);
             std::vector<int> badges, labels;
             for (int g = 0; g < 3; ++g)
             {
                 badges.push_back(b.Image(levelEnd, "LevelEndBadge" + std::to_string(g + 1), 175 + 200.0f * float(g), 800, 120, 120, kTutBadge, false, false));
+                b.Words(badges.back(), "LevelEndBadgeWords", 60, 60, 120, 120, std::string(kLevelEndGoalWord) + std::to_string(g + 1), 26);
                 labels.push_back(b.Text(levelEnd, "LevelEndAmount" + std::to_string(g + 1), 175 + 200.0f * float(g), 650, 150, 60, false));
             }
             b.Caption(b.Button(levelEnd, kLevelEndMenuButtonObject, 250, 300, 240, 100, levelEnd, "LevelEndScreen", "QuitToMenu"), "Menu");

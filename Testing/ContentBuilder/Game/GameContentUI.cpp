@@ -44,7 +44,7 @@ namespace contentbuilder
         // Every screen of the names table, in the order the stack lists them after the first.
         const char* const kGameUIScreens[] = {
             GameNames::kMenuScreen,    GameNames::kHudScreen,      GameNames::kLoadingScreen,  GameNames::kPauseScreen,
-            GameNames::kCountdownScreen, GameNames::kContinueScreen, GameNames::kDefeatScreen, GameNames::kResultScreen,
+            GameNames::kCountdownScreen, GameNames::kContinueScreen, GameNames::kDefeatScreen,
             GameNames::kLevelEndScreen, GameNames::kOptionsScreen,  GameNames::kShopScreen,    GameNames::kDebugScreen,
             GameNames::kSecondLobbyScreen, GameNames::kRunStartScreen, GameNames::kProfileScreen,
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,

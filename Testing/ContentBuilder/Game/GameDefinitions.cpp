@@ -271,18 +271,21 @@ namespace contentbuilder
             const char* scene;
             const char* goals[3];
             int64_t coins[3];
+            const char* unlockHint;  // shown while the level is locked (the first never is)
         };
         const LevelRow levels[3] = {
             {GameNames::kTimedLevel, "Timed Run", "Reach the end before the clock runs out", GameNames::kTimedRunScene,
-             {"Finish", "Finish with time to spare", "Finish without a hit"}, {100, 200, 400}},
+             {"Finish", "Finish with time to spare", "Finish without a hit"}, {100, 200, 400}, ""},
             {GameNames::kTargetLevel, "Target Run", "Open every target with the shots you have", GameNames::kTargetRunScene,
-             {"Open three targets", "Open all five targets", "Open all with shots to spare"}, {150, 300, 500}},
+             {"Open three targets", "Open all five targets", "Open all with shots to spare"}, {150, 300, 500},
+             "Locked: raise any achievement to level 3"},
             {GameNames::kWeaponLevel, "Weapon Run", "Defeat the enemies the run asks for", GameNames::kWeaponRunScene,
-             {"Reach the kill count", "Double the kill count", "Finish without a hit"}, {200, 400, 600}}};
+             {"Reach the kill count", "Double the kill count", "Finish without a hit"}, {200, 400, 600},
+             "Locked: buy the Heavy in the shop"}};
         for (int i = 0; i < 3; ++i)
         {
             const LevelRow& level = levels[i];
-            json.Begin().Text("key", level.key).Text("levelA", level.title).Text("levelB", level.text).Text("levelC", "").Text("levelD", "");
+            json.Begin().Text("key", level.key).Text("levelA", level.title).Text("levelB", level.text).Text("levelC", level.unlockHint).Text("levelD", "");
             json.Text("sceneName", level.scene);
             json.BeginList("stages");
             for (int stage = 0; stage < 3; ++stage)
