@@ -14,9 +14,11 @@
 //     and the weapon run is played to its end.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,61 +27,18 @@
 
 namespace
 {
-    // A visible text the input script listed: its words and its rectangle (fractions of the screen).
-    struct ShownText
+    bool Shows(const std::vector<ScriptedText>& listing, const std::string& words)
     {
-        std::string words;
-        float x = 0, y = 0, w = 0, h = 0;
-    };
-
-    // The texts of each "texts" step, in order: one list per step.
-    std::vector<std::vector<ShownText>> TextDumps(const std::string& output)
-    {
-        std::vector<std::vector<ShownText>> dumps;
-        static const std::regex line(R"(Input script: text "(.*)" at \((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\))");
-        std::istringstream lines(output);
-        std::string text;
-        bool open = false;
-        while (std::getline(lines, text))
-        {
-            std::smatch match;
-            if (std::regex_search(text, match, line))
-            {
-                if (!open)
-                    dumps.emplace_back();
-                open = true;
-                dumps.back().push_back({match[1], std::stof(match[2]), std::stof(match[3]), std::stof(match[4]), std::stof(match[5])});
-            }
-            else if (text.find("Input script: texts end") != std::string::npos)
-            {
-                if (!open)
-                    dumps.emplace_back();
-                open = false;
-            }
-        }
-        return dumps;
-    }
-
-    bool Shows(const std::vector<ShownText>& dump, const std::string& words)
-    {
-        for (const ShownText& text : dump)
+        for (const ScriptedText& text : listing)
             if (text.words == words)
                 return true;
         return false;
     }
 
-    bool ShowsPart(const std::vector<ShownText>& dump, const std::string& part)
-    {
-        for (const ShownText& text : dump)
-            if (text.words.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::string Words(const std::vector<ShownText>& dump)
+    std::string Words(const std::vector<ScriptedText>& listing)
     {
         std::string all;
-        for (const ShownText& text : dump)
+        for (const ScriptedText& text : listing)
             all += "\"" + text.words + "\" ";
         return all;
     }
@@ -153,7 +112,7 @@ wait-frames 30
 texts
 # The run left to itself reaches the level's end.
 wait-text Level complete within 2400
-wait-frames 60
+wait-frames 20
 texts
 save-frame )" + frame + R"(
 quit
@@ -179,28 +138,173 @@ quit
     // Three steps of a second each lie between the resume button and the run going on.
     EXPECT_NE(std::string::npos, whilePaused.find("Screens: opened Countdown")) << out;
 
-    const std::vector<std::vector<ShownText>> dumps = TextDumps(out);
+    const std::vector<std::vector<ScriptedText>> dumps = ScriptedTextListings(out);
     ASSERT_EQ(4u, dumps.size()) << out;
-    // On the pause screen, over the run's HUD: its title and buttons, and the HUD's texts (the
-    // clock among them) unchanged three seconds later.
+    // On the pause screen, over the run's HUD: its title and buttons, and the HUD's clock, score and
+    // coins unchanged three seconds later (an achievement's notice, on the engine's clock, may come
+    // and go meanwhile).
     for (const char* words : {"Paused", "Resume", "Menu"})
         EXPECT_TRUE(Shows(dumps[0], words)) << words << ": " << Words(dumps[0]);
-    ASSERT_TRUE(ShowsPart(dumps[0], "Time")) << Words(dumps[0]);
-    EXPECT_EQ(Words(dumps[0]), Words(dumps[1]));
+    const ScriptedText* clock = FindScriptedText(dumps[0], "Time ");
+    ASSERT_NE(nullptr, clock) << Words(dumps[0]);
+    const ScriptedText* clockLater = FindScriptedText(dumps[1], "Time ");
+    ASSERT_NE(nullptr, clockLater) << Words(dumps[1]);
+    EXPECT_EQ(clock->words, clockLater->words);
+    for (const char* figure : {"Score", "Coins"})
+    {
+        // The figure stands on its words' row, right of them.
+        const auto valueBeside = [figure](const std::vector<ScriptedText>& listing) {
+            const ScriptedText* words = FindScriptedText(listing, figure);
+            for (const ScriptedText& text : listing)
+                if (words != nullptr && &text != words && std::abs(text.y - words->y) < 0.005f && text.x > words->x)
+                    return text.words;
+            return std::string("none");
+        };
+        EXPECT_EQ(valueBeside(dumps[0]), valueBeside(dumps[1])) << figure;
+    }
     // Back in the run the clock goes on.
     EXPECT_FALSE(Shows(dumps[2], "Paused")) << Words(dumps[2]);
-    EXPECT_NE(Words(dumps[1]), Words(dumps[2]));
+    const ScriptedText* clockRunning = FindScriptedText(dumps[2], "Time ");
+    ASSERT_NE(nullptr, clockRunning) << Words(dumps[2]);
+    EXPECT_NE(clock->words, clockRunning->words);
 
     // The level's end: the level-end screen says so, with the first goal met and paid once.
     EXPECT_EQ(1u, Occurrences(out, "TimedRunDirector: CompleteRun")) << out;
     EXPECT_EQ(1u, Occurrences(out, "Screens: opened LevelEnd")) << out;
     EXPECT_EQ(1u, Occurrences(out, "LevelEndScreen: paid 100 coins for Finish")) << out;
     EXPECT_EQ(1u, Occurrences(out, "GameDirector: FinishGame done")) << out;
-    const std::vector<ShownText>& end = dumps[3];
+    const std::vector<ScriptedText>& end = dumps[3];
     for (const char* words : {"Level complete", "Goal 1", "100", "Menu", "Again"})
         EXPECT_TRUE(Shows(end, words)) << words << ": " << Words(end);
-    EXPECT_TRUE(ShowsPart(end, "Finish")) << Words(end);
+    EXPECT_NE(nullptr, FindScriptedText(end, "Finish")) << Words(end);
     EXPECT_FALSE(Shows(end, "Game over")) << Words(end);
     EXPECT_TRUE(std::filesystem::exists(frame));
+    std::filesystem::remove_all(folder);
+}
+
+// The two levels that open by playing, from a fresh home over two starts. The first start: the
+// target and weapon runs say they are locked and why, and the target run's PLAY starts nothing;
+// three timed runs of the whole level (each about 25 s of play, "Again" from the level end) raise
+// the distance achievement to its third level, which opens the target run, played to its end. The
+// second start, on the save the first wrote: the coins those runs earned buy the Heavy in the shop,
+// which opens the weapon run, played to its end with the guns firing.
+TEST(GameRulesProcessTest, TheTargetAndWeaponRunsOpenByPlayingAndArePlayedToTheirEnds)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-rules-levels");
+    std::string timedRuns;
+    for (int run = 0; run < 3; ++run)
+        timedRuns += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") +
+                     "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\nwait-text Level complete within 2400\nwait-frames 30\n";
+    const PlayerRun first = PlayScript(folder, "first", std::string(R"(wait-text Skip
+click-text Skip
+wait-text PLAY
+wait-frames 30
+# The locked levels, and the locked target run's PLAY.
+click-text >
+wait-text Target Run
+wait-frames 5
+texts
+click-text PLAY
+wait-frames 60
+texts
+click-text >
+wait-text Weapon Run
+wait-frames 5
+texts
+click-text <
+wait-text Target Run
+click-text <
+wait-text Timed Run
+wait-frames 5
+)") + timedRuns + R"(click-text Menu
+wait-text PLAY
+wait-frames 30
+click-text >
+wait-text Target Run
+wait-frames 5
+texts
+click-text PLAY
+wait-log TargetRunDirector: scene prepared
+wait-text Pause
+wait-gone Pause within 3000
+wait-frames 30
+texts
+quit
+)",
+                                       12000);
+    ASSERT_EQ(0, first.exitCode) << first.output;
+    const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);
+    ASSERT_EQ(6u, seen.size()) << first.output;
+    // Locked: the sign and what opens each level; the target run's PLAY leaves the lobby as it is.
+    EXPECT_TRUE(Shows(seen[0], "Locked")) << Words(seen[0]);
+    EXPECT_TRUE(Shows(seen[0], "Locked: raise any achievement to level 3")) << Words(seen[0]);
+    EXPECT_TRUE(Shows(seen[1], "Target Run") && Shows(seen[1], "PLAY")) << Words(seen[1]);
+    const size_t lockedPlay = first.output.find(": click-text PLAY");
+    const size_t afterIt = first.output.find("Input script: texts end", first.output.find("Input script: texts end") + 1);
+    ASSERT_LT(lockedPlay, afterIt) << first.output;
+    EXPECT_EQ(std::string::npos, first.output.substr(lockedPlay, afterIt - lockedPlay).find("Screens: opened Loading")) << first.output;
+    EXPECT_TRUE(Shows(seen[2], "Locked")) << Words(seen[2]);
+    EXPECT_TRUE(Shows(seen[2], "Locked: buy the Heavy in the shop")) << Words(seen[2]);
+    // Three timed runs, each finished once; the third raised the distance achievement to level 3.
+    EXPECT_EQ(3u, Occurrences(first.output, "TimedRunDirector: CompleteRun")) << first.output;
+    EXPECT_EQ(1u, Occurrences(first.output, "AchievementTracker: level reached Distance, reward 500")) << first.output;
+    // Open now: no lock, its goals instead of the hint; played to its end at the level's end.
+    EXPECT_FALSE(Shows(seen[3], "Locked")) << Words(seen[3]);
+    EXPECT_EQ(nullptr, FindScriptedText(seen[3], "Locked: ")) << Words(seen[3]);
+    EXPECT_TRUE(Shows(seen[3], "Take every target")) << Words(seen[3]);
+    EXPECT_EQ(1u, Occurrences(first.output, "TargetRunDirector: scene prepared")) << first.output;
+    EXPECT_TRUE(Shows(seen[5], "Level complete") || Shows(seen[5], "Game over")) << Words(seen[5]);
+    EXPECT_EQ(std::string::npos, first.output.find("Exception")) << first.output;
+
+    // The second start, on the save the first wrote.
+    const PlayerRun second = PlayScript(folder, "second", R"(wait-text PLAY
+wait-frames 30
+click-text Shop
+wait-text Buy
+wait-frames 30
+click-text >
+wait-text Scout
+wait-frames 20
+click-text >
+wait-text Heavy
+wait-frames 20
+texts
+click-text Buy
+wait-frames 30
+key Escape
+wait-text PLAY
+wait-frames 30
+click-text >
+wait-text Target Run
+wait-frames 10
+click-text >
+wait-text Weapon Run
+wait-frames 10
+texts
+click-text PLAY
+wait-log WeaponRunDirector: scene prepared
+wait-text Pause
+key-down Left Ctrl
+wait-gone Pause within 3000
+key-up Left Ctrl
+wait-frames 30
+texts
+quit
+)",
+                                        6000);
+    ASSERT_EQ(0, second.exitCode) << second.output;
+    const std::vector<std::vector<ScriptedText>> later = ScriptedTextListings(second.output);
+    ASSERT_EQ(3u, later.size()) << second.output;
+    const ScriptedText* price = FindScriptedText(later[0], "Coins: 1800");
+    EXPECT_NE(nullptr, price) << Words(later[0]);
+    EXPECT_EQ(1u, Occurrences(second.output, "Shop: bought Heavy")) << second.output;
+    EXPECT_EQ(1u, Occurrences(second.output, "AchievementTracker: level granted weapon")) << second.output;
+    // Bought: the weapon run is open, and it is played to its end (a kill of the run's kind
+    // finishes the level; without one the run is lost).
+    EXPECT_FALSE(Shows(later[1], "Locked")) << Words(later[1]);
+    EXPECT_TRUE(Shows(later[1], "Weapon Run")) << Words(later[1]);
+    EXPECT_NE(std::string::npos, second.output.find("WeaponRunDirector: scene prepared")) << second.output;
+    EXPECT_TRUE(Shows(later[2], "Level complete") || Shows(later[2], "Game over")) << Words(later[2]);
+    EXPECT_EQ(std::string::npos, second.output.find("Exception")) << second.output;
     std::filesystem::remove_all(folder);
 }

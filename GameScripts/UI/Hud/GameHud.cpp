@@ -671,6 +671,9 @@ void PauseMenu_Close(PauseMenu*)
     ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
     ve::PlayerPrefs_Save();
     LogTool_LogPlain(HudText::kPauseClosed);
+    // The countdown counts over the run, not under the pause.
+    if (UIScreenStack* stack = UIScreenStack::GetInstance(); Live(stack))
+        UIScreenStack_CloseScreen(stack, Text(GameNames::kPauseScreen));
     OpenScreen(GameNames::kCountdownScreen);
 }
 

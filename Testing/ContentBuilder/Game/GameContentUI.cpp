@@ -53,8 +53,9 @@ namespace contentbuilder
             GameCards::kCardScreen,
         };
         // The screens shown over a main page; the others are main pages.
+        // The countdown too: its digits count over the run's HUD, which it opens as it starts.
         const char* const kGameUIOverlays[] = {GameNames::kLoadingScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
-                                               GameNames::kPauseScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen,
+                                               GameNames::kPauseScreen, GameNames::kCountdownScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen,
                                                GameCards::kCardScreen};
         constexpr float kGameUIFadeSeconds = 0.2f;
 
