@@ -234,7 +234,7 @@ quit
                                        12000);
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);
-    ASSERT_EQ(6u, seen.size()) << first.output;
+    ASSERT_EQ(5u, seen.size()) << first.output;
     // Locked: the sign and what opens each level; the target run's PLAY leaves the lobby as it is.
     EXPECT_TRUE(Shows(seen[0], "Locked")) << Words(seen[0]);
     EXPECT_TRUE(Shows(seen[0], "Locked: raise any achievement to level 3")) << Words(seen[0]);
@@ -251,9 +251,11 @@ quit
     // Open now: no lock, its goals instead of the hint; played to its end at the level's end.
     EXPECT_FALSE(Shows(seen[3], "Locked")) << Words(seen[3]);
     EXPECT_EQ(nullptr, FindScriptedText(seen[3], "Locked: ")) << Words(seen[3]);
-    EXPECT_TRUE(Shows(seen[3], "Take every target")) << Words(seen[3]);
-    EXPECT_EQ(1u, Occurrences(first.output, "TargetRunDirector: scene prepared")) << first.output;
-    EXPECT_TRUE(Shows(seen[5], "Level complete") || Shows(seen[5], "Game over")) << Words(seen[5]);
+    EXPECT_TRUE(Shows(seen[3], "Finish without the window")) << Words(seen[3]);
+    // One target run, ended once: at the level's end or lost.
+    EXPECT_EQ(1u, Occurrences(first.output, "TargetRunDirector: CompleteRun") + Occurrences(first.output, "TargetRunDirector: player down"))
+        << first.output;
+    EXPECT_TRUE(Shows(seen[4], "Level complete") || Shows(seen[4], "Game over")) << Words(seen[4]);
     EXPECT_EQ(std::string::npos, first.output.find("Exception")) << first.output;
 
     // The second start, on the save the first wrote.
