@@ -145,13 +145,12 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     }
     else
     {
-        const size_t result = RunInputLine(out, "Screens: opened Result", down);
-        ASSERT_NE(std::string::npos, result) << out;
-        summary = RunInputLine(out, "GameOver: run share ", result);
+        summary = RunInputLine(out, "Screens: opened LevelEnd", down);
     }
     ASSERT_NE(std::string::npos, summary) << out;
-    // The summary's restart: the first run is written once and a new one begins in place.
-    const size_t restart = RunInputLine(out, "RunInput: release at (220, 420)", summary);
+    // The restart (the summary's, or the level end's "Again"): the first run is written once and a
+    // new one begins in place.
+    const size_t restart = std::min(RunInputLine(out, "RunInput: release at (220, 420)", summary), RunInputLine(out, "RunInput: release at (500, 300)", summary));
     const size_t again = RunInputLine(out, "TimedRunDirector: BeginRun", restart);
     ASSERT_NE(std::string::npos, again) << out;
     EXPECT_EQ(1u, Occurrences(out.substr(0, again), "GameDirector: FinishGame done")) << out;
@@ -166,7 +165,7 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     ASSERT_NE(std::string::npos, secondSummary) << out;
     EXPECT_EQ(2u, Occurrences(out, "GameDirector: FinishGame done")) << out;
     // Each run is finished once, whether it ended in a fall or at the run's end (whose mode writes it
-    // before the result screen, whose buttons then leave it as written).
+    // before the level-end screen, whose buttons then leave it as written).
     EXPECT_EQ(std::string::npos, out.find("GameDirector: the run's results were already written")) << out;
     // The summary's menu button: back in the lobby.
     const size_t menu = RunInputLine(out, "RunInput: release at (530, 420)", secondSummary);

@@ -44,7 +44,7 @@ TEST(TutorialProcessTest, TheFirstRunSkipsTheTutorialPlaysARunAndItsRewardIsStor
     EXPECT_EQ(1u, Occurrences(first.output, "LevelEndScreen: paid 100 coins for Finish")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "TutorialRun: LevelEndMenuButton: release")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "GameDirector: FinishGame done")) << first.output;
-    EXPECT_EQ(1u, Occurrences(first.output, "GameDirector: the run's results were already written")) << first.output;
+    EXPECT_EQ(0u, Occurrences(first.output, "GameDirector: the run's results were already written")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Analytics event: leave_run | how = quit")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "TutorialRun: back in the menu")) << first.output;
 
@@ -52,18 +52,22 @@ TEST(TutorialProcessTest, TheFirstRunSkipsTheTutorialPlaysARunAndItsRewardIsStor
     EXPECT_EQ(1u, Occurrences(second.output, "TutorialRun: second run")) << second.output;
     EXPECT_EQ(0u, Occurrences(second.output, "loading the tutorial")) << second.output;
     EXPECT_EQ(1u, Occurrences(second.output, "TutorialRun: menu reached")) << second.output;
-    // The coins when the run finished: the lobby's starter grant has set the balance by then.
+    // The coins when the run finished: the level's end opens the level-end screen with the run's end,
+    // which has paid the goals it marked by then (100, 200, 400), and the stored balance is that.
     std::smatch before;
     const std::string firstText = first.output;
     ASSERT_TRUE(std::regex_search(firstText, before, std::regex("TutorialRun: run finished, coins (\\d+)"))) << first.output;
+    EXPECT_LT(firstText.find("LevelEndScreen: paid 100 coins for Finish"), size_t(before.position(0))) << first.output;
     std::smatch progress;
     const std::string text = second.output;
     ASSERT_TRUE(std::regex_search(text, progress, std::regex("TutorialRun: progress games (\\d+) timed goals (\\d) (\\d) (\\d) coins (\\d+)")))
         << second.output;
     EXPECT_EQ("1", progress[1].str());
     EXPECT_EQ("1", progress[2].str());
-    // Those coins and the rewards of the goals marked (100, 200, 400).
-    const int coins = std::stoi(before[1].str()) + 100 * std::stoi(progress[2].str()) + 200 * std::stoi(progress[3].str()) + 400 * std::stoi(progress[4].str());
-    EXPECT_EQ(std::to_string(coins), progress[5].str()) << second.output;
+    // Each goal marked was paid in that run, once.
+    const char* const paid[3] = {"LevelEndScreen: paid 100 coins", "LevelEndScreen: paid 200 coins", "LevelEndScreen: paid 400 coins"};
+    for (int goal = 0; goal < 3; ++goal)
+        EXPECT_EQ(size_t(std::stoi(progress[2 + goal].str())), Occurrences(firstText, paid[goal])) << goal;
+    EXPECT_EQ(before[1].str(), progress[5].str()) << second.output;
     std::filesystem::remove_all(home);
 }

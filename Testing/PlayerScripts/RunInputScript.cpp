@@ -15,9 +15,10 @@
 //     on its continue button the first time, on its decline button the second time. After the
 //     continue, once the HUD shows again ("Screens: opened Hud"), the hands go on, the jumps 120
 //     frames later.
-//   - The run's summary, on the defeat or the result screen ("GameOver: run share "): the keys are let
-//     go; 60 frames later a click on the game-over summary's restart button the first time (a new run
-//     in place, played as the first), on its menu button the second time.
+//   - The run's end, the defeat's summary ("GameOver: run share ") or the finished level's screen
+//     ("Screens: opened LevelEnd"): the keys are let go; 60 frames later a click on its restart
+//     button ("Again") the first time (a new run in place, played as the first), on the summary's
+//     menu button the second time.
 //   - The lobby again ("GameOver: back in the lobby"): "RunInput: lobby again", and 30 frames later
 //     it quits.
 // VELTO_RUN_INPUT_HANDS in the environment plays one short stretch of the run instead, then quits
@@ -64,6 +65,7 @@ namespace PlayerTests
         constexpr int32_t kLobbyWait = 90;
         constexpr float kMenuX = 530, kMenuY = 420;
         constexpr float kRestartX = 220, kRestartY = 420;
+        constexpr float kLevelEndRestartX = 500, kLevelEndRestartY = 300;
         constexpr float kContinueX = 220, kDeclineX = 530, kContinueY = 560;
 
         // The touch controls (Testing/ContentBuilder/Game/GameContentHud.h): the stick at rest, the
@@ -103,7 +105,7 @@ namespace PlayerTests
         // What the log said since the last update.
         struct Heard
         {
-            bool tutorial = false, lobby = false, begun = false, ended = false, lobbyAgain = false, kill = false, pickup = false;
+            bool tutorial = false, lobby = false, begun = false, ended = false, levelEnd = false, lobbyAgain = false, kill = false, pickup = false;
             bool offered = false, hud = false;
         };
         Heard g_Heard;
@@ -133,6 +135,8 @@ namespace PlayerTests
                 g_Heard.begun = true;
             if (StartsWith(plain, "GameOver: run share "))
                 g_Heard.ended = true;
+            if (StartsWith(plain, "Screens: opened LevelEnd"))
+                g_Heard.ended = g_Heard.levelEnd = true;
             if (StartsWith(plain, "Enemy: killed "))
                 g_Heard.kill = true;
             if (StartsWith(plain, "HealthPickup: taken") || StartsWith(plain, "ExtraLifePickup: taken"))
@@ -329,7 +333,7 @@ namespace PlayerTests
                 case kWaitRun:
                     if (g_Heard.begun)
                     {
-                        g_Heard.ended = g_Heard.kill = g_Heard.pickup = g_Heard.offered = false;
+                        g_Heard.ended = g_Heard.levelEnd = g_Heard.kill = g_Heard.pickup = g_Heard.offered = false;
                         self->m_JumpsFrom = -1;
                         self->m_Calm = 0;
                         Next(self, kRunning);
@@ -385,7 +389,12 @@ namespace PlayerTests
                 case kEnded:
                 {
                     const bool restart = self->m_Summaries == 0;
-                    const float x = restart ? kRestartX : kMenuX, y = restart ? kRestartY : kMenuY;
+                    float x = restart ? kRestartX : kMenuX, y = restart ? kRestartY : kMenuY;
+                    if (restart && g_Heard.levelEnd)
+                    {
+                        x = kLevelEndRestartX;
+                        y = kLevelEndRestartY;
+                    }
                     if (since == 60)
                         Mouse(MouseEvent::Press, x, y);
                     else if (since == 61)

@@ -77,6 +77,15 @@ namespace
         }
     }
 
+    // The buttons finish the run; the mode that opened the screen at the level's end has written it
+    // already, and it is written once.
+    void LeFinishRun()
+    {
+        GameDirector* director = GameDirector_Find();
+        if (director != nullptr && !director->gameFinished)
+            director->FinishGame();
+    }
+
     managed::Iterator LeRewardSteps(LevelEndScreen* self)
     {
         ve::Scene active = ve::SceneManager_GetActiveScene();
@@ -182,8 +191,7 @@ void LevelEndScreen::QuitToMenu()
         FlowData::LogEvent(GameFlow::kLeaveRunEvent, GameFlow::kLeaveRunParameter, GameFlow::kLeaveRunQuit);
     else
         LogTool_Log(GameFlow::kLevelEndNoFacadeText, 5, 12);
-    if (GameDirector* director = GameDirector_Find())
-        director->FinishGame();
+    LeFinishRun();
     (void)ve::MonoBehaviour_StartCoroutine(this, GameFlow::ReturnToMenuRoutine());
 }
 
@@ -191,8 +199,7 @@ void LevelEndScreen::Restart()
 {
     if (FlowData::AnalyticsPresent())
         FlowData::LogEvent(GameFlow::kLeaveRunEvent, GameFlow::kLeaveRunParameter, GameFlow::kLeaveRunRestart);
-    if (GameDirector* director = GameDirector_Find())
-        director->FinishGame();
+    LeFinishRun();
     LevelEndScreen_RestartRun();
 }
 

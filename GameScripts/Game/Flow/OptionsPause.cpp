@@ -1,6 +1,7 @@
 #include "GameScripts/Game/Flow/OptionsPause.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -10,6 +11,7 @@
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Core/GameServices.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/InputApi.h"
@@ -30,6 +32,15 @@ namespace
 
     constexpr int32_t OpkMouseControlMode = 3;
     constexpr int32_t OpkCursorUnlocked = 0;
+    constexpr const char* kPauseFrozenText = "PauseControl: paused, the game clock at 0 and the effects muted";
+
+    bool OpScreenOpen(const char* name)
+    {
+        const GameServices& services = GameFlow::Services();
+        return GameFlow::ScreenStackPresent() && services.uiScreenStackIsScreenOpen != nullptr &&
+               services.uiScreenStackIsScreenOpen(services.getUIScreenStack(), Text(name));
+    }
+
 
     // The save the options edit; a missing store or save is a null-reference error.
     SaveData* OpOptionsSave()
@@ -170,6 +181,39 @@ namespace GameFlow
     bool EscapeWithoutTutorial() { return ve::Input_GetKeyDown(kEscapeKey) && !TutorialRunning(); }
 
     managed::Object* ReturnToMenuRoutine() { return OpReturnToMenuSteps().Get(); }
+
+    void FreezeRun()
+    {
+        const GameServices& services = GameFlow::Services();
+        if (services.getInputHubControlMode != nullptr && services.getInputHubControlMode() == OpkMouseControlMode)
+            ve::Cursor_set_lockState(OpkCursorUnlocked);
+        GameFlow::SetGameTimeScale(0.0f);
+        if (services.setSoundBoardEffectsVolume != nullptr)
+            services.setSoundBoardEffectsVolume(0.0f);
+        LogTool_LogPlain(std::string(kPauseFrozenText) + RunFigures());
+    }
+
+    std::string RunFigures()
+    {
+        GameDirector* director = GameDirector_Find();
+        if (director == nullptr)
+            return "";
+        char figures[160];
+        const GameServices& services = GameFlow::Services();
+        const bool health = Live(director->player) && services.getPlayerStatsHealth != nullptr;
+        std::snprintf(figures, sizeof figures, ", at run time %.2f, distance %.2f, health %.2f", double(director->runTime), double(director->distance),
+                      health ? double(services.getPlayerStatsHealth(director->player)) : -1.0);
+        return figures;
+    }
+
+    bool PauseScreenOpen() { return OpScreenOpen(GameNames::kPauseScreen); }
+
+    void OpenPause()
+    {
+        ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
+        ve::PlayerPrefs_Save();
+        GameFlow::OpenScreen(GameNames::kPauseScreen);
+    }
 }
 
 void OptionsScreen_ctor(OptionsScreen* self) { self->dragRange = 0.3f; }
@@ -277,22 +321,9 @@ managed::Object* OptionsScreen::ReplayTutorialRoutine()
     return OpReplaySteps(this).Get();
 }
 
-void PauseControl::Pause()
-{
-    const GameServices& services = GameFlow::Services();
-    if (services.getInputHubControlMode != nullptr && services.getInputHubControlMode() == OpkMouseControlMode)
-        ve::Cursor_set_lockState(OpkCursorUnlocked);
-    GameFlow::SetGameTimeScale(0.0f);
-    if (services.setSoundBoardEffectsVolume != nullptr)
-        services.setSoundBoardEffectsVolume(0.0f);
-}
+void PauseControl::Pause() { GameFlow::FreezeRun(); }
 
-void PauseControl::OpenPauseScreen()
-{
-    ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
-    ve::PlayerPrefs_Save();
-    GameFlow::OpenScreen(GameNames::kPauseScreen);
-}
+void PauseControl::OpenPauseScreen() { GameFlow::OpenPause(); }
 
 void PauseControl::QuitToMenu()
 {
@@ -314,7 +345,9 @@ void PauseControl::QuitToMenu()
 
 void PauseControl::Update()
 {
-    if (GameFlow::EscapeWithoutTutorial())
+    // A run's HUD hears the escape key itself (it opens the pause and resumes from it), so the key
+    // is the pause control's only in a scene without one.
+    if (GameFlow::EscapeWithoutTutorial() && !GameFlow::HudPresent() && !GameFlow::PauseScreenOpen())
         OpenPauseScreen();
 }
 

@@ -9,9 +9,11 @@
 // starts the game again from the launch scene.
 //
 // PauseControl freezes the game clock and mutes the effects (the music plays on), opens the pause
-// screen (also on the escape key while no tutorial runs) and leads back to the menu behind the
-// loading screen.
+// screen (also on the escape key while no tutorial runs, where no HUD hears the key) and leads back
+// to the menu behind the loading screen. The pause screen's show runs its Pause, whatever opened it (the
+// P and escape keys, the HUD's pause button, the application going to the background).
 #include <cstdint>
+#include <string>
 
 #include "GameScripts/Game/Core/SingletonBehaviour.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
@@ -58,6 +60,17 @@ namespace GameFlow
     bool OptionsPanelShown();
     // The escape key went down this frame and no tutorial runs.
     bool EscapeWithoutTutorial();
+    // Freezes the run: the cursor freed in the mouse scheme, the game clock at 0, the sound effects
+    // muted (the music plays on). PauseControl's Pause; the pause screen's show runs it.
+    void FreezeRun();
+    // The pause screen is open (its content shown).
+    bool PauseScreenOpen();
+    // Writes the countdown's resume choice, saves the preferences and opens the pause screen
+    // (PauseControl's OpenPauseScreen).
+    void OpenPause();
+    // The run's figures for the log: ", at run time <s>, distance <m>, health <h>" (two decimals;
+    // health -1 without a player), empty without a director.
+    std::string RunFigures();
     // The return to the menu from a run: the loading screen, an asynchronous single-mode load of
     // the menu, the game clock at 1, the loading screen closed and the menu screen opened.
     managed::Object* ReturnToMenuRoutine();  // IEnumerator

@@ -7,6 +7,7 @@
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -92,6 +93,7 @@ void ResumeCountdown::FinishCountdown()
         (void)GameFlow::CloseScreen(GameNames::kCountdownScreen);
         GameFlow::OpenScreen(GameNames::kHudScreen);
         GameFlow::LockCursorForMouseMode();
+        LogTool_LogPlain(std::string(GameFlow::kResumedText) + GameFlow::RunFigures());
         if (GameDirector* director = GameDirector_Find())
             director->ResumeRun();
     }

@@ -12,6 +12,7 @@ namespace GameFlow
 {
     // Logged (colour 4, size 18) with the value when the choice is neither resume nor play.
     inline constexpr const char* kUnknownChoiceText = "ResumeCountdown: no after-countdown choice: ";
+    inline constexpr const char* kResumedText = "ResumeCountdown: resumed, the game clock at 1";
 }
 
 class ResumeCountdown : public VeltoEngine::MonoBehaviour

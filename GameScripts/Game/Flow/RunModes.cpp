@@ -291,7 +291,7 @@ void TimedRunDirector::CompleteRun()
     LogTool_Log("TimedRunDirector: pick-ups " + std::to_string(pickupsCollected) + " of " + std::to_string(pickupsOffered), 3, 12);
     // 0 of 0 divides to NaN, which is not at most 1: no bonus without an offered pick-up.
     runBonusB = float(pickupsOffered) / float(pickupsCollected) <= 1.0f;
-    GameFlow::OpenScreen(GameNames::kResultScreen);
+    GameFlow::OpenScreen(GameNames::kLevelEndScreen);
 }
 
 // ---- Weapon run ----
@@ -395,7 +395,7 @@ void WeaponRunDirector::CompleteRun()
     runCompleted = true;
     runBonusA = timeLeft > 0.0f;
     runBonusB = secondaryGoal;
-    GameFlow::OpenScreen(GameNames::kResultScreen);
+    GameFlow::OpenScreen(GameNames::kLevelEndScreen);
 }
 
 bool WeaponRunDirector::IsBossPhase() { return true; }

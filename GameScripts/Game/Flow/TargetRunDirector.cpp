@@ -389,7 +389,7 @@ void TargetRunDirector::CompleteRun()
     runCompleted = true;
     runBonusA = !windowUsed;
     runBonusB = targetsLeft <= 0;
-    GameFlow::OpenScreen(GameNames::kResultScreen);
+    GameFlow::OpenScreen(GameNames::kLevelEndScreen);
 }
 
 void TargetRunDirector::ResetRunServices()

@@ -251,7 +251,7 @@ namespace
             EXPECT_TRUE(mode->runCompleted);
             EXPECT_TRUE(mode->runBonusA);
             EXPECT_EQ(bonus, mode->runBonusB) << collected << " of " << offered;
-            EXPECT_EQ(std::vector<std::string>{GameNames::kResultScreen}, Flow().opened);
+            EXPECT_EQ(std::vector<std::string>{GameNames::kLevelEndScreen}, Flow().opened);
         }
     }
 
@@ -269,7 +269,7 @@ namespace
         Step(0.1f);
         EXPECT_TRUE(mode->runCompleted);
         EXPECT_TRUE(mode->runBonusB);
-        EXPECT_EQ(std::vector<std::string>{GameNames::kResultScreen}, Flow().opened);
+        EXPECT_EQ(std::vector<std::string>{GameNames::kLevelEndScreen}, Flow().opened);
         EXPECT_EQ(1, Overall()->gamesPlayed);
     }
 

@@ -93,12 +93,18 @@ namespace
     managed::Iterator FlowOpenRoutine(std::string name)
     {
         g_FlowRecord.opened.push_back(name);
+        g_FlowRecord.shown.insert(name);
         co_return;
     }
     ve::MonoBehaviour* FlowGetStack() { return g_FlowDoubles.stack; }
     bool FlowGetSwitching(ve::MonoBehaviour*) { return false; }
     managed::Object* FlowOpenScreenRoutine(ve::MonoBehaviour*, managed::String* name) { return FlowOpenRoutine(FlowStd(name)).Get(); }
-    void FlowCloseScreen(ve::MonoBehaviour*, managed::String* name) { g_FlowRecord.closed.push_back(FlowStd(name)); }
+    void FlowCloseScreen(ve::MonoBehaviour*, managed::String* name)
+    {
+        g_FlowRecord.closed.push_back(FlowStd(name));
+        g_FlowRecord.shown.erase(FlowStd(name));
+    }
+    bool FlowIsScreenOpen(ve::MonoBehaviour*, managed::String* name) { return g_FlowRecord.shown.count(FlowStd(name)) != 0; }
 
     // ---- HUD ----
     ve::MonoBehaviour* FlowGetHud() { return g_FlowDoubles.hud; }
@@ -251,6 +257,7 @@ void FlowTest::InstallScreenStack()
     services.getUIScreenStackSwitching = &FlowGetSwitching;
     services.uiScreenStackOpenScreenRoutine = &FlowOpenScreenRoutine;
     services.uiScreenStackCloseScreen = &FlowCloseScreen;
+    services.uiScreenStackIsScreenOpen = &FlowIsScreenOpen;
     InstallGameServices(services);
 }
 

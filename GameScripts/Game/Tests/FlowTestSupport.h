@@ -6,6 +6,7 @@
 // manager, actors with keys and an input hub's third-action event.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct FlowRecord
 {
     std::vector<std::string> opened;  // screens, in order
     std::vector<std::string> closed;
+    // The screens the stack double reports open: an opened one is shown until it is closed.
+    std::set<std::string> shown;
     std::vector<std::string> music;
     int oneShots = 0;
     int windowSoundPlays = 0;

@@ -316,6 +316,23 @@ namespace
         (void)pause;
     }
 
+    TEST_F(MenuFlowTest, EscapeOpensThePauseWhereNoHudHearsTheKeyAndNotOverAnOpenPause)
+    {
+        InstallScreenStack();
+        (void)AddActive<PauseControl>("PauseControl");
+        Step(0.1f);
+        g_Menu.escape = true;
+        for (int press = 0; press < 3; ++press)
+            Step(0.1f);
+        EXPECT_EQ(std::vector<std::string>{GameNames::kPauseScreen}, Flow().opened);
+        // A run's HUD hears the key itself: the pause control leaves it.
+        Flow().shown.clear();
+        Flow().opened.clear();
+        InstallHud();
+        Step(0.1f);
+        EXPECT_TRUE(Flow().opened.empty());
+    }
+
     TEST_F(MenuFlowTest, ReplayingTheTutorialKeepsTheFacadeRemovesTheRootsAndLoadsTheLaunchScene)
     {
         InstallScreenStack();

@@ -14,7 +14,9 @@
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Game/Flow/FlowSupport.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Game/Flow/UpgradeApplication.h"
 #include "GameScripts/Play/Input/InputHub.h"
@@ -1227,8 +1229,9 @@ void PlayerController_OnSwipeUp(PlayerController* self)
 }
 void PlayerController_OnPauseInput(PlayerController*)
 {
-    if (PcDirector() != nullptr)
-        PcOpenScreen(GameNames::kPauseScreen);
+    // Without a screen stack there is no pause screen to open; over an open one nothing more.
+    if (PcDirector() != nullptr && GameFlow::ScreenStackPresent() && !GameFlow::PauseScreenOpen())
+        GameFlow::OpenPause();
 }
 void PlayerController_OnItemInput0(PlayerController*)
 {

@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "GameScripts/Play/Actors/Follower.h"
 #include "GameScripts/Play/Pickups/ActiveItems.h"
@@ -377,6 +378,8 @@ void GameHud_OnDestroy(GameHud* self) { self->hitFlashRoutine = nullptr; }
 void GameHud_Update(GameHud* self)
 {
     GameHud_FitToWideScreen(self);
+    // The escape key toggles the pause: it opens it over the run and resumes from it (through the
+    // countdown). The run's pause control leaves the key to the HUD.
     if (EscapePressed() && !TutorialRuns())
     {
         UIScreenStack* stack = UIScreenStack::GetInstance();
@@ -387,7 +390,7 @@ void GameHud_Update(GameHud* self)
         }
         else
         {
-            OpenScreen(GameNames::kPauseScreen);
+            GameFlow::OpenPause();
         }
     }
     if (Live(self->diagnosticText))
@@ -400,8 +403,17 @@ void GameHud_Update(GameHud* self)
 
 void GameHud_OnApplicationPause(GameHud*, bool paused)
 {
-    if (paused)
-        OpenScreen(GameNames::kPauseScreen);
+    UIScreenStack* stack = UIScreenStack::GetInstance();
+    if (paused && !(Live(stack) && UIScreenStack_IsScreenOpen(stack, Text(GameNames::kPauseScreen))))
+        GameFlow::OpenPause();
+}
+
+void GameHud_OpenPauseScreen(GameHud*)
+{
+    if (PauseControl* control = PauseControl::GetInstance(); Live(control))
+        control->OpenPauseScreen();
+    else
+        GameFlow::OpenPause();
 }
 
 void GameHud_QuitToMenu(GameHud*)
@@ -635,11 +647,33 @@ PauseMenu* PauseMenu_Find()
     return Live(pause) ? pause : nullptr;
 }
 
+// The pause screen's show: the run's pause control freezes the run.
+void PauseMenu_OnEnable(PauseMenu*)
+{
+    if (PauseControl* control = PauseControl::GetInstance(); Live(control))
+        control->Pause();
+    else
+        GameFlow::FreezeRun();
+}
+
+// The pause screen's menu button: the run's pause control leads back to the menu (the sounds
+// stopped, the effects' volume back, the game clock at 1 behind the loading screen).
+void PauseMenu_QuitToMenu(PauseMenu*)
+{
+    if (PauseControl* control = PauseControl::GetInstance(); Live(control))
+        control->QuitToMenu();
+    else
+        GameHud_QuitToMenu(GameHud_Find());
+}
+
 void PauseMenu_Close(PauseMenu*)
 {
     ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
     ve::PlayerPrefs_Save();
     LogTool_LogPlain(HudText::kPauseClosed);
+    // The countdown counts over the run, not under the pause.
+    if (UIScreenStack* stack = UIScreenStack::GetInstance(); Live(stack))
+        UIScreenStack_CloseScreen(stack, Text(GameNames::kPauseScreen));
     OpenScreen(GameNames::kCountdownScreen);
 }
 
@@ -731,6 +765,7 @@ void DeclareGameHudClasses(managed::Image* image)
     hud.InstanceMethod<&GameHud_OnDestroy>("OnDestroy", kMethodPrivate);
     hud.InstanceMethod<&GameHud_Update>("Update", kMethodPrivate);
     hud.InstanceMethod<&GameHud_OnApplicationPause>("OnApplicationPause", kMethodPrivate);
+    hud.InstanceMethod<&GameHud_OpenPauseScreen>("OpenPauseScreen");
     hud.InstanceMethod<&GameHud_QuitToMenu>("QuitToMenu");
     hud.InstanceMethod<&GameHud_ResetStick>("ResetStick");
     hud.InstanceMethod<&GameHud_SetControlsIdle>("SetControlsIdle");
@@ -757,4 +792,6 @@ void DeclareGameHudClasses(managed::Image* image)
     auto pause = DeclareClass<PauseMenu>(image, "", "PauseMenu", ClassOf<ve::MonoBehaviour>());
     DeclareSingletonMembers(pause);
     pause.InstanceMethod<&PauseMenu_Close>("Close");
+    pause.InstanceMethod<&PauseMenu_OnEnable>("OnEnable", kMethodPrivate);
+    pause.InstanceMethod<&PauseMenu_QuitToMenu>("QuitToMenu");
 }

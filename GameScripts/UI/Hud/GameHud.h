@@ -9,8 +9,9 @@
 // selected level's scene when it comes up. Most of what it shows is pushed into it by the director,
 // the tutorial, the input hub and the in-play items through the game's service record.
 //
-// PauseMenu sits on the pause screen's content: Close goes back from the pause screen to the game
-// through the resume countdown.
+// PauseMenu sits on the pause screen's content: its show freezes the run (the run's PauseControl),
+// Close goes back from the pause screen to the game through the resume countdown and QuitToMenu
+// leaves through the pause control.
 #include <cstdint>
 
 #include "GameScripts/Game/Core/SingletonBehaviour.h"
@@ -117,6 +118,8 @@ void GameHud_ctor(GameHud* self);
 void GameHud_OnEnable(GameHud* self);
 void GameHud_Update(GameHud* self);
 void GameHud_OnApplicationPause(GameHud* self, bool paused);
+// The HUD's pause button: the run's pause control opens the pause screen.
+void GameHud_OpenPauseScreen(GameHud* self);
 void GameHud_QuitToMenu(GameHud* self);
 void GameHud_ResetStick(GameHud* self);
 void GameHud_SetControlsIdle(GameHud* self);
@@ -149,6 +152,10 @@ class PauseMenu : public SingletonBehaviour<PauseMenu>
 // Writes the after-countdown preference's resume value, saves the preferences and opens the
 // countdown screen.
 void PauseMenu_Close(PauseMenu* self);
+// The pause screen's show (its content enabled) freezes the run through the run's pause control.
+void PauseMenu_OnEnable(PauseMenu* self);
+// The pause screen's menu button: the pause control's way back to the menu.
+void PauseMenu_QuitToMenu(PauseMenu* self);
 PauseMenu* PauseMenu_Find();
 
 // The HUD's members of the game's service record.

@@ -316,8 +316,8 @@ void LobbyScreen_ShowSelectedLevel(LobbyScreen* self)
                 SetActive(self->goalPanel, false);
             }
         }
-        if (locked)
-            SetText(self->unlockHintText, ToStd(level->levelC));
+        // An open level shows no hint: the one of a locked level browsed before it goes.
+        SetText(self->unlockHintText, locked ? ToStd(level->levelC) : "");
         LogTool_LogPlain(LobbyText::kLevelName + ToStd(level->levelA));
         SetText(self->levelNameText, ToStd(level->levelA));
         SetText(self->levelDescriptionText, ToStd(level->levelB));

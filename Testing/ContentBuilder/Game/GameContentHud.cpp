@@ -134,7 +134,8 @@ namespace contentbuilder
             HudColour(kHudUnlockedSlotColour, unlocked);
             HudColour(kHudLockedSlotColour, locked);
             b.Image(content, kHudTopBarObject, kHudTopBarX, kHudTopBarY, kHudTopBarWidth, kHudTopBarHeight, topBar);
-            b.Caption(b.Button(content, "HudMenuButton", 60, kHudTopBarY, 90, 80, kGrey, content, "GameHud", "QuitToMenu"), RunCaptions::kMenu, 24);
+            // The pause button: the run stops under the pause screen, whose menu button leaves.
+            b.Caption(b.Button(content, "HudPauseButton", 60, kHudTopBarY, 90, 80, kGrey, content, "GameHud", "OpenPauseScreen"), RunCaptions::kPause, 24);
             // The progress bar in the top bar.
             p.progressFrame = b.Image(content, "HudProgressFrame", 420, kHudTopBarY, 420, 40, kGrey);
             p.progressFill = b.Image(p.progressFrame, "HudProgressFill", 210, 20, 400, 30, kBarRun, false, true);
@@ -308,6 +309,8 @@ namespace contentbuilder
             HudColour(kGameOverRestartColour, restart);
             HudColour(kGameOverMenuColour, menu);
             const int panel = b.Image(content, "GameOverPanel", kGameOverPanelX, kGameOverPanelY, kGameOverPanelWidth, kGameOverPanelHeight, panelColour);
+            // Its title over the panel: the run is lost.
+            b.Words(content, "GameOverTitle", kGameOverPanelX, kGameOverTitleY, kGameOverPanelWidth, 80, RunCaptions::kGameOver, 52);
             const float left = kGameOverPanelX - kGameOverPanelWidth * 0.5f, bottom = kGameOverPanelY - kGameOverPanelHeight * 0.5f;
             auto at = [&](float x, float y) { return std::pair<float, float>{x - left, y - bottom}; };
             // The score line across the panel, above the run's clock (which stands over the summary).
@@ -438,8 +441,9 @@ namespace contentbuilder
     namespace
     {
         // The pause: a panel with its title over the run, the resume button (the pause menu's close,
-        // which counts the run back in) and the menu button (the HUD's way back to the lobby).
-        void AddPause(RunScreenBuilder& b, const GameAssetSet& assets, int content, int hud)
+        // which counts the run back in) and the menu button (the pause control's way back to the
+        // lobby). The pause menu's show freezes the run.
+        void AddPause(RunScreenBuilder& b, const GameAssetSet& assets, int content)
         {
             b.At(content).scripts.push_back(GameScriptOf(assets, "PauseMenu"));
             float panelColour[4], resume[4], menu[4];
@@ -451,7 +455,7 @@ namespace contentbuilder
             const int resumeButton = b.Button(content, kPauseResumeObject, kPauseResumeX, kPauseButtonY, kPauseButtonWidth, kPauseButtonHeight, resume,
                                               content, "PauseMenu", "Close");
             b.Caption(resumeButton, RunCaptions::kResume);
-            b.Caption(b.Button(content, kPauseMenuObject, kPauseMenuX, kPauseButtonY, kPauseButtonWidth, kPauseButtonHeight, menu, hud, "GameHud",
+            b.Caption(b.Button(content, kPauseMenuObject, kPauseMenuX, kPauseButtonY, kPauseButtonWidth, kPauseButtonHeight, menu, content, "PauseMenu",
                                "QuitToMenu"),
                       RunCaptions::kMenu);
             b.At(content).link = [resumeButton](const GameSceneObjects& made, GameObject& go, std::string&) {
@@ -470,11 +474,9 @@ namespace contentbuilder
         if (hud < 0 || defeat < 0 || pause < 0)
             return;
         AddHud(builder, assets, hud, parts.ContentOf(GameNames::kInventoryScreen));
+        // The defeat's summary; a finished level's end is the level-end screen (the menu flow's).
         AddGameOver(builder, assets, defeat, parts.screens.at(GameNames::kDefeatScreen), true);
-        // A finished run's result shows the same summary: its buttons find the run's results written.
-        if (const int result = parts.ContentOf(GameNames::kResultScreen); result >= 0)
-            AddGameOver(builder, assets, result, parts.screens.at(GameNames::kResultScreen), false);
-        AddPause(builder, assets, pause, hud);
+        AddPause(builder, assets, pause);
         if (const int offer = parts.ContentOf(GameNames::kContinueScreen); offer >= 0)
             AddContinue(builder, assets, offer);
     }

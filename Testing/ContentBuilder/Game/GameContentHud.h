@@ -46,6 +46,7 @@ namespace contentbuilder
     inline constexpr float kGameOverPanelX = 375, kGameOverPanelY = 760, kGameOverPanelWidth = 650, kGameOverPanelHeight = 900;
     // A point of the panel that none of its texts, bars or badges covers.
     inline constexpr float kGameOverPanelMarkX = 100, kGameOverPanelMarkY = 1150;
+    inline constexpr float kGameOverTitleY = 1255;
     inline constexpr float kGameOverRestartX = 220, kGameOverMenuX = 530, kGameOverButtonY = 420;
     inline constexpr float kGameOverButtonWidth = 240, kGameOverButtonHeight = 100;
     inline constexpr int kGameOverPanelColour[3] = {40, 40, 70};
@@ -72,6 +73,8 @@ namespace contentbuilder
         inline constexpr const char* kContinue = "Continue";
         inline constexpr const char* kDecline = "No thanks";
         inline constexpr const char* kPaused = "Paused";
+        inline constexpr const char* kPause = "Pause";
+        inline constexpr const char* kGameOver = "Game over";
         inline constexpr const char* kResume = "Resume";
         inline constexpr const char* kScore = "Score";
         inline constexpr const char* kFire = "Fire";

@@ -155,6 +155,9 @@ namespace contentbuilder
             const int picture = b.Image(content, "LobbyLevelPicture", kLobbyPictureX, kLobbyPictureY, 400, 300, untinted);
             const int lockIcon = b.Image(content, kLobbyLockIconObject, kLobbyPictureX, kLobbyPictureY, kLobbyLockIconSize, kLobbyLockIconSize, lock,
                                          false, false);
+            // The lock says so; the hint under the level's words says what opens it.
+            b.Words(lockIcon, "LobbyLockWords", kLobbyLockIconSize * 0.5f, kLobbyLockIconSize * 0.5f, kLobbyLockIconSize, kLobbyLockIconSize,
+                    LobbyCaptions::kLocked, 30);
             const int previous = b.Button(content, "LobbyPreviousArrow", 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen", "PreviousLevel");
             const int next = b.Button(content, kLobbyNextArrowObject, kScreenWidth - 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen",
                                       "NextLevel");

@@ -44,6 +44,7 @@ namespace contentbuilder
     namespace LobbyCaptions
     {
         inline constexpr const char* kPlay = "PLAY";
+        inline constexpr const char* kLocked = "Locked";
         inline constexpr const char* kPreRun = "Run setup";
         inline constexpr const char* kShop = "Shop";
         inline constexpr const char* kDaily = "Daily";

@@ -1,5 +1,6 @@
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 #include <tuple>
@@ -202,17 +203,28 @@ namespace contentbuilder
         }
 
         // The resume countdown on its screen's root (which stays active, so the countdown runs on
-        // when the game screen opens over it) with three digit pictures of 0.3 s on the content;
-        // the screen's show starts it.
+        // when the game screen opens over it) with three digit pictures, "3", "2" and "1", of a
+        // second each on the content; the screen's show starts it.
         void PresentAddCountdown(GameSceneDescription& scene, const GameAssetSet& assets, int screenRoot, int content)
         {
             GameScript countdown = GameScriptOf(assets, "ResumeCountdown");
-            countdown.fields = [](MonoBehaviour& behaviour) { static_cast<ResumeCountdown*>(behaviour.GetInstance())->stepDelay = 0.3f; };
+            countdown.fields = [](MonoBehaviour& behaviour) { static_cast<ResumeCountdown*>(behaviour.GetInstance())->stepDelay = 1.0f; };
             scene.objects[size_t(screenRoot)].scripts.push_back(countdown);
             const int digits = AddGameTopLeftRect(scene, content, "CountdownDigits", 375, 667, 200, 200);
             constexpr const char* kDigits[] = {"CountdownDigit3", "CountdownDigit2", "CountdownDigit1"};
-            for (const char* digit : kDigits)
-                PresentImage(scene, assets, digits, digit, 100, 100, 120, 120, kCardBarColour, false);
+            constexpr const char* kNumbers[] = {"3", "2", "1"};
+            for (size_t i = 0; i < std::size(kDigits); ++i)
+            {
+                const int picture = PresentImage(scene, assets, digits, kDigits[i], 100, 100, 120, 120, kCardBarColour, false);
+                const int number = PresentText(scene, assets, picture, std::string(kDigits[i]) + "Number", 60, 60, 120, 120, 72, ve::TextAnchor::MiddleCenter);
+                GameScript& label = scene.objects[size_t(number)].scripts.back();
+                label.fields = [inFont = label.fields, words = kNumbers[i]](MonoBehaviour& behaviour) {
+                    inFont(behaviour);
+                    auto* text = static_cast<ve::UI::Text*>(behaviour.GetInstance());
+                    text->m_Text = managed::StringNew(words);
+                    text->m_Color = ve::Color{0.1f, 0.1f, 0.2f, 1.0f};
+                };
+            }
             scene.objects[size_t(digits)].link = [kDigits](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
                 Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;

@@ -509,14 +509,24 @@ namespace contentbuilder
         const int levelEnd = parts.ContentOf(GameNames::kLevelEndScreen);
         if (levelEnd >= 0)
         {
-            b.At(levelEnd).scripts.push_back(GameScriptOf(assets, "LevelEndScreen"));
+            // A finished level's screen (the run modes open it at the level's end): its title, the
+            // goals met as badges revealed one by one, each with the coins it paid the first time,
+            // and the caption naming the goal just revealed.
+            GameScript levelEndScript = GameScriptOf(assets, "LevelEndScreen");
+            levelEndScript.fields = [](MonoBehaviour& behaviour) { static_cast<LevelEndScreen*>(behaviour.GetInstance())->revealDelay = kLevelEndRevealSeconds; };
+            b.At(levelEnd).scripts.push_back(levelEndScript);
             b.Image(levelEnd, "LevelEndBackground", 375, 667, 750, 1334, kTutPanel);
-            const int caption = b.Text(levelEnd, "LevelEndCaption", 375, 1000, 600, 60);
+            b.Words(levelEnd, "LevelEndTitle", 375, 1150, 650, 100, kLevelEndTitle, 56);
+            const int caption = b.Figure(levelEnd, "LevelEndCaption", 375, 1000, 650, 60, 36, ve::TextAnchor::MiddleCenter);
             std::vector<int> badges, labels;
             for (int g = 0; g < 3; ++g)
             {
-                badges.push_back(b.Image(levelEnd, "LevelEndBadge" + std::to_string(g + 1), 175 + 200.0f * float(g), 800, 120, 120, kTutBadge, false, false));
-                labels.push_back(b.Text(levelEnd, "LevelEndAmount" + std::to_string(g + 1), 175 + 200.0f * float(g), 650, 150, 60, false));
+                const float x = 175 + 200.0f * float(g);
+                badges.push_back(b.Image(levelEnd, "LevelEndBadge" + std::to_string(g + 1), x, 800, 120, 120, kTutBadge, false, false));
+                b.Words(badges.back(), "LevelEndBadgeWords", 60, 60, 120, 120, std::string(kLevelEndGoalWord) + std::to_string(g + 1), 26);
+                // The amount rises from its goal's place (its pop-in moves it within this holder).
+                const int holder = b.Rect(levelEnd, "LevelEndAmountPlace" + std::to_string(g + 1), x, 650, 150, 60);
+                labels.push_back(b.Figure(holder, "LevelEndAmount" + std::to_string(g + 1), 75, 30, 150, 60, 36, ve::TextAnchor::MiddleCenter, false));
             }
             b.Caption(b.Button(levelEnd, kLevelEndMenuButtonObject, 250, 300, 240, 100, levelEnd, "LevelEndScreen", "QuitToMenu"), "Menu");
             b.Caption(b.Button(levelEnd, kLevelEndRestartButtonObject, 500, 300, 240, 100, levelEnd, "LevelEndScreen", "Restart"), "Again");

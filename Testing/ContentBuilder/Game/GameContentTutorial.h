@@ -76,6 +76,11 @@ namespace contentbuilder
     inline constexpr int16_t kTutorialCanvasOrder = 50;
     inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
     inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";
+    // The finished level's screen: its title, the words on each goal's badge (with the goal's
+    // number) and the seconds between two goals' reveals.
+    inline constexpr const char* kLevelEndTitle = "Level complete";
+    inline constexpr const char* kLevelEndGoalWord = "Goal ";
+    inline constexpr float kLevelEndRevealSeconds = 1.0f;
     // The sound test panel's sliders and buttons.
     inline constexpr const char* kSoundTestMusicVolumeObject = "MusicVolumeSlider";
     inline constexpr const char* kSoundTestMusicPitchObject = "MusicPitchSlider";

@@ -45,7 +45,7 @@ namespace contentbuilder
         // Every screen of the names table, in the order the stack lists them after the first.
         const char* const kGameUIScreens[] = {
             GameNames::kMenuScreen,    GameNames::kHudScreen,      GameNames::kLoadingScreen,  GameNames::kPauseScreen,
-            GameNames::kCountdownScreen, GameNames::kContinueScreen, GameNames::kDefeatScreen, GameNames::kResultScreen,
+            GameNames::kCountdownScreen, GameNames::kContinueScreen, GameNames::kDefeatScreen,
             GameNames::kLevelEndScreen, GameNames::kOptionsScreen,  GameNames::kShopScreen,    GameNames::kDebugScreen,
             GameNames::kRunStartScreen, GameNames::kProfileScreen,
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
@@ -54,8 +54,9 @@ namespace contentbuilder
             GameCards::kCardScreen,
         };
         // The screens shown over a main page; the others are main pages.
+        // The countdown too: its digits count over the run's HUD, which it opens as it starts.
         const char* const kGameUIOverlays[] = {GameNames::kLoadingScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
-                                               GameNames::kPauseScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen,
+                                               GameNames::kPauseScreen, GameNames::kCountdownScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen,
                                                GameCards::kCardScreen};
         constexpr float kGameUIFadeSeconds = 0.2f;
 

@@ -161,7 +161,9 @@ namespace contentbuilder
         json.Begin();
 
         json.BeginList("characterDefs");
-        const int64_t characterPrices[] = {0, 1500, 4000};
+        // The Heavy opens the weapon run: its price is what the first runs, the target run's
+        // unlocking ones, earn.
+        const int64_t characterPrices[] = {0, 1500, 1800};
         // The difficulty each character adds to the director's.
         const double characterBonuses[] = {0.0, 0.05, 0.1};
         // The guns each character runs with: two main guns (a semi-automatic and an automatic one
@@ -269,20 +271,23 @@ namespace contentbuilder
             const char* title;
             const char* text;
             const char* scene;
-            const char* goals[3];
+            const char* goals[3];  // the names of the mode's three goal flags: completed, bonus A, bonus B
             int64_t coins[3];
+            const char* unlockHint;  // shown while the level is locked (the first never is)
         };
         const LevelRow levels[3] = {
             {GameNames::kTimedLevel, "Timed Run", "Reach the end before the clock runs out", GameNames::kTimedRunScene,
-             {"Finish", "Finish with time to spare", "Finish without a hit"}, {100, 200, 400}},
+             {"Finish", "Finish with time to spare", "Collect every pick-up"}, {100, 200, 400}, ""},
             {GameNames::kTargetLevel, "Target Run", "Open every target with the shots you have", GameNames::kTargetRunScene,
-             {"Open three targets", "Open all five targets", "Open all with shots to spare"}, {150, 300, 500}},
+             {"Finish", "Finish without the window", "Take every target"}, {150, 300, 500},
+             "Locked: raise any achievement to level 3"},
             {GameNames::kWeaponLevel, "Weapon Run", "Defeat the enemies the run asks for", GameNames::kWeaponRunScene,
-             {"Reach the kill count", "Double the kill count", "Finish without a hit"}, {200, 400, 600}}};
+             {"Finish with a kill", "Finish with time to spare", "Land the special hit"}, {200, 400, 600},
+             "Locked: buy the Heavy in the shop"}};
         for (int i = 0; i < 3; ++i)
         {
             const LevelRow& level = levels[i];
-            json.Begin().Text("key", level.key).Text("levelA", level.title).Text("levelB", level.text).Text("levelC", "").Text("levelD", "");
+            json.Begin().Text("key", level.key).Text("levelA", level.title).Text("levelB", level.text).Text("levelC", level.unlockHint).Text("levelD", "");
             json.Text("sceneName", level.scene);
             json.BeginList("stages");
             for (int stage = 0; stage < 3; ++stage)

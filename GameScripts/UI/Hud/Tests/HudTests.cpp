@@ -13,6 +13,7 @@
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Game/Data/AnalyticsFacade.h"
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Data/SaveData.h"
@@ -109,6 +110,7 @@ namespace
             }
             GameHud::InstanceSlot() = nullptr;
             PauseMenu::InstanceSlot() = nullptr;
+            PauseControl::InstanceSlot() = nullptr;
             GameDirector::InstanceSlot() = nullptr;
             ActiveItems::InstanceSlot() = nullptr;
             GameServices services = GetGameServices();
@@ -605,6 +607,34 @@ namespace
             ve::Object_Destroy(ve::Component_get_gameObject(stack));
             Frame(0.1f);
         }
+    }
+
+    TEST_F(HudTest, ThePauseScreensShowStopsTheGameClockThroughThePauseControlAndItsMenuButtonLeavesThroughIt)
+    {
+        UIScreenStack* stack = AddStack();
+        AddHud();
+        auto* control = AddGame<PauseControl>("PauseControl");
+        GameObject* content = NewRectObject("PauseContent", false);
+        auto* menu = AddMenu<PauseMenu>("PauseMenu", content);
+        Frame(0.1f);
+        ASSERT_EQ(1.0f, TimeScaler_GetTimeScale(clock));
+        // Whatever opened it, the screen's show (its content enabled) freezes the run.
+        GameLogCapture log;
+        ve::GameObject_SetActive(Managed(content), true);
+        EXPECT_EQ(0.0f, TimeScaler_GetTimeScale(clock));
+        EXPECT_TRUE(log.Contains("PauseControl: paused"));
+        Frame(0.1f);
+        EXPECT_EQ(0.0f, TimeScaler_GetDeltaTime(clock));
+        // Its menu button leaves through the pause control: the sounds stopped, the menu loaded
+        // behind the loading screen and the clock running again there.
+        g_Hud.loads.clear();
+        PauseMenu_QuitToMenu(menu);
+        Frame(0.1f);
+        Frame(0.1f);
+        EXPECT_EQ(std::vector<std::string>{GameNames::kMenuScene}, g_Hud.loads);
+        EXPECT_EQ(1.0f, TimeScaler_GetTimeScale(clock));
+        EXPECT_TRUE(Open(stack, GameNames::kMenuScreen));
+        (void)control;
     }
 
     TEST_F(HudTest, AnApplicationPauseOpensThePauseScreenAndQuitToMenuLoadsTheMenu)

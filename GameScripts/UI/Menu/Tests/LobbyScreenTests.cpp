@@ -250,6 +250,13 @@ namespace
         EXPECT_TRUE(On(lobby->specialFrame));
         EXPECT_EQ("Target hint", TextOf(lobby->unlockHintText));
         EXPECT_TRUE(On(lobby->previousArrow));
+
+        // Back on the open first level, whose info panel holds the hint's line: no hint of the
+        // locked level stays there.
+        LobbyScreen_PreviousLevel(lobby);
+        EXPECT_FALSE(lobby->isLocked);
+        EXPECT_TRUE(On(lobby->levelInfoPanel));
+        EXPECT_EQ("", TextOf(lobby->unlockHintText));
     }
 
     TEST_F(LobbyTest, AnUnlockedLevelOfAnotherKindShowsItsGoalsAndMedals)

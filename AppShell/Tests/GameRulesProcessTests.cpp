@@ -1,0 +1,312 @@
+// The game's rules as a person meets them, on the shipped bundle (build/GameBundle): the real player,
+// headless, at a fixed frame time of 1/30 s, driven by its input script alone (keys and clicks on
+// the texts a person reads) and read through the visible texts and the game's log. From a fresh
+// home the tutorial's "Skip" leads to the lobby, whose "PLAY" starts the timed run.
+//   - The pause: P stops the run under "Paused"; three seconds later the HUD's texts and the run's
+//     figures (run time, distance, health, logged when the pause froze the run and when the
+//     countdown resumed it) are what they were, nothing ended the run meanwhile; "Resume" counts it
+//     back in and it goes on.
+//   - The level's end: the run left to itself reaches the end of the timed level, and the level-end
+//     screen reads "Level complete" with the first goal's badge, its name and its reward.
+//   - The other levels: the target run is locked in a new save and says why; three timed runs of
+//     400 m or more (the "Run {0} metres" achievement's three levels) unlock it; it is then played to
+//     its end. The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
+//     and the weapon run is played to its end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+
+namespace
+{
+    bool Shows(const std::vector<ScriptedText>& listing, const std::string& words)
+    {
+        for (const ScriptedText& text : listing)
+            if (text.words == words)
+                return true;
+        return false;
+    }
+
+    std::string Words(const std::vector<ScriptedText>& listing)
+    {
+        std::string all;
+        for (const ScriptedText& text : listing)
+            all += "\"" + text.words + "\" ";
+        return all;
+    }
+
+    // The run's figures of the first line at or after `from` that starts with the prefix
+    // (", at run time <s>, distance <m>, health <h>"): found false without one.
+    struct Figures
+    {
+        bool found = false;
+        size_t at = std::string::npos;
+        std::string runTime, distance, health;
+    };
+    Figures FiguresAfter(const std::string& output, const std::string& prefix, size_t from = 0)
+    {
+        Figures figures;
+        const size_t at = output.find(prefix, from);
+        if (at == std::string::npos)
+            return figures;
+        static const std::regex numbers(R"(at run time (-?[0-9.]+), distance (-?[0-9.]+), health (-?[0-9.]+))");
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        std::smatch match;
+        if (!std::regex_search(line, match, numbers))
+            return figures;
+        figures.found = true;
+        figures.at = at;
+        figures.runTime = match[1];
+        figures.distance = match[2];
+        figures.health = match[3];
+        return figures;
+    }
+
+    // The player on the shipped bundle with the script's steps (one a line), headless, at 1/30 s a
+    // frame with the game's log, on the home given.
+    PlayerRun PlayScript(const std::filesystem::path& folder, const std::string& name, const std::string& steps, int frames)
+    {
+        const std::filesystem::path script = folder / (name + ".steps");
+        std::ofstream(script) << steps;
+        const std::string command = "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS HOME='" + (folder / "home").string() +
+                                    "' SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY timeout 900 " + VELTO_PLAYER_EXECUTABLE +
+                                    " --frame-time 0.0333 --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
+                                    " --input-script '" + script.string() + "'";
+        return RunShellCommand(command);
+    }
+
+    // From a fresh home's first start: the tutorial skipped, the lobby's play button, the run begun.
+    constexpr const char* kIntoTheTimedRun = R"(# The tutorial's skip leads to the lobby, whose play button starts the timed run.
+wait-text Skip
+click-text Skip
+wait-text PLAY
+wait-frames 30
+click-text PLAY
+wait-log TimedRunDirector: BeginRun
+)";
+}
+
+TEST(GameRulesProcessTest, PauseFreezesTheRunAndTheLevelsEndOpensTheLevelEndScreen)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-rules-pause");
+    const std::string frame = (folder / "level-end.png").string();
+    const PlayerRun run = PlayScript(folder, "pause", std::string(kIntoTheTimedRun) + R"(# Two seconds into the run, P: the pause, three seconds of it.
+wait-frames 60
+key P
+wait-text Paused
+wait-frames 2
+texts
+wait-frames 90
+texts
+click-text Resume
+wait-log ResumeCountdown: resumed
+wait-frames 30
+texts
+# The run left to itself reaches the level's end.
+wait-text Level complete within 2400
+wait-frames 20
+texts
+save-frame )" + frame + R"(
+quit
+)",
+                                     6000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+
+    // The pause froze the run, and the countdown found it as it was: no second of the clock, no
+    // metre and no health went while it showed, and nothing ended the run.
+    const Figures paused = FiguresAfter(out, "PauseControl: paused, the game clock at 0");
+    ASSERT_TRUE(paused.found) << out;
+    const Figures resumed = FiguresAfter(out, "ResumeCountdown: resumed, the game clock at 1", paused.at);
+    ASSERT_TRUE(resumed.found) << out;
+    EXPECT_EQ(paused.runTime, resumed.runTime);
+    EXPECT_EQ(paused.distance, resumed.distance);
+    EXPECT_EQ(paused.health, resumed.health);
+    EXPECT_GT(std::stof(paused.distance), 10.0f) << "the run was under way";
+    const std::string whilePaused = out.substr(paused.at, resumed.at - paused.at);
+    for (const char* end : {"CompleteRun", "player down", "Player: down", "Screens: opened Defeat", "Screens: opened LevelEnd"})
+        EXPECT_EQ(std::string::npos, whilePaused.find(end)) << end;
+    // Three steps of a second each lie between the resume button and the run going on.
+    EXPECT_NE(std::string::npos, whilePaused.find("Screens: opened Countdown")) << out;
+
+    const std::vector<std::vector<ScriptedText>> dumps = ScriptedTextListings(out);
+    ASSERT_EQ(4u, dumps.size()) << out;
+    // On the pause screen, over the run's HUD: its title and buttons, and the HUD's clock, score and
+    // coins unchanged three seconds later (an achievement's notice, on the engine's clock, may come
+    // and go meanwhile).
+    for (const char* words : {"Paused", "Resume", "Menu"})
+        EXPECT_TRUE(Shows(dumps[0], words)) << words << ": " << Words(dumps[0]);
+    const ScriptedText* clock = FindScriptedText(dumps[0], "Time ");
+    ASSERT_NE(nullptr, clock) << Words(dumps[0]);
+    const ScriptedText* clockLater = FindScriptedText(dumps[1], "Time ");
+    ASSERT_NE(nullptr, clockLater) << Words(dumps[1]);
+    EXPECT_EQ(clock->words, clockLater->words);
+    for (const char* figure : {"Score", "Coins"})
+    {
+        // The figure stands on its words' row, right of them.
+        const auto valueBeside = [figure](const std::vector<ScriptedText>& listing) {
+            const ScriptedText* words = FindScriptedText(listing, figure);
+            for (const ScriptedText& text : listing)
+                if (words != nullptr && &text != words && std::abs(text.y - words->y) < 0.005f && text.x > words->x)
+                    return text.words;
+            return std::string("none");
+        };
+        EXPECT_EQ(valueBeside(dumps[0]), valueBeside(dumps[1])) << figure;
+    }
+    // Back in the run the clock goes on.
+    EXPECT_FALSE(Shows(dumps[2], "Paused")) << Words(dumps[2]);
+    const ScriptedText* clockRunning = FindScriptedText(dumps[2], "Time ");
+    ASSERT_NE(nullptr, clockRunning) << Words(dumps[2]);
+    EXPECT_NE(clock->words, clockRunning->words);
+
+    // The level's end: the level-end screen says so, with the first goal met and paid once.
+    EXPECT_EQ(1u, Occurrences(out, "TimedRunDirector: CompleteRun")) << out;
+    EXPECT_EQ(1u, Occurrences(out, "Screens: opened LevelEnd")) << out;
+    EXPECT_EQ(1u, Occurrences(out, "LevelEndScreen: paid 100 coins for Finish")) << out;
+    EXPECT_EQ(1u, Occurrences(out, "GameDirector: FinishGame done")) << out;
+    const std::vector<ScriptedText>& end = dumps[3];
+    for (const char* words : {"Level complete", "Goal 1", "100", "Menu", "Again"})
+        EXPECT_TRUE(Shows(end, words)) << words << ": " << Words(end);
+    EXPECT_NE(nullptr, FindScriptedText(end, "Finish")) << Words(end);
+    EXPECT_FALSE(Shows(end, "Game over")) << Words(end);
+    EXPECT_TRUE(std::filesystem::exists(frame));
+    std::filesystem::remove_all(folder);
+}
+
+// The two levels that open by playing, from a fresh home over two starts. The first start: the
+// target and weapon runs say they are locked and why, and the target run's PLAY starts nothing;
+// three timed runs of the whole level (each about 25 s of play, "Again" from the level end) raise
+// the distance achievement to its third level, which opens the target run, played to its end. The
+// second start, on the save the first wrote: the coins those runs earned buy the Heavy in the shop,
+// which opens the weapon run, played to its end with the guns firing.
+TEST(GameRulesProcessTest, TheTargetAndWeaponRunsOpenByPlayingAndArePlayedToTheirEnds)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-rules-levels");
+    std::string timedRuns;
+    for (int run = 0; run < 3; ++run)
+        timedRuns += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") +
+                     "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\nwait-text Level complete within 2400\nwait-frames 30\n";
+    const PlayerRun first = PlayScript(folder, "first", std::string(R"(wait-text Skip
+click-text Skip
+wait-text PLAY
+wait-frames 30
+# The locked levels, and the locked target run's PLAY.
+click-text >
+wait-text Target Run
+wait-frames 5
+texts
+click-text PLAY
+wait-frames 60
+texts
+click-text >
+wait-text Weapon Run
+wait-frames 5
+texts
+click-text <
+wait-text Target Run
+click-text <
+wait-text Timed Run
+wait-frames 5
+)") + timedRuns + R"(click-text Menu
+wait-text PLAY
+wait-frames 30
+click-text >
+wait-text Target Run
+wait-frames 5
+texts
+click-text PLAY
+wait-log TargetRunDirector: scene prepared
+wait-text Pause
+wait-gone Pause within 3000
+wait-frames 30
+texts
+quit
+)",
+                                       12000);
+    ASSERT_EQ(0, first.exitCode) << first.output;
+    const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);
+    ASSERT_EQ(5u, seen.size()) << first.output;
+    // Locked: the sign and what opens each level; the target run's PLAY leaves the lobby as it is.
+    EXPECT_TRUE(Shows(seen[0], "Locked")) << Words(seen[0]);
+    EXPECT_TRUE(Shows(seen[0], "Locked: raise any achievement to level 3")) << Words(seen[0]);
+    EXPECT_TRUE(Shows(seen[1], "Target Run") && Shows(seen[1], "PLAY")) << Words(seen[1]);
+    const size_t lockedPlay = first.output.find(": click-text PLAY");
+    const size_t afterIt = first.output.find("Input script: texts end", first.output.find("Input script: texts end") + 1);
+    ASSERT_LT(lockedPlay, afterIt) << first.output;
+    EXPECT_EQ(std::string::npos, first.output.substr(lockedPlay, afterIt - lockedPlay).find("Screens: opened Loading")) << first.output;
+    EXPECT_TRUE(Shows(seen[2], "Locked")) << Words(seen[2]);
+    EXPECT_TRUE(Shows(seen[2], "Locked: buy the Heavy in the shop")) << Words(seen[2]);
+    // Three timed runs, each finished once; the third raised the distance achievement to level 3.
+    EXPECT_EQ(3u, Occurrences(first.output, "TimedRunDirector: CompleteRun")) << first.output;
+    EXPECT_EQ(1u, Occurrences(first.output, "AchievementTracker: level reached Distance, reward 500")) << first.output;
+    // Open now: no lock, its goals instead of the hint; played to its end at the level's end.
+    EXPECT_FALSE(Shows(seen[3], "Locked")) << Words(seen[3]);
+    EXPECT_EQ(nullptr, FindScriptedText(seen[3], "Locked: ")) << Words(seen[3]);
+    EXPECT_TRUE(Shows(seen[3], "Finish without the window")) << Words(seen[3]);
+    // One target run, ended once: at the level's end or lost.
+    EXPECT_EQ(1u, Occurrences(first.output, "TargetRunDirector: CompleteRun") + Occurrences(first.output, "TargetRunDirector: player down"))
+        << first.output;
+    EXPECT_TRUE(Shows(seen[4], "Level complete") || Shows(seen[4], "Game over")) << Words(seen[4]);
+    EXPECT_EQ(std::string::npos, first.output.find("Exception")) << first.output;
+
+    // The second start, on the save the first wrote.
+    const PlayerRun second = PlayScript(folder, "second", R"(wait-text PLAY
+wait-frames 30
+click-text Shop
+wait-text Buy
+wait-frames 30
+click-text >
+wait-text Scout
+wait-frames 20
+click-text >
+wait-text Heavy
+wait-frames 20
+texts
+click-text Buy
+wait-frames 30
+key Escape
+wait-text PLAY
+wait-frames 30
+click-text >
+wait-text Target Run
+wait-frames 10
+click-text >
+wait-text Weapon Run
+wait-frames 10
+texts
+click-text PLAY
+wait-log WeaponRunDirector: scene prepared
+wait-text Pause
+key-down Left Ctrl
+wait-gone Pause within 3000
+key-up Left Ctrl
+wait-frames 30
+texts
+quit
+)",
+                                        6000);
+    ASSERT_EQ(0, second.exitCode) << second.output;
+    const std::vector<std::vector<ScriptedText>> later = ScriptedTextListings(second.output);
+    ASSERT_EQ(3u, later.size()) << second.output;
+    const ScriptedText* price = FindScriptedText(later[0], "Coins: 1800");
+    EXPECT_NE(nullptr, price) << Words(later[0]);
+    EXPECT_EQ(1u, Occurrences(second.output, "Shop: bought Heavy")) << second.output;
+    EXPECT_EQ(1u, Occurrences(second.output, "AchievementTracker: level granted weapon")) << second.output;
+    // Bought: the weapon run is open, and it is played to its end (a kill of the run's kind
+    // finishes the level; without one the run is lost).
+    EXPECT_FALSE(Shows(later[1], "Locked")) << Words(later[1]);
+    EXPECT_TRUE(Shows(later[1], "Weapon Run")) << Words(later[1]);
+    EXPECT_NE(std::string::npos, second.output.find("WeaponRunDirector: scene prepared")) << second.output;
+    EXPECT_TRUE(Shows(later[2], "Level complete") || Shows(later[2], "Game over")) << Words(later[2]);
+    EXPECT_EQ(std::string::npos, second.output.find("Exception")) << second.output;
+    std::filesystem::remove_all(folder);
+}
