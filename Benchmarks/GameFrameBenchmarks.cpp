@@ -12,7 +12,10 @@
 // The runs play at the quality level the game's start chose (on a software renderer, when no level
 // was chosen in the player's preferences, the software renderer's level, whose look draws at half
 // resolution); "full" is the look at the high quality level, set before the measured frames.
-// The last line is the ratio of processor time per frame, look on against look off.
+// Then the ratio of processor time per frame, look on against look off, and last, one run each of
+// the look on and off for 10,000 frames: resident memory after 300, 2,000 and 10,000 of them
+// ("--no-memory" leaves these two long runs out). Pin it to two cores to measure the frame budget:
+// taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -152,7 +155,7 @@ namespace
 
     // One run in this process: prints "figures <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled> <level>".
     // look: "on", "off", "full" (the look at the high quality level) or the name of the one effect to leave out.
-    int RunChild(const char* bundle, const char* look, int measuredFrames)
+    int RunChild(const char* bundle, const char* look, int measuredFrames, bool memoryRun)
     {
         const bool lookOn = std::strcmp(look, "off") != 0;
         unsetenv("DISPLAY");
@@ -200,6 +203,28 @@ namespace
         figures.qualityLevel = ve::QualitySettings_GetQualityLevel();
 
         figures.residentStartKB = ResidentKB();
+        if (memoryRun)
+        {
+            // Resident memory after the look's first 300 frames, at 2,000 and at 10,000 frames.
+            long resident[3] = {0, 0, 0};
+            const int marks[3] = {300, 2000, 10000};
+            for (int frame = 1, mark = 0; mark < 3; ++frame)
+            {
+                controller.DisplayLink()->Fire();
+                (void)application.ProcessPending();
+                if (frame == marks[mark])
+                {
+                    resident[mark++] = ResidentKB();
+                    if (std::getenv("VELTO_BENCHMARK_TRACE_MEMORY") != nullptr)
+                        std::fprintf(stderr, "frame %d: %ld KB\n", frame, resident[mark - 1]);
+                }
+                else if (std::getenv("VELTO_BENCHMARK_TRACE_MEMORY") != nullptr && frame % 100 == 0)
+                    std::fprintf(stderr, "frame %d: %ld KB\n", frame, ResidentKB());
+            }
+            std::printf("memory %s %ld %ld %ld %d\n", look, resident[0], resident[1], resident[2], figures.qualityLevel);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         const double process = ProcessSeconds();
         const double main = MainThreadSeconds();
         const auto wall = std::chrono::steady_clock::now();
@@ -217,6 +242,45 @@ namespace
         std::fflush(stdout);
         // The engine is not torn down: the measured figures are out, and the process ends here.
         std::_Exit(0);
+    }
+
+    // The output of this executable run as a child with the mode ("--child" or "--memory") and the look.
+    std::string ChildOutput(const char* self, const char* mode, const char* look)
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return std::string();
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                dup2(null, STDERR_FILENO);
+            execl(self, self, mode, look, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string output;
+        char buffer[4096];
+        for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, size_t(count));
+        close(ends[0]);
+        int status = 0;
+        (void)waitpid(pid, &status, 0);
+        return output;
+    }
+
+    // Resident memory of one look after 300, 2,000 and 10,000 frames; false when it reported nothing.
+    bool RunMemory(const char* self, const char* look, long (&residentKB)[3], int& qualityLevel)
+    {
+        const std::string output = ChildOutput(self, "--memory", look);
+        const size_t at = output.find("memory ");
+        char name[16] = {};
+        return at != std::string::npos && std::sscanf(output.c_str() + at, "memory %15s %ld %ld %ld %d", name, &residentKB[0], &residentKB[1],
+                                                      &residentKB[2], &qualityLevel) == 5;
     }
 
     // Runs this executable as a child for one look; false when it reported nothing.
@@ -260,7 +324,10 @@ namespace
                     f.processMsPerFrame, f.mainMsPerFrame, f.wallMsPerFrame, f.residentStartKB / 1024.0, f.residentEndKB / 1024.0);
         if (f.stacksDisabled > 0)
             std::printf(" (%d post-processing stack%s off)", f.stacksDisabled, f.stacksDisabled == 1 ? "" : "s");
-        std::printf(", quality level %d\n", f.qualityLevel);
+        // The cameras draw at the screen's full size; below the high level the look's image pass
+        // draws at half of it and its last copy writes the full screen.
+        std::printf(", quality level %d, resolution scale: scene 1.00, image pass %.2f\n", f.qualityLevel,
+                    f.qualityLevel < GameFlow::kHighQualityLevel ? 0.5 : 1.0);
     }
 }
 
@@ -268,7 +335,11 @@ int main(int argc, char** argv)
 {
     // "--child LOOK [FRAMES]": one run in this process, its figures on one line.
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(VELTO_GAME_BUNDLE, argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : kMeasuredFrames);
+        return RunChild(VELTO_GAME_BUNDLE, argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : kMeasuredFrames, false);
+    // "--memory LOOK": resident memory after 300, 2,000 and 10,000 frames of the look.
+    if (argc == 3 && std::strcmp(argv[1], "--memory") == 0)
+        return RunChild(VELTO_GAME_BUNDLE, argv[2], kMeasuredFrames, true);
+    const bool memoryRuns = !(argc == 2 && std::strcmp(argv[1], "--no-memory") == 0);
 
     Figures best[2];
     bool have[2] = {false, false};
@@ -325,5 +396,19 @@ int main(int argc, char** argv)
         std::printf("full look / look off, processor time a frame: %.2fx\n", full.processMsPerFrame / best[0].processMsPerFrame);
     std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
                 best[1].processMsPerFrame / best[0].processMsPerFrame);
+    if (memoryRuns)
+        for (const char* look : {"on", "off"})
+        {
+            long resident[3] = {0, 0, 0};
+            int level = -1;
+            if (!RunMemory("/proc/self/exe", look, resident, level))
+            {
+                std::printf("the look-%s memory run reported nothing\n", look);
+                continue;
+            }
+            std::printf("memory, look %-3s resident %6.1f MB after 300 frames, %6.1f MB after 2,000, %6.1f MB after 10,000: %+.1f MB after frame 300 "
+                        "(goal: at most 2 MB), quality level %d\n",
+                        look, resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0, (resident[2] - resident[0]) / 1024.0, level);
+        }
     return 0;
 }
