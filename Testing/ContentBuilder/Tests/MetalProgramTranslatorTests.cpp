@@ -173,7 +173,7 @@ TEST(MetalProgramTranslator, ConditionsDeclarationsAndRefusals)
     }
     {
         // A storage block read by the fragment stage: a device pointer past the constant buffer,
-        // bound by the block's name.
+        // bound by the block's name, whose elements start after the buffer's counter word.
         const ShaderVariantDescription variant =
             variantOf(shared, "layout(std430, binding = 1) readonly buffer _Histogram { uint bins[]; } histogram;\n"
                               "layout(location = 0) out lowp vec4 out_Color;\n"
@@ -185,6 +185,9 @@ TEST(MetalProgramTranslator, ConditionsDeclarationsAndRefusals)
         EXPECT_TRUE(program.vertex.buffers.empty());
         EXPECT_NE(std::string::npos, program.fragment.source.find("device const uint* velto_buffer17 [[buffer(17)]]")) << program.fragment.source;
         EXPECT_NE(std::string::npos, program.fragment.source.find("float(ctx.histogram.bins[3])")) << program.fragment.source;
+        EXPECT_NE(std::string::npos,
+                  program.fragment.source.find("reinterpret_cast<device const uint*>(reinterpret_cast<device const uchar*>(velto_buffer17) + 4)"))
+            << program.fragment.source;
         mtl::Device device;
         mtl::FunctionRef fragment = CompiledFunction(device, program.fragment, mtl::kFunctionTypeFragment, "storage block");
         ASSERT_TRUE(fragment != nullptr);
