@@ -9,6 +9,7 @@
 #include <cstring>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <sys/stat.h>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -70,6 +71,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeReadTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
+#include "GameScripts/Effects/Post/PostProcessingModels.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/EngineStart.h"
@@ -204,11 +207,57 @@ namespace contentbuilder
             return go;
         }
 
+        // The post-processing stack and its eye adaptation profile on the sample's cameras
+        // (SampleOptions::eyeAdaptation): the two scripts and the profile asset, kept by
+        // "globalgamemanagers.assets".
+        struct EyeAdaptationStack
+        {
+            MonoScript* stackScript = nullptr;
+            MonoScript* profileScript = nullptr;
+            MonoBehaviour* profile = nullptr;
+
+            // The profile's settings once its script's class is loaded: eye adaptation alone, with
+            // its default settings.
+            void ConfigureProfile()
+            {
+                profile->Reset();
+                profile->SetScript(profileScript->GetInstanceID());
+                profile->SetName("SampleEyeAdaptation");
+                if (auto* settings = static_cast<PostProcessing::PostProcessingProfile*>(profile->GetInstance()))
+                {
+                    if (settings->eyeAdaptation == nullptr)
+                        PostProcessing::PostProcessingProfile_ctor(settings);
+                    PostProcessing::PostProcessingModel_set_enabled(settings->eyeAdaptation, true);
+                }
+            }
+            // A camera's stack behaviour drawing with the profile; null when the classes are missing.
+            MonoBehaviour* MakeBehaviour(BuiltObjects& built) const
+            {
+                auto* behaviour = static_cast<MonoBehaviour*>(built.Make(TYPEOF(MonoBehaviour)));
+                if (behaviour == nullptr)
+                    return nullptr;
+                behaviour->Reset();
+                behaviour->SetScript(stackScript->GetInstanceID());
+                behaviour->SetEnabledFlagInternal(true);
+                if (auto* stack = static_cast<PostProcessing::PostProcessingBehaviour*>(behaviour->GetInstance()))
+                    stack->profile = static_cast<PostProcessing::PostProcessingProfile*>(profile->GetInstance());
+                return behaviour;
+            }
+            // Where a scene finds the scripts and the profile.
+            void MapInto(serializedwriter::SerializedFileWriter& file, int32_t managerAssets) const
+            {
+                file.MapObjectToFile(stackScript->GetInstanceID(), managerAssets, kPostStackScriptLocalID);
+                file.MapObjectToFile(profileScript->GetInstanceID(), managerAssets, kPostProfileScriptLocalID);
+                file.MapObjectToFile(profile->GetInstanceID(), managerAssets, kEyeAdaptationProfileLocalID);
+            }
+        };
+
         // The sample's view for a later scene: "Main Camera" (with its audio listener), "Directional
         // Light" and the "Quad" drawing the given mesh and material (the first scene's shared assets),
         // each active, and the render settings; added to the scene from the given local id on. False
         // when a class is missing.
-        bool AddSampleView(BuiltObjects& built, serializedwriter::SerializedFileWriter& scene, int32_t meshID, int32_t materialID, int64_t& localID)
+        bool AddSampleView(BuiltObjects& built, serializedwriter::SerializedFileWriter& scene, int32_t meshID, int32_t materialID, int64_t& localID,
+                           Component* cameraScript = nullptr)
         {
             GameObject* camera = MakePlacedObject(built, "Main Camera", kSampleCameraPosition);
             GameObject* sun = MakePlacedObject(built, "Directional Light", kSampleSunPosition);
@@ -225,6 +274,8 @@ namespace contentbuilder
             camera->SetTag(kMainCameraTag);
             ConfigureSampleCamera(*cameraComponent);
             camera->AddComponentInternal(cameraComponent);
+            if (cameraScript != nullptr)
+                camera->AddComponentInternal(cameraScript);
             // The main camera listens, as in the first scene: a speaker kept across the load is heard.
             listener->Reset();
             listener->SetEnabledFlagInternal(true);
@@ -485,6 +536,28 @@ namespace contentbuilder
                 return false;
             managerPreload->GetAssets().push_back(PPtr<Object>(waterSample.script));
         }
+        // The post-processing stack's scripts and the eye adaptation profile, when asked for.
+        EyeAdaptationStack eyeStack;
+        if (options.eyeAdaptation)
+        {
+            eyeStack.stackScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+            eyeStack.profileScript = static_cast<MonoScript*>(built.Make(TYPEOF(MonoScript)));
+            eyeStack.profile = static_cast<MonoBehaviour*>(built.Make(TYPEOF(MonoBehaviour)));
+            if (eyeStack.stackScript == nullptr || eyeStack.profileScript == nullptr || eyeStack.profile == nullptr)
+            {
+                error = "the script classes are not registered";
+                return false;
+            }
+            for (auto [stackScript, className] : {std::pair{eyeStack.stackScript, "PostProcessingBehaviour"}, std::pair{eyeStack.profileScript, "PostProcessingProfile"}})
+            {
+                stackScript->Init(core::string(), core::string(className), core::string(), core::string(kSampleAssembly), false);
+                stackScript->SetName(className);
+                managerPreload->GetAssets().push_back(PPtr<Object>(stackScript));
+            }
+            eyeStack.profile->Reset();
+            eyeStack.profile->SetName("SampleEyeAdaptation");
+            managerPreload->GetAssets().push_back(PPtr<Object>(eyeStack.profile));
+        }
         // The on-screen controls' scripts, when asked for.
         ControlsScene controlsScene;
         if (options.controlsScene)
@@ -533,6 +606,12 @@ namespace contentbuilder
         }
         if (options.water)
             managerAssets.AddObject(*waterSample.script, kWaterSurfaceScriptLocalID);
+        if (options.eyeAdaptation)
+        {
+            managerAssets.AddObject(*eyeStack.stackScript, kPostStackScriptLocalID);
+            managerAssets.AddObject(*eyeStack.profileScript, kPostProfileScriptLocalID);
+            managerAssets.AddObject(*eyeStack.profile, kEyeAdaptationProfileLocalID);
+        }
         // The network bundle's prefab: its view stays out of the state sends until a clone's
         // synchronisation is switched on.
         GameObject* networkCube = nullptr;
@@ -752,6 +831,8 @@ namespace contentbuilder
         }
         if (options.water)
             managers.MapObjectToFile(waterSample.script->GetInstanceID(), managerAssetsFile, kWaterSurfaceScriptLocalID);
+        if (options.eyeAdaptation)
+            eyeStack.MapInto(managers, managerAssetsFile);
         if (networkCube != nullptr)
             managers.MapObjectToFile(networkCube->GetInstanceID(), managerAssetsFile, kNetworkCubeLocalID);
         if (!container.empty())
@@ -902,6 +983,12 @@ namespace contentbuilder
                             (uiControls.*place.slot)->AfterReload();
                     for (MonoScript* controlsScript : controlsScene.GetScripts())
                         controlsScript->AfterReload();
+                    if (options.eyeAdaptation)
+                    {
+                        eyeStack.stackScript->AfterReload();
+                        eyeStack.profileScript->AfterReload();
+                        eyeStack.ConfigureProfile();
+                    }
                 }
                 else if (trackerScript != nullptr && managed::ImageFromName(VeltoEngine::Analytics::kAnalyticsTrackerImageName) != nullptr)
                 {
@@ -950,6 +1037,12 @@ namespace contentbuilder
                     reference.instanceID = waterSample.script->GetInstanceID();
                     mono.GetScripts().push_back(reference);
                 }
+                if (options.eyeAdaptation)
+                    for (MonoScript* stackScript : {eyeStack.stackScript, eyeStack.profileScript})
+                    {
+                        reference.instanceID = stackScript->GetInstanceID();
+                        mono.GetScripts().push_back(reference);
+                    }
             }
             else if (manager->Is(TYPEOF(GraphicsSettings)))
             {
@@ -1086,6 +1179,8 @@ namespace contentbuilder
         }
         if (options.water)
             level.MapObjectToFile(waterSample.script->GetInstanceID(), levelManagerAssets, kWaterSurfaceScriptLocalID);
+        if (options.eyeAdaptation)
+            eyeStack.MapInto(level, levelManagerAssets);
         int64_t localID = 1;
         GameObject* camera = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
         GameObject* sample = static_cast<GameObject*>(built.Make(TYPEOF(GameObject)));
@@ -1123,6 +1218,9 @@ namespace contentbuilder
         {
             ConfigureSampleCamera(*mainCamera);
             camera->AddComponentInternal(mainCamera);
+            if (options.eyeAdaptation)
+                if (MonoBehaviour* stack = eyeStack.MakeBehaviour(built))
+                    camera->AddComponentInternal(stack);
         }
         sample->SetName("Sample");
         sampleTransform->Reset();
@@ -1766,7 +1864,13 @@ namespace contentbuilder
             scene.MapObjectToFile(quad->GetInstanceID(), sceneShared0, 2);
             scene.MapObjectToFile(sampleMaterial->GetInstanceID(), sceneShared0, kSampleMaterialLocalID);
             int64_t viewLocalID = 3;
-            if (!AddSampleView(built, scene, quad->GetInstanceID(), sampleMaterial->GetInstanceID(), viewLocalID))
+            MonoBehaviour* stack = nullptr;
+            if (options.eyeAdaptation)
+            {
+                eyeStack.MapInto(scene, scene.AddExternal("globalgamemanagers.assets"));
+                stack = eyeStack.MakeBehaviour(built);
+            }
+            if (!AddSampleView(built, scene, quad->GetInstanceID(), sampleMaterial->GetInstanceID(), viewLocalID, stack))
             {
                 error = "the classes of the sample's view are not registered";
                 return false;

@@ -39,6 +39,11 @@ namespace contentbuilder
     inline constexpr const char* kDriverNamespace = "PlayerTests";
     inline constexpr const char* kDriverObjectName = "Driver";
     inline constexpr int64_t kDriverScriptLocalID = 6;
+    // The post-processing stack's and its profile's scripts and the eye adaptation profile
+    // (--eye-adaptation), kept by "globalgamemanagers.assets".
+    inline constexpr int64_t kPostStackScriptLocalID = 300;
+    inline constexpr int64_t kPostProfileScriptLocalID = 301;
+    inline constexpr int64_t kEyeAdaptationProfileLocalID = 302;
     // The analytics event tracker's script (--quad-tracker), kept by "globalgamemanagers.assets".
     inline constexpr int64_t kQuadTrackerScriptLocalID = 30;
     // The network bundle's prefab "NetworkCube" (--network) in "globalgamemanagers.assets": its game
@@ -265,6 +270,11 @@ namespace contentbuilder
         // The lens-flare sample (FlareSampleWriter.h): a FlareLayer on the first scene's camera and
         // the point light "Flare Light" with the flare "SampleFlare".
         bool flare = false;
+        // Eye adaptation on the sample's cameras (every scene's "Main Camera"): the post-processing
+        // stack's behaviour with the profile "SampleEyeAdaptation", which enables only eye
+        // adaptation (its histogram is a compute dispatch where the device runs compute). The stack's
+        // shaders and the histogram program come with mapperShaders and computeResources.
+        bool eyeAdaptation = false;
         // With sky: the reflection probe sample (ReflectionProbeSampleWriter.h), a baked or realtime
         // probe whose box holds the reflective "Quad".
         ReflectionProbeSampleMode reflectionProbe = ReflectionProbeSampleMode::kNone;

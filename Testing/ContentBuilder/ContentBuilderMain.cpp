@@ -45,7 +45,8 @@
 // RealtimeGISampleWriter.h) [--sky] (the sky sample: the camera
 // clearing with a six-sided sky, the quad reflecting the scene's custom reflection cube,
 // SkySampleWriter.h) [--flare] (the lens-flare sample: a point light with a flare before the camera's
-// flare layer, FlareSampleWriter.h) [--reflection-probe baked|realtime] (with --sky: a baked or realtime reflection
+// flare layer, FlareSampleWriter.h) [--eye-adaptation] (the post-processing stack with eye adaptation
+// alone on every scene's camera; its histogram is a compute dispatch where the device runs compute) [--reflection-probe baked|realtime] (with --sky: a baked or realtime reflection
 // probe around the reflective quad, ReflectionProbeSampleWriter.h) [--deferred] (the deferred sample: the camera on the deferred shading path with a
 // flare layer, a point light with its halo above the quad, DeferredSampleWriter.h)
 // [--catalog-file <name> <text>]... (a file of the asset catalog, served as "res:<name>",
@@ -80,11 +81,14 @@
 
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
+#include "GameScripts/UI/GameUIScripts.h"
 #include "GameScripts/StandardAssets/StandardAssets.h"
 #include "Runtime/Scripting/ScriptingRuntime.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/ContentBuilder/CatalogFileWriter.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
+#include "Testing/ContentBuilder/Game/GameContentPost.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 
 int main(int argc, char** argv)
 {
@@ -281,6 +285,13 @@ int main(int argc, char** argv)
             options.flare = true;
             ++i;
         }
+        else if (std::strcmp(argv[i], "--eye-adaptation") == 0)
+        {
+            options.eyeAdaptation = true;
+            options.mapperShaders = contentbuilder::GamePostMapperShaders();
+            options.computeResources.push_back({contentbuilder::kEyeHistogramResourcePath, contentbuilder::MakeEyeHistogramComputeVariants()});
+            ++i;
+        }
         else if (std::strcmp(argv[i], "--reflection-probe") == 0 && i + 1 < argc &&
                  (std::strcmp(argv[i + 1], "baked") == 0 || std::strcmp(argv[i + 1], "realtime") == 0))
         {
@@ -391,7 +402,7 @@ int main(int argc, char** argv)
                      "       [--scene-skin builtin|copy]\n"
                      "       [--legacy-slider] [--script-on Slider] [--character] [--script-on Character] [--optimized] [--emitter] [--emitter-motion]\n"
                      "       [--emitter-collision] [--emitter-trails] [--emitter-mesh] [--emitter-lights]\n"
-                     "       [--script-on Emitter] [--shadows [off|local]] [--probes] [--realtime-gi] [--sky [--reflection-probe baked|realtime]] [--flare] [--deferred] [--catalog-file <name> <text>]...\n"
+                     "       [--script-on Emitter] [--shadows [off|local]] [--probes] [--realtime-gi] [--sky [--reflection-probe baked|realtime]] [--flare] [--eye-adaptation] [--deferred] [--catalog-file <name> <text>]...\n"
                      "       [--launch-screen <style>]\n"
                      "       [--streamed-textures [truncated]] [--connect-test <configuration URL> <events URL>] [--quad-tracker] [--network]\n"
                      "       [--log-viewer] [--controls-scene] [--water [plain]]\n"
@@ -408,6 +419,8 @@ int main(int argc, char** argv)
     }
     // The sample's scripts are compiled in: the scene stores the sample script's fields.
     RegisterSampleScripts();
+    if (options.eyeAdaptation)
+        RegisterGameUIScripts();  // the post-processing stack and its profile store their fields
     RegisterLogViewerScripts();  // the log viewer's scene object stores its pictures
     RegisterStandardAssetsScripts();  // the controls' scene objects store their axis names, the water sample's surface its mode
     // The engine without data, as the player starts it: the bundle's objects are written through

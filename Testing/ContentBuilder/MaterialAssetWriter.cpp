@@ -1,5 +1,7 @@
 #include "Testing/ContentBuilder/MaterialAssetWriter.h"
 
+#include <algorithm>
+
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/MathTypeTransfers.h"
@@ -144,6 +146,16 @@ namespace contentbuilder
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
+    std::vector<uint8_t> ComputeKernelCode(int32_t renderer, const ComputeKernelDescription& kernel)
+    {
+        std::vector<uint8_t> code(kernel.source.begin(), kernel.source.end());
+        if (renderer == kComputeMetalRenderer)
+            for (uint32_t threads : kernel.threadGroupSize)
+                for (int byte = 0; byte < 4; ++byte)
+                    code.push_back(uint8_t(threads >> (8 * byte)));
+        return code;
+    }
+
     void FillComputeShader(ComputeShader& shader, const std::vector<ComputeVariantDescription>& variants)
     {
         shader.GetVariants().clear();
@@ -156,8 +168,32 @@ namespace contentbuilder
             {
                 ComputeShaderKernel kernel;
                 kernel.name = ShaderPropertyNameToID(kernelDescription.name.c_str());
-                kernel.code.assign(reinterpret_cast<const uint8_t*>(kernelDescription.source.data()),
-                                   reinterpret_cast<const uint8_t*>(kernelDescription.source.data()) + kernelDescription.source.size());
+                const std::vector<uint8_t> code = ComputeKernelCode(description.renderer, kernelDescription);
+                kernel.code.assign(code.data(), code.data() + code.size());
+                if (!kernelDescription.constantBuffer.empty())
+                {
+                    ComputeShaderResource cb;
+                    cb.name = ShaderPropertyNameToID(kernelDescription.constantBuffer.c_str());
+                    cb.bindPoint = kernelDescription.constantBufferIndex;
+                    kernel.cbs.push_back(cb);
+                    auto found = std::find_if(variant.constantBuffers.begin(), variant.constantBuffers.end(),
+                                              [&cb](const ComputeShaderCB& existing) { return existing.name == cb.name; });
+                    if (found == variant.constantBuffers.end())
+                    {
+                        ComputeShaderCB buffer;
+                        buffer.name = cb.name;
+                        for (const auto& vector : kernelDescription.vectors)
+                        {
+                            ComputeShaderParam param;
+                            param.name = ShaderPropertyNameToID(vector.first.c_str());
+                            param.offset = vector.second;
+                            param.colCount = 4;
+                            buffer.params.push_back(param);
+                            buffer.byteSize = std::max(buffer.byteSize, vector.second + 16);
+                        }
+                        variant.constantBuffers.push_back(buffer);
+                    }
+                }
                 for (const auto& output : kernelDescription.outBuffers)
                 {
                     ComputeShaderResource resource;

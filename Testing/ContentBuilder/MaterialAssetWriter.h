@@ -50,7 +50,11 @@ namespace contentbuilder
 
     // Compute shaders: per variant (renderer and level) its kernels, each a program text with its
     // output buffers (name and binding) and the textures it samples (name and texture unit, the
-    // program's own layout binding).
+    // program's own layout binding). A Metal kernel (renderer 16) is its source with the threadgroup
+    // size appended as three little-endian words; its values lie in a constant buffer (the name, its
+    // buffer index and each 4-float vector's name and byte offset), where OpenGL ES programs take
+    // them as loose uniforms. A Metal texture slot's sampler half (its high 16 bits) is -1 for a
+    // texture the kernel only reads by texel.
     struct ComputeKernelDescription
     {
         std::string name;
@@ -58,13 +62,19 @@ namespace contentbuilder
         std::vector<std::pair<std::string, int32_t>> outBuffers;
         std::vector<std::pair<std::string, int32_t>> textures;
         uint32_t threadGroupSize[3] = {4, 1, 1};
+        std::string constantBuffer;
+        int32_t constantBufferIndex = 0;
+        std::vector<std::pair<std::string, int32_t>> vectors;
     };
+    inline constexpr int32_t kComputeMetalRenderer = 16;
     struct ComputeVariantDescription
     {
         int32_t renderer = 11;
         int32_t level = 3;
         std::vector<ComputeKernelDescription> kernels;
     };
+    // The stored code of a kernel of a variant for the renderer.
+    std::vector<uint8_t> ComputeKernelCode(int32_t renderer, const ComputeKernelDescription& kernel);
     // Fills the shader's stored variants from the description.
     void FillComputeShader(ComputeShader& shader, const std::vector<ComputeVariantDescription>& variants);
     // The streamed bytes of such a compute shader, written by its own transfer (the object model must

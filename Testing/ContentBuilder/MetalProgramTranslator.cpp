@@ -1037,7 +1037,11 @@ namespace contentbuilder
                 {
                     const std::string pointer = std::string("device ") + (block.readOnly ? "const " : "") + block.elementType + "*";
                     const std::string argument = "velto_buffer" + std::to_string(block.index);
-                    member(block.name + "_Block " + block.instance, "{" + argument + "}");
+                    // The Metal device binds a compute buffer from the start of its storage, where
+                    // its 4-byte counter word lies in front of the elements.
+                    const std::string bytes = std::string("device ") + (block.readOnly ? "const " : "") + "uchar*";
+                    member(block.name + "_Block " + block.instance,
+                           "{reinterpret_cast<" + pointer + ">(reinterpret_cast<" + bytes + ">(" + argument + ") + 4)}");
                     parameter(pointer + " " + argument + " [[buffer(" + std::to_string(block.index) + ")]]");
                     stage.buffers.push_back({block.name, block.index});
                 }

@@ -37,7 +37,46 @@ namespace contentbuilder
         variant.renderer = 11;
         variant.level = 3;
         variant.kernels = {kernel};
-        return {variant};
+
+        // The same count in Metal: the histogram's words follow the buffer's counter word, and the
+        // scale-offset-resolution vector comes in the kernel's constant buffer.
+        ComputeKernelDescription metalKernel;
+        metalKernel.name = kEyeHistogramKernel;
+        metalKernel.source = "#include <metal_stdlib>\n"
+                             "using namespace metal;\n"
+                             "struct Globals { float4 _ScaleOffsetRes; };\n"
+                             "kernel void computeMain(texture2d<float> _Source [[texture(0)]],\n"
+                             "                        device atomic_uint* _Histogram [[buffer(0)]],\n"
+                             "                        constant Globals& globals [[buffer(1)]],\n"
+                             "                        uint2 pixel [[thread_position_in_grid]],\n"
+                             "                        uint index [[thread_index_in_threadgroup]])\n"
+                             "{\n"
+                             "    threadgroup atomic_uint localBins[64];\n"
+                             "    if (index < 64u) atomic_store_explicit(&localBins[index], 0u, memory_order_relaxed);\n"
+                             "    threadgroup_barrier(mem_flags::mem_threadgroup);\n"
+                             "    if (pixel.x < uint(globals._ScaleOffsetRes.z) && pixel.y < uint(globals._ScaleOffsetRes.w)) {\n"
+                             "        float3 color = _Source.read(pixel).rgb;\n"
+                             "        float luminance = max(dot(color, float3(0.2125, 0.7154, 0.0721)), 1e-5);\n"
+                             "        float t = clamp(log2(luminance) * globals._ScaleOffsetRes.x + globals._ScaleOffsetRes.y, 0.0, 1.0);\n"
+                             "        atomic_fetch_add_explicit(&localBins[uint(t * 63.0)], 1u, memory_order_relaxed);\n"
+                             "    }\n"
+                             "    threadgroup_barrier(mem_flags::mem_threadgroup);\n"
+                             "    if (index < 64u)\n"
+                             "        atomic_fetch_add_explicit(&_Histogram[1u + index], atomic_load_explicit(&localBins[index], memory_order_relaxed),\n"
+                             "                                  memory_order_relaxed);\n"
+                             "}\n";
+        metalKernel.outBuffers = {{kEyeHistogramBuffer, kEyeHistogramMetalBufferIndex}};
+        metalKernel.textures = {{kEyeHistogramSource, kEyeHistogramMetalTextureSlot}};
+        metalKernel.threadGroupSize[0] = 16;
+        metalKernel.threadGroupSize[1] = 16;
+        metalKernel.constantBuffer = "Globals";
+        metalKernel.constantBufferIndex = kEyeHistogramMetalConstantIndex;
+        metalKernel.vectors = {{kEyeHistogramScaleOffsetRes, 0}};
+        ComputeVariantDescription metal;
+        metal.renderer = kComputeMetalRenderer;
+        metal.level = 0;
+        metal.kernels = {metalKernel};
+        return {variant, metal};
     }
 }
 

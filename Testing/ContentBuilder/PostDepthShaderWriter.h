@@ -17,8 +17,14 @@ namespace contentbuilder
     inline constexpr const char* kEyeHistogramScaleOffsetRes = "_ScaleOffsetRes";
     inline constexpr int kEyeHistogramBins = 64;
 
-    // The histogram kernel for ES 3.1: 16 x 16 threads a group, each pixel of the source within
-    // (width, height) counted into bin floor(clamp(log2(luminance) * scale + offset) * 63).
+    // Where the Metal kernel takes them: the histogram and the constant buffer at their buffer
+    // indices, the source at texture 0 without a sampler (it is read by texel).
+    inline constexpr int32_t kEyeHistogramMetalBufferIndex = 0;
+    inline constexpr int32_t kEyeHistogramMetalConstantIndex = 1;
+    inline constexpr int32_t kEyeHistogramMetalTextureSlot = int32_t(0xFFFF0000u);
+
+    // The histogram kernel for ES 3.1 and for Metal: 16 x 16 threads a group, each pixel of the
+    // source within (width, height) counted into bin floor(clamp(log2(luminance) * scale + offset) * 63).
     std::vector<ComputeVariantDescription> MakeEyeHistogramComputeVariants();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Testing/ContentBuilder/GIMetaShaderWriter.h"
 #include "Testing/ContentBuilder/MetalProgramTranslator.h"
 #include "Testing/ContentBuilder/ParticleSystemWriter.h"
+#include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
 #include "Testing/ContentBuilder/ShaderAssetWriter.h"
 #include "Testing/ContentBuilder/ShadowSampleWriter.h"
@@ -171,7 +173,7 @@ TEST(MetalProgramTranslator, ConditionsDeclarationsAndRefusals)
     }
     {
         // A storage block read by the fragment stage: a device pointer past the constant buffer,
-        // bound by the block's name.
+        // bound by the block's name, whose elements start after the buffer's counter word.
         const ShaderVariantDescription variant =
             variantOf(shared, "layout(std430, binding = 1) readonly buffer _Histogram { uint bins[]; } histogram;\n"
                               "layout(location = 0) out lowp vec4 out_Color;\n"
@@ -183,6 +185,9 @@ TEST(MetalProgramTranslator, ConditionsDeclarationsAndRefusals)
         EXPECT_TRUE(program.vertex.buffers.empty());
         EXPECT_NE(std::string::npos, program.fragment.source.find("device const uint* velto_buffer17 [[buffer(17)]]")) << program.fragment.source;
         EXPECT_NE(std::string::npos, program.fragment.source.find("float(ctx.histogram.bins[3])")) << program.fragment.source;
+        EXPECT_NE(std::string::npos,
+                  program.fragment.source.find("reinterpret_cast<device const uint*>(reinterpret_cast<device const uchar*>(velto_buffer17) + 4)"))
+            << program.fragment.source;
         mtl::Device device;
         mtl::FunctionRef fragment = CompiledFunction(device, program.fragment, mtl::kFunctionTypeFragment, "storage block");
         ASSERT_TRUE(fragment != nullptr);
@@ -214,4 +219,61 @@ TEST(MetalProgramTranslator, ConditionsDeclarationsAndRefusals)
     std::string error;
     EXPECT_FALSE(DeriveMetalProgram(unknownInput, program, error));
     EXPECT_NE(std::string::npos, error.find("in_WEIGHTS")) << error;
+}
+
+// The content's compute kernels for Metal: the stored code is a library with a kernel "computeMain"
+// whose argument table holds exactly the buffers, constant buffer and textures its resources bind
+// (texture slots read by texel take no sampler), followed by the threadgroup size the device reads
+// from the code's last 12 bytes; the pipeline takes that many threads.
+TEST(MetalProgramTranslator, ContentComputeKernelsBindWhatTheirResourcesDeclare)
+{
+    using namespace contentbuilder;
+    mtl::Device device;
+    size_t kernels = 0;
+    for (const ComputeVariantDescription& variant : MakeEyeHistogramComputeVariants())
+    {
+        if (variant.renderer != kComputeMetalRenderer)
+            continue;
+        for (const ComputeKernelDescription& kernel : variant.kernels)
+        {
+            ++kernels;
+            const std::vector<uint8_t> code = ComputeKernelCode(variant.renderer, kernel);
+            ASSERT_EQ(kernel.source.size() + 12, code.size()) << kernel.name;
+            for (int i = 0; i < 3; ++i)
+            {
+                const uint8_t* word = code.data() + kernel.source.size() + 4 * i;
+                EXPECT_EQ(kernel.threadGroupSize[i], uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24)
+                    << kernel.name << " word " << i;
+            }
+            mtl::ErrorRef error;
+            mtl::LibraryRef library = device.NewLibraryWithSource(std::string(code.begin(), code.end() - 12), nullptr, &error);
+            ASSERT_TRUE(library != nullptr) << kernel.name << ": " << (error ? error->LocalizedDescription() : std::string());
+            mtl::FunctionRef function = library->NewFunctionWithName("computeMain");
+            ASSERT_TRUE(function != nullptr) << kernel.name;
+            EXPECT_EQ(mtl::kFunctionTypeKernel, function->GetFunctionType()) << kernel.name;
+            std::set<int> buffers, textures, samplers, expectedBuffers, expectedTextures, expectedSamplers;
+            for (const mtl::FunctionArgument& argument : function->Arguments())
+                (argument.kind == mtl::kArgumentBuffer ? buffers : argument.kind == mtl::kArgumentTexture ? textures : samplers).insert(argument.index);
+            for (const auto& output : kernel.outBuffers)
+                expectedBuffers.insert(output.second);
+            if (!kernel.constantBuffer.empty())
+                expectedBuffers.insert(kernel.constantBufferIndex);
+            for (const auto& texture : kernel.textures)
+            {
+                expectedTextures.insert(texture.second & 0xFFFF);
+                if (int16_t(uint32_t(texture.second) >> 16) >= 0)
+                    expectedSamplers.insert(int16_t(uint32_t(texture.second) >> 16));
+            }
+            EXPECT_EQ(expectedBuffers, buffers) << kernel.name;
+            EXPECT_EQ(expectedTextures, textures) << kernel.name;
+            EXPECT_EQ(expectedSamplers, samplers) << kernel.name;
+            for (const auto& vector : kernel.vectors)
+                EXPECT_NE(std::string::npos, kernel.source.find("float4 " + vector.first)) << kernel.name << ": " << vector.first;
+            mtl::ComputePipelineStateRef pipeline = device.NewComputePipelineState(function, &error);
+            ASSERT_TRUE(pipeline != nullptr) << kernel.name;
+            EXPECT_GE(uint32_t(pipeline->MaxTotalThreadsPerThreadgroup()), kernel.threadGroupSize[0] * kernel.threadGroupSize[1] * kernel.threadGroupSize[2])
+                << kernel.name;
+        }
+    }
+    EXPECT_EQ(1u, kernels);
 }
