@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
 namespace
 {
@@ -77,19 +79,19 @@ TEST(InputScriptProcessTest, TheFirstStartsTutorialIsSteeredByKeysAndSkippedByAC
     for (const ScriptedText& text : listings[1])
         ExpectOnScreen(text);
 
-    // The saved picture is the lobby's: the play button's middle is its green.
-    int width = 0;
-    int height = 0;
-    std::vector<ColorRGBA32> pixels;
-    ASSERT_TRUE(ReadSavedPNG(frame, width, height, pixels)) << run.output;
-    EXPECT_EQ(750, width);
-    EXPECT_EQ(1334, height);
+    // The saved picture is the lobby's: beside its caption, the play button shows its green, turned
+    // most of the way to the highlight gold, as the lobby's focus selects it.
+    SavedFrame saved;
+    saved.read = ReadSavedPNG(frame, saved.width, saved.height, saved.pixels);
+    ASSERT_TRUE(saved.read) << run.output;
+    EXPECT_EQ(750, saved.width);
+    EXPECT_EQ(1334, saved.height);
     // Rows run from the bottom up; the button's caption sits in its middle, so a point beside it.
-    const int column = int((play->x + play->width * 0.1f) * float(width));
-    const int row = int((1.0f - play->CentreY()) * float(height));
-    const ColorRGBA32& green = pixels[size_t(row) * size_t(width) + size_t(column)];
-    EXPECT_GT(int(green.g), int(green.r) + 60) << int(green.r) << " " << int(green.g) << " " << int(green.b);
-    EXPECT_GT(int(green.g), int(green.b) + 60) << int(green.r) << " " << int(green.g) << " " << int(green.b);
+    const int column = int((play->x + play->width * 0.1f) * float(saved.width));
+    const int row = int((1.0f - play->CentreY()) * float(saved.height));
+    int selected[3];
+    contentbuilder::GameHighlightedColour(contentbuilder::kLobbyPlayColour, selected);
+    EXPECT_LE(SavedFrameDeviation(saved, column, row, selected), 3);
     std::filesystem::remove_all(folder);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -46,15 +47,29 @@ namespace
         return {int(std::lround(float(frame.width) * 0.5f + x * scale)), int(std::lround(float(frame.height) * 0.5f + y * scale))};
     }
     int Deviation(const SavedFrame& frame, ScreenPoint at, const int colour[3]) { return SavedFrameDeviation(frame, at.column, at.row, colour); }
+
+    // A locked card's picture is drawn at 0.4 over the card's colour: every channel of the point lies
+    // between the card's own times 0.6 (a black picture) and that plus 0.4 of full (a white one), and
+    // the point is not the bare card (a picture is drawn).
+    bool FadedOverTheCard(const SavedFrame& frame, ScreenPoint at)
+    {
+        const ColorRGBA32& p = frame.pixels[size_t(at.row) * size_t(frame.width) + size_t(at.column)];
+        const int channels[3] = {p.r, p.g, p.b};
+        bool bare = true;
+        for (int i = 0; i < 3; ++i)
+        {
+            const double low = 0.6 * contentbuilder::kAchievementCardColour[i];
+            if (channels[i] < low - 3 || channels[i] > low + 0.4 * 255 + 3)
+                return false;
+            bare = bare && std::abs(channels[i] - contentbuilder::kAchievementCardColour[i]) <= 3;
+        }
+        return !bare;
+    }
 }
 
 TEST(ScreensProcessTest, TheMenuShowsItsLobbyOpensTheAchievementScreenKeepsOneRootAcrossAReloadAndGoesBack)
 {
     using namespace contentbuilder;
-    // A locked card's icon: white at 0.4 over the card's colour.
-    int faded[3];
-    for (int i = 0; i < 3; ++i)
-        faded[i] = int(std::lround(0.4 * 255 + 0.6 * kAchievementCardColour[i]));
     for (bool inWindow : {false, true})
     {
         SCOPED_TRACE(inWindow ? "window" : "headless");
@@ -97,7 +112,7 @@ TEST(ScreensProcessTest, TheMenuShowsItsLobbyOpensTheAchievementScreenKeepsOneRo
             {
                 // The top card's picture at the pile's centre, its icon faded as locked above it.
                 EXPECT_LE(Deviation(frame, piles[pile], kAchievementCardColour), 3);
-                EXPECT_LE(Deviation(frame, icons[pile], faded), 3);
+                EXPECT_TRUE(FadedOverTheCard(frame, icons[pile]));
             }
             else
                 EXPECT_GT(Deviation(frame, piles[pile], kAchievementCardColour), 20) << "a card after going back";
