@@ -481,11 +481,18 @@ endfunction()
 #   Compiled like the engine; like the tests where the build only shows that they compile
 #   (VELTO_BENCHMARKS_COMPILE_ONLY), and there only compiled: the files of an object library, which
 #   nothing links (a link is the cost of a whole executable for the engine's objects, nine tenths of
-#   which the player already linked).
+#   which the player already linked). Those object libraries are left out of the default build: the
+#   test command's file-by-file check (scripts/check_standalone.py) compiles every benchmark file with
+#   their flags anyway, so building them too compiled each file twice; the target VeltoBenchmarksCompile
+#   builds them all.
 function(velto_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     if(VELTO_BENCHMARKS_COMPILE_ONLY)
-        add_library(${name} OBJECT ${ARG_SOURCES})
+        add_library(${name} OBJECT EXCLUDE_FROM_ALL ${ARG_SOURCES})
+        if(NOT TARGET VeltoBenchmarksCompile)
+            add_custom_target(VeltoBenchmarksCompile)
+        endif()
+        add_dependencies(VeltoBenchmarksCompile ${name})
     else()
         add_executable(${name} ${ARG_SOURCES})
     endif()
