@@ -13,8 +13,10 @@
 # leaves the scripts' checks of the tree to the normal build. It compiles no code for the address
 # sanitizer's use-after-return check, which no run turns on. It makes the engine libraries shared:
 # its hundred and more test executables then link only their own files, where each would otherwise
-# copy the whole instrumented engine. The normal build keeps the static libraries the player ships
-# with.
+# copy the whole instrumented engine; its player alone links the engine from static archives of the
+# same objects (the process tests start it hundreds of times, and each start that loads a hundred
+# shared libraries costs a fifth more). The normal build keeps the static libraries the player
+# ships with.
 # The tests of several groups of one library share one executable (velto_add_test_group), each group
 # still run as a test of its own in a process of its own.
 set -euo pipefail
