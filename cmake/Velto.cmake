@@ -136,6 +136,19 @@ function(velto_link_whole target)
     # "--whole-archive" of its own would vanish and its archive be linked plainly.
     set(archives "")
     foreach(item IN LISTS seen)
+        if(VELTO_SHARED_LIBS AND VELTO_LINK_STATIC_ENGINE AND NOT "test" IN_LIST VELTO_LAYER_${item}_FLAGS)
+            # The same objects as the shared library, from a static archive of them, whole, as the
+            # shared library would be loaded.
+            get_target_property(type ${item} TYPE)
+            if(type STREQUAL "SHARED_LIBRARY")
+                if(NOT TARGET ${item}Archive)
+                    add_library(${item}Archive STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${item}>)
+                endif()
+                string(APPEND archives " $<TARGET_FILE:${item}Archive>")
+                add_dependencies(${target} ${item}Archive)
+            endif()
+            continue()
+        endif()
         if(VELTO_SHARED_LIBS AND NOT "test" IN_LIST VELTO_LAYER_${item}_FLAGS)
             continue()
         endif()
@@ -147,11 +160,19 @@ function(velto_link_whole target)
     if(archives)
         target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive${archives} -Wl,--no-whole-archive")
     endif()
+    if(VELTO_SHARED_LIBS AND VELTO_LINK_STATIC_ENGINE)
+        # Every engine symbol is then defined in the executable itself, so the shared libraries it
+        # names through its targets are left out of it (the system libraries it uses stay).
+        target_link_options(${target} PRIVATE -Wl,--as-needed)
+    endif()
 endfunction()
 
 # velto_link_player(<target> [<more libraries>])
 #   Links every library flagged 'player' in the layer table into the target, whole: their layer
 #   registrations (installer, start-up, clean-up) are reached only through static registration.
+#   VELTO_LINK_STATIC_ENGINE, set by the caller in a build of shared engine libraries, links the
+#   engine's libraries into the target from static archives of their objects instead (nothing is
+#   compiled twice).
 function(velto_link_player target)
     target_link_libraries(${target} PRIVATE ${VELTO_PLAYER_LIBRARIES} ${ARGN})
     set(VELTO_LINK_WHOLE_PLAYER ON)
@@ -481,11 +502,18 @@ endfunction()
 #   Compiled like the engine; like the tests where the build only shows that they compile
 #   (VELTO_BENCHMARKS_COMPILE_ONLY), and there only compiled: the files of an object library, which
 #   nothing links (a link is the cost of a whole executable for the engine's objects, nine tenths of
-#   which the player already linked).
+#   which the player already linked). Those object libraries are left out of the default build: the
+#   test command's file-by-file check (scripts/check_standalone.py) compiles every benchmark file with
+#   their flags anyway, so building them too compiled each file twice; the target VeltoBenchmarksCompile
+#   builds them all.
 function(velto_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     if(VELTO_BENCHMARKS_COMPILE_ONLY)
-        add_library(${name} OBJECT ${ARG_SOURCES})
+        add_library(${name} OBJECT EXCLUDE_FROM_ALL ${ARG_SOURCES})
+        if(NOT TARGET VeltoBenchmarksCompile)
+            add_custom_target(VeltoBenchmarksCompile)
+        endif()
+        add_dependencies(VeltoBenchmarksCompile ${name})
     else()
         add_executable(${name} ${ARG_SOURCES})
     endif()

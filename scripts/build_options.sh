@@ -16,9 +16,11 @@
 # file, with the most used standard headers precompiled; each test executable compiles as one unit.
 # A file that leans on another's includes is still found: scripts/check_standalone.py compiles every
 # file of the tree on its own (scripts/test.sh runs it after the normal build).
-# CI never runs the benchmarks: its normal build builds them only to show that they compile
-# (VELTO_BENCHMARKS_COMPILE_ONLY), at a third of the cost; elsewhere the tree keeps benchmarks fit
-# to run. VELTO_BENCHMARKS_COMPILE_ONLY=ON or OFF chooses.
+# CI never runs the benchmarks: there they are configured only to show that they compile
+# (VELTO_BENCHMARKS_COMPILE_ONLY), like the tests, and the build leaves them out: the file-by-file
+# check compiles every benchmark file with their flags anyway (building them as well compiled each
+# twice). Elsewhere the tree keeps benchmarks fit to run. VELTO_BENCHMARKS_COMPILE_ONLY=ON or OFF
+# chooses; the target VeltoBenchmarksCompile builds the compile-only benchmarks.
 
 velto_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 velto_linker=()

@@ -7,14 +7,18 @@
 # under CI (a quarter of a test executable's compile time; a report still names the test's functions
 # and gives the engine's file:line); VELTO_DEBUG_INFO, when set, chooses for all code.
 # The sanitizer build compiles like the normal build in units of 16, without optimisation
-# (instrumented code costs three times as much to optimise as to compile), and takes its test
+# (instrumented code costs three times as much to optimise as to compile; the engine at -O1 ran its
+# tests faster but costs two thirds more to build and changes what two game tests see, as
+# docs/build-and-test.md says), and takes its test
 # bundles and media clips from the normal build's content builder, game bundle tool and media
 # writer (the same data, written six to eight times faster than by the instrumented tools); it
 # leaves the scripts' checks of the tree to the normal build. It compiles no code for the address
 # sanitizer's use-after-return check, which no run turns on. It makes the engine libraries shared:
 # its hundred and more test executables then link only their own files, where each would otherwise
-# copy the whole instrumented engine. The normal build keeps the static libraries the player ships
-# with.
+# copy the whole instrumented engine; its player alone links the engine from static archives of the
+# same objects (the process tests start it hundreds of times, and each start that loads a hundred
+# shared libraries costs a fifth more). The normal build keeps the static libraries the player
+# ships with.
 # The tests of several groups of one library share one executable (velto_add_test_group), each group
 # still run as a test of its own in a process of its own.
 set -euo pipefail
