@@ -50,7 +50,7 @@ namespace contentbuilder
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
             GameNames::kInventoryScreen,
             GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kStatisticsScreen,
-            GameCards::kCardScreen,
+            GameCards::kCardScreen, GameNames::kPowerUpCardScreen,
         };
         // The screens shown over a main page; the others are main pages.
         const char* const kGameUIOverlays[] = {GameNames::kLoadingScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
