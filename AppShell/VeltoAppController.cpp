@@ -2,6 +2,7 @@
 
 #include "AppShell/FrameCapture.h"
 #include "AppShell/InputDelivery.h"
+#include "AppShell/InputScript.h"
 #include "AppShell/Keyboard.h"
 #include "AppShell/LaunchScreen.h"
 #include "AppShell/LaunchScreenPainter.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ManagedApi/UI/VisibleTexts.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Shell/ShellSystem.h"
 #include "Platform/Notifications/LocalNotifications.h"
@@ -34,6 +36,53 @@
 namespace
 {
     VeltoAppController* g_AppController = nullptr;
+
+    // The input script's view of the running player: the application's input, the UI's texts, the
+    // main display's picture and the normal end.
+    class ControllerScriptHost final : public InputScriptHost
+    {
+    public:
+        ControllerScriptHost(VeltoAppController& controller, int& exitCode) : m_Controller(controller), m_ExitCode(exitCode) {}
+
+        void PointerArea(float& width, float& height) override
+        {
+            ShellApplication* application = m_Controller.Application();
+            ShellWindowMetrics metrics;
+            if (application != nullptr && application->HasWindow() && application->ResizeWindow(0, 0, metrics))
+            {
+                width = float(metrics.width);
+                height = float(metrics.height);
+                return;
+            }
+            width = float(ScreenManagerGetWidth());
+            height = float(ScreenManagerGetHeight());
+        }
+        void Post(const ShellMadeEvent& event) override
+        {
+            if (ShellApplication* application = m_Controller.Application())
+                application->Input().Post(event, application->WindowID());
+        }
+        std::vector<InputScriptText> VisibleTexts() override
+        {
+            std::vector<InputScriptText> texts;
+            for (VisibleUIText& visible : CollectVisibleUITexts())
+                texts.push_back(InputScriptText{std::move(visible.words), visible.x, visible.y, visible.width, visible.height});
+            return texts;
+        }
+        bool SaveFrame(const std::string& file, std::string& error) override { return m_Controller.CaptureMainDisplay(file, error); }
+        void End(int exitCode) override
+        {
+            if (m_ExitCode == 0)
+                m_ExitCode = exitCode;
+            ShellApplication* application = m_Controller.Application();
+            if (application != nullptr && !application->IsTerminated())
+                application->PostEvent(kShellEventTerminate);
+        }
+
+    private:
+        VeltoAppController& m_Controller;
+        int& m_ExitCode;
+    };
 
     float NativeScale(const ShellWindowMetrics& window)
     {
@@ -411,9 +460,26 @@ void VeltoAppController::RunEngineFrame()
     VeltoPlayerLoop();
 }
 
+void VeltoAppController::SetInputScript(std::unique_ptr<InputScriptRunner> script)
+{
+    m_InputScript = std::move(script);
+    if (m_InputScript)
+        m_InputScript->ListenToLog();
+}
+
+void VeltoAppController::RunInputScript()
+{
+    if (!m_InputScript || m_InputScript->Ended())
+        return;
+    ControllerScriptHost host(*this, m_ExitCode);
+    if (m_InputScript->RunFrame(host) && m_Application != nullptr)
+        m_Application->PumpInput();
+}
+
 void VeltoAppController::RunFrame()
 {
     (void)DeliverDueLocalNotifications(LocalNotificationNow());
+    RunInputScript();
     RunEngineFrame();
     ++m_FramesRun;
     if (m_RenderingAPI == 4)

@@ -44,6 +44,7 @@ private:
 };
 
 class AVKitVideoPlayback;
+class InputScriptRunner;
 
 class VeltoAppController : public ShellAppDelegate
 {
@@ -149,6 +150,10 @@ public:
     // no controls, aspect gravity, a touch ends it); the game runs on when it finishes. Prints
     // "-> movie '<file>'" at its start and "-> movie finished (engine frames: <n>)" when it is over.
     void SetStartMovie(std::string file) { m_StartMovieFile = std::move(file); }
+    // The player's input script (InputScript.h): run at the start of every engine frame, before the
+    // frame reads its input; its events are pumped into the shell's input at once. Its timed-out
+    // wait ends the run with exit code 3, its quit with the run's normal end.
+    void SetInputScript(std::unique_ptr<InputScriptRunner> script);
 
     // Also makes the application's input reach the engine (touches, the keyboard, controllers).
     void SetApplication(ShellApplication* application);
@@ -218,6 +223,8 @@ private:
     };
     std::vector<SavedFrame> m_SaveFrames;
     int m_ExitCode = 0;
+    std::unique_ptr<InputScriptRunner> m_InputScript;
+    void RunInputScript();
 };
 
 // The frame driver's rate rule: fps <= 0 takes the engine's target; the preferred rate is

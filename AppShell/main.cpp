@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "AppShell/AppShellLayer.h"
+#include "AppShell/InputScript.h"
 #include "AppShell/MetalFramework.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
@@ -28,7 +30,7 @@
 namespace
 {
     const char kUsage[] =
-        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n"
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n"
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
@@ -56,6 +58,34 @@ namespace
         "  --movie FILE     once the start's two frames ran, play the movie FILE full-screen over the\n"
         "                   paused game (black background, no controls, aspect fit; a touch ends it);\n"
         "                   the game runs on when it ends. A file that cannot be played ends it at once.\n"
+        "  --input-script FILE\n"
+        "                   drive the player from FILE as a person would: one step a line (blank lines\n"
+        "                   and lines beginning with # are skipped), at most one step starting in each\n"
+        "                   engine frame, before the frame reads its input; each prints \"Input script:\n"
+        "                   step <n>: <line>\" as it starts. Points are fractions (0..1) of the window\n"
+        "                   from its top left; keys are named as SDL names them (Left, Return, Space,\n"
+        "                   Left Ctrl, P, 1, ...). The steps:\n"
+        "                     wait-frames N            let N engine frames pass\n"
+        "                     wait-log TEXT            until a log line holding TEXT is printed\n"
+        "                     wait-text TEXT           until a visible UI text holds TEXT\n"
+        "                     wait-gone TEXT           until no visible UI text holds TEXT\n"
+        "                     key-down NAME, key-up NAME, key NAME (down, up in the next frame),\n"
+        "                     hold NAME N              (down, up N frames later)\n"
+        "                     mouse-move X Y, mouse-down [left|middle|right], mouse-up [...],\n"
+        "                     click X Y                (press, release in the next frame)\n"
+        "                     click-text TEXT          click the middle of the visible text\n"
+        "                     drag X0 Y0 X1 Y1 N       press, move in N frames, release\n"
+        "                     touch-down X Y, touch-move X Y, touch-up   (one finger)\n"
+        "                     texts                    print each visible UI text: Input script: text\n"
+        "                                              \"<words>\" at (x, y, w, h), then Input script:\n"
+        "                                              texts end\n"
+        "                     save-frame FILE          write the displayed picture as a PNG\n"
+        "                     quit                     end the player normally (exit code 0)\n"
+        "                   A wait (and click-text) gives up after 3000 frames, or N with a trailing\n"
+        "                   \"within N\": the player prints \"Input script: step <n> timed out: <line>\"\n"
+        "                   and ends with exit code 3. A missing or unreadable FILE, or a line that is\n"
+        "                   not a step, gives exit code 2 before the engine starts; a save-frame whose\n"
+        "                   file cannot be written ends the run with exit code 1.\n"
         "  --help           this text\n"
         "Words beginning with a single '-' (-force-clamped, -stackTraceLogType Full, ...) are engine\n"
         "options with their values, read after Data/boot.config. Any other word beginning with '--' is\n"
@@ -138,6 +168,7 @@ int main(int argc, char** argv)
     };
     std::vector<SaveRequest> saves;
     std::string movieFile;
+    std::string inputScriptFile;
     bool metal = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -171,6 +202,16 @@ int main(int argc, char** argv)
                 return 2;
             }
             movieFile = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--input-script") == 0)
+        {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            {
+                std::fprintf(stderr, "velto-player: --input-script needs a file\n");
+                return 2;
+            }
+            inputScriptFile = argv[++i];
             continue;
         }
         if (std::strcmp(argv[i], "--frame-time") == 0)
@@ -221,6 +262,20 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "velto-player: --save-frame %d comes after the --frames limit of %d\n", save.frame, frames);
             return 2;
         }
+    // Read before anything starts: the script's files are taken from the current folder.
+    std::unique_ptr<InputScriptRunner> inputScript;
+    if (!inputScriptFile.empty())
+    {
+        std::vector<InputStep> steps;
+        std::string error;
+        if (!LoadInputScript(inputScriptFile, steps, error))
+        {
+            std::fprintf(stderr, "velto-player: the input script '%s' %s%s\n", inputScriptFile.c_str(),
+                         error.rfind("line ", 0) == 0 ? "has a problem at " : "", error.c_str());
+            return 2;
+        }
+        inputScript = std::make_unique<InputScriptRunner>(std::move(steps));
+    }
     // The engine makes the data folder its current directory: no path may depend on it.
     std::vector<std::string*> paths = {&movieFile};
     for (SaveRequest& save : saves)
@@ -273,6 +328,8 @@ int main(int argc, char** argv)
         controller.SetSaveFrame(save.frame, std::move(save.file));
     if (!movieFile.empty())
         controller.SetStartMovie(movieFile);
+    if (inputScript)
+        controller.SetInputScript(std::move(inputScript));
     application.Run();
     return controller.FinishRun();
 }

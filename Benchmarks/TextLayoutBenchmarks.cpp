@@ -4,7 +4,11 @@
 // the same text: per character the glyph index, the kerning with the previous glyph, the glyph's
 // advance (FT_Get_Advance, unhinted: the face's metrics table) and the same line breaks. The ratio of the best rates is printed; the
 // generator is expected within 3 times FreeType's loop.
+// The character cache of a static font of 40,000 characters rebuilt as at every load, against one
+// std::sort of the same records: the rebuild is expected within 3 times the sort.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -158,6 +162,52 @@ namespace
         state.SetItemsProcessed(state.iterations());
     }
     BENCHMARK(BM_FreeTypeAdvanceLoop)->Repetitions(9);
+
+    constexpr uint32_t kCacheCharacters = 40000;
+    TextRendering::Font* s_LargeFont = nullptr;
+
+    // 40,000 records of scrambled codes (some repeated, some sizes and styles apart), as a large
+    // font's table holds them.
+    std::vector<TextRendering::CharacterInfo> LargeFontRecords()
+    {
+        std::vector<TextRendering::CharacterInfo> records(kCacheCharacters);
+        uint32_t seed = 7;
+        for (TextRendering::CharacterInfo& record : records)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            record.index = int32_t((seed >> 8) % 60000u);
+            record.size = kPixelSize;
+            record.style = int32_t((seed >> 4) % 2u);
+        }
+        return records;
+    }
+
+    void BM_CharacterCacheRebuild(benchmark::State& state)
+    {
+        TextRendering::FontState& font = s_LargeFont->GetState();
+        for (auto _ : state)
+        {
+            font.RebuildCharacterCache();
+            benchmark::DoNotOptimize(font.characterCache.data());
+        }
+        state.counters["cached"] = (double)font.characterCache.size();
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_CharacterCacheRebuild)->Repetitions(9);
+
+    void BM_CharacterRecordsSort(benchmark::State& state)
+    {
+        const std::vector<TextRendering::CharacterInfo> records = LargeFontRecords();
+        std::vector<TextRendering::CharacterInfo> sorted;
+        for (auto _ : state)
+        {
+            sorted = records;
+            std::sort(sorted.begin(), sorted.end(), TextRendering::CharacterInfoKeyLess());
+            benchmark::DoNotOptimize(sorted.data());
+        }
+        state.SetItemsProcessed(state.iterations());
+    }
+    BENCHMARK(BM_CharacterRecordsSort)->Repetitions(9);
 }
 
 int main(int argc, char** argv)
@@ -173,6 +223,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    s_LargeFont = CreateObjectOfType<TextRendering::Font>();
+    s_LargeFont->Reset();
+    s_LargeFont->SetFontSize(kPixelSize);
+    {
+        const std::vector<TextRendering::CharacterInfo> records = LargeFontRecords();
+        s_LargeFont->GetState().m_CharacterRects.assign(records.data(), records.data() + records.size());
+    }
+
     BestRateReporter reporter;
     InitializeInterleaved(argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -186,6 +244,16 @@ int main(int argc, char** argv)
         printf("a %d-character paragraph wrapped at %.0f pixels: %.1f us through the text generator, %.1f us through FreeType's advance loop: %.2fx its time%s\n",
                kCharacters, (double)kWrapWidth, 1e6 / generator, 1e6 / freetype, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
     }
+    const double rebuild = reporter.BestRate("BM_CharacterCacheRebuild");
+    const double sort = reporter.BestRate("BM_CharacterRecordsSort");
+    if (rebuild > 0 && sort > 0)
+    {
+        const double ratio = sort / rebuild;
+        printf("the character cache of a %u-character font: %.2f ms rebuilt, %.2f ms for one sort of its records: %.2fx its time%s\n",
+               unsigned(kCacheCharacters), 1e3 / rebuild, 1e3 / sort, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+    }
+    DeleteEngineObject(s_LargeFont);
+    s_LargeFont = nullptr;
     DeleteEngineObject(s_Font);
     s_Font = nullptr;
     FT_Done_Face(s_Face);

@@ -906,7 +906,7 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         std::vector<std::string> messages;
     };
     const std::string usage =
-        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [-engine-option [value ...]] ...\n";
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n";
     std::vector<Case> cases = {
         {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
         {{"--frames", "-1"}, 2, {"not '-1'"}},
@@ -933,10 +933,12 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
          {"velto-player: the engine option frame-time (from '", "/Data/boot.config' or -frame-time) needs a number of seconds above 0, not 'fast'\n"}},
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--movie"}, 2, {"--movie needs a file"}},
         {{"--movie", ""}, 2, {"--movie needs a file"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--input-script"}, 2, {"--input-script needs a file"}},
+        {{"--input-script", "/nonexistent/velto-script.txt"}, 2, {"velto-player: the input script '/nonexistent/velto-script.txt' does not exist\n"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
         {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
         {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --frame-time SECONDS\n", "  --save-frame N FILE", "  --bundle FOLDER ",
-                                                      "  --movie FILE ", "are engine\noptions"}},
+                                                      "  --movie FILE ", "  --input-script FILE\n", "are engine\noptions"}},
         {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
         {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},
     };

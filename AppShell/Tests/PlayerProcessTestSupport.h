@@ -202,6 +202,74 @@ inline std::filesystem::path FreshTestFolder(const std::string& tag)
     return folder;
 }
 
+// ---- The player driven by an input script (--input-script) ----
+// Writes the script's text to "input-script.txt" in the folder and runs the player on the bundle with
+// it, headless, in a fresh home "home" in the folder, at the tests' fixed frame time unless the
+// further arguments give their own --frame-time.
+inline PlayerRun RunPlayerWithInputScript(const std::string& bundle, const std::string& script, const std::filesystem::path& folder,
+                                          std::vector<std::string> arguments = {})
+{
+    const std::filesystem::path home = folder / "home";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const std::filesystem::path file = folder / "input-script.txt";
+    std::ofstream(file, std::ios::binary) << script;
+    arguments.insert(arguments.begin(), {"--bundle", bundle, "--input-script", file.string()});
+    return RunPlayer(std::move(arguments), home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+}
+
+// A UI text a script's "texts" step printed: its words and its rectangle in fractions of the screen
+// from the top left.
+struct ScriptedText
+{
+    std::string words;
+    float x = 0, y = 0, width = 0, height = 0;
+    float CentreX() const { return x + width * 0.5f; }
+    float CentreY() const { return y + height * 0.5f; }
+};
+
+// Every "texts" step's listing in a run's output, in order.
+inline std::vector<std::vector<ScriptedText>> ScriptedTextListings(const std::string& output)
+{
+    std::vector<std::vector<ScriptedText>> listings;
+    std::istringstream lines(output);
+    bool inListing = false;
+    const std::string textPrefix = "Input script: text \"";
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind(textPrefix, 0) == 0)
+        {
+            if (!inListing)
+                listings.emplace_back();
+            inListing = true;
+            const size_t close = line.rfind("\" at (");
+            if (close == std::string::npos || close < textPrefix.size())
+                continue;
+            ScriptedText text;
+            text.words = line.substr(textPrefix.size(), close - textPrefix.size());
+            if (std::sscanf(line.c_str() + close, "\" at (%f, %f, %f, %f)", &text.x, &text.y, &text.width, &text.height) == 4)
+                listings.back().push_back(text);
+            continue;
+        }
+        if (line == "Input script: texts end")
+        {
+            if (!inListing)
+                listings.emplace_back();  // nothing visible
+            inListing = false;
+        }
+    }
+    return listings;
+}
+
+// The first text of the listing whose words hold part; null when none does.
+inline const ScriptedText* FindScriptedText(const std::vector<ScriptedText>& listing, const std::string& part)
+{
+    for (const ScriptedText& text : listing)
+        if (text.words.find(part) != std::string::npos)
+            return &text;
+    return nullptr;
+}
+
 // How often part occurs in text, without overlaps (a log line printed once counts once).
 inline size_t Occurrences(const std::string& text, const std::string& part)
 {

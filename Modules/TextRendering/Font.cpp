@@ -293,11 +293,9 @@ namespace TextRendering
                 record.index = int32_t(i);
             if (record.size == 0)
                 record.size = owner->GetFontSize();
-            auto it = std::lower_bound(characterCache.begin(), characterCache.end(), record, CharacterInfoKeyLess());
-            if (it != characterCache.end() && !CharacterInfoKeyLess()(record, *it))
-                continue;  // the first record of a key wins
-            characterCache.insert(it, record);
+            characterCache.push_back(record);
         }
+        SortKeepingFirstOfEachKey(characterCache, CharacterInfoKeyLess());  // the first record of a key wins
     }
 
     Texture2D* GetFontTexture2D(const FontState& state)

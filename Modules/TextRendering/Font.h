@@ -7,6 +7,7 @@
 // before it lays anything out, asks it to put the text's characters into the texture.
 //
 // Style bits throughout: bit 0 bold, bit 1 italic.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -53,6 +54,18 @@ namespace TextRendering
     {
         bool operator()(const CharacterInfo& a, const CharacterInfo& b) const;
     };
+
+    // Sorts the records by `less` and keeps, of each run of equal keys, the one that came first:
+    // O(n log n) comparisons and moves, where inserting one record at a time into the sorted
+    // vector moves O(n^2) records.
+    template<class T, class Less>
+    void SortKeepingFirstOfEachKey(std::vector<T>& records, Less less)
+    {
+        std::stable_sort(records.begin(), records.end(), less);
+        // Sorted: a record equals the last one kept unless it orders after it.
+        records.erase(std::unique(records.begin(), records.end(), [&less](const T& kept, const T& next) { return !less(kept, next); }),
+                      records.end());
+    }
 
     // A kerning pair; the font keeps them ordered by first, then second.
     struct KerningValue

@@ -164,6 +164,16 @@ bool ShellApplication::ProcessPending()
     return !m_Terminated;
 }
 
+void ShellApplication::PumpInput()
+{
+    if (m_Terminated)
+        return;
+    if (m_Window != nullptr)
+        m_Window->PumpEvents(*this);
+    else
+        m_Input.Pump();
+}
+
 void ShellApplication::Run()
 {
     // Without SDL's event queue there is no input: the loop runs all the same.

@@ -153,6 +153,9 @@ public:
     // Delivers pending input once without waiting, between frames (the same as ProcessPending, whose
     // result the caller may ignore: the loop sees the terminate on its next turn).
     void DrainInput() { (void)ProcessPending(); }
+    // Hands the input events waiting in SDL's queue to the input's listener now, inside a frame;
+    // the window's other events are queued and delivered on the loop's next turn as always.
+    void PumpInput();
     // Counts the frames shown (the controller puts them onto the window's surface before).
     void Present() { ++m_PresentCount; }
     int PresentCount() const { return m_PresentCount; }

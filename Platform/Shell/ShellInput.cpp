@@ -87,6 +87,68 @@ int32_t ShellKeyCodeForSDLKey(int32_t sdlKey)
     }
 }
 
+int32_t ShellSDLKeyForName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    return int32_t(SDL_GetKeyFromName(name));
+}
+
+void ShellInput::Post(const ShellMadeEvent& made, uint32_t windowID)
+{
+    SDL_Event event{};
+    // The one finger of a made touch, on a touch device of its own.
+    constexpr SDL_TouchID kMadeTouchDevice = 1;
+    constexpr SDL_FingerID kMadeFinger = 1;
+    switch (made.kind)
+    {
+        case kShellMadeKeyDown:
+        case kShellMadeKeyUp:
+            event.type = made.kind == kShellMadeKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.windowID = windowID;
+            event.key.state = made.kind == kShellMadeKeyDown ? SDL_PRESSED : SDL_RELEASED;
+            event.key.repeat = 0;
+            event.key.keysym.sym = SDL_Keycode(made.sdlKey);
+            event.key.keysym.scancode = SDL_GetScancodeFromKey(SDL_Keycode(made.sdlKey));
+            event.key.keysym.mod = KMOD_NONE;
+            break;
+        case kShellMadeMouseMotion:
+            event.type = SDL_MOUSEMOTION;
+            event.motion.windowID = windowID;
+            event.motion.which = 0;
+            event.motion.state = m_MouseDown ? SDL_BUTTON_LMASK : 0;
+            event.motion.x = int(made.x);
+            event.motion.y = int(made.y);
+            break;
+        case kShellMadeMouseDown:
+        case kShellMadeMouseUp:
+            event.type = made.kind == kShellMadeMouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.windowID = windowID;
+            event.button.which = 0;
+            event.button.button = made.button == 1 ? SDL_BUTTON_RIGHT : made.button == 2 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT;
+            event.button.state = made.kind == kShellMadeMouseDown ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = int(made.x);
+            event.button.y = int(made.y);
+            break;
+        case kShellMadeFingerDown:
+        case kShellMadeFingerMotion:
+        case kShellMadeFingerUp:
+            event.type = made.kind == kShellMadeFingerDown ? SDL_FINGERDOWN : made.kind == kShellMadeFingerUp ? SDL_FINGERUP : SDL_FINGERMOTION;
+            event.tfinger.touchId = kMadeTouchDevice;
+            event.tfinger.fingerId = kMadeFinger;
+            event.tfinger.x = made.x;
+            event.tfinger.y = made.y;
+            event.tfinger.pressure = made.kind == kShellMadeFingerUp ? 0.0f : 1.0f;
+            event.tfinger.windowID = windowID;
+            break;
+    }
+    if (m_Started && SDL_PushEvent(&event) == 1)
+        return;
+    event.common.timestamp = SDL_GetTicks();
+    (void)HandleEvent(&event);
+}
+
 bool ShellHasTouchScreen() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetNumTouchDevices() > 0; }
 
 ShellInput::~ShellInput()

@@ -43,6 +43,33 @@ enum ShellKey : uint8_t
 // 307, left alt 308; 0 for any other key.
 [[nodiscard]] int32_t ShellKeyCodeForSDLKey(int32_t sdlKey);
 
+// The SDL key symbol of a key as SDL names it ("Left", "Return", "Left Ctrl", "P", "1"; case does not
+// matter); 0 for a name SDL does not know.
+[[nodiscard]] int32_t ShellSDLKeyForName(const char* name);
+
+// An input event made as the window system would make it (the player's input script): a keyboard
+// key, the mouse (its buttons 0 left, 1 right, 2 middle; positions in window points) or one finger
+// (positions as fractions 0..1 of the window).
+enum ShellMadeEventKind : uint8_t
+{
+    kShellMadeKeyDown,
+    kShellMadeKeyUp,
+    kShellMadeMouseMotion,
+    kShellMadeMouseDown,
+    kShellMadeMouseUp,
+    kShellMadeFingerDown,
+    kShellMadeFingerMotion,
+    kShellMadeFingerUp,
+};
+
+struct ShellMadeEvent
+{
+    ShellMadeEventKind kind = kShellMadeKeyDown;
+    int32_t sdlKey = 0;  // keys: the SDL key symbol (ShellSDLKeyForName)
+    int32_t button = 0;  // mouse buttons
+    float x = 0, y = 0;
+};
+
 // Whether the machine has a touch screen: a touch device the window system told SDL of. Touch
 // devices are known while video runs, so a headless player has none.
 [[nodiscard]] bool ShellHasTouchScreen();
@@ -95,6 +122,10 @@ public:
     bool HandleEvent(const void* event);
     // Without a window: takes every pending SDL event (input only; others are dropped).
     void Pump();
+    // Puts the event on SDL's event queue, where the next pump takes it as any other; while SDL's
+    // queue does not run (Start refused) it is handled at once instead. The event carries the
+    // window's identifier (0 headless).
+    void Post(const ShellMadeEvent& event, uint32_t windowID);
     size_t ControllerCount() const { return m_Controllers.size(); }
     [[nodiscard]] bool GetController(size_t index, ShellControllerState& out) const;
     // Text input of the system's keyboard (typed text reaches the listener while on).

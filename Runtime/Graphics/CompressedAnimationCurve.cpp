@@ -16,7 +16,9 @@ void CompressedAnimationCurve::PackTimes(CompressedAnimationCurve& compressed, c
     uint32_t previous = 0;
     for (uint32_t k = 0; k < count; ++k)
     {
-        const uint32_t hundredths = (uint32_t)((keys[k].time - first) * 100.0f);
+        // A NaN time counts as the first; a time past what 32 bits of hundredths hold as the last.
+        const float offset = (keys[k].time - first) * 100.0f;
+        const uint32_t hundredths = !(offset > 0.0f) ? 0u : offset < 4294967040.0f ? (uint32_t)offset : 0xFFFFFF00u;
         deltas[k] = hundredths - previous;
         previous = hundredths;
     }

@@ -79,22 +79,48 @@ namespace
     }
 }
 
+namespace
+{
+    // t clamped to 0..1, with a NaN taken as 0: the result is always a value an unsigned
+    // quantisation can convert.
+    float ClampToUnit(float t)
+    {
+        if (!(t > 0.0f))
+            return 0.0f;
+        return t < 1.0f ? t : 1.0f;
+    }
+}
+
 void PackedBitVector::PackFloats(PackedBitVector& vector, const float* data, int itemsPerChunk, int chunkStride, int chunkCount, int bitSize, bool adjust)
 {
+    // The bounds come from the finite items only: a NaN or an infinity would make the range, and
+    // every item's place in it, NaN or infinite.
     float minValue = std::numeric_limits<float>::infinity();
     float maxValue = -std::numeric_limits<float>::infinity();
+    bool anyFinite = false;
     for (int c = 0; c < chunkCount; ++c)
     {
         const float* chunk = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(data) + (size_t)c * chunkStride);
         for (int i = 0; i < itemsPerChunk; ++i)
         {
+            if (!std::isfinite(chunk[i]))
+                continue;
+            anyFinite = true;
             if (chunk[i] < minValue)
                 minValue = chunk[i];
             if (chunk[i] > maxValue)
                 maxValue = chunk[i];
         }
     }
-    const float range = maxValue - minValue;
+    // Items that are all NaN or infinite have no range: they are stored as one value, 0. (No items
+    // at all keep the empty bounds.)
+    if (!anyFinite && itemsPerChunk > 0 && chunkCount > 0)
+        minValue = maxValue = 0.0f;
+    float range = maxValue - minValue;
+    // Finite bounds far apart can give an infinite difference: the range stops at the largest
+    // float, and the items beyond it clamp to its end.
+    if (anyFinite && !std::isfinite(range))
+        range = std::numeric_limits<float>::max();
     if (range > 0.0f && adjust)
         bitSize += std::max(0, (int)std::ceil(std::log2(range)));
     bitSize = std::min(bitSize, 24);
@@ -115,8 +141,9 @@ void PackedBitVector::PackFloats(PackedBitVector& vector, const float* data, int
         const float* chunk = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(data) + (size_t)c * chunkStride);
         for (int i = 0; i < itemsPerChunk; ++i)
         {
-            float t = (chunk[i] - minValue) * scale;
-            t = std::min(std::max(t, 0.0f), 1.0f);
+            // A NaN item (or a NaN product, 0 x an infinite scale) is packed as the range's start;
+            // infinite ones clamp to its ends.
+            const float t = ClampToUnit((chunk[i] - minValue) * scale);
             float q = std::trunc(maxQuantised * t + 0.5f);
             if (q > maxQuantised)
                 q = maxQuantised;
@@ -188,7 +215,7 @@ void PackedBitVector::PackQuaternions(PackedBitVector& vector, const Quaternionf
             if (i == largest)
                 continue;
             const uint32_t bits = i == ((largest + 1) & 3) ? 9 : 10;
-            const float t = std::min(std::max((q[i] + 1.0f) * 0.5f, 0.0f), 1.0f);
+            const float t = ClampToUnit((q[i] + 1.0f) * 0.5f);
             writer.Write((uint32_t)((float)((1u << bits) - 1u) * t), bits);
         }
     }

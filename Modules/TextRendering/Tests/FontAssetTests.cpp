@@ -1,7 +1,10 @@
 // The font asset: its stored form in every version (written with the project's serialized-file
 // writer and read back through the engine's reader), the legacy grid fonts, the character cache's
 // keys and lookups, and what a font does when it is awakened.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "Modules/TextRendering/Font.h"
@@ -21,6 +24,8 @@
 using TextRendering::CharacterInfo;
 using TextRendering::Font;
 using TextRendering::FontState;
+using TextRendering::CharacterInfoKeyLess;
+using TextRendering::SortKeepingFirstOfEachKey;
 
 namespace
 {
@@ -468,6 +473,161 @@ TEST_F(FontAssetTest, TheCacheKeepsTheFirstOfEqualKeysAndAStaticFontOnlyAnswersI
     EXPECT_FALSE(flipped);
     EXPECT_TRUE(font->HasCharacter('A'));
     EXPECT_FALSE(font->HasCharacter('B'));
+}
+
+namespace
+{
+    // The character cache as it was built before: each record inserted at its place in the sorted
+    // cache, unless its key is already there.
+    std::vector<CharacterInfo> CacheByInsertion(std::vector<CharacterInfo> records, int32_t fontSize)
+    {
+        std::vector<CharacterInfo> cache;
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            CharacterInfo& record = records[i];
+            if (record.index == -1)
+                record.index = int32_t(i);
+            if (record.size == 0)
+                record.size = fontSize;
+            auto it = std::lower_bound(cache.begin(), cache.end(), record, CharacterInfoKeyLess());
+            if (it != cache.end() && !CharacterInfoKeyLess()(record, *it))
+                continue;
+            cache.insert(it, record);
+        }
+        return cache;
+    }
+
+    // Records with colliding keys in a scrambled order; each record's advance is its position, so
+    // the record a key kept shows. `codes` distinct indices, some records left -1 (fixed up to
+    // their position), some sizes 0 (the font's size).
+    std::vector<CharacterInfo> ScrambledRecords(size_t count, uint32_t codes)
+    {
+        std::vector<CharacterInfo> records(count);
+        uint32_t state = 12345;
+        auto next = [&state] { return state = state * 1664525u + 1013904223u, state >> 8; };
+        for (size_t i = 0; i < count; ++i)
+        {
+            CharacterInfo& record = records[i];
+            const uint32_t pick = next();
+            record.index = pick % 17 == 0 ? -1 : int32_t(pick % codes);
+            if (pick % 29 == 0)
+                record.index = int32_t(0x80000000u + pick % 3);  // above every positive index, read unsigned
+            record.size = int32_t(next() % 3) * 8;  // 0, 8 or 16
+            record.style = int32_t(next() % 4);
+            record.scale = next() % 5 == 0 ? 2.0f : 1.0f;
+            record.advance = float(i);
+        }
+        return records;
+    }
+}
+
+TEST_F(FontAssetTest, TheCacheHoldsWhatInsertingEachRecordInTurnHeld)
+{
+    // A small font against the insertion the cache was built by, and a 40,000-character one
+    // against the properties that insertion gives: sorted, one record per key, the first of each.
+    for (const size_t count : {size_t(600), size_t(40000)})
+    {
+        Font* font = NewStaticFont(16);
+        FontState& state = font->GetState();
+        const std::vector<CharacterInfo> records = ScrambledRecords(count, count == 600 ? 90u : 30000u);
+        state.m_CharacterRects.assign(records.data(), records.data() + records.size());
+        font->AwakeAfterLoad(kDidLoadFromDisk);
+        const std::vector<CharacterInfo>& cache = state.characterCache;
+        ASSERT_FALSE(cache.empty());
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            ASSERT_EQ(records[i].index == -1 ? int32_t(i) : records[i].index, state.m_CharacterRects[i].index) << i;
+            ASSERT_EQ(records[i].size == 0 ? 16 : records[i].size, state.m_CharacterRects[i].size) << i;
+        }
+        if (count == 600)
+        {
+            const std::vector<CharacterInfo> expected = CacheByInsertion(records, 16);
+            ASSERT_EQ(expected.size(), cache.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+            {
+                EXPECT_EQ(expected[i].index, cache[i].index) << i;
+                EXPECT_EQ(expected[i].size, cache[i].size) << i;
+                EXPECT_EQ(expected[i].style, cache[i].style) << i;
+                EXPECT_EQ(expected[i].scale, cache[i].scale) << i;
+                EXPECT_EQ(expected[i].advance, cache[i].advance) << i << ": the first record of the key";
+            }
+            continue;
+        }
+        for (size_t i = 1; i < cache.size(); ++i)
+            ASSERT_TRUE(CharacterInfoKeyLess()(cache[i - 1], cache[i])) << "sorted, one record per key, at " << i;
+        // Every record is in the cache or comes after the cached record of its key.
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            const CharacterInfo& record = state.m_CharacterRects[i];
+            auto it = std::lower_bound(cache.begin(), cache.end(), record, CharacterInfoKeyLess());
+            ASSERT_TRUE(it != cache.end() && !CharacterInfoKeyLess()(record, *it)) << i;
+            ASSERT_LE(it->advance, record.advance) << i;
+        }
+    }
+}
+
+namespace
+{
+    // A record that counts its copies and moves, and the comparisons made of it.
+    struct CountedRecord
+    {
+        static inline size_t transfers = 0;
+        static inline size_t comparisons = 0;
+        uint32_t key = 0;
+        uint32_t position = 0;
+        CountedRecord(uint32_t k, uint32_t p) : key(k), position(p) {}
+        CountedRecord(const CountedRecord& o) : key(o.key), position(o.position) { ++transfers; }
+        CountedRecord(CountedRecord&& o) noexcept : key(o.key), position(o.position) { ++transfers; }
+        CountedRecord& operator=(const CountedRecord& o)
+        {
+            key = o.key, position = o.position, ++transfers;
+            return *this;
+        }
+        CountedRecord& operator=(CountedRecord&& o) noexcept
+        {
+            key = o.key, position = o.position, ++transfers;
+            return *this;
+        }
+    };
+}
+
+TEST(FontCharacterCache, SortingKeepsTheFirstOfEachKeyInLinearithmicWork)
+{
+    // 40,000 records over 30,000 keys in a scrambled order. Inserting them one at a time into a
+    // sorted vector moves about n^2 / 4 = 4 x 10^8 records; sorting once stays within a small
+    // multiple of n log2 n (about 6 x 10^5).
+    const uint32_t n = 40000;
+    std::vector<CountedRecord> records;
+    records.reserve(n);
+    uint32_t state = 99;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        records.emplace_back((state >> 8) % 30000u, i);
+    }
+    std::vector<uint32_t> firstOfKey(30000, UINT32_MAX);
+    for (const CountedRecord& record : records)
+        firstOfKey[record.key] = std::min(firstOfKey[record.key], record.position);
+
+    CountedRecord::transfers = CountedRecord::comparisons = 0;
+    SortKeepingFirstOfEachKey(records, [](const CountedRecord& a, const CountedRecord& b) {
+        ++CountedRecord::comparisons;
+        return a.key < b.key;
+    });
+    const double bound = 4.0 * n * std::log2(double(n));
+    EXPECT_LT(double(CountedRecord::transfers), bound);
+    EXPECT_LT(double(CountedRecord::comparisons), bound);
+
+    size_t keys = 0;
+    for (uint32_t first : firstOfKey)
+        keys += first != UINT32_MAX ? 1 : 0;
+    ASSERT_EQ(keys, records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        if (i > 0)
+            ASSERT_LT(records[i - 1].key, records[i].key) << i;
+        ASSERT_EQ(firstOfKey[records[i].key], records[i].position) << "the first record of key " << records[i].key;
+    }
 }
 
 TEST_F(FontAssetTest, ADynamicFontHasEveryPrintableCharacterAndNamesArialWhenItHasNoNames)

@@ -176,6 +176,70 @@ TEST(ShellInputTest, HeadlessApplicationPumpsPushedEvents)
     EXPECT_EQ(3.0f, listener.pointers[0].x);
 }
 
+// Made events (the input script's) go through SDL's queue: pumping the input inside a frame hands
+// them to the listener as the window's own, in order, and leaves the queued life-cycle events for
+// the loop's next turn. Without SDL's queue they are handled at once.
+TEST(ShellInputTest, MadeEventsTakeTheQueueAndThePumpInsideAFrame)
+{
+    struct CountingDelegate : ShellAppDelegate
+    {
+        void DidFinishLaunching() override {}
+        void DidBecomeActive() override {}
+        void WillResignActive() override { ++resigned; }
+        void DidEnterBackground() override {}
+        void WillEnterForeground() override {}
+        void WillTerminate() override {}
+        int resigned = 0;
+    } delegate;
+    ShellApplication application(delegate);
+    RecordingListener listener;
+    application.Input().SetListener(&listener);
+    ASSERT_TRUE(application.Input().Start());
+    application.PostEvent(kShellEventBecomeActive);
+    EXPECT_TRUE(application.ProcessPending());
+    application.PostEvent(kShellEventResignActive);
+    const auto made = [](ShellMadeEventKind kind, float x, float y, int32_t key = 0, int32_t button = 0) {
+        ShellMadeEvent event;
+        event.kind = kind;
+        event.x = x;
+        event.y = y;
+        event.sdlKey = key;
+        event.button = button;
+        return event;
+    };
+    const int32_t left = ShellSDLKeyForName("Left");
+    for (const ShellMadeEvent& event :
+         {made(kShellMadeKeyDown, 0, 0, left), made(kShellMadeMouseMotion, 40, 30), made(kShellMadeMouseDown, 40, 30),
+          made(kShellMadeMouseMotion, 50, 35), made(kShellMadeMouseUp, 50, 35), made(kShellMadeMouseDown, 9, 9, 0, 1),
+          made(kShellMadeFingerDown, 0.25f, 0.75f), made(kShellMadeFingerUp, 0.25f, 0.75f), made(kShellMadeKeyUp, 0, 0, left)})
+        application.Input().Post(event, 0);
+    EXPECT_TRUE(listener.changes.empty());  // queued, not handled yet
+    application.PumpInput();
+    const std::vector<std::string> changes = {"key 276 down", "mouse 0 down", "mouse 0 up", "mouse 1 down", "key 276 up"};
+    EXPECT_EQ(changes, listener.changes);
+    ASSERT_EQ(5u, listener.pointers.size());
+    EXPECT_TRUE(listener.pointers[0].mouse);
+    EXPECT_EQ(kShellPointerDown, listener.pointers[0].kind);
+    EXPECT_EQ(40.0f, listener.pointers[0].x);
+    EXPECT_EQ(kShellPointerMotion, listener.pointers[1].kind);
+    EXPECT_EQ(35.0f, listener.pointers[1].y);
+    EXPECT_EQ(kShellPointerUp, listener.pointers[2].kind);
+    EXPECT_FALSE(listener.pointers[3].mouse);
+    EXPECT_TRUE(listener.pointers[3].normalized);
+    EXPECT_EQ(0.75f, listener.pointers[3].y);
+    EXPECT_EQ(kShellPointerUp, listener.pointers[4].kind);
+    EXPECT_EQ(0, delegate.resigned);
+    EXPECT_TRUE(application.ProcessPending());
+    EXPECT_EQ(1, delegate.resigned);
+
+    ShellInput stopped;  // SDL's queue never started for it
+    RecordingListener direct;
+    stopped.SetListener(&direct);
+    stopped.Post(made(kShellMadeKeyDown, 0, 0, ShellSDLKeyForName("Return")), 0);
+    EXPECT_EQ(std::vector<std::string>{"key 13 down"}, direct.changes);
+    EXPECT_EQ(0, ShellSDLKeyForName("No Such Key"));
+}
+
 // SDL's key symbols and the engine's key codes: each row's SDL key is the key the engine's name says
 // (SDL's own name of it, lower-cased), and maps to that name's code; keys outside the set map to 0.
 TEST(ShellInputTest, KeySymbolsMapToTheEngineKeyCodes)

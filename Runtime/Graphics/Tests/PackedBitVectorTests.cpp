@@ -60,6 +60,50 @@ namespace
         EXPECT_EQ(0u, empty.m_Data.size());
     }
 
+    // Items that are NaN or infinite take no part in the bounds: a NaN is packed as the range's
+    // start, an infinity clamps to the nearer end, and every unpacked value is finite.
+    TEST(PackedBitVector, PackFloatsBoundsTheFiniteItemsAndClampsTheOthers)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const float big = std::numeric_limits<float>::max();
+        const float tiny = std::numeric_limits<float>::denorm_min();
+        struct Case
+        {
+            const char* name;
+            std::vector<float> values;
+            bool adjust;
+            float start, range;
+            int bits;
+            std::vector<float> unpacked;
+        };
+        const Case cases[] = {
+            {"a NaN between finite items", {0.0f, nan, 1.0f}, false, 0.0f, 1.0f, 10, {0.0f, 0.0f, 1.0f}},
+            {"infinities at both ends", {0.5f, inf, 1.0f, -inf}, false, 0.5f, 0.5f, 10, {0.5f, 1.0f, 1.0f, 0.5f}},
+            {"an infinity with the range adjusted", {-4.0f, inf, 4.0f}, true, -4.0f, 8.0f, 13, {-4.0f, 4.0f, 4.0f}},
+            {"no finite item", {nan, inf, -inf}, false, 0.0f, 0.0f, 0, {0.0f, 0.0f, 0.0f}},
+            {"a range too small to invert", {0.0f, tiny, nan}, false, 0.0f, tiny, 10, {0.0f, tiny, 0.0f}},
+            // The range stops at the largest float: the items past its end (here 0) clamp to it.
+            {"bounds whose difference overflows", {-big, big, 0.0f}, true, -big, big, 24, {-big, 0.0f, 0.0f}},
+        };
+        for (const Case& c : cases)
+        {
+            PackedBitVector v;
+            PackedBitVector::PackFloats(v, c.values.data(), 1, 4, (int)c.values.size(), 10, c.adjust);
+            EXPECT_EQ(c.start, v.m_Start) << c.name;
+            EXPECT_EQ(c.range, v.m_Range) << c.name;
+            EXPECT_EQ(c.bits, v.m_BitSize) << c.name;
+            EXPECT_EQ(v.RequiredBytes(), v.m_Data.size()) << c.name;
+            std::vector<float> back(c.values.size(), 7.0f);
+            PackedBitVector::UnpackFloats(v, back.data(), 1, 4, 0, -1);
+            for (size_t i = 0; i < back.size(); ++i)
+            {
+                EXPECT_TRUE(std::isfinite(back[i])) << c.name << " item " << i;
+                EXPECT_NEAR(c.unpacked[i], back[i], std::fabs(c.range) / 1000.0f) << c.name << " item " << i;
+            }
+        }
+    }
+
     TEST(PackedBitVector, PackIntsUsesTheLargestValuesBitLength)
     {
         PackedBitVector v;
@@ -208,6 +252,59 @@ namespace
             EXPECT_EQ(1, decoded.curve.GetPreInfinity());
             EXPECT_EQ(2, decoded.curve.GetPostInfinity());
         }
+    }
+
+    // A curve whose keys hold a NaN slope and a stepped, infinite tangent (a curve keeps no key of a
+    // NaN time or value): the other slopes come back as they were, the NaN slope as the slopes'
+    // lowest, the infinite one as their highest. Packed directly, a NaN time counts as the first
+    // and a NaN component of a rotation as -1, the start of the components' range.
+    TEST(CompressedRotationCurve, NaNAndInfiniteKeysLeaveTheOtherKeysIntact)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        QuaternionCurve curve = MakeCurve({0.0f, 0.5f, 1.0f}, false);
+        std::vector<AnimationCurveQuat::Keyframe> keys(curve.curve.GetKeys().begin(), curve.curve.GetKeys().end());
+        keys[1].inSlope.y = keys[1].outSlope.y = nan;
+        keys[2].inSlope.z = keys[2].outSlope.z = std::numeric_limits<float>::infinity();
+        curve.curve.Assign(keys.data(), keys.data() + keys.size());
+        CompressedAnimationCurve compressed;
+        CompressedAnimationCurve::CompressQuaternionCurve(compressed, curve);
+        EXPECT_EQ(0.0f, compressed.m_Slopes.m_Start);
+        EXPECT_EQ(0.5f, compressed.m_Slopes.m_Range);
+
+        QuaternionCurve decoded;
+        ASSERT_TRUE(CompressedAnimationCurve::DecompressQuaternionCurve(compressed, decoded));
+        ASSERT_EQ(3, decoded.curve.GetKeyCount());
+        for (int k = 0; k < 3; ++k)
+        {
+            const AnimationCurveQuat::Keyframe& key = decoded.curve.GetKey(k);
+            EXPECT_FLOAT_EQ(0.5f * k, key.time) << k;
+            EXPECT_NEAR(0.5f, key.inSlope.x, 0.02f) << k;
+            EXPECT_NEAR(0.5f, key.outSlope.x, 0.02f) << k;
+            EXPECT_NEAR(0.0f, key.inSlope.w, 0.02f) << k;
+        }
+        EXPECT_NEAR(0.0f, decoded.curve.GetKey(1).inSlope.y, 0.02f);
+        EXPECT_NEAR(0.5f, decoded.curve.GetKey(2).inSlope.z, 0.02f);
+        EXPECT_NEAR(1.0f, decoded.curve.GetKey(0).value.w, 1e-3f);
+        EXPECT_NEAR(1.0f, decoded.curve.GetKey(2).value.w, 1e-3f);
+
+        AnimationCurveQuat::Keyframe timed[3] = {AnimationCurveQuat::Keyframe(0.0f, Quaternionf(0, 0, 0, 1)),
+                                                 AnimationCurveQuat::Keyframe(nan, Quaternionf(0, 0, 0, 1)),
+                                                 AnimationCurveQuat::Keyframe(0.25f, Quaternionf(0, 0, 0, 1))};
+        CompressedAnimationCurve times;
+        CompressedAnimationCurve::PackTimes(times, timed, 3);
+        AnimationCurveQuat::KeyframeContainer back;
+        CompressedAnimationCurve::UnpackTimes(times, back);
+        ASSERT_EQ(3u, back.size());
+        EXPECT_FLOAT_EQ(0.0f, back[1].time);
+        EXPECT_FLOAT_EQ(0.25f, back[2].time);
+
+        const Quaternionf rotations[2] = {Quaternionf(0, nan, 0, 1), Quaternionf(0, 0, 0, 1)};
+        PackedBitVector values;
+        PackedBitVector::PackQuaternions(values, rotations, 2);
+        Quaternionf unpacked[2];
+        PackedBitVector::UnpackQuaternions(values, unpacked);
+        EXPECT_EQ(-1.0f, unpacked[0].y);
+        EXPECT_NEAR(1.0f, unpacked[1].w, 1e-5f) << "the next rotation is read from its own bits";
     }
 
     TEST(CompressedRotationCurve, RecordsThatBreakTheirLimitsDecodeNothing)

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -94,12 +95,30 @@ ImageReference GetImageReference(const SharedTextureDataView& view, int32_t imag
     return ImageReference(w, h, GetRowBytesFromWidthAndFormat(w, view.format), view.format, pixels);
 }
 
+const uint8_t* SharedTextureData::GetLevelData(int32_t image, int32_t mip) const
+{
+    if (m_Bytes.empty() || image < 0 || image >= m_ImageCount || mip < 0 || mip >= m_MipCount)
+        return nullptr;
+    const uint64_t start = m_ImageSize * uint64_t(image) + GetMipOffset(mip);
+    const uint64_t end = m_ImageSize * uint64_t(image) + GetMipOffset(mip + 1);
+    if (end < start || end > uint64_t(m_Bytes.size()))
+        return nullptr;
+    return m_Bytes.data() + start;
+}
+
+uint8_t* SharedTextureData::GetLevelData(int32_t image, int32_t mip)
+{
+    return const_cast<uint8_t*>(static_cast<const SharedTextureData&>(*this).GetLevelData(image, mip));
+}
+
 bool SharedTextureData::GetImageReference(ImageReference& out, int32_t image, int32_t mip)
 {
-    if (m_Bytes.empty() || IsBlockCompressedTextureFormat(m_Format) || image < 0 || image >= m_ImageCount || mip < 0 || mip >= m_MipCount)
+    if (IsBlockCompressedTextureFormat(m_Format))
+        return false;
+    uint8_t* pixels = GetLevelData(image, mip);
+    if (pixels == nullptr)
         return false;
     const int32_t w = std::max(m_Width >> mip, 1), h = std::max(m_Height >> mip, 1);
-    uint8_t* pixels = m_Bytes.data() + m_ImageSize * uint64_t(image) + GetMipOffset(mip);
     out = ImageReference(w, h, GetRowBytesFromWidthAndFormat(w, m_Format), m_Format, pixels);
     return out.HasPixels();
 }

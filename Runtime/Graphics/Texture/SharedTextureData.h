@@ -73,6 +73,12 @@ public:
     [[nodiscard]] bool GetImageReference(ImageReference& out, int32_t image, int32_t mip);
     // The byte offset of level `mip` inside one image.
     uint64_t GetMipOffset(int32_t mip) const;
+    // The first byte of image `image`, level `mip`, or null unless the image and level are in range
+    // and the whole level lies inside the allocated bytes.
+    uint8_t* GetLevelData(int32_t image, int32_t mip);
+    const uint8_t* GetLevelData(int32_t image, int32_t mip) const;
+    // Whether the bytes hold at least one whole image: what an upload of one image reads.
+    bool HoldsImages() const { return m_ImageCount >= 1 && uint64_t(m_Bytes.size()) >= m_ImageSize * uint64_t(m_ImageCount); }
 
 private:
     ~SharedTextureData() = default;

@@ -325,6 +325,10 @@ void Texture2D::UploadTexture(bool)
     }
     if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
         return;
+    // The device reads one whole image from the block: a block without one (no images, or no bytes)
+    // is not uploaded.
+    if (!m_TexData->HoldsImages())
+        return;
     GfxDevice* device = GetFrontGfxDevicePointer();
     if (device == nullptr)
         return;
@@ -668,7 +672,11 @@ void Texture2D::Transfer(TransferFunction& transfer)
             m_GLWidth = RoundToDeviceSize(width, mipCount > 1, format);
             m_GLHeight = RoundToDeviceSize(height, mipCount > 1, format);
             m_MipCount = mipCount;
-            const bool allocate = byteCount != 0 || IsReadable();
+            // A texture of no images keeps its sizes but holds no pixels (nothing to read, upload
+            // or stream): its block is left without bytes rather than sized for an image it lacks.
+            const bool allocate = imageCount > 0 && (byteCount != 0 || IsReadable());
+            if (imageCount == 0 && !IsCrunchedTextureFormat(format))
+                m_StreamData = StreamingInfo();
             m_TexData = NewSharedTextureData(BlockLabel(), width, height, format, uint64_t(uint32_t(completeImageSize)), imageCount, mipCount,
                                              allocate, false);
             m_TexelSizeX = 1.0f / float(std::max(m_GLWidth, 1));

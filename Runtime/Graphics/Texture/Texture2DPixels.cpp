@@ -28,12 +28,13 @@ namespace
         Error(object, message);
     }
 
-    // The level's pixels and size inside the block.
+    // The level's pixels and size inside the block; null when the block's bytes do not hold the
+    // whole level (a block without images, or one sized for fewer images than its count).
     const uint8_t* LevelPixels(const SharedTextureData& data, int image, int mip, int& width, int& height)
     {
         width = std::max(data.GetWidth() >> mip, 1);
         height = std::max(data.GetHeight() >> mip, 1);
-        return data.GetData() + data.GetImageSize() * uint64_t(image) + data.GetMipOffset(mip);
+        return data.GetLevelData(image, mip);
     }
 }
 
@@ -106,6 +107,11 @@ void Texture2D::SetPixels(int x, int y, int width, int height, int64_t count, co
     UnshareImageData();
     int w = 0, h = 0;
     uint8_t* pixels = const_cast<uint8_t*>(LevelPixels(*m_TexData, image, mip, w, h));
+    if (pixels == nullptr)
+    {
+        Error(*this, "Unable to retrieve image reference");
+        return;
+    }
     (void)SetImagePixels(pixels, w, h, m_TexData->GetFormat(), x, y, width, height, count, colors);
     IncrementContentVersion();
 }
@@ -121,6 +127,8 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v) const
     }
     int w = 0, h = 0;
     const uint8_t* pixels = LevelPixels(*m_TexData, image, 0, w, h);
+    if (pixels == nullptr)
+        return ColorRGBAf(1, 1, 1, 1);
     return GetImagePixelBilinear(pixels, w, h, m_TexData->GetFormat(), m_TextureSettings.m_WrapU, m_TextureSettings.m_WrapV, u, v);
 }
 
@@ -176,7 +184,10 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* buffer, int64_t bufferSize) co
         return false;
     const int format = m_TexData->GetFormat();
     int w = 0, h = 0;
+    // A block without a whole first image (a stored image count of 0) has no level to convert.
     const uint8_t* pixels = LevelPixels(*m_TexData, 0, mip, w, h);
+    if (pixels == nullptr)
+        return false;
     if (!IsBlockCompressedTextureFormat(format))
     {
         if (!IsAddressableImageFormat(format))

@@ -314,6 +314,87 @@ TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedDataAndTheSt
         DestroyFileSystem();
 }
 
+TEST_F(TextureTest, AStoredImageCountOfZeroKeepsTheSizesButGivesNoPixelsToReadOrUpload)
+{
+    // Readable records that claim no image and store no bytes, of a 4 x 4 and of a 16 x 16 texture
+    // with its mip chain: they load as they always did (sizes, format and count as stored, no
+    // message), but no reader and no upload may take a whole image from the block.
+    struct Case
+    {
+        int32_t size, mipCount;
+    };
+    for (const Case c : {Case{4, 1}, Case{16, 5}})
+    {
+        StoredTexture2D stored;
+        stored.width = stored.height = c.size;
+        stored.mipCount = c.mipCount;
+        stored.completeImageSize = int32_t(CalculateMipChainSize(c.size, c.size, kTexFormatRGBA32, c.mipCount));
+        stored.imageCount = 0;
+        stored.bytes.clear();
+        for (bool safe : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.size << " x " << c.size << (safe ? " safe read" : " streamed read"));
+            Texture2D* texture = NewTexture();
+            GfxLogCapture log;
+            if (safe)
+                SafeRead(*texture, stored);
+            else
+                ReadStreamed(*texture, WriteStored(stored), 0);
+            EXPECT_FALSE(log.Contains("has damaged data")) << log.Text();
+            EXPECT_EQ(c.size, texture->GetDataWidth());
+            EXPECT_EQ(0, texture->GetImageCount());
+            ASSERT_NE(nullptr, texture->GetImageData());
+            EXPECT_EQ(0u, texture->GetImageData()->GetAllocatedSize()) << "no bytes for an image the texture lacks";
+
+            const ColorRGBA32 untouched(1, 2, 3, 4);
+            std::vector<ColorRGBA32> buffer(size_t(c.size) * size_t(c.size), untouched);
+            for (int mip = 0; mip < c.mipCount; ++mip)
+                EXPECT_FALSE(texture->GetPixels32(mip, buffer.data(), int64_t(buffer.size()))) << "mip " << mip;
+            std::vector<ColorRGBAf> floats(buffer.size(), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
+            EXPECT_FALSE(texture->GetPixels(0, 0, c.size, c.size, 0, floats.data(), 0));
+            for (size_t i = 0; i < buffer.size(); ++i)
+            {
+                ASSERT_EQ(untouched.r, buffer[i].r) << i;
+                ASSERT_EQ(0.5f, floats[i].r) << i;
+            }
+            texture->SetPixel(0, 1, 1, ColorRGBAf(1, 0, 0, 1));
+            EXPECT_TRUE(log.Contains("SetPixel called on an undefined image (valid values are 0 - -1")) << log.Text();
+
+            const size_t uploadsBefore = device.uploads.size();
+            texture->UploadTexture();
+            EXPECT_EQ(uploadsBefore, device.uploads.size()) << "the device is handed no image the block does not hold";
+
+            // The record writes back as it was read: the sizes, no image and no bytes.
+            Texture2D* back = NewTexture();
+            ReadStreamed(*back, WriteTexture(*texture, 0), 0);
+            EXPECT_EQ(c.size, back->GetDataWidth());
+            EXPECT_EQ(0, back->GetImageCount());
+            ASSERT_NE(nullptr, back->GetImageData());
+            EXPECT_FALSE(back->GetImageData()->HasBytes());
+        }
+    }
+
+    // The same holds for a texture made with no image: its block holds the spare pixel only.
+    Texture2D* made = NewTexture();
+    ASSERT_TRUE(made->InitTexture(4, 4, kTexFormatRGBA32, 0, 0));
+    std::vector<ColorRGBA32> buffer(16, ColorRGBA32(1, 2, 3, 4));
+    EXPECT_FALSE(made->GetPixels32(0, buffer.data(), 16));
+    EXPECT_EQ(1, buffer[15].r);
+    const size_t uploadsBefore = device.uploads.size();
+    made->UploadTexture();
+    EXPECT_EQ(uploadsBefore, device.uploads.size());
+
+    // A readable record of one image still reads, converts and uploads that image.
+    StoredTexture2D one;
+    Texture2D* texture = NewTexture();
+    ReadStreamed(*texture, WriteStored(one), 0);
+    ASSERT_TRUE(texture->GetPixels32(0, buffer.data(), 16));
+    EXPECT_EQ(0x11, buffer[15].r);
+    texture->UploadTexture();
+    ASSERT_EQ(uploadsBefore + 1, device.uploads.size());
+    EXPECT_EQ(64, device.uploads.back().dataSize);
+}
+
 TEST_F(TextureTest, ATextureWithoutPixelsWritesZeroSizesAndOneMip)
 {
     Texture2D* texture = NewTexture();

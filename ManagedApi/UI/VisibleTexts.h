@@ -1,0 +1,25 @@
+#pragma once
+// The UI texts a person sees on the screen now, as a driver of the player reads them: every text
+// component that is active and enabled, whose canvas (and its root canvas) is active and enabled,
+// that its canvas renderer does not cull, with words that are not blank and an alpha above 0 (its
+// colour's times its canvas renderer's times the canvas groups' above it, up to one that ignores its
+// parents). Its words are the text's string with rich-text tags taken out (when the text supports
+// rich text) and line breaks as spaces; its rectangle the bounds of its rect transform's world
+// corners on the screen (a screen-space overlay's world units are pixels; other canvases through
+// their camera, a world-space canvas without one through the main camera), as fractions of the
+// screen with the origin at the top left. In the order of the screen, top to bottom, then left to
+// right. Main thread only, with the managed runtime up.
+#include <string>
+#include <vector>
+
+struct VisibleUIText
+{
+    std::string words;
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+[[nodiscard]] std::vector<VisibleUIText> CollectVisibleUITexts();
+
+// The words of a text's string: rich-text tags (b, i, size, color, material, quad, with their
+// values) taken out when richText is on, and line breaks (\n, \r) as spaces.
+[[nodiscard]] std::string VisibleUITextWords(const std::string& text, bool richText);
