@@ -829,6 +829,7 @@ namespace contentbuilder
             };
             GameSceneObject zone = TrackPart("HitZone", kept, Vector3f(0, -1.0f, 0));
             zone.tag = kPlayerTag;
+            zone.layer = GameNames::kPlayerLayer;  // where the enemies' bolts look for the runner
             zone.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 1.0f, 0), Vector3f(1.6f, 2.0f, 1.6f), 0.5f});
             zone.scripts.push_back(GameScriptOf(assets, "HitZoneRelay"));
             scene.Add(zone);

@@ -65,8 +65,9 @@ namespace contentbuilder
     inline constexpr float kRunGroundLength = 700.0f;
     inline constexpr int32_t kRunInitialSegments = 4;
     // The difficulty (the distance over the director's scale of 1500) at which the end stretch is
-    // chosen: about 40 seconds of running at the cruise speed, of the timed run's 50.
-    inline constexpr float kRunEndDifficulty = 0.8f;
+    // chosen (the end lies about 1,900 metres on): about 40 seconds of running at the cruise speed,
+    // of the timed run's 50.
+    inline constexpr float kRunEndDifficulty = 0.9f;
     inline constexpr float kRunKillVolumeY = -6.0f;
     inline constexpr const char* kRunLevelEndObject = "LevelEnd";
     inline constexpr const char* kRunKillVolumeObject = "KillVolume";
