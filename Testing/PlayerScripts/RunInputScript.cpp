@@ -68,7 +68,7 @@ namespace PlayerTests
         constexpr float kMenuX = 530, kMenuY = 420;
         constexpr float kRestartX = 220, kRestartY = 420;
         constexpr float kContinueX = 220, kDeclineX = 530, kContinueY = 560;
-        constexpr float kCardButtonX = 375, kCardButtonY = 180;
+        constexpr float kCardButtonX = 375, kCardButtonY = 215;
 
         // The touch controls (Testing/ContentBuilder/Game/GameContentHud.h): the stick at rest, the
         // fire and special buttons, and a stretch of the screen that no control covers.

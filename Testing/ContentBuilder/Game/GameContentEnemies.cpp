@@ -101,7 +101,8 @@ namespace contentbuilder
                 // The turret counts among the middle category (types 5 to 8), whose kill a weapon run asks for.
                 {GameNames::kTestTurretEnemy, GameNames::kTestTurretDefinition, kTestTurretColour, "hover", "aim", false, false, 5, kTestFamily, "Cube",
                  Vector3f(1.6f, 1.0f, 1.6f), 180.0f, false,
-                 {{"Radar", "Cube", Vector3f(0, 1.25f, 0), Vector3f(-90, 0, 0), Vector3f(0.7f, 0.12f, 0.05f), false, true},
+                 {{"Turret", "Cube", Vector3f(0, 0.45f, 0), none, Vector3f(0.4f, 0.6f, 0.4f), true, false},
+                  {"Radar", "Cube", Vector3f(0, 0.95f, 0), Vector3f(-90, 0, 0), Vector3f(0.7f, 0.12f, 0.05f), false, true},
                   {"LegFL", "Cube", Vector3f(-0.4f, -0.7f, 0.4f), none, Vector3f(0.12f, 0.4f, 0.12f), false, false},
                   {"LegFR", "Cube", Vector3f(0.4f, -0.7f, 0.4f), none, Vector3f(0.12f, 0.4f, 0.12f), false, false},
                   {"LegBL", "Cube", Vector3f(-0.4f, -0.7f, -0.4f), none, Vector3f(0.12f, 0.4f, 0.12f), false, false},

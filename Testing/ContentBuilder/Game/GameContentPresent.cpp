@@ -203,9 +203,9 @@ namespace contentbuilder
             PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardBarColour);
             PresentText(scene, assets, panel, "EnemyCardText", 300, 520, 500, 60);
             PresentText(scene, assets, panel, "EnemyCardDetail", 300, 590, 500, 60);
-            PresentImage(scene, assets, panel, "EnemyCardBarA", 300, 660, 400, 16, kCardBarColour);
-            PresentImage(scene, assets, panel, "EnemyCardBarB", 300, 700, 400, 16, kCardBarColour);
-            PresentImage(scene, assets, panel, "EnemyCardBarC", 300, 740, 400, 16, kCardBarColour);
+            PresentImage(scene, assets, panel, "EnemyCardBarA", 300, 660, 400, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarB", 300, 700, 400, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarC", 300, 740, 400, 16, kCardBarColour, true, true);
             PresentAddCardButton(scene, assets, content, panel, "EnemyCardClose", "EnemyCard");
         }
 

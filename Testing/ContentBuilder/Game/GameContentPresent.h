@@ -34,7 +34,7 @@ namespace contentbuilder
     inline constexpr const char* kEnemyCardObject = "EnemyCardPanel";
     inline constexpr const char* kPowerUpCardObject = "PowerUpCardPanel";
     // Both cards' button, below the card (layout points from the bottom left).
-    inline constexpr float kCardButtonX = 375, kCardButtonY = 180, kCardButtonWidth = 300, kCardButtonHeight = 100;
+    inline constexpr float kCardButtonX = 375, kCardButtonY = 215, kCardButtonWidth = 300, kCardButtonHeight = 80;
     inline constexpr const char* kCardButtonCaption = "Continue";
 
     // The HUD's player widgets on the game screen and the enemy card on its screen (one call line

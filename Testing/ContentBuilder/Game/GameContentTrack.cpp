@@ -529,11 +529,11 @@ namespace contentbuilder
                     {0.5f, 99.0f, {kEnemyKeys[8], kEnemyKeys[12], kEnemyKeys[14]}}},
                    false}},
                  1.0f, 4.0f,
-                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 1.0f}, {"ExtraLifePickup", 0.5f}},
+                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 2.0f}, {"ExtraLifePickup", 0.5f}},
                  {Vector3f(0, 1.0f, 40.0f), Vector3f(-2.5f, 1.0f, 85.0f), Vector3f(2.5f, 1.0f, 20.0f)},
                  {Vector3f(-4.0f, 0.75f, 90.0f), Vector3f(4.0f, 0.75f, 50.0f), Vector3f(0.0f, 0.75f, 115.0f)}, 0.6f, false, nullptr, Vector3f(0, 0, 0),
                  "AmmoPickup", {Vector3f(-4.5f, 1.0f, 60.0f), Vector3f(4.5f, 1.0f, 95.0f)}, 0.35f,
-                 "EffectPickup", {Vector3f(-1.5f, 1.0f, 10.0f), Vector3f(1.5f, 1.0f, 75.0f)}, 0.3f, 0.9f},
+                 "EffectPickup", {Vector3f(-1.5f, 1.0f, 10.0f), Vector3f(1.5f, 1.0f, 75.0f)}, 0.8f, 1.0f},
                 {kRunSegmentNames[2], kRunTailKey, kRunEndDifficulty, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, true},
                 {kRunSegmentNames[3], kRunTailKey, 0.0f, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, false},
             };
