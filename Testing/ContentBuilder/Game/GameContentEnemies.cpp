@@ -362,8 +362,8 @@ namespace contentbuilder
                 self->roundsPerMinute = 60;
                 self->maxRounds = 0;
                 self->heatCapacity = 0.0f;
-                self->spreadX = 3.0f;
-                self->spreadY = 1.0f;
+                self->spreadX = 2.0f;
+                self->spreadY = 0.0f;
                 if (bolt != nullptr)
                     self->projectilePrefab = EnemyTransformOf(bolt);
             };

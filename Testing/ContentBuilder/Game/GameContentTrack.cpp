@@ -499,8 +499,8 @@ namespace contentbuilder
         // The chain of a level: the opening stretch (an extra life, a hover enemy and a health
         // pick-up on the runner's lane), fights until the level's end stretch is chosen, then the
         // run-out for ever. A fight's three groups (the left lane, the right lane with a route across
-        // the track, and the centre far ahead) bring more enemies as the difficulty rises (one at
-        // the start, two from a third of the way, three from two thirds) and other kinds: the
+        // the track, and the centre far ahead) bring more enemies as the difficulty rises (two at
+        // the start, three from half way) and other kinds: the
         // harmless ground and air kinds first, then the swinging and diving ones and the first
         // turrets, then the sweeping turrets and the heavy ones. The centre group's turrets stand
         // in the runner's lane: a runner who stays there is shot.
@@ -524,11 +524,11 @@ namespace contentbuilder
                     {0.45f, 99.0f, {kEnemyKeys[10], kEnemyKeys[13], kEnemyKeys[9], kEnemyKeys[7]}}},
                    true},
                   {"Centre", Vector3f(0.0f, 1.2f, 115.0f),
-                   {{0.1f, 0.3f, {GameNames::kTestTurretEnemy, kEnemyKeys[4]}},
+                   {{0.0f, 0.3f, {GameNames::kTestTurretEnemy, kEnemyKeys[4]}},
                     {0.3f, 0.5f, {kEnemyKeys[8], kEnemyKeys[4], kEnemyKeys[10]}},
                     {0.5f, 99.0f, {kEnemyKeys[8], kEnemyKeys[12], kEnemyKeys[14]}}},
                    false}},
-                 1.0f, 4.0f,
+                 2.0f, 4.0f,
                  {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 2.0f}, {"ExtraLifePickup", 0.5f}},
                  {Vector3f(0, 1.0f, 40.0f), Vector3f(-2.5f, 1.0f, 85.0f), Vector3f(2.5f, 1.0f, 20.0f)},
                  {Vector3f(-4.0f, 0.75f, 90.0f), Vector3f(4.0f, 0.75f, 50.0f), Vector3f(0.0f, 0.75f, 115.0f)}, 0.6f, false, nullptr, Vector3f(0, 0, 0),
