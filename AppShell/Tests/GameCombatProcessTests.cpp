@@ -2,12 +2,13 @@
 // the tests' fixed frame time, driven only by the player's --input-script: from a fresh home the
 // tutorial is skipped and the timed run started; the runner never steers, holds left control (its
 // guns fire) and presses Return twice a second, which closes any card (its one button has the
-// focus) and takes any continue offer (its first button). The run's enemies therefore shoot it down,
+// focus) and takes any continue offer (its first button). The run's enemies therefore shoot at it
+// until it falls,
 // its own bolts fly down the track into the enemies ahead, and the enemy card (and the power-up
 // card, when a power-up shows) comes up over the run and closes back to it. A second start on the
 // same home plays the same way but clicks the offer's decline button before each Return: its offer
 // is declined into the defeat summary. The seed is the clock's, so the assertions hold for any run
-// such hands can play: a runner that stands in the turrets' fire is shot down.
+// such hands can play: a runner that stands in the turrets' fire is hurt and falls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,15 +90,16 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_EQ(std::string::npos, out.find("no pooled-object component")) << out;
     EXPECT_EQ(std::string::npos, out.find("outside the pool")) << out;
 
-    // Shot down: the enemies' bolts hurt the runner until it falls to them, the continue offer
-    // shows, Return takes it and the countdown revives the runner.
+    // Brought down: the enemies' bolts hurt the runner (each takes its charge; at none it falls to
+    // them, "Runner = hit") while the run drains its health ("Runner = exhausted"), the continue
+    // offer shows, Return takes it and the countdown revives the runner.
     const size_t begun = out.find("TimedRunDirector: BeginRun");
     ASSERT_NE(std::string::npos, begun) << out;
     const size_t hurt = out.find("Player: hurt", begun);
     ASSERT_NE(std::string::npos, hurt) << out;
-    const size_t shotDown = out.find("player_death | Runner = hit", hurt);
-    ASSERT_NE(std::string::npos, shotDown) << out;
-    const size_t offered = out.find("Player: down, continue offered", shotDown);
+    const size_t down = out.find("player_death | Runner = ", hurt);
+    ASSERT_NE(std::string::npos, down) << out;
+    const size_t offered = out.find("Player: down, continue offered", down);
     ASSERT_NE(std::string::npos, offered) << out;
     const size_t taken = out.find("Continue: taken", offered);
     ASSERT_NE(std::string::npos, taken) << out;

@@ -27,15 +27,18 @@ namespace
     constexpr int kSavedFrame = 209;
     // A frame while the lobby shows (it shows 90 frames before the driver clicks its play button).
     constexpr int kLobbyFrame = 80;
-    // A frame while the pause screen shows (P in the run's keys stretch, 200 frames before it ends).
-    constexpr int kPauseFrame = 820;
+    // Frames while the pause screen shows (P in the run's keys stretch, 200 frames before it ends;
+    // a card over the run holds the stretch a while): the test reads the first that shows its panel.
+    constexpr int kPauseFrames[] = {820, 920, 1020, 1120, 1220, 1320, 1420};
     // Frames around the first level's summary after the tutorial played to its end (it shows for
     // the 200 frames before the driver clicks its menu button): the test reads the first of them
     // that shows its panel. The level ends when the runner falls, which the pick-ups the run happens
     // to offer (the game's seed is the clock's) bring sooner or later, or at its clock's end: frames
-    // 100 apart over that whole stretch, so that the summary's 200 frames are in one of them.
-    constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250, 3350, 3450, 3550, 3650, 3750, 3850, 3950,
-                                      4050, 4150, 4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050};
+    // 100 apart over that whole stretch (the cards that open over the run hold it a while), so that
+    // the summary's 200 frames are in one of them.
+    constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250, 3350, 3450, 3550, 3650, 3750, 3850, 3950, 4050, 4150,
+                                      4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050, 5150, 5250, 5350, 5450, 5550,
+                                      5650, 5750, 5850, 5950, 6050, 6150, 6250, 6350, 6450, 6550, 6650, 6750, 6850, 6950};
     // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
     // from about frame 1900, the runner falls near 2800).
     constexpr int kLevelFrame = 2300;
@@ -294,10 +297,12 @@ TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringSt
 TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButtons)
 {
     const std::filesystem::path folder = FreshTestFolder("game-pause");
-    const std::string picture = (folder / "pause.png").string();
+    std::string pauseSaves;
+    for (int saved : kPauseFrames)
+        pauseSaves += " --save-frame " + std::to_string(saved) + " '" + (folder / ("pause" + std::to_string(saved) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=keys env -u VELTO_GAME_CONTROLS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-                                          "' --frames 4000 --save-frame " + std::to_string(kPauseFrame) + " '" + picture + "'");
+                                          "' --frames 4000" + pauseSaves);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     const size_t pressed = out.find("RunInput: p down");
@@ -306,14 +311,26 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
     ASSERT_NE(std::string::npos, opened) << out;
     ASSERT_NE(std::string::npos, out.find("RunInput: done", opened)) << out;
 
-    SavedFrame frame;
-    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
     namespace cb = contentbuilder;
-    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
     // The panel's colour beside its buttons: the frame is the pause screen's.
-    EXPECT_LE(SavedFrameDeviation(frame, int((cb::kPausePanelX - cb::kPausePanelWidth / 2 + 20) * scale), int(cb::kPausePanelY * scale),
-                                  cb::kContinuePanelColour),
-              3);
+    SavedFrame frame;
+    float scale = 1;
+    bool shown = false;
+    for (int saved : kPauseFrames)
+    {
+        SavedFrame candidate;
+        if (!ReadSavedPNG((folder / ("pause" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels))
+            continue;
+        scale = std::sqrt(float(candidate.width) / kReferenceWidth * float(candidate.height) / kReferenceHeight);
+        if (SavedFrameDeviation(candidate, int((cb::kPausePanelX - cb::kPausePanelWidth / 2 + 20) * scale), int(cb::kPausePanelY * scale),
+                                cb::kContinuePanelColour) <= 3)
+        {
+            frame = std::move(candidate);
+            shown = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(shown) << "no saved frame shows the pause screen's panel\n" << out;
     EXPECT_GE(CaptionTexels(frame, cb::kPauseResumeX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "resume";
     EXPECT_GE(CaptionTexels(frame, cb::kPauseMenuX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "menu";
     std::filesystem::remove_all(folder);

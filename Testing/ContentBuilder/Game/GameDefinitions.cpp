@@ -234,7 +234,7 @@ namespace contentbuilder
             json.Int("enemyValue1", row.hitPoints).Int("enemyValue2", row.killPoints).Int("enemyValue3", row.stopDistance);
             json.Int("enemyValue4", row.engageHard).Int("enemyValue5", row.engageEasy).Int("enemyValue6", row.activation);
             json.BeginMember("range").Int("low", row.health).Float("high", row.speed).End();
-            json.Text("speciesKey", row.key).Float("cardBar1", std::min(1.0, row.health / 18.0)).Float("cardBar2", std::min(1.0, row.speed / 16.0));
+            json.Text("speciesKey", row.key).Float("cardBar1", std::min(1.0, row.health / 30.0)).Float("cardBar2", std::min(1.0, row.speed / 16.0));
             json.Float("cardBar3", std::min(1.0, row.slotDamage / 40.0));
             json.Text("prefabName", row.description).Text("cardName", row.detail).End();
         }
