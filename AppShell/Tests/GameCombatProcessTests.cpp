@@ -118,7 +118,7 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     ASSERT_NE(std::string::npos, card) << out;
     std::smatch species;
     const std::string afterCard = out.substr(card);
-    ASSERT_TRUE(std::regex_search(afterCard, species, std::regex("Enemy card: ([A-Z][A-Za-z]+)\\n"))) << out;
+    ASSERT_TRUE(std::regex_search(afterCard, species, std::regex("Enemy card: ([A-Z][A-Za-z]+)(<|\\n)"))) << out;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
     const std::vector<ScriptedText>* enemyCard = ListingWith(listings, species[1].str());
     ASSERT_NE(nullptr, enemyCard) << out;

@@ -29,16 +29,15 @@ namespace
     constexpr int kLobbyFrame = 80;
     // Frames while the pause screen shows (P in the run's keys stretch, 200 frames before it ends;
     // a card over the run holds the stretch a while): the test reads the first that shows its panel.
-    constexpr int kPauseFrames[] = {820, 920, 1020, 1120, 1220, 1320, 1420};
+    constexpr int kPauseFrames[] = {820, 860, 900, 940, 980};
     // Frames around the first level's summary after the tutorial played to its end (it shows for
     // the 200 frames before the driver clicks its menu button): the test reads the first of them
     // that shows its panel. The level ends when the runner falls, which the pick-ups the run happens
     // to offer (the game's seed is the clock's) bring sooner or later, or at its clock's end: frames
-    // 100 apart over that whole stretch (the cards that open over the run hold it a while), so that
-    // the summary's 200 frames are in one of them.
-    constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250, 3350, 3450, 3550, 3650, 3750, 3850, 3950, 4050, 4150,
-                                      4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050, 5150, 5250, 5350, 5450, 5550,
-                                      5650, 5750, 5850, 5950, 6050, 6150, 6250, 6350, 6450, 6550, 6650, 6750, 6850, 6950};
+    // 100 apart over that whole stretch (its enemies bring it sooner, the cards that open over the
+    // run hold it a while), so that the summary's 200 frames are in one of them.
+    constexpr int kSummaryFrames[] = {2050, 2150, 2250, 2350, 2450, 2550, 2650, 2750, 2850, 2950, 3050, 3150, 3250, 3350, 3450,
+                                      3550, 3650, 3750, 3850, 3950, 4050, 4150, 4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050};
     // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
     // from about frame 1900, the runner falls near 2800).
     constexpr int kLevelFrame = 2300;
