@@ -40,7 +40,7 @@ namespace
                                       3550, 3650, 3750, 3850, 3950, 4050, 4150, 4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050};
     // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
     // from about frame 1900, the runner falls near 2800).
-    constexpr int kLevelFrame = 2300;
+    constexpr int kLevelFrames[] = {1950, 2050, 2150, 2300};
     // The first character's picture on the shop's display badge: its body's blue (the generated
     // pictures' fourth colour, Testing/ContentBuilder/Game/GameContentUI.cpp).
     constexpr int kBadgeBlue[3] = {60, 170, 240};
@@ -157,8 +157,8 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     std::string saves;
     for (int frame : kSummaryFrames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("summary" + std::to_string(frame) + ".png")).string() + "'";
-    const std::string levelPicture = (folder / "level.png").string();
-    saves += " --save-frame " + std::to_string(kLevelFrame) + " '" + levelPicture + "'";
+    for (int frame : kLevelFrames)
+        saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("level" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 12000" + saves);
@@ -250,10 +250,22 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
 
     // The first level's run, its HUD up: nothing of the shop the tutorial went through stands in the
     // level (the display model it left on the shop's stage carried the character's badge there).
+    // (The first of the saved frames with the HUD up: a card or the runner's fall may hold it.)
     SavedFrame levelFrame;
-    ASSERT_TRUE(ReadSavedPNG(levelPicture, levelFrame.width, levelFrame.height, levelFrame.pixels)) << out;
+    bool levelShown = false;
+    for (int saved : kLevelFrames)
+    {
+        SavedFrame candidate;
+        if (ReadSavedPNG((folder / ("level" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels) &&
+            CaptionTexels(candidate, kMenuX, kMenuY, kMenuWidth, kMenuHeight) >= 20u)
+        {
+            levelFrame = std::move(candidate);
+            levelShown = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(levelShown) << "the level's HUD is not up in a saved frame";
     const float levelScale = std::sqrt(float(levelFrame.width) / kReferenceWidth * float(levelFrame.height) / kReferenceHeight);
-    ASSERT_GE(CaptionTexels(levelFrame, kMenuX, kMenuY, kMenuWidth, kMenuHeight), 20u) << "the level's HUD is not up in the saved frame";
     // Below the HUD's bars, above its item buttons.
     const ColourTexels badge = FindColourTexels(levelFrame, 0, int(250 * levelScale), levelFrame.width, int(1050 * levelScale), {kBadgeBlue});
     EXPECT_LT(badge.count, 50u) << "a character's badge stands in the level at (" << badge.left << ", " << badge.bottom << ")";
