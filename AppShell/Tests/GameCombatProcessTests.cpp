@@ -6,8 +6,8 @@
 // until it falls,
 // its own bolts fly down the track into the enemies ahead, and the enemy card (and the power-up
 // card, when a power-up shows) comes up over the run and closes back to it. A second start on the
-// same home plays the same way but clicks the offer's decline button before each Return: its offer
-// is declined into the defeat summary. The seed is the clock's, so the assertions hold for any run
+// same home plays the same way but clicks, instead of Return, the offer's decline button and the
+// card's button: its offer is declined into the defeat summary. The seed is the clock's, so the assertions hold for any run
 // such hands can play: a runner that stands in the turrets' fire is hurt and falls.
 #include <gtest/gtest.h>
 
@@ -27,6 +27,8 @@ namespace
     // The continue offer's decline button (layout point 530, 560 of the 750 x 1334 screen, from the
     // bottom left) in fractions from the top left.
     constexpr const char* kDeclinePoint = "0.7067 0.5802";
+    // The cards' continue button (375, 215 from the bottom left; clear of the HUD's item buttons).
+    constexpr const char* kCardButtonPoint = "0.5 0.825";
 
     // The careless hands' script: from the start (the tutorial skipped on a fresh home) to the run,
     // then `rounds` rounds of a text listing, the decline click when asked, Return and 14 frames.
@@ -39,9 +41,13 @@ namespace
         for (int i = 0; i < rounds; ++i)
         {
             script += "texts\n";
+            // Declining hands click the offer's decline button and the card's button (a click on
+            // nothing takes the keyboard's focus away, so they do not press Return).
             if (decline)
-                script += std::string("click ") + kDeclinePoint + "\n";
-            script += "key Return\nwait-frames 14\n";
+                script += std::string("click ") + kDeclinePoint + "\nclick " + kCardButtonPoint + "\n";
+            else
+                script += "key Return\n";
+            script += "wait-frames 14\n";
         }
         return script + "quit\n";
     }
