@@ -46,6 +46,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace ve = VeltoEngine;
 
@@ -325,5 +326,7 @@ int main(int argc, char** argv)
         std::printf("full look / look off, processor time a frame: %.2fx\n", full.processMsPerFrame / best[0].processMsPerFrame);
     std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
                 best[1].processMsPerFrame / best[0].processMsPerFrame);
+    ReportGoal("GameFrame look on / off", best[1].processMsPerFrame / best[0].processMsPerFrame, 1.3, GoalBound::kAtMost);
+    ReportGoal("GameFrame ms a frame with the look on", best[1].processMsPerFrame, 40.0, GoalBound::kAtMost);
     return 0;
 }
