@@ -73,6 +73,11 @@ def parse_output(name, output):
 
 
 def table(results, cores, started, finished, pinned):
+    # A row kept from an earlier run dates from its log's time.
+    times = [r["finished"] for r in results if r.get("finished")]
+    if times:
+        started = min([started] + times)
+        finished = max([finished] + times)
     loads = [float(r["load"]) for r in results if r["load"] != "?"]
     load_text = f"{min(loads):.1f} to {max(loads):.1f}" if loads else "unknown"
     lines = [
@@ -119,6 +124,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=1200, help="seconds before a benchmark is stopped (default: 1200)")
     parser.add_argument("--only", metavar="REGEX", default="",
                         help="run only the benchmarks whose names match; the others' rows come from their last logs")
+    parser.add_argument("--logs-only", action="store_true", help="run nothing: write the table from the last logs")
     parser.add_argument("--doc", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "benchmarks.md"))
     parser.add_argument("--no-doc", action="store_true", help="print the table instead of writing the document")
     args = parser.parse_args()
@@ -127,7 +133,9 @@ def main():
     if not os.path.isdir(directory):
         sys.exit(f"{directory}: no such directory (build the benchmarks first)")
     programs = [p for p in benchmark_programs(directory) if re.search(args.only, os.path.basename(p))]
-    if not programs:
+    if args.logs_only:
+        args.only, programs = args.only or ".", []
+    elif not programs:
         sys.exit(f"{directory}: no benchmark programs")
     log_dir = os.path.join(args.build, "benchmark-logs")
     os.makedirs(log_dir, exist_ok=True)
@@ -147,7 +155,9 @@ def main():
             log = os.path.join(log_dir, name + ".txt")
             if name not in ran and os.path.exists(log):
                 with open(log, errors="replace") as f:
-                    results.append(parse_output(name, f.read()))
+                    result = parse_output(name, f.read())
+                result["finished"] = datetime.datetime.fromtimestamp(os.path.getmtime(log), datetime.timezone.utc)
+                results.append(result)
         results.sort(key=lambda r: r["name"])
     generated = table(results, os.cpu_count(), started, finished, args.pin)
     if args.no_doc:
