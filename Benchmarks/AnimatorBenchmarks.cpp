@@ -323,7 +323,7 @@ int main(int argc, char** argv)
                             "%.2fx the loop's time (mean times: %.2fx) (%s the %.1fx goal; %ld cores)\n",
                             r.workers, r.parallelBest, r.serialBest, ratio, 1.0 / r.speedUpMean, ratio <= kGoal ? "within" : "ABOVE", kGoal,
                             sysconf(_SC_NPROCESSORS_ONLN));
-                ReportGoal("Animator, " + std::to_string(r.workers) + " workers", ratio, kGoal, GoalBound::kAtMost);
+                ReportGoal("Animator, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), ratio, kGoal, GoalBound::kAtMost);
             }
         }
         g_Scene = nullptr;
