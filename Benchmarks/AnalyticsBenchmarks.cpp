@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "ManagedApi/VeltoConnectModule/AnalyticsApi.h"
 #include "Modules/CloudWebServices/CloudClock.h"
@@ -163,8 +164,11 @@ int main(int argc, char** argv)
     std::printf("queued:   %s\nbaseline: %s\n", g_Link.last.c_str(), g_BaselineLine.c_str());
     const double eventRate = reporter.BestRate("BM_AnalyticsCustomEvent"), writeRate = reporter.BestRate("BM_JSONWriteBaseline");
     if (eventRate > 0 && writeRate > 0)
+    {
         std::printf("Analytics.CustomEvent with three parameters / JSONWrite of the same line: %.2fx the time (%s the 3x goal)\n",
                     writeRate / eventRate, writeRate / eventRate <= 3.0 ? "meets" : "misses");
+        ReportGoal("Analytics", writeRate / eventRate, 3.0, GoalBound::kAtMost);
+    }
     if (const double nativeRate = reporter.BestRate("BM_AnalyticsNativeCustomEvent"); nativeRate > 0 && writeRate > 0)
         std::printf("the native event alone (built, checked, written) / JSONWrite of the same line: %.2fx the time\n", writeRate / nativeRate);
     g_Service->Release();

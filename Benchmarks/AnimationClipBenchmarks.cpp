@@ -8,6 +8,7 @@
 #include "Runtime/Animation/MuscleClip.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Testing/AnimationWriter/AnimationClipWriter.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {

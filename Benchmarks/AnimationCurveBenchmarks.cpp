@@ -4,6 +4,7 @@
 
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {

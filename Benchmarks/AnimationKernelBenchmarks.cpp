@@ -11,6 +11,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Testing/AnimationWriter/HumanRigWriter.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {
@@ -122,4 +123,4 @@ namespace
     BENCHMARK(TRSMatrixChainBaseline);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunSpeedUpGoalMain(argc, argv, "AnimationKernel", "PoseToGlobalAndMatrices", "TRSMatrixChainBaseline", 1.3); }

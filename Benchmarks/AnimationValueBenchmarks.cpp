@@ -12,6 +12,7 @@
 #include "Runtime/Animation/ValueArray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {
@@ -198,4 +199,4 @@ namespace
     BENCHMARK(PlainArrayAccumulateBaseline);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunSpeedUpGoalMain(argc, argv, "AnimationValue", "ValueArrayAccumulateFourInputs", "PlainArrayAccumulateBaseline", 1.0); }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/SpeedUpRuns.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv)
                             "%.2fx the loop's time (mean times: %.2fx) (%s the %.1fx goal; %ld cores)\n",
                             r.workers, r.parallelBest, r.serialBest, ratio, 1.0 / r.speedUpMean, ratio <= kGoal ? "within" : "ABOVE", kGoal,
                             sysconf(_SC_NPROCESSORS_ONLN));
+                ReportGoal("Animator, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), ratio, kGoal, GoalBound::kAtMost);
             }
         }
         g_Scene = nullptr;

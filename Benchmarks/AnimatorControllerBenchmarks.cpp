@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferStream.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Testing/AnimationWriter/ControllerConstantWriter.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {

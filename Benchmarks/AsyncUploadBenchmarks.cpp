@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -169,9 +170,12 @@ int main(int argc, char** argv)
     const double streamed = reporter.BestRate("BM_StreamedAsyncUpload");
     const double direct = reporter.BestRate("BM_ReadAndUploadDirect");
     if (streamed > 0 && direct > 0)
+    {
         printf("32 streamed 1024 x 1024 RGBA32 textures: %.1f ms through the time-sliced upload, %.1f ms read and uploaded directly: "
                "%.2fx the direct time; the longest upload step %.2f ms (2 ms slice)\n",
                1e3 * kTextureCount / streamed, 1e3 * kTextureCount / direct, direct / streamed, s_LongestStepMs);
+        ReportGoal("AsyncUpload longest step, ms", s_LongestStepMs, 2.0, GoalBound::kAtMost);
+    }
     for (Texture2D* texture : s_Textures)
         DeleteEngineObject(texture);
     s_Textures.clear();

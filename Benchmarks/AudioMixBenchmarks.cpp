@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Modules/Audio/Public/AudioEffectHost.h"
 #include "Platform/SoundKit/SoundKit.h"
@@ -168,6 +169,7 @@ int main(int argc, char** argv)
         const double slower = plainRate / kitRate;
         std::printf("Sound kit mix of 32 channels / plain loop, 10 s of 48 kHz stereo: %.2fx the loop's time (%s the goal of at most 2x)\n", slower,
                     slower <= 2.0 ? "meets" : "ABOVE");
+        ReportGoal("AudioMix", slower, 2.0, GoalBound::kAtMost);
         std::printf("Sound kit mix against real time: %.0fx faster than real time\n", kitRate * 10.0);
     }
     benchmark::Shutdown();

@@ -8,6 +8,8 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkGoal.h"
+
 class BestRateReporter : public benchmark::ConsoleReporter
 {
 public:

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Modules/UI/CanvasBatching.h"
 #include "Modules/UI/CanvasGeometry.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv)
                "4,000 vertices and 6,000 indices: %.0f us: %.2fx the time%s\n",
                g_Result.batches, GetJobQueueThreadCount(), g_Result.rebuildBest * 1e6, g_Result.serialBest * 1e6, ratio,
                !checked ? " (not checked: fewer than 4 cores)" : within ? " ok, within 3x" : " FAILED: above 3x");
+        ReportGoal("CanvasBatching", ratio, kCeiling, GoalBound::kAtMost);
     }
 
     s_Device->EndAllGeometryJobs();

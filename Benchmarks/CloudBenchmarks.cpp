@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Modules/CloudWebServices/CloudEventQueue.h"
@@ -191,8 +192,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double queueRate = reporter.BestRate("BM_CloudEventQueueArchive"), fwriteRate = reporter.BestRate("BM_FwriteBaseline");
     if (queueRate > 0 && fwriteRate > 0)
+    {
         std::printf("event queue and archive / fwrite, 100,000 events of about 200 bytes in blocks of 300: %.2fx as fast (%s the 0.5x goal)\n",
                     queueRate / fwriteRate, queueRate / fwriteRate >= 0.5 ? "meets" : "misses");
+        ReportGoal("Cloud", queueRate / fwriteRate, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     g_Lines.clear();
     (void)std::system(("rm -rf '" + g_Folder + "'").c_str());

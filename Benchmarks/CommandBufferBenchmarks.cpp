@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "ManagedApi/CoreModule/CommandBufferApi.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
@@ -103,8 +104,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double managedRate = reporter.BestRate("BM_DrawMeshThroughManagedCommandBuffer"), direct = reporter.BestRate("BM_DrawMeshDirect");
     if (managedRate > 0 && direct > 0)
+    {
         std::printf("DrawMesh through the managed command buffer / direct, speed: %.2f (%s the 0.5 floor)\n", managedRate / direct,
                     managedRate / direct >= 0.5 ? "at or above" : "BELOW");
+        ReportGoal("CommandBuffer", managedRate / direct, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     DeleteEngineObject(g_Material);
     DeleteEngineObject(g_Mesh);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/Misc/ComponentRules/BatchDelete.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
@@ -119,9 +120,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double rules = reporter.BestRate("BM_DestroyObjectChecked"), plain = reporter.BestRate("BM_DeleteEngineObjectOneByOne");
     if (rules > 0 && plain > 0)
+    {
         std::printf("DestroyObjectChecked / DeleteEngineObject one by one, main-thread time for 10,000 game objects: %.2fx (%s the 0.8x "
                     "ceiling)\n",
                     plain / rules, plain / rules < 0.8 ? "within" : "ABOVE");
+        ReportGoal("ComponentRules", plain / rules, 0.8, GoalBound::kAtMost);
+    }
     ShutdownBatchDeleteThread();
     benchmark::Shutdown();
     environment.TearDown();

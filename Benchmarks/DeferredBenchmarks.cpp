@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
         std::printf("1,000 quads under 16 point lights, processor time of the drawing thread: %.2f ms a frame deferred, %.2f ms forward: "
                     "%.2fx the time%s\n",
                     1e3 * count / deferred, 1e3 * count / forward, ratio, ratio <= kDeferredExpected ? "" : " (above the expected 0.8x)");
+        ReportGoal("Deferred", ratio, kDeferredExpected, GoalBound::kAtMost);
     }
     const double deferredWall = reporter.BestWallSeconds("BM_DeferredPath"), forwardWall = reporter.BestWallSeconds("BM_ForwardPath");
     if (deferredWall > 0 && forwardWall > 0)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/ManagedBenchmarkMain.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Events.h"
@@ -87,6 +88,7 @@ namespace
         const double direct = reporter.BestRate("DirectDelegateInvoke");
         std::printf("event invoke / direct delegate invoke speed: %.2f (expected at least 0.70)\n",
                     direct > 0 ? reporter.BestRate("EventInvoke") / direct : 0.0);
+        ReportGoal("Event", direct > 0 ? reporter.BestRate("EventInvoke") / direct : 0.0, 0.7, GoalBound::kAtLeast);
     }
 }
 

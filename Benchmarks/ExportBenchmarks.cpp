@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/Export/Tests/ExportTestSupport.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -86,8 +87,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double calls = reporter.BestRate("BM_PositionsThroughInternalCalls"), direct = reporter.BestRate("BM_PositionsDirect");
     if (calls > 0 && direct > 0)
+    {
         std::printf("Positions through internal calls / direct, transforms per second: %.2f (%s the 0.5 floor)\n", calls / direct,
                     calls / direct >= 0.5 ? "above" : "BELOW");
+        ReportGoal("Export", calls / direct, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

@@ -11,6 +11,7 @@
 #include "Runtime/Files/ArchiveFileSystem.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {
@@ -148,6 +149,7 @@ int main(int argc, char** argv)
     {
         const double ratio = gArchiveRate / gDirectRate;
         printf("archive file system / direct LZ4 decode: %.3f (%s the 0.8 floor)\n", ratio, ratio >= 0.8 ? "meets" : "BELOW");
+        ReportGoal("File", ratio, 0.95, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();
     return 0;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/GILightsBenchmarks.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -474,8 +475,11 @@ int main(int argc, char** argv)
     const double one = reporter.BestWallSeconds("BM_KitFrame");
     const double all = reporter.BestWallSeconds("BM_KitFrameAllProcessors");
     if (plain > 0 && one > 0)
+    {
         std::printf("16 rooms of 64 x 64, kit frame with one worker / plain loop: %.2fx the time (%s the 1.25x limit)\n", one / plain,
                     one / plain <= 1.25 ? "within" : "beyond");
+        ReportGoal("GI", one / plain, 1.25, GoalBound::kAtMost);
+    }
     if (plain > 0 && all > 0)
         std::printf("with %d workers: %.3f ms a frame, %.2fx the plain loop's time\n", processors, all * 1e3, all / plain);
     ReportGILightsBenchmarks(reporter);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/GILightsBenchmarks.h"
 #include "Runtime/Camera/LightTypes.h"
 #include "Runtime/Camera/Lighting/Light.h"
@@ -134,5 +135,6 @@ void ReportGILightsBenchmarks(const BestRateReporter& reporter)
         std::printf("GI frame with 256 unchanged realtime lights and an unchanged environment / their 256 light hashes alone: %.2fx the "
                     "time (%s the 1.3x limit)\n",
                     ratio, ratio <= 1.3 ? "within" : "beyond");
+        ReportGoal("GILights", ratio, 1.3, GoalBound::kAtMost);
     }
 }

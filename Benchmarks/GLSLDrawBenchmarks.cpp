@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv)
         const double ratio = direct / device_;
         printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time%s\n", 1e6 / device_,
                1e6 / direct, ratio, ratio <= 1.5 ? "" : " (above the expected 1.5x)");
+        ReportGoal("GLSLDraw", ratio, 1.5, GoalBound::kAtMost);
     }
     s_Device->DeleteBuffer(s_Vertices);
     s_Device->DeleteBuffer(s_Indices);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
             const double ratio = cached / direct;
             printf("three redundant requests: %.1f ns through the cache, %.1f ns directly: the cache is %.1fx as fast%s\n",
                    1e9 / cached, 1e9 / direct, ratio, ratio >= 5.0 ? "" : " (below the expected 5x)");
+            ReportGoal("GLStateCache", ratio, 5.0, GoalBound::kAtLeast);
         }
     }
     ShutdownDisplayForGLES();

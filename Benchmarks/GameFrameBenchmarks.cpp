@@ -49,6 +49,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace ve = VeltoEngine;
 
@@ -396,6 +397,8 @@ int main(int argc, char** argv)
         std::printf("full look / look off, processor time a frame: %.2fx\n", full.processMsPerFrame / best[0].processMsPerFrame);
     std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
                 best[1].processMsPerFrame / best[0].processMsPerFrame);
+    ReportGoal("GameFrame look on / off", best[1].processMsPerFrame / best[0].processMsPerFrame, 1.3, GoalBound::kAtMost);
+    ReportGoal("GameFrame ms a frame with the look on", best[1].processMsPerFrame, 40.0, GoalBound::kAtMost);
     if (memoryRuns)
         for (const char* look : {"on", "off"})
         {
@@ -409,6 +412,8 @@ int main(int argc, char** argv)
             std::printf("memory, look %-3s resident %6.1f MB after 300 frames, %6.1f MB after 2,000, %6.1f MB after 10,000: %+.1f MB after frame 300 "
                         "(goal: at most 2 MB), quality level %d\n",
                         look, resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0, (resident[2] - resident[0]) / 1024.0, level);
+            ReportGoal(std::string("GameFrame memory growth after frame 300, look ") + look + ", MB", (resident[2] - resident[0]) / 1024.0, 2.0,
+                       GoalBound::kAtMost);
         }
     return 0;
 }

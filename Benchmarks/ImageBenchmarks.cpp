@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -129,8 +130,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_CreateMipMap"), plainRate = reporter.BestRate("BM_PlainMipChainBaseline");
     if (engineRate > 0 && plainRate > 0)
+    {
         std::printf("CreateMipMap / plain loop, full mip chain of a 1024 x 1024 RGBA32 image: %.2fx as fast (%s the 1.2x goal)\n",
                     engineRate / plainRate, engineRate / plainRate >= 1.2 ? "meets" : "BELOW");
+        ReportGoal("Image", engineRate / plainRate, 1.2, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     StopEngine();
     return 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -73,8 +74,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double resizeRate = reporter.BestRate("BM_ResizeMitchell"), blitRate = reporter.BestRate("BM_BilinearBlitBaseline");
     if (resizeRate > 0 && blitRate > 0)
+    {
         std::printf("Mitchell resize / bilinear blit, 2048 x 2048 RGBA8 to 1024 x 1024: %.2fx the time (%s the 6x limit)\n",
                     blitRate / resizeRate, blitRate / resizeRate <= 6.0 ? "within" : "OVER");
+        ReportGoal("ImageResampler", blitRate / resizeRate, 6.0, GoalBound::kAtMost);
+    }
     benchmark::Shutdown();
     StopEngine();
     return 0;

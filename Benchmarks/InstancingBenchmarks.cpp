@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -212,6 +213,7 @@ int main(int argc, char** argv)
                frame / batch, frame / instanced, frame / perObject);
         printf("the batch takes %.2fx the raw instanced time%s and %.2fx the raw per-object time\n", ratio,
                ratio <= 1.5 ? "" : " (above the expected 1.5x)", perObject / batch);
+        ReportGoal("Instancing", ratio, 1.5, GoalBound::kAtMost);
     }
     delete s_Queue;
     delete s_Scene;

@@ -5,6 +5,8 @@
 #include <vector>
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkGoal.h"
+
 inline void InitializeInterleaved(int argc, char** argv)
 {
     std::vector<char*> arguments(argv, argv + argc);

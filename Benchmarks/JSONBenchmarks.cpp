@@ -14,6 +14,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "Modules/JSONSerialize/JSONScriptFields.h"
@@ -326,9 +327,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engine = reporter.BestRate("BM_JsonUtilityToJsonFromJson"), library = reporter.BestRate("BM_LibraryBuildPrintParseRead");
     if (engine > 0 && library > 0)
+    {
         std::printf("ToJson and FromJson of a %zu-byte save / the same with the JSON library directly, round trips per second: %.2f (%s the 0.5 "
                     "floor)\n",
                     gTextBytes, engine / library, engine / library >= 0.5 ? "above" : "BELOW");
+        ReportGoal("JSON", engine / library, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     CleanupManagedSerialization();
     DeleteEngineObject(scriptManager);

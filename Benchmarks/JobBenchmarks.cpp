@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/SpeedUpRuns.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv)
                "(mean times: %.2fx)%s\n",
                r.workers, r.workers == 1 ? "" : "s", cores, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
                !checked ? " (not checked: 1 core)" : passed ? " ok, at least 1.6x" : " FAILED: below 1.6x");
+        ReportGoal("Job, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, kRequiredSpeedUp, GoalBound::kAtLeast);
         if (checked && !passed)
             ok = false;
     }

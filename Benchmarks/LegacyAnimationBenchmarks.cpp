@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/LegacyAnimation.h"
@@ -196,8 +197,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_LegacyAnimationUpdate"), plainRate = reporter.BestRate("BM_PlainBlendLoop");
     if (engineRate > 0 && plainRate > 0)
+    {
         std::printf("legacy animation update / plain blend loop, time for 200 components of 20 transforms: %.2fx (%s the 1.5x goal)\n",
                     plainRate / engineRate, plainRate / engineRate <= 1.5 ? "within" : "ABOVE");
+        ReportGoal("LegacyAnimation", plainRate / engineRate, 1.5, GoalBound::kAtMost);
+    }
     g_Scene = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/Camera/Lighting/LightProbeInterpolation.h"
 #include "Runtime/Camera/Lighting/LightProbes.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv)
         const double ratio = fast / baseline;
         std::printf("Light probes, 100,000 lookups through 1,000 tetrahedra walked from the previous hint / tested cell by cell: %.2fx faster (%s the goal of at least 20x)\n",
                     ratio, ratio >= 20.0 ? "meets" : "BELOW");
+        ReportGoal("LightProbe", ratio, 20.0, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();
     return 0;

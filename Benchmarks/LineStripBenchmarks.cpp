@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/SpeedUpRuns.h"
 #include "Platform/EGL/EGLShell.h"
@@ -204,6 +205,7 @@ int main(int argc, char** argv)
         printf("1,000 line strips of 64 positions: jobs on %d workers + main thread %.0f us, one thread %.0f us: %.2fx (mean times: %.2fx)%s\n",
                kWorkers, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
                !checked ? " (not checked: fewer than 4 cores)" : passed ? " ok, at least 2x" : " FAILED: below 2x");
+        ReportGoal("LineStrip, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, kRequiredSpeedUp, GoalBound::kAtLeast);
         if (checked && !passed)
             ok = false;
     }

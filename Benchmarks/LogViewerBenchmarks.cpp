@@ -21,6 +21,7 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {
@@ -136,6 +137,7 @@ namespace
         const double baseline = reporter.BestWallSeconds("LoggingWithoutHandler");
         std::printf("logging with the viewer / logging without a handler, time: %.2f (expected at most 2.00)\n",
                     baseline > 0 ? reporter.BestWallSeconds("LoggingWithViewer") / baseline : 0.0);
+        ReportGoal("LogViewer", baseline > 0 ? reporter.BestWallSeconds("LoggingWithViewer") / baseline : 0.0, 2.0, GoalBound::kAtMost);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {

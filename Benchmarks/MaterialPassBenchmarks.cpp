@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -204,6 +205,7 @@ int main(int argc, char** argv)
         const double ratio = direct / material;
         printf("Material pass: %.1f ns through Material::SetPassWithShader, %.1f ns binding prebuilt streams and states: %.2fx the direct time%s\n",
                1e9 / material, 1e9 / direct, ratio, ratio <= 5.0 ? "" : " (above the expected 5x)");
+        ReportGoal("MaterialPass", ratio, 5.0, GoalBound::kAtMost);
     }
 
     for (Material* material : s_Materials)

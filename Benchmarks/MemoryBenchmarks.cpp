@@ -14,6 +14,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/EngineStart.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {

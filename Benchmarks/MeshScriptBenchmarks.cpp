@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -134,8 +135,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double managedRate = reporter.BestRate("BM_MeshRefillThroughManagedSetters"), direct = reporter.BestRate("BM_MeshRefillDirect");
     if (managedRate > 0 && direct > 0)
+    {
         std::printf("Mesh refill through managed setters / direct, time: %.2f (%s the 1.3 ceiling)\n", direct / managedRate,
                     direct / managedRate <= 1.3 ? "within" : "ABOVE");
+        ReportGoal("MeshScript", direct / managedRate, 1.3, GoalBound::kAtMost);
+    }
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
         const double ratio = direct / mesh;
         printf("65,536 vertices of 32 bytes and 98,304 16-bit indices: %.3f ms through Mesh::UploadBuffers, %.3f ms through glBufferData: %.2fx the direct time%s\n",
                1e3 / mesh, 1e3 / direct, ratio, ratio <= 1.25 ? "" : " (above the expected 1.25x)");
+        ReportGoal("MeshUpload", ratio, 1.25, GoalBound::kAtMost);
     }
     DeleteEngineObject(s_Mesh);
     s_Mesh = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 // Runs the benchmarks the command line selects; the reporter then holds their best rates.
 inline void RunMetalBenchmarks(int argc, char** argv, BestRateReporter& reporter)
@@ -31,4 +32,5 @@ inline void PrintMetalRatio(const BestRateReporter& reporter, const char* what, 
     if (!met)
         std::snprintf(note, sizeof(note), " (%s the expected %gx)", invert ? "above" : "below", expected);
     std::printf("%s: %.1f ns %s, %.1f ns %s: %s %.*fx%s\n", what, 1e9 / first, firstText, 1e9 / second, secondText, ratioText, ratio < 10 ? 2 : 1, ratio, note);
+    ReportGoal(what, ratio, expected, invert ? GoalBound::kAtMost : GoalBound::kAtLeast);
 }

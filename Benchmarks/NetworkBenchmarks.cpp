@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/PeerTransport/BitStream.h"
@@ -124,8 +125,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_NetworkStateSync"), rawRate = reporter.BestRate("BM_RawUdpStateBaseline");
     if (engineRate > 0 && rawRate > 0)
+    {
         std::printf("state sync over the peer transport / raw UDP, 10,000 Transform updates on loopback: %.2fx as fast (%s the 0.5x goal)\n",
                     engineRate / rawRate, engineRate / rawRate >= 0.5 ? "meets" : "misses");
+        ReportGoal("Network", engineRate / rawRate, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/EngineStart.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/PhysicsBenchmarkSupport.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -226,9 +227,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double stage = reporter.BestRate("BM_CollisionStage"), query = reporter.BestRate("BM_QueryDirect");
     if (stage > 0 && query > 0)
+    {
         std::printf("collision stage / the query alone, 10,000 particles at quality 0 among 100 boxes: %.2fx the time (%s the 1.3x "
                     "ceiling)\n",
                     query / stage, query / stage <= 1.3 ? "within" : "ABOVE");
+        ReportGoal("ParticleCollision", query / stage, 1.3, GoalBound::kAtMost);
+    }
     benchmark::Shutdown();
     for (auto it = g_Objects.rbegin(); it != g_Objects.rend(); ++it)
         (void)DestroyObjectChecked(*it, true);

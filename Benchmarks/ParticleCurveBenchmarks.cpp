@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Modules/ParticleSystem/Curves/MinMaxCurve.h"
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
         const double ratio = fast / baseline;
         std::printf("Particle curve, 1,000,000 groups of four through the polynomial form / AnimationCurve::Evaluate x scalar: %.2fx faster (%s the goal of at least 4x)\n",
                     ratio, ratio >= 4.0 ? "meets" : "BELOW");
+        ReportGoal("ParticleCurve", ratio, 4.0, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv)
         const double ratio = baseline / writer;
         std::printf("100,000 View billboards through the billboard writer / the plain quad loop: %.2fx the time (%s the goal of at most 1.5x)\n", ratio,
                     ratio <= 1.5 ? "meets" : "ABOVE");
+        ReportGoal("ParticleGeometry", ratio, 1.5, GoalBound::kAtMost);
     }
     benchmark::Shutdown();
     return 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
@@ -274,6 +275,7 @@ int main(int argc, char** argv)
         const double ratio = baseline / writer;
         std::printf("1,000 cube particles through the mesh particle writer / the plain transform loop: %.2fx the time (%s the goal of at most 1.5x)\n", ratio,
                     ratio <= 1.5 ? "meets" : "ABOVE");
+        ReportGoal("ParticleMesh", ratio, 1.5, GoalBound::kAtMost);
     }
     benchmark::Shutdown();
     return 0;

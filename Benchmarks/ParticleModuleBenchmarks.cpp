@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/ParticleBenchmarkSupport.h"
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
@@ -286,6 +287,7 @@ int main(int argc, char** argv)
         const double ratio = plainRate / engineRate;
         std::printf("motion modules through StepParticles / plain loop, time for 100,000 particles: %.2fx (%s the 1.25x goal)\n", ratio,
                     ratio <= 1.25 ? "within" : "ABOVE");
+        ReportGoal("ParticleModule", ratio, 1.25, GoalBound::kAtMost);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/PlaybackState.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv)
         const double ratio = baseline / emit;
         std::printf("Default cone, 100,000 particles through ShapeModule::Emit / the plain std::sin, std::cos and Random loop: %.2fx the time (%s the goal of at most 1.0x)\n",
                     ratio, ratio <= 1.0 ? "meets" : "ABOVE");
+        ReportGoal("ParticleShape", ratio, 1.0, GoalBound::kAtMost);
     }
     benchmark::Shutdown();
     return 0;

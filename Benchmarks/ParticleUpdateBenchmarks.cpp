@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/ParticleBenchmarkSupport.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
@@ -225,6 +226,7 @@ int main(int argc, char** argv)
         const double ratio = plainRate / engineRate;
         std::printf("particle update jobs on %d workers / plain loop, time for 100 systems of 1,000 particles: %.2fx (%s the 1.0x goal)\n",
                     kWorkers, ratio, ratio <= 1.0 ? "within" : "ABOVE");
+        ReportGoal("ParticleUpdate", ratio, 1.0, GoalBound::kAtMost);
     }
     benchmark::Shutdown();
     return 0;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Benchmarks/PhysicsBenchmarkSupport.h"
@@ -159,9 +160,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double layer = reporter.BestRate("BM_PhysicsManagerSimulate"), library = reporter.BestRate("BM_LibraryDirectly");
     if (layer > 0 && library > 0)
+    {
         std::printf("PhysicsManager::Simulate / the library directly, 300 steps of 1,000 falling boxes: %.2fx the time (%s the 1.3x "
                     "ceiling)\n",
                     library / layer, library / layer <= 1.3 ? "within" : "ABOVE");
+        ReportGoal("Physics", library / layer, 1.3, GoalBound::kAtMost);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/PhysicsBenchmarkSupport.h"
 #include "Modules/Physics/PhysicsComponents.h"
@@ -231,9 +232,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double layer = reporter.BestRate("BM_PhysicsQueryRaycast"), library = reporter.BestRate("BM_LibraryRayTest");
     if (layer > 0 && library > 0)
+    {
         std::printf("PhysicsQuery::Raycast / the library's ray walk and box tests, 100,000 rays into 1,000 static boxes: %.2fx the time (%s the 1.5x "
                     "ceiling)\n",
                     library / layer, library / layer <= 1.5 ? "within" : "ABOVE");
+        ReportGoal("PhysicsQuery", library / layer, 1.5, GoalBound::kAtMost);
+    }
     benchmark::Shutdown();
     // Both sides answer the same rays with the same boxes.
     if (g_LayerHits >= 0 && g_LibraryHits >= 0 && g_LayerHits != g_LibraryHits)

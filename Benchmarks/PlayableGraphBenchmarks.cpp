@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/SpeedUpRuns.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/Playable.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
         printf("1,000 graphs of ten playables: DirectorUpdate row on %d workers %.0f us, Traverse one after the other %.0f us: %.2fx (mean times: %.2fx)%s\n",
                r.workers, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
                !checked ? " (not checked: fewer than 4 cores)" : passed ? " ok, at least 1.5x" : " FAILED: below 1.5x");
+        ReportGoal("PlayableGraph, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, kRequiredSpeedUp, GoalBound::kAtLeast);
         if (checked && !passed)
             ok = false;
     }

@@ -29,6 +29,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 // What a grid frame copies and how it reports.
 struct GridFrameSetup
@@ -212,6 +213,7 @@ inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& s
         std::printf("%s, processor time of the drawing thread: %.2f ms a frame through the render manager, %.2f ms as direct GL "
                     "draws: the frame takes %.2fx the time%s\n",
                     setup.items, 1e3 * count / frame, 1e3 * count / direct, ratio, ratio <= setup.expected ? "" : " (above the expected ratio)");
+        ReportGoal(std::string(setup.items) + ", frame / direct draws", ratio, setup.expected, GoalBound::kAtMost);
     }
     const double frameWall = reporter.BestWallSeconds("BM_RenderDisplayCameras");
     const double directWall = reporter.BestWallSeconds("BM_DirectDraws");

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessPlayer.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -136,7 +137,10 @@ int main(int argc, char** argv)
     const double look = reporter.BestWallSeconds("BM_GameLook");
     const double copies = reporter.BestWallSeconds("BM_CopyChain");
     if (look > 0 && copies > 0)
+    {
         std::printf("GameLook at %d x %d: %.2f ms a frame, the same %zu passes as copies %.2f ms: %.2fx (goal: at most 3x)\n", kWidth, kHeight,
                     1e3 * look, s_Passes.size(), 1e3 * copies, look / copies);
+        ReportGoal("PostProcessing", look / copies, 3.0, GoalBound::kAtMost);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
@@ -164,8 +165,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pooled = reporter.BestRate("BM_PoolSpawnDespawn"), cloned = reporter.BestRate("BM_InstantiateDestroy");
     if (pooled > 0 && cloned > 0)
+    {
         std::printf("pool spawn and despawn / Instantiate and DestroyImmediate, instances per second: %.2f (%s the 3.0 floor)\n",
                     pooled / cloned, pooled / cloned >= 3.0 ? "above" : "BELOW");
+        ReportGoal("PrefabPool", pooled / cloned, 3.0, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

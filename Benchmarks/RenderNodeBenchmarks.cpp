@@ -18,6 +18,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/EngineStart.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 // The material data of the benchmark: a reference count.
 struct SharedMaterialData
@@ -184,5 +185,6 @@ int main(int argc, char** argv)
            "%.2fx%s\n",
            kRendererCount, kWorkers, cores, g_BestParallel * 1e6, g_BestSerial * 1e6, speedUp,
            !checked ? " (not checked: 1 core)" : passed ? " ok, at least 1.5x" : " FAILED: below 1.5x");
+    ReportGoal("RenderNode", speedUp, kRequiredSpeedUp, GoalBound::kAtLeast);
     return checked && !passed ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
         const double ratio = slots / direct;
         printf("one state-set change: %.1f ns through the slots, %.1f ns issuing every value: the slots are %.1fx as fast%s\n",
                1e9 / slots, 1e9 / direct, ratio, ratio >= 2.0 ? "" : " (below the expected 2x)");
+        ReportGoal("RenderState", ratio, 2.0, GoalBound::kAtLeast);
         const double floor = reporter.BestRate("BM_DifferingValuesDirect");
         if (floor > 0)
             printf("issuing only the differing values directly takes %.1f ns\n", 1e9 / floor);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
         const double ratio = pooled / created;
         printf("eight 512 x 512 render textures with depth a frame: %.3f ms from the pool, %.3f ms created and released: %.1fx faster%s\n",
                1e3 * kTexturesPerFrame / pooled, 1e3 * kTexturesPerFrame / created, ratio, ratio >= 10.0 ? "" : " (below the expected 10x)");
+        ReportGoal("RenderTexturePool", ratio, 10.0, GoalBound::kAtLeast);
     }
     GetRenderBufferManager()->Cleanup();
     DestroyRenderBufferManager();

@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/EngineStart.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {
@@ -140,5 +141,6 @@ int main(int argc, char** argv)
     printf("scene culling of 100000 renderers, %d workers + main thread on %d cores: best %.0f us against %.0f us in a plain loop: %.2fx%s\n",
            kWorkers, cores, g_Results[0].parallel * 1e6, g_Results[0].serial * 1e6, speedUp,
            !checked ? " (not checked: 1 core)" : passed ? " ok, at least 1.5x" : " FAILED: below 1.5x");
+    ReportGoal("SceneCulling", speedUp, kRequiredSpeedUp, GoalBound::kAtLeast);
     return checked && !passed ? 1 : 0;
 }

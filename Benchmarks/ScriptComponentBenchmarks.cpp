@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -92,8 +93,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pass = reporter.BestRate("BM_BehaviourManagerUpdatePass"), direct = reporter.BestRate("BM_DirectRuntimeInvoke");
     if (pass > 0 && direct > 0)
+    {
         std::printf("Update pass through the behaviour manager / direct runtime invoke, calls per second: %.2f (%s the 0.5 floor)\n", pass / direct,
                     pass / direct >= 0.5 ? "above" : "BELOW");
+        ReportGoal("ScriptComponent", pass / direct, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

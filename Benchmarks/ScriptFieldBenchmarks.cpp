@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -157,8 +158,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double commands = reporter.BestRate("BM_ScriptFieldCommandRead"), hand = reporter.BestRate("BM_HandWrittenRead");
     if (commands > 0 && hand > 0)
+    {
         std::printf("streamed read of script fields through command lists / hand-written read, objects per second: %.2f (%s the 0.5 floor)\n",
                     commands / hand, commands / hand >= 0.5 ? "above" : "BELOW");
+        ReportGoal("ScriptField", commands / hand, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     gCommands.commands.clear();
     CleanupManagedSerialization();

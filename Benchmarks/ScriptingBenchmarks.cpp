@@ -3,6 +3,7 @@
 // call, against the runtime invoke called directly with the same method and target. The closing
 // line gives the ratio of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/ManagedBenchmarkMain.h"
 
 #include <cstdio>
@@ -74,7 +75,10 @@ int main(int argc, char** argv)
     return RunManagedBenchmarks(argc, argv, "ScriptingBenchmarks.dll", &DeclareScriptingBenchmarkClasses, [](const BestRateReporter& reporter) {
         const double direct = reporter.BestRate("BM_RuntimeInvokeDirect"), invocation = reporter.BestRate("BM_ScriptingInvocation");
         if (direct > 0 && invocation > 0)
+        {
             std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx (%s the 1.5x ceiling)\n", direct / invocation,
                         direct / invocation <= 1.5 ? "within" : "ABOVE");
+            ReportGoal("Scripting", direct / invocation, 1.5, GoalBound::kAtMost);
+        }
     });
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Play/GamePlayScripts.h"
@@ -297,8 +298,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pooled = reporter.BestRate("BM_ChainRecycleFromPool"), cloned = reporter.BestRate("BM_ChainRecycleByCloning");
     if (pooled > 0 && cloned > 0)
+    {
         std::printf("chain recycle from the pool / by Instantiate and DestroyImmediate, frames per second: %.2f (%s the 3.0 floor)\n",
                     pooled / cloned, pooled / cloned >= 3.0 ? "above" : "BELOW");
+        ReportGoal("SegmentChain", pooled / cloned, 3.0, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

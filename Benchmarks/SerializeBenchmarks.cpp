@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
     {
         const double ratio = gLoadTime / gProduceTime;
         printf("persistent manager load / produce and register: %.1fx (%s the 3x ceiling)\n", ratio, ratio <= 3 ? "within" : "ABOVE");
+        ReportGoal("Serialize", ratio, 3, GoalBound::kAtMost);
     }
     benchmark::Shutdown();
     return 0;

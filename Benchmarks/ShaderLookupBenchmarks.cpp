@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
@@ -145,8 +146,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double lookups = reporter.BestRate("BM_DrawValuesThroughLookups"), plain = reporter.BestRate("BM_DrawValuesFromPlainArray");
     if (lookups > 0 && plain > 0)
+    {
         std::printf("Draw values through the lookups: %.1f ns per draw, from a plain array: %.1f ns; %.2f times as long (%s the 5 times ceiling)\n",
                     1e9 / lookups, 1e9 / plain, plain / lookups, plain / lookups <= 5.0 ? "within" : "ABOVE");
+        ReportGoal("ShaderLookup", plain / lookups, 5.0, GoalBound::kAtMost);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Memory/MemoryMacros.h"
@@ -105,8 +106,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double select = reporter.BestRate("BM_SelectSubPrograms"), scan = reporter.BestRate("BM_BestMatchScan");
     if (select > 0 && scan > 0)
+    {
         std::printf("Sub-program selection: %.1f ns per pass, best-match scan: %.1f ns; %.1f times faster (%s the 5 times floor)\n", 1e9 / select,
                     1e9 / scan, select / scan, select / scan >= 5.0 ? "above" : "BELOW");
+        ReportGoal("ShaderVariant", select / scan, 5.0, GoalBound::kAtLeast);
+    }
     for (Prism::Program* program : gFixture.programs)
         program->Release();
     benchmark::Shutdown();

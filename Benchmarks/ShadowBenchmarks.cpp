@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
@@ -302,6 +303,7 @@ int main(int argc, char** argv)
         std::printf("1,000 caster cubes, processor time of the drawing thread: %.2f ms a frame with shadows, %.2f ms without; the shadows "
                     "%.2f ms against %.2f ms of direct depth draws: %.2fx the time%s\n",
                     1e3 * count / on, 1e3 * count / off, 1e3 * shadows, 1e3 * baseline, ratio, ratio <= 2.0 ? "" : " (above the expected 2x)");
+        ReportGoal("Shadow", ratio, 2.0, GoalBound::kAtMost);
     }
     const double onWall = reporter.BestWallSeconds("BM_FrameShadowsOn"), offWall = reporter.BestWallSeconds("BM_FrameShadowsOff");
     const double directWall = reporter.BestWallSeconds("BM_DirectDepthDraws");

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/Graphics/Mesh/MeshTypes.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv)
         std::printf("10,000 vertices, four bones, position, normal and tangent: %.1f us through SkinRecord::Skin, %.1f us through the "
                     "matrix-palette loop: %.2fx faster%s\n",
                     1e6 * kVertices / skin, 1e6 * kVertices / loop, ratio, ratio >= 1.5 ? "" : " (below the expected 1.5x)");
+        ReportGoal("Skinning", ratio, 1.5, GoalBound::kAtLeast);
     }
     s_Fixture = nullptr;
     return 0;

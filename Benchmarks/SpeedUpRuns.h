@@ -4,6 +4,8 @@
 // for the check after the runs.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/BenchmarkGoal.h"
+
 #include <algorithm>
 #include <vector>
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/PlayerGridFrame.h"
 #include "GameScripts/StandardAssets/StandardAssets.h"
 #include "GameScripts/StandardAssets/WaterSurface.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
         std::printf("the water sample at 1280 x 720, processor time of the drawing thread: %.2f ms a frame in the full mode against %.2f ms "
                     "in the simple mode: %.2fx the time%s\n",
                     1e3 / full, 1e3 / plain, ratio, ratio <= 3.2 ? "" : " (above the expected 3.2x)");
+        ReportGoal("StandardAssets", ratio, 3.2, GoalBound::kAtMost);
     }
     const double fullWall = reporter.BestWallSeconds("BM_WaterFullFrame"), plainWall = reporter.BestWallSeconds("BM_WaterPlainFrame");
     if (fullWall > 0 && plainWall > 0)

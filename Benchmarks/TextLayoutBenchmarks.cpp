@@ -17,6 +17,7 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Modules/TextRendering/Font.h"
@@ -243,6 +244,7 @@ int main(int argc, char** argv)
         const double ratio = freetype / generator;
         printf("a %d-character paragraph wrapped at %.0f pixels: %.1f us through the text generator, %.1f us through FreeType's advance loop: %.2fx its time%s\n",
                kCharacters, (double)kWrapWidth, 1e6 / generator, 1e6 / freetype, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+        ReportGoal("TextLayout 1", ratio, 3.0, GoalBound::kAtMost);
     }
     const double rebuild = reporter.BestRate("BM_CharacterCacheRebuild");
     const double sort = reporter.BestRate("BM_CharacterRecordsSort");
@@ -251,6 +253,7 @@ int main(int argc, char** argv)
         const double ratio = sort / rebuild;
         printf("the character cache of a %u-character font: %.2f ms rebuilt, %.2f ms for one sort of its records: %.2fx its time%s\n",
                unsigned(kCacheCharacters), 1e3 / rebuild, 1e3 / sort, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+        ReportGoal("TextLayout 2", ratio, 3.0, GoalBound::kAtMost);
     }
     DeleteEngineObject(s_LargeFont);
     s_LargeFont = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
         const double ratio = direct / texture;
         printf("1024 x 1024 RGBA32 with 11 levels: %.3f ms through Texture2D::UploadTexture, %.3f ms through glTexImage2D: %.2fx the direct time%s\n",
                1e3 / texture, 1e3 / direct, ratio, ratio <= 1.2 ? "" : " (above the expected 1.2x)");
+        ReportGoal("Texture", ratio, 1.2, GoalBound::kAtMost);
     }
     DeleteEngineObject(s_Texture);
     s_Texture = nullptr;

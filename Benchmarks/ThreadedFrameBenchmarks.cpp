@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppShell/Tests/ThreadedClientPlayer.h"
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 
 namespace
@@ -125,5 +126,7 @@ int main(int argc, char** argv)
                 "(%.2fx the direct frame%s) and %.2f ms until the worker executed the present and glFinish (%.2fx%s)\n",
                 1e3 * best.direct, 1e3 * best.recording, recording, recording <= 0.75 ? "" : ", above the expected 0.75x", 1e3 * best.whole,
                 whole, whole <= 1.0 ? "" : ", above the expected 1.0x");
+    ReportGoal("ThreadedFrame 1", recording, 0.75, GoalBound::kAtMost);
+    ReportGoal("ThreadedFrame 2", whole, 1.0, GoalBound::kAtMost);
     return 0;
 }

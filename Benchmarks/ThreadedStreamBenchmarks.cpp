@@ -1,11 +1,12 @@
 // The threaded device client's command stream alone: 100,000 groups of recorded state changes and a
 // draw (viewport, blend state, world matrix, DrawBuffers) written by a threaded client and read by
 // its worker into a counting device, until the worker has executed them all, against the same calls
-// made directly on that device. The ratio of the best rates is printed; the stream is expected
-// within 3 times the direct calls.
+// made directly on that device. The ratio of the best rates (the main thread's processor time) is
+// printed, and the wall-clock ratio; the writer is expected within 3 times the direct calls.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -93,7 +94,7 @@ namespace
         void SetRenderTargetsImpl(const RenderTargetSetup&) override {}
     };
 
-    void RecordStreamGroups(GfxDevice& device)
+    void RecordStreamGroups(GfxDevice& device, int groupCount = kStreamGroupCount)
     {
         GfxBlendState blendDescriptor;
         const DeviceBlendState* blend = device.CreateBlendState(blendDescriptor);
@@ -106,7 +107,7 @@ namespace
         range.indexCount = 6;
         Matrix4x4f world;
         world.SetIdentity();
-        for (int i = 0; i < kStreamGroupCount; ++i)
+        for (int i = 0; i < groupCount; ++i)
         {
             device.SetViewport(RectInt{0, 0, 1 + (i & 7), 1});
             device.SetBlendState(blend);
@@ -127,10 +128,10 @@ namespace
     }
     BENCHMARK(BM_DirectCalls)->Iterations(5)->Repetitions(3);
 
-    void BM_ThroughTheStream(benchmark::State& state)
+    void RunThroughTheStream(benchmark::State& state, uint32_t queueSize)
     {
         CountingStreamDevice* device = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
-        GfxDeviceClient* client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, kGfxMainQueueSize, kGfxThreadingModeThreaded);
+        GfxDeviceClient* client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, queueSize, kGfxThreadingModeThreaded);
         client->SetRealGfxDevice(device);
         SetRealGfxDevice(device);
         client->GetWorker()->StartThread();
@@ -144,7 +145,39 @@ namespace
         SetRealGfxDevice(nullptr);
         state.SetItemsProcessed(state.iterations() * kStreamGroupCount);
     }
+
+    void BM_ThroughTheStream(benchmark::State& state) { RunThroughTheStream(state, kGfxMainQueueSize); }
     BENCHMARK(BM_ThroughTheStream)->Iterations(5)->Repetitions(3);
+
+    // A frame of 10,000 groups, which the main queue holds whole: the writer's processor time for
+    // recording it, without the wait for the worker's execution that follows.
+    const int kFrameGroupCount = 10000;
+    void BM_WritingAFrame(benchmark::State& state)
+    {
+        CountingStreamDevice* device = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
+        GfxDeviceClient* client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, kGfxMainQueueSize, kGfxThreadingModeThreaded);
+        client->SetRealGfxDevice(device);
+        SetRealGfxDevice(device);
+        client->GetWorker()->StartThread();
+        for (auto _ : state)
+        {
+            RecordStreamGroups(*client, kFrameGroupCount);
+            state.PauseTiming();
+            client->FinishRendering();
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(device->draws);
+        VELTO_DELETE(client, kMemGfxDevice);
+        SetRealGfxDevice(nullptr);
+        state.SetItemsProcessed(state.iterations() * kFrameGroupCount);
+    }
+    BENCHMARK(BM_WritingAFrame)->Iterations(20)->Repetitions(3);
+
+    // The same stream through a ring of 256 KiB, which stays in a core's own cache: the writer's
+    // cost without the main queue's 8 MiB, whose every line is a miss by the time the writer comes
+    // round to it again.
+    void BM_ThroughASmallRing(benchmark::State& state) { RunThroughTheStream(state, 256 * 1024); }
+    BENCHMARK(BM_ThroughASmallRing)->Iterations(5)->Repetitions(3);
 }
 
 int main(int argc, char** argv)
@@ -160,6 +193,23 @@ int main(int argc, char** argv)
         const double ratio = direct / stream;
         printf("a group of three state changes and a draw: %.1f ns directly, %.1f ns through the stream: %.2fx the direct time%s\n", 1e9 / direct,
                1e9 / stream, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+        ReportGoal("ThreadedStream, the writer's processor time", ratio, 3.0, GoalBound::kAtMost);
     }
+    const double frame = reporter.BestRate("BM_WritingAFrame");
+    if (direct > 0 && frame > 0)
+    {
+        const double ratio = direct / frame;
+        printf("writing a frame of 10,000 groups: %.1f ns a group for the writer, %.2fx the direct time\n", 1e9 / frame, ratio);
+        ReportGoal("ThreadedStream, a frame's recording", ratio, 3.0, GoalBound::kAtMost);
+    }
+    const double small = reporter.BestRate("BM_ThroughASmallRing");
+    if (direct > 0 && small > 0)
+        printf("through a 256 KiB ring: %.1f ns a group, %.2fx the direct time\n", 1e9 / small, direct / small);
+    // The wall-clock time also holds the worker's drain of the last commands after the writer is done.
+    const double directWall = reporter.BestWallSeconds("BM_DirectCalls");
+    const double streamWall = reporter.BestWallSeconds("BM_ThroughTheStream");
+    if (directWall > 0 && streamWall > 0)
+        printf("wall-clock time until the worker executed every command: %.1f ns a group, %.2fx the direct time\n",
+               1e9 * streamWall / kStreamGroupCount, streamWall / directWall);
     return 0;
 }

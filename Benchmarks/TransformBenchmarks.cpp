@@ -13,6 +13,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Transform/TransformMath.h"
+#include "Benchmarks/BenchmarkGoal.h"
 
 namespace
 {
@@ -258,5 +259,6 @@ int main(int argc, char** argv)
     const double ratio = plain->second / engine->second;
     printf("hierarchy arrays: %.1f us, pointer tree: %.1f us per 10,000 world matrices: the hierarchy is %.2fx the speed of the pointer tree%s\n",
            engine->second, plain->second, ratio, ratio >= 1.0 ? "" : " (SLOWER)");
+    ReportGoal("Transform", ratio, 2.5, GoalBound::kAtLeast);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Runtime/Export/Tests/ExportTestSupport.h"
@@ -105,8 +106,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double typed = reporter.BestRate("BM_TypedGetComponent"), direct = reporter.BestRate("BM_GetComponentFromScriptDirect");
     if (typed > 0 && direct > 0)
+    {
         std::printf("GetComponent<T> through the fast path / GetComponentFromScript, lookups per second: %.2f (%s the 0.5 floor)\n",
                     typed / direct, typed / direct >= 0.5 ? "above" : "BELOW");
+        ReportGoal("TypedComponent", typed / direct, 0.5, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessPlayer.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -173,7 +174,10 @@ int main(int argc, char** argv)
     const double managedRate = reporter.BestRate("BM_ImagesRebuiltByTheRegistry");
     const double nativeRate = reporter.BestRate("BM_NativeQuadsIntoTheSameMeshes");
     if (managedRate > 0 && nativeRate > 0)
+    {
         std::printf("1,000 images rebuilt by the canvas update registry / the same quads written natively, time: %.2f (%s the 2.0 ceiling)\n",
                     nativeRate / managedRate, nativeRate / managedRate <= 2.0 ? "within" : "ABOVE");
+        ReportGoal("UIGraphic", nativeRate / managedRate, 2.0, GoalBound::kAtMost);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/ManagedBenchmarkMain.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
@@ -102,8 +103,11 @@ namespace
     {
         const double split = reporter.BestRate("BM_SplitThroughCanvasRenderer"), loop = reporter.BestRate("BM_SplitPlainLoop");
         if (split > 0 && loop > 0)
+        {
             std::printf("CanvasRenderer.SplitUIVertexStreams / plain loop, time: %.2f (%s the 2.0 ceiling)\n", loop / split,
                         loop / split <= 2.0 ? "within" : "ABOVE");
+            ReportGoal("UIVertexStream", loop / split, 2.0, GoalBound::kAtMost);
+        }
     }
 
     void DeclareNothing(managed::Image*) {}

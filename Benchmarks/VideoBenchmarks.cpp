@@ -19,6 +19,7 @@ extern "C"
 #include <libavutil/imgutils.h>
 }
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Modules/Video/AVFoundationVideoPlayback.h"
@@ -207,8 +208,11 @@ int main(int argc, char** argv)
     const double loader = reporter.BestRate("BM_LoaderStepsIntoTexture");
     const double pictures = reporter.BestRate("BM_LoaderStepsPicturesOnly");
     if (plain > 0 && loader > 0)
+    {
         std::printf("rgb.mp4 pictures per second, loader steps into the texture / plain decode loop: %.2fx the throughput (%s the 0.8x floor)\n",
                     loader / plain, loader / plain >= 0.8 ? "above" : "below");
+        ReportGoal("Video", loader / plain, 0.8, GoalBound::kAtLeast);
+    }
     if (plain > 0 && pictures > 0)
         std::printf("the loader's pictures without the texture copy: %.2fx the plain loop's throughput\n", pictures / plain);
     s_VideoBenchPlayback = nullptr;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/InterleavedRepetitions.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
@@ -121,8 +122,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_WebRequestDownload"), curlRate = reporter.BestRate("BM_CurlEasyDownloadBaseline");
     if (engineRate > 0 && curlRate > 0)
+    {
         std::printf("web request / curl easy, 64 MiB download with a length over loopback: %.2fx as fast (%s the 0.8x goal)\n",
                     engineRate / curlRate, engineRate / curlRate >= 0.8 ? "meets" : "misses");
+        ReportGoal("WebRequest", engineRate / curlRate, 0.8, GoalBound::kAtLeast);
+    }
     benchmark::Shutdown();
     server.Stop();
     VeltoWebRequestModuleCleanup();

@@ -66,6 +66,18 @@ public:
     }
     void CommitWritePosition(uint32_t position) { m_Writer.position = position; }
     void WriteSubmitData();
+    // WriteSubmitData for a writer that submits often (every command): in threaded mode it
+    // publishes once batchBytes were written since the last publication, or when the reader waits;
+    // otherwise the values wait for the next publication (the next batch, a WriteSubmitData, or
+    // the one before the writer waits for room). A publication makes the reader's cache line of
+    // the writer's position change hands; most commands then cost no more than their copy.
+    void WriteSubmitDataBatched(uint32_t batchBytes)
+    {
+        if (m_Mode == kModeThreaded && m_Writer.readerWaiting.load(std::memory_order_relaxed) == 0 &&
+            m_Writer.base + m_Writer.position - m_WriterPosition.load(std::memory_order_relaxed) < batchBytes)
+            return;
+        WriteSubmitData();
+    }
     template<class T> void WriteValueType(const T& value)
     {
         static_assert(std::is_trivially_copyable<T>::value, "values are copied as bytes");

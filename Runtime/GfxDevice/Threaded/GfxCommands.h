@@ -237,6 +237,9 @@ inline bool IsHandledGfxCommand(uint32_t id)
 // Commands the client writes per stream between publications at most before the worker publishes
 // its read position on its own.
 inline constexpr int kGfxWorkerPublishInterval = 64;
+// The bytes of commands the client writes at most before it publishes them to the worker on its
+// own; a submission that wakes the worker, or waits for room, publishes at once.
+inline constexpr uint32_t kGfxClientPublishBytes = 4096;
 // Bulk data travels in pieces of this size when it is too large for one reservation.
 inline constexpr uint32_t kGfxStreamPieceSize = 4096;
 // The main queue's ring.

@@ -219,9 +219,10 @@ void* GfxDeviceClient::WriteBlock(const void* data, size_t size, uint32_t alignm
 
 void GfxDeviceClient::SubmitCommands(bool wake)
 {
+    if (!wake)
+        return Stream().WriteSubmitDataBatched(kGfxClientPublishBytes);
     Stream().WriteSubmitData();
-    if (wake)
-        Stream().SendWriteSignal();
+    Stream().SendWriteSignal();
 }
 
 void GfxDeviceClient::WaitForReply()

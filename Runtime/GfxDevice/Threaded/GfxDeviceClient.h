@@ -43,7 +43,8 @@ public:
     ThreadedStreamBuffer* GetMainQueue() const { return m_Contexts[0].stream; }
     int GetThreadOwnershipCount() const { return m_OwnershipCount; }
 
-    // Publishes the current stream's write position (and wakes a sleeping reader).
+    // Publishes the current stream's write position: with wake at once, waking a sleeping reader;
+    // without, once a batch of commands is written or the reader waits.
     void SubmitCommands(bool wake = false);
     // Bulk data: by pointer (the caller keeps it until the command ran), streamed in 4096-byte
     // pieces when larger than half the ring, else inline.

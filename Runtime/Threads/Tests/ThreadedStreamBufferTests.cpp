@@ -209,6 +209,58 @@ TEST(ThreadedStreamBuffer, AReaderSleepsOnlyAfterSpinningAndWakesOnTheNextPublis
     EXPECT_EQ(0, s_ReaderWaitEvents.load() % 2); // every "sleeping" was followed by "awake"
 }
 
+TEST(ThreadedStreamBuffer, BatchedSubmitsPublishAFullBatchOrForASleepingReader)
+{
+    // A threaded ring publishes once a batch is written; a growable one at every submit.
+    struct Case
+    {
+        ThreadedStreamBuffer::Mode mode;
+        uint32_t publishedAfter15, publishedAfter16;
+    };
+    const Case cases[] = {{ThreadedStreamBuffer::kModeThreaded, 0, 64}, {ThreadedStreamBuffer::kModeGrowable, 60, 64}};
+    for (const Case& c : cases)
+    {
+        ThreadedStreamBuffer ring(c.mode, 1024, kMemThread);
+        for (uint32_t i = 0; i < 15; ++i)
+        {
+            *static_cast<uint32_t*>(ring.GetWriteDataPointer(4, 4)) = i;
+            ring.WriteSubmitDataBatched(64);
+        }
+        EXPECT_EQ(c.publishedAfter15, ring.GetWritePosition()) << c.mode;
+        *static_cast<uint32_t*>(ring.GetWriteDataPointer(4, 4)) = 15;
+        ring.WriteSubmitDataBatched(64);
+        EXPECT_EQ(c.publishedAfter16, ring.GetWritePosition()) << c.mode;
+        *static_cast<uint32_t*>(ring.GetWriteDataPointer(4, 4)) = 16;
+        ring.WriteSubmitData();
+        EXPECT_EQ(68u, ring.GetWritePosition()) << c.mode;
+    }
+
+    // A reader that went to sleep on an empty ring gets the next value at once, batch or not.
+    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 1024, kMemThread);
+    s_ReaderWaitEvents = 0;
+    s_ReaderSleeping = false;
+    ring.SetReaderWaitHook(&ReaderWaits);
+    struct Reader
+    {
+        ThreadedStreamBuffer* ring;
+        uint32_t value;
+        static void* Run(void* userData)
+        {
+            Reader* self = static_cast<Reader*>(userData);
+            self->value = self->ring->ReadValueType<uint32_t>();
+            return nullptr;
+        }
+    } readerState = {&ring, 0};
+    Thread reader;
+    reader.Run(&Reader::Run, &readerState);
+    WaitUntil([] { return s_ReaderSleeping.load(); });
+    *static_cast<uint32_t*>(ring.GetWriteDataPointer(4, 4)) = 4242;
+    ring.WriteSubmitDataBatched(4096);
+    EXPECT_EQ(4u, ring.GetWritePosition());
+    reader.WaitForExit(false);
+    EXPECT_EQ(4242u, readerState.value);
+}
+
 TEST(ThreadedStreamBuffer, AWriterOnAFullRingSleepsUntilTheReaderMakesRoom)
 {
     ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, 128, kMemThread);
