@@ -26,7 +26,8 @@ namespace
     constexpr int kArrowFrame = 200;
     constexpr int kSavedFrame = kArrowFrame + 30;
     constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
-    constexpr float kLockX = 375, kLockY = 900;
+    // A point of the lock's red square above its word "Locked", which stands across its middle.
+    constexpr float kLockX = 375, kLockY = 900 + 45;
     constexpr int kLockColour[3] = {230, 40, 40};
     // The level name's text (centre, size), white (the toolkit's default colour), in front of nothing
     // but the menu camera's clear colour.

@@ -116,7 +116,7 @@ TEST_F(ShopScreenTest, ARefusedCharacterIsShownOnTheNextVisit)
     EXPECT_EQ(1, OwnedCount());
     EXPECT_EQ(2, Save()->shopSelection);
     EXPECT_EQ(savesBefore + 1, Saves());
-    EXPECT_EQ(1, LogCount("Shop: the price 4000 is more than the balance 100"));
+    EXPECT_EQ(1, LogCount("Shop: the price 1800 is more than the balance 100"));
 
     Show(0);
     OpenShop();
