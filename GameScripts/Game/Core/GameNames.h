@@ -74,16 +74,13 @@ namespace GameNames
     inline constexpr int32_t kEnemyLayer = 10;
     inline constexpr int32_t kPickupLayer = 11;
     inline constexpr int32_t kTriggerLayer = 12;
-    // The runner's hit box, which the enemies' bolts look for.
-    inline constexpr int32_t kPlayerLayer = 13;
     struct LayerName
     {
         int32_t layer;
         const char* name;
     };
     inline constexpr LayerName kLayers[] = {
-        {kTrackLayer, "Track"}, {kObstacleLayer, "Obstacle"}, {kEnemyLayer, "Enemy"}, {kPickupLayer, "Pickup"}, {kTriggerLayer, "Trigger"},
-        {kPlayerLayer, "Player"}};
+        {kTrackLayer, "Track"}, {kObstacleLayer, "Obstacle"}, {kEnemyLayer, "Enemy"}, {kPickupLayer, "Pickup"}, {kTriggerLayer, "Trigger"}};
     // The user tags of the play: what blocks the runner and what it crashes into.
     inline constexpr const char* kBlockingTag = "Blocking";
     inline constexpr const char* kCrashTag = "Crash";

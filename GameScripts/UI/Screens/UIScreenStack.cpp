@@ -142,11 +142,6 @@ namespace
     void StackServiceClearHistory(ve::MonoBehaviour* stack) { UIScreenStack_ClearHistory(StackOf(stack)); }
     void StackServiceGoBack(ve::MonoBehaviour* stack) { UIScreenStack_GoBack(StackOf(stack)); }
     bool StackServiceIsOpen(ve::MonoBehaviour* stack, managed::String* name) { return UIScreenStack_IsScreenOpen(StackOf(stack), name); }
-    bool StackServiceHas(ve::MonoBehaviour* stack, managed::String* name)
-    {
-        UIScreenStack* self = StackOf(stack);
-        return self != nullptr && StackFindScreen(self, name, false) != nullptr;
-    }
 }
 
 managed::Class* UIScreenListClass() { return StackListOf(managed::ClassOf<UIScreen>()); }
@@ -255,7 +250,6 @@ void FillScreenStackServices(GameServices& services)
     services.uiScreenStackClearHistory = &StackServiceClearHistory;
     services.uiScreenStackGoBack = &StackServiceGoBack;
     services.uiScreenStackIsScreenOpen = &StackServiceIsOpen;
-    services.uiScreenStackHasScreen = &StackServiceHas;
 }
 
 // ---- Classes ----

@@ -8,7 +8,6 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "GameScripts/Play/Input/ControlScheme.h"
-#include "GameScripts/Play/Pool/SpawnedObject.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -464,11 +463,6 @@ namespace contentbuilder
                 root.scale = Vector3f(0.12f, 0.3f, 0.2f);
                 root.mesh = cube;
                 root.materials = {assets.materials.at("Magazine")};
-                // A gun's magazine rounds come from the pool: their SpawnedObject takes the pool's
-                // marks and returns a spent round after a few seconds.
-                GameScript spawned = GameScriptOf(assets, "SpawnedObject");
-                spawned.fields = [](MonoBehaviour& behaviour) { static_cast<SpawnedObject*>(behaviour.GetInstance())->lifetime = 3.0f; };
-                root.scripts.push_back(spawned);
                 attachment.Add(root);
                 prefabs.push_back(attachment);
             }

@@ -159,8 +159,7 @@ namespace contentbuilder
             };
             prefabs.push_back(PlayPrefab(assets, "NumberPopup", "Quad", {popup}));
         }
-        // The glow is pooled: its SpawnedObject takes the pool's marks.
-        prefabs.push_back(PlayPrefab(assets, "PickupGlow", "Sphere", {GameScriptOf(assets, "Follower"), GameScriptOf(assets, "SpawnedObject")}));
+        prefabs.push_back(PlayPrefab(assets, "PickupGlow", "Sphere", {GameScriptOf(assets, "Follower")}));
         for (const GameSceneDescription& prefab : prefabs)
         {
             if (!AddGamePrefab(make, shared, assets, prefab, &g_PlayPreload, error))

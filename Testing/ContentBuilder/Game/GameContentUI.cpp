@@ -51,7 +51,7 @@ namespace contentbuilder
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
             GameNames::kInventoryScreen,
             GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kStatisticsScreen,
-            GameCards::kCardScreen, GameNames::kPowerUpCardScreen,
+            GameCards::kCardScreen,
         };
         // The screens shown over a main page; the others are main pages.
         // The countdown too: its digits count over the run's HUD, which it opens as it starts.

@@ -1,6 +1,5 @@
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -224,21 +223,26 @@ namespace contentbuilder
         json.EndList();
 
         json.BeginList("enemyDefs");
-        // The roster (types 0 to 14) and the test enemies, each its own species; the card shows the
-        // key, the description and the detail, its bars the health, the speed and the slot's damage.
-        std::vector<GameEnemyTestDefinition> enemies = GameEnemyRosterDefinitions();
-        for (const GameEnemyTestDefinition& row : GameEnemyTestDefinitions())
-            enemies.push_back(row);
-        for (const GameEnemyTestDefinition& row : enemies)
+        for (int i = 0; i < 15; ++i)
+        {
+            const char* key = GameNames::kEnemyKeys[i];
+            json.Begin().Text("key", key).Text("enemyA", "").Ints("valueListA", {10 + i}).Ints("valueListB", {1});
+            json.Float("enemyFloat1", 1.0 + 0.25 * (i % 5)).Float("enemyFloat2", 2.0).Float("enemyFloat3", 0.5);
+            json.Int("enemyValue1", 1 + i / 5).Int("enemyValue2", 10 * (i + 1)).Int("enemyValue3", 5 + i).Int("enemyValue4", 4).Int("enemyValue5", 1);
+            json.Int("enemyValue6", i >= 12 ? 1 : 0);
+            json.BeginMember("range").Int("low", 5).Float("high", 30.0).End();
+            json.Text("speciesKey", key).Float("cardBar1", 1.0).Float("cardBar2", 1.0).Float("cardBar3", 1.0);
+            json.Text("prefabName", key).Text("cardName", key).End();
+        }
+        for (const GameEnemyTestDefinition& row : GameEnemyTestDefinitions())  // the test enemies
         {
             json.Begin().Text("key", row.key).Text("enemyA", "").Ints("valueListA", {row.slotDamage}).Ints("valueListB", {row.slotRate});
             json.Float("enemyFloat1", row.coinsMin).Float("enemyFloat2", row.coinsMax).Float("enemyFloat3", row.dropChance);
             json.Int("enemyValue1", row.hitPoints).Int("enemyValue2", row.killPoints).Int("enemyValue3", row.stopDistance);
             json.Int("enemyValue4", row.engageHard).Int("enemyValue5", row.engageEasy).Int("enemyValue6", row.activation);
             json.BeginMember("range").Int("low", row.health).Float("high", row.speed).End();
-            json.Text("speciesKey", row.key).Float("cardBar1", std::min(1.0, row.health / 30.0)).Float("cardBar2", std::min(1.0, row.speed / 16.0));
-            json.Float("cardBar3", std::min(1.0, row.slotDamage / 40.0));
-            json.Text("prefabName", row.description).Text("cardName", row.detail).End();
+            json.Text("speciesKey", row.key).Float("cardBar1", 0.5).Float("cardBar2", 0.5).Float("cardBar3", 0.5);
+            json.Text("prefabName", row.key).Text("cardName", row.key).End();
         }
         json.EndList();
 
