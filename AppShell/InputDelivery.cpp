@@ -143,6 +143,15 @@ void InputDelivery::OnKey(ShellKey key)
 
 void InputDelivery::OnKeyState(int32_t keyCode, bool down) { VeltoSetKeyState(keyCode, down); }
 
+void InputDelivery::OnMouseMotion(float x, float y)
+{
+    UpdateMainView();
+    const PlatformView& main = *ShellMainView();
+    float pixelX = 0, pixelY = 0;
+    ViewPointToScreenPixels(x - main.x, y - main.y, main, pixelX, pixelY);
+    VeltoSetMousePosition(pixelX, pixelY);
+}
+
 void InputDelivery::OnMouseButton(int32_t button, bool down) { VeltoSetMouseButtonState(button, down); }
 
 void InputDelivery::OnControllerPause(size_t index) { GetShellSensors().GameControllerPaused(index); }

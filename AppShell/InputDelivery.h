@@ -2,7 +2,7 @@
 // The shell's input reaching the engine: pointer events become the touches of the main view (a finger
 // each, and the held left mouse button) handed to the touch tracker as began, moved and ended
 // callbacks; keyboard keys and mouse buttons go to the input manager's key states as they come
-// (VeltoKeys.h); typed text goes to the input manager's typed text of the frame and, with the editing
+// (VeltoKeys.h), and the mouse's moves to its position and movement there; typed text goes to the input manager's typed text of the frame and, with the editing
 // keys, to the on-screen keyboard; a controller's start button to its pause handler. The main view
 // covers the window (headless: the screen's size). While a full-screen movie's overlay is shown it
 // takes the pointer events that begin touches (MovieOverlay.h): the game gets none of them.
@@ -27,6 +27,9 @@ public:
     void OnText(const char* utf8) override;
     void OnKey(ShellKey key) override;
     void OnKeyState(int32_t keyCode, bool down) override;
+    // The mouse's own moves (window points, in the main view) go to the mouse's receiver as screen
+    // pixels, whether a button is held or not; they begin no touch.
+    void OnMouseMotion(float x, float y) override;
     void OnMouseButton(int32_t button, bool down) override;
     void OnControllerPause(size_t index) override;
     // Posts kAVAudioSessionRouteChangeNotification on the shell's notification centre.

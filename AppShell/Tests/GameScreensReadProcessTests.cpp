@@ -234,12 +234,34 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
 TEST(GameScreensReadProcessTest, AMouseMoveOfATenthOfTheScreenSteersTheRunnerFar)
 {
     const std::filesystem::path folder = FreshTestFolder("screens-read-mouse");
-    // Each move in a single frame from where the last press ended, so that the way back undoes the
-    // way out exactly and the steering returns to nothing.
+    // Each move in a single frame, so that the way back undoes the way out exactly and the steering
+    // returns to nothing.
     const PlayerRun run = RunGame(std::string(kSkipToRun) +
                                       "drag 0.5 0.7 0.6 0.7 1\n"
                                       "wait-frames 30\n"
                                       "drag 0.6 0.7 0.5 0.7 1\n"
+                                      "wait-frames 10\n"
+                                      "quit\n",
+                                  folder, "mouse", 3000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Controls: mouse controls")) << run.output;
+    std::smatch letGo;
+    ASSERT_TRUE(std::regex_search(run.output, letGo, std::regex("Player: steering let go at x (-?[0-9.]+)"))) << run.output;
+    EXPECT_GT(std::stof(letGo[1].str()), 0.9f) << run.output;
+    std::filesystem::remove_all(folder);
+}
+
+// The mouse scheme steers by the mouse's moves alone, no button held: the pointer, left on the play
+// button by its click, moved a tenth of the width to the right steers the runner far to the right, and
+// moved back lets go. Without a button nothing is pressed or touched, so the runner neither fires nor
+// meets a touch control.
+TEST(GameScreensReadProcessTest, TheMouseSchemeSteersByAFreeMouseMove)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-mouse-free");
+    const PlayerRun run = RunGame(std::string(kSkipToRun) +
+                                      "mouse-move 0.6 0.7\n"
+                                      "wait-frames 30\n"
+                                      "mouse-move 0.5 0.7\n"
                                       "wait-frames 10\n"
                                       "quit\n",
                                   folder, "mouse", 3000);

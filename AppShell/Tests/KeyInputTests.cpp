@@ -3,6 +3,7 @@
 // scripts' reads, the input manager's end of frame), with the touch tracker and its mouse emulation.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -170,6 +171,55 @@ TEST_F(KeyInputTest, MouseButtonsFollowTheMouseNotItsTouch)
     EXPECT_EQ("down held", Frame("mouse 2"));
     for (const char* other : {"mouse 0", "mouse 1", "mouse 3", "mouse 6", "joystick button 0"})
         EXPECT_EQ("-", Read(other)) << other;
+}
+
+// The mouse's own moves are the mouse's position and movement (screen pixels, origin at the bottom
+// left; the window is the 400 x 300 screen): a free move begins no touch and moves the mouse by this
+// frame's moves only, a frame without moves has none; with the left button held the mouse is also a
+// touch, as before, and a new press moves the mouse by the moves since the last frame, not by the way
+// from where the last press ended.
+TEST_F(KeyInputTest, MouseMovesAreTheFramesMouseMovementWithOrWithoutATouch)
+{
+    auto frame = [&](std::initializer_list<std::pair<float, float>> moves) {
+        for (const auto& [x, y] : moves)
+            GetInputDelivery().OnMouseMotion(x, y);
+        AdvanceTouchFrame();
+        const std::string read = std::to_string(int(m_Input->GetMouseDeltaX())) + " " + std::to_string(int(m_Input->GetMouseDeltaY())) + " at " +
+                                 std::to_string(int(m_Input->GetMousePositionX())) + " " + std::to_string(int(m_Input->GetMousePositionY())) + ", " +
+                                 std::to_string(GetTouchCount()) + " touches";
+        m_Input->EndFrame();
+        return read;
+    };
+    // The first move places the mouse; two moves in one frame add up; an idle frame has no movement.
+    EXPECT_EQ("0 0 at 100 250, 0 touches", frame({{100, 50}}));
+    EXPECT_EQ("150 -20 at 250 230, 0 touches", frame({{200, 60}, {250, 70}}));
+    EXPECT_EQ("0 0 at 250 230, 0 touches", frame({}));
+    EXPECT_EQ(0u, GetInputDelivery().LiveTouchCount());
+
+    // A drag from (100, 50) to (150, 50): a touch, and the mouse moves with it.
+    EXPECT_EQ("-150 20 at 100 250, 0 touches", frame({{100, 50}}));
+    Mouse(kShellPointerDown);  // at (100, 50)
+    EXPECT_EQ("0 0 at 100 250, 1 touches", frame({}));
+    ShellPointerEvent drag;
+    drag.kind = kShellPointerMotion;
+    drag.mouse = true;
+    drag.x = 150;
+    drag.y = 50;
+    GetInputDelivery().OnPointer(drag);
+    EXPECT_EQ("50 0 at 150 250, 1 touches", frame({{150, 50}}));
+    drag.kind = kShellPointerUp;
+    GetInputDelivery().OnPointer(drag);
+    EXPECT_EQ("0 0 at 150 250, 1 touches", frame({}));  // the ended touch, published once more
+
+    // Free moves to (300, 50), then a press there: no movement from the last press's end.
+    EXPECT_EQ("150 0 at 300 250, 0 touches", frame({{300, 50}}));
+    drag.kind = kShellPointerDown;
+    drag.x = 300;
+    GetInputDelivery().OnPointer(drag);
+    EXPECT_EQ("0 0 at 300 250, 1 touches", frame({}));
+    drag.kind = kShellPointerUp;
+    GetInputDelivery().OnPointer(drag);
+    EXPECT_EQ(0u, GetInputDelivery().LiveTouchCount());
 }
 
 // Typed text is the input manager's text of the next frame, in the order typed, whether or not the

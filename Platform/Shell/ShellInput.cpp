@@ -236,7 +236,12 @@ bool ShellInput::HandleEvent(const void* rawEvent)
             pointer.clicks = event.button.clicks;
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID || !m_MouseDown)
+            if (event.motion.which == SDL_TOUCH_MOUSEID)
+                return true;
+            if (m_Listener != nullptr)
+                m_Listener->OnMouseMotion(float(event.motion.x), float(event.motion.y));
+            // Only a move with the left button held moves the pointer.
+            if (!m_MouseDown)
                 return true;
             pointer.kind = kShellPointerMotion;
             pointer.mouse = true;

@@ -1,6 +1,6 @@
 #pragma once
 // The shell's input from SDL2 (no SDL type leaves this layer): pointer events (fingers and the left
-// mouse button), typed text, the editing keys, and every press and release of a keyboard key (as the
+// mouse button), the mouse's own moves (held button or not), typed text, the editing keys, and every press and release of a keyboard key (as the
 // engine's key code) and of the left, right and middle mouse buttons go to a listener, in the order
 // SDL delivers them; game controllers are opened as they connect and read on demand, in connection
 // order; audio output devices that come and go are reported as route changes. The window's pump hands its input events here; without a window the application pumps them
@@ -84,6 +84,9 @@ public:
     // A keyboard key went down or up (not SDL's repeats): its code in the engine's key numbering
     // (ShellKeyCodeForSDLKey); keys without an engine code are not reported.
     virtual void OnKeyState(int32_t keyCode, bool down) = 0;
+    // The mouse itself (not a pointer SDL makes from a touch) moved to a point of the window (window
+    // points), with or without a button held; a move with the left button held is also the pointer's.
+    virtual void OnMouseMotion(float x, float y) = 0;
     // A mouse button of the mouse itself (not one SDL makes from a touch) went down or up: 0 left,
     // 1 right, 2 middle; other buttons are not reported.
     virtual void OnMouseButton(int32_t button, bool down) = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "PlatformDependent/rAziduZarezo/VeltoKeys.h"
 #include "PlatformDependent/rAziduZarezo/VeltoScreen.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -230,7 +231,11 @@ void AdvanceTouchFrame()
     }
     UpdateUsedSlotCount();
     if (InputManager* input = GetInputManagerPtr())
+    {
         input->EmulateMouseWithTouches(0);
+        // A mouse of its own moves the mouse, not the touches' mean.
+        VeltoApplyMouseMotion(*input);
+    }
     if (void (*poll)() = GetEngineEntryServices().pollGameControllers)
         poll();
 }
@@ -239,6 +244,7 @@ void ResetInput()
 {
     g_InputFrame = 1;
     ResetTouchSlots();
+    VeltoResetMouseMotion();
     ClearAccelerationSamples();
 }
 

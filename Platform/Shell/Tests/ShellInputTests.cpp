@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Shell/ShellApplication.h"
@@ -19,6 +20,7 @@ namespace
         {
             changes.push_back("key " + std::to_string(keyCode) + (down ? " down" : " up"));
         }
+        void OnMouseMotion(float x, float y) override { moves.push_back({x, y}); }
         void OnMouseButton(int32_t button, bool down) override
         {
             changes.push_back("mouse " + std::to_string(button) + (down ? " down" : " up"));
@@ -27,6 +29,7 @@ namespace
         void OnAudioRouteChanged() override { ++routeChanges; }
         int routeChanges = 0;
         std::vector<ShellPointerEvent> pointers;
+        std::vector<std::pair<float, float>> moves;  // the mouse's own moves
         std::vector<std::string> changes;  // key and mouse-button changes, in order
         std::vector<std::string> texts;
         std::vector<ShellKey> keys;
@@ -69,6 +72,7 @@ namespace
 
 // Fingers are pointers in window fractions; the left mouse button is one pointer while held (moves
 // without it are not); the mouse events SDL makes from touches and other buttons are no pointers.
+// Every move of the mouse itself, held or free, is a mouse move; those SDL makes from touches are not.
 TEST(ShellInputTest, FingersAndTheHeldLeftButtonArePointers)
 {
     ShellInput input;
@@ -99,6 +103,8 @@ TEST(ShellInputTest, FingersAndTheHeldLeftButtonArePointers)
     EXPECT_EQ(kShellPointerMotion, listener.pointers[4].kind);
     EXPECT_EQ(30.0f, listener.pointers[4].x);
     EXPECT_EQ(kShellPointerUp, listener.pointers[5].kind);
+    const std::vector<std::pair<float, float>> moves = {{5.0f, 5.0f}, {30.0f, 20.0f}};
+    EXPECT_EQ(moves, listener.moves);
 }
 
 // Typed text and the editing keys reach the listener; other events are not input here.
