@@ -730,7 +730,7 @@ namespace contentbuilder
             prefabs.push_back({kRunSegmentNames[i], kRunSegmentNames[i], int32_t(70 + i), i == 1 ? 4 : 1, true, true, false});
     }
 
-    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets)
+    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets, bool tutorial)
     {
         // The ground the runner starts on, the track manager's one piece: it scrolls away with the
         // world and is retired behind the player.
@@ -775,12 +775,22 @@ namespace contentbuilder
         std::map<std::string, GameObject*> segments;
         for (const char* name : kRunSegmentNames)
             segments[name] = assets.prefabs.at(name);
-        chain.finish = [segments](const MakeBuiltObject&, GameObject& made, std::string&) {
+        chain.finish = [segments, tutorial](const MakeBuiltObject&, GameObject& made, std::string&) {
             auto* self = TrackScriptOn<SegmentChain>(made);
             if (self == nullptr)
                 return true;  // the game's classes are not loaded here: the fields stay unset
             auto segmentOf = [&segments](const char* name) { return TrackScriptOn<TrackSegment>(*segments.at(name)); };
             self->startPoint = TrackWrapped(made.QueryComponent<Transform>());
+            if (tutorial)
+            {
+                // The run-out, which leads to itself: an empty road for the tutorial's steps.
+                self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[3]));
+                self->segmentChoices = managed::ArrayNew(managed::ClassOf<SegmentChoice>(), 1);
+                SegmentChoice* tail = NewSegmentChoice(managed::StringNew(kRunTailKey), 1);
+                managed::ArraySetRef(tail->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[3]), 1));
+                managed::ArraySetRef(self->segmentChoices, 0, tail);
+                return true;
+            }
             self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
             // A fight leads to a fight until the difficulty reaches the end stretch's; the end leads
             // to the run-out, which leads to itself.
