@@ -783,12 +783,17 @@ namespace contentbuilder
             self->startPoint = TrackWrapped(made.QueryComponent<Transform>());
             if (tutorial)
             {
-                // The run-out, which leads to itself: an empty road for the tutorial's steps.
-                self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[3]));
-                self->segmentChoices = managed::ArrayNew(managed::ClassOf<SegmentChoice>(), 1);
-                SegmentChoice* tail = NewSegmentChoice(managed::StringNew(kRunTailKey), 1);
-                managed::ArraySetRef(tail->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[3]), 1));
-                managed::ArraySetRef(self->segmentChoices, 0, tail);
+                // The opening stretch (its extra life, its harmless hover drone, its health pick-up),
+                // then the run-out for ever: no fight, so no armed enemy and no card over the steps.
+                self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
+                self->segmentChoices = managed::ArrayNew(managed::ClassOf<SegmentChoice>(), 2);
+                const char* keys[2] = {kRunFightKey, kRunTailKey};
+                for (size_t i = 0; i < 2; ++i)
+                {
+                    SegmentChoice* choice = NewSegmentChoice(managed::StringNew(keys[i]), 1);
+                    managed::ArraySetRef(choice->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[3]), 1));
+                    managed::ArraySetRef(self->segmentChoices, i, choice);
+                }
                 return true;
             }
             self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));

@@ -79,7 +79,7 @@ namespace contentbuilder
     void AddGameRunPooledPrefabs(std::vector<GamePooledPrefab>& prefabs);
     // The track manager, the chain, the kill volume, the hit zone and the effects (after
     // AddGamePlayerParts).
-    // The tutorial's track is the run-out alone: it brings no enemy, hazard or pick-up of its own,
-    // so that nothing but the tutorial's own enemy and pick-ups meets the runner while it teaches.
+    // The tutorial's track is the opening stretch and then the run-out: no fight, so that no armed
+    // enemy and no card meets the runner while it teaches.
     void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets, bool tutorial = false);
 }
