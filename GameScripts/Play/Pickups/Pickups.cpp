@@ -156,7 +156,10 @@ namespace
         SaveData* save = pm::Exists(store) ? store->save : nullptr;
         TimeScaler* clock = TimeScaler::GetInstance();
         const float now = pm::Exists(clock) ? TimeScaler_GetGameTime(clock) : 0.0f;
-        if (entry->value || save == nullptr || !(now > save->lastDiscoveryTime + gp::kCardInterval))
+        // A saved card time ahead of the clock is from an earlier clock (the clock starts again with
+        // every session and level) and counts as long past.
+        const bool cardDue = save != nullptr && (now > save->lastDiscoveryTime + gp::kCardInterval || now < save->lastDiscoveryTime);
+        if (entry->value || !cardDue)
         {
             LogTool_Log(gp::kCardSkippedText + tracktext::Utf8(speciesKey), 1, 12);
             return;

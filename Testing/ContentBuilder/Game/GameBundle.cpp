@@ -764,7 +764,7 @@ namespace contentbuilder
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
-                DescribeGameRunScene(scenes[index], assets);
+                DescribeGameRunScene(scenes[index], assets, index == 2);
             }
             {
                 GameSceneObject tutorial;
@@ -989,7 +989,7 @@ namespace contentbuilder
 
     namespace
     {
-        void DescribeGameLevel(GameSceneDescription& level, const GameAssetSet& assets, bool run)
+        void DescribeGameLevel(GameSceneDescription& level, const GameAssetSet& assets, bool run, bool tutorial = false)
         {
             AddGameServices(level, assets, false);
             AddGameFlowRoots(level, assets, true);
@@ -1003,13 +1003,13 @@ namespace contentbuilder
             AddGameDamageLevelParts(level, assets);
             AddGameEnemyLevelParts(level, assets);
             if (run)
-                AddGameRunTrack(level, assets);
+                AddGameRunTrack(level, assets, tutorial);
             AddGameUIRoot(level, assets, GameNames::kHudScreen);
         }
     }
 
     void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets) { DescribeGameLevel(level, assets, false); }
-    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets) { DescribeGameLevel(level, assets, true); }
+    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets, bool tutorial) { DescribeGameLevel(level, assets, true, tutorial); }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {

@@ -456,6 +456,14 @@ namespace contentbuilder
         return root;
     }
 
+    std::vector<GameEnemySpeciesLook> GameEnemySpeciesLooks()
+    {
+        std::vector<GameEnemySpeciesLook> looks;
+        for (const EnemyPrefabRow& row : EnemyPrefabRows())
+            looks.push_back({row.definition, row.colour, row.bodyMesh, RowHasTurret(row)});
+        return looks;
+    }
+
     const std::vector<GameEnemyTestDefinition>& GameEnemyTestDefinitions()
     {
         // key, health, speed, hit, kill, stop, engage hard / easy, activation, coins, drop, damage, rate

@@ -62,6 +62,17 @@ namespace contentbuilder
     const std::vector<GameEnemyTestDefinition>& GameEnemyRosterDefinitions();
     // Every enemy prefab's key, the test enemies first.
     std::vector<std::string> GameEnemyPrefabKeys();
+    // What the enemy card's picture of a species is drawn from: the species key (its definition's),
+    // its flat colour, its body's mesh ("Cube", "Sphere", "Cylinder", "Capsule") and whether it
+    // carries a turret.
+    struct GameEnemySpeciesLook
+    {
+        std::string species;
+        TexelColour colour;
+        std::string body;
+        bool turret;
+    };
+    std::vector<GameEnemySpeciesLook> GameEnemySpeciesLooks();
 
     // The prefabs' colour materials and the prefabs, into the shared file and the asset set (after
     // MakeGamePlayAssets); false with the reason.

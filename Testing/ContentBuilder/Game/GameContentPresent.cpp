@@ -27,6 +27,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
@@ -101,6 +102,7 @@ namespace contentbuilder
         constexpr int kContinueColour[3] = {60, 60, 90};
         constexpr int kCardColour[3] = {30, 30, 60};
         constexpr int kCardBarColour[3] = {200, 200, 60};
+        constexpr int kCardPictureTint[3] = {255, 255, 255};
         constexpr int kCardButtonColour[3] = {60, 180, 60};
         constexpr const char* kSegmentNames[] = {"PlayerHudSegment0", "PlayerHudSegment1", "PlayerHudSegment2", "PlayerHudSegment3"};
 
@@ -188,6 +190,19 @@ namespace contentbuilder
                 card->barA = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarA", "Image");
                 card->barB = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarB", "Image");
                 card->barC = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarC", "Image");
+                // Each species' picture by its key, the one the save's last-seen species names.
+                std::vector<EnemyCardPicture*> pictures;
+                for (const GameEnemySpeciesLook& look : GameEnemySpeciesLooks())
+                    if (Sprite* sprite = GameUIPicture(GameEnemyPictureName(look.species)))
+                    {
+                        auto* entry = static_cast<EnemyCardPicture*>(managed::ObjectNew(managed::ClassOf<EnemyCardPicture>()));
+                        entry->key = managed::StringNew(look.species.c_str());
+                        entry->sprite = PresentWrap<ve::Sprite>(sprite);
+                        pictures.push_back(entry);
+                    }
+                card->pictures = managed::ArrayNew(managed::ClassOf<EnemyCardPicture>(), pictures.size());
+                for (size_t i = 0; i < pictures.size(); ++i)
+                    managed::ArraySetRef(card->pictures, i, pictures[i]);
                 // The screen (the content's parent) fills the card as it shows.
                 Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
                 Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
@@ -210,7 +225,8 @@ namespace contentbuilder
                 return true;
             };
             PresentText(scene, assets, panel, "EnemyCardTitle", 300, 80, 500, 60);
-            PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardBarColour);
+            // White, so that the species' picture shows in its own colours.
+            PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardPictureTint);
             PresentText(scene, assets, panel, "EnemyCardText", 300, 520, 500, 60);
             PresentText(scene, assets, panel, "EnemyCardDetail", 300, 590, 500, 60);
             PresentImage(scene, assets, panel, "EnemyCardBarA", 300, 660, 400, 16, kCardBarColour, true, true);

@@ -730,7 +730,7 @@ namespace contentbuilder
             prefabs.push_back({kRunSegmentNames[i], kRunSegmentNames[i], int32_t(70 + i), i == 1 ? 4 : 1, true, true, false});
     }
 
-    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets)
+    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets, bool tutorial)
     {
         // The ground the runner starts on, the track manager's one piece: it scrolls away with the
         // world and is retired behind the player.
@@ -775,12 +775,27 @@ namespace contentbuilder
         std::map<std::string, GameObject*> segments;
         for (const char* name : kRunSegmentNames)
             segments[name] = assets.prefabs.at(name);
-        chain.finish = [segments](const MakeBuiltObject&, GameObject& made, std::string&) {
+        chain.finish = [segments, tutorial](const MakeBuiltObject&, GameObject& made, std::string&) {
             auto* self = TrackScriptOn<SegmentChain>(made);
             if (self == nullptr)
                 return true;  // the game's classes are not loaded here: the fields stay unset
             auto segmentOf = [&segments](const char* name) { return TrackScriptOn<TrackSegment>(*segments.at(name)); };
             self->startPoint = TrackWrapped(made.QueryComponent<Transform>());
+            if (tutorial)
+            {
+                // The opening stretch (its extra life, its harmless hover drone, its health pick-up),
+                // then the run-out for ever: no fight, so no armed enemy and no card over the steps.
+                self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
+                self->segmentChoices = managed::ArrayNew(managed::ClassOf<SegmentChoice>(), 2);
+                const char* keys[2] = {kRunFightKey, kRunTailKey};
+                for (size_t i = 0; i < 2; ++i)
+                {
+                    SegmentChoice* choice = NewSegmentChoice(managed::StringNew(keys[i]), 1);
+                    managed::ArraySetRef(choice->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[3]), 1));
+                    managed::ArraySetRef(self->segmentChoices, i, choice);
+                }
+                return true;
+            }
             self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
             // A fight leads to a fight until the difficulty reaches the end stretch's; the end leads
             // to the run-out, which leads to itself.

@@ -79,5 +79,7 @@ namespace contentbuilder
     void AddGameRunPooledPrefabs(std::vector<GamePooledPrefab>& prefabs);
     // The track manager, the chain, the kill volume, the hit zone and the effects (after
     // AddGamePlayerParts).
-    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets);
+    // The tutorial's track is the opening stretch and then the run-out: no fight, so that no armed
+    // enemy and no card meets the runner while it teaches.
+    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets, bool tutorial = false);
 }

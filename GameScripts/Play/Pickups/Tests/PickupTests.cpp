@@ -430,6 +430,15 @@ namespace
         pickup->effectKey = Text("Barrier");
         EffectPickup_OnEnable(pickup);  // its species is set: never again
         EXPECT_EQ(1, Lines(GamePickups::kCardShownText));
+
+        // A clock started again (a later session or level) below the saved card's time: that card
+        // is long past, so the next new kind has its card at once.
+        pickup->effectKey = Text("Freeze");
+        SetGameTime(2.0f);
+        EffectPickup_OnEnable(pickup);
+        EXPECT_TRUE(freeze->value);
+        EXPECT_EQ(2, Lines(GamePickups::kCardShownText));
+        EXPECT_FLOAT_EQ(2.0f, Store()->save->lastDiscoveryTime);
     }
 
     // Without the card's screen (a scene whose UI has none, or no UI at all) nothing is shown: no
