@@ -1,12 +1,16 @@
 // PlayerTests.DirectorRun, on the game bundle's "Driver" (--driver DirectorRun): it keeps its game
 // object across loads. On waking it sets the tutorial-done preference, before the launcher's Start
-// (the cloud save may end the launcher's wait within its first frame), so the launcher loads the menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut");
-// once that run plays (the director's state 1) it logs what the bundle wired into the director
-// ("DirectorRun: wired environments ..."), sets the world speed, and a second later makes a
-// "Player"-tagged kinematic body with a box collider in front of the level's end and moves it into
-// the end trigger ("DirectorRun: runner into the end"). When the director's state is back to 0 it
-// logs "DirectorRun: run finished" and quits 100 frames later, once the run's score report has had
-// its answer; after 1500 frames it logs "DirectorRun: gave up" and quits.
+// (the cloud save may end the launcher's wait within its first frame), so the launcher loads the
+// menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut"); once
+// that run plays (the director's state 1) it logs what the bundle wired into the director
+// ("DirectorRun: wired environments ..."), sets the world speed, puts the player's hit zone away
+// ("DirectorRun: hit zone away", so enemy fire cannot end this flow's run), and a second later,
+// once the end stretch is laid, makes a "Player"-tagged kinematic body with a box collider in front
+// of the level's end and moves it into the end trigger ("DirectorRun: runner into the end"). A card
+// that opens over the run ("Screens: opened EnemyCard" or "PowerUpCard") is closed 30 frames later
+// by a click on its continue button ("DirectorRun: closing a card"). When the director's state is
+// back to 0 it logs "DirectorRun: run finished" and quits 100 frames later, once the run's score
+// report has had its answer; after 3000 frames it logs "DirectorRun: gave up" and quits.
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 
