@@ -1,6 +1,7 @@
 // The real player, headless, with the game's log on and the director's driver (--driver
 // DirectorRun): the driver sets the tutorial-done preference, takes the menu's first shortcut to
-// "TimedRun" and moves a "Player"-tagged kinematic body into the level's end trigger. The log shows
+// "TimedRun", closes the cards that open over the run with their continue button and moves a
+// "Player"-tagged kinematic body into the level's end trigger. The log shows
 // the director's milestones, the intro, the run start, the level end and the saved results; the
 // stored progress counts one game with its distance.
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStor
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--frames", "2000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--frames", "3500"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameLog::kSwitchVariable);
 
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -55,6 +56,9 @@ TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStor
     EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: wired environments EnvironmentA EnvironmentB, materials WorldA WorldB, multiplier 1.20, "
                                           "difficulty 0.50"))
         << run.output;
+    // The fight's fire is kept off the standing player, so only the level's end ends this run.
+    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: hit zone away")) << run.output;
+    EXPECT_EQ(0u, Occurrences(run.output, "Screens: opened Continue")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: runner into the end")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "TimedRunDirector: CompleteRun")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: FinishGame done")) << run.output;
