@@ -1,5 +1,6 @@
 #include "Runtime/Files/DataDamage.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
 
@@ -9,6 +10,7 @@ namespace
 {
     std::mutex g_DamageLock;
     DamagedDataFile g_Damage;
+    std::atomic<bool> g_DamageNoted{false};
 
     void PrintErrorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
     void PrintErrorLine(const char* format, ...)
@@ -27,7 +29,10 @@ void NoteDamagedDataFile(const char* path, const char* problem)
         return;
     g_Damage.path = path != nullptr && path[0] != '\0' ? path : "(unnamed)";
     g_Damage.problem = problem != nullptr ? problem : "";
+    g_DamageNoted.store(true, std::memory_order_release);
 }
+
+bool DamagedDataFileNoted() { return g_DamageNoted.load(std::memory_order_acquire); }
 
 DamagedDataFile GetDamagedDataFile()
 {

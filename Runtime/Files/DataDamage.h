@@ -13,6 +13,8 @@ struct DamagedDataFile
 // Keeps the first file noted; later ones are already reported in the log.
 void NoteDamagedDataFile(const char* path, const char* problem);
 DamagedDataFile GetDamagedDataFile();
+// Whether one was noted: cheap enough for a check every frame.
+bool DamagedDataFileNoted();
 
 // When a damaged file was noted, prints "The player data file '<path>' could not be read
 // (<problem>), quitting player!" on standard output and, where it is a stream of its own, standard
