@@ -228,21 +228,13 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     std::filesystem::remove_all(folder);
 }
 
-// The mouse scheme in the first level: a move of a tenth of the screen's width to the right, held a
-// second, steers the runner far to the right; moved back, the steering lets go and the game logs the
-// runner's x. (With the engine's own mouse axis the same move would steer less than half as far.)
-TEST(GameScreensReadProcessTest, AMouseMoveOfATenthOfTheScreenSteersTheRunnerFar)
+// The mouse scheme in the first level: the pointer moved a tenth of the width to the right steers the
+// runner far to the right, held a second; moved back, the steering lets go and the game logs the
+// runner's x (with the engine's own mouse axis the same move would steer less than half as far).
+static void ExpectTheMouseSteersTheRunnerFar(const char* tag, const std::string& out, const std::string& back)
 {
-    const std::filesystem::path folder = FreshTestFolder("screens-read-mouse");
-    // Each move in a single frame, so that the way back undoes the way out exactly and the steering
-    // returns to nothing.
-    const PlayerRun run = RunGame(std::string(kSkipToRun) +
-                                      "drag 0.5 0.7 0.6 0.7 1\n"
-                                      "wait-frames 30\n"
-                                      "drag 0.6 0.7 0.5 0.7 1\n"
-                                      "wait-frames 10\n"
-                                      "quit\n",
-                                  folder, "mouse", 3000);
+    const std::filesystem::path folder = FreshTestFolder(tag);
+    const PlayerRun run = RunGame(std::string(kSkipToRun) + out + "wait-frames 30\n" + back + "wait-frames 10\nquit\n", folder, "mouse", 3000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Controls: mouse controls")) << run.output;
     std::smatch letGo;
@@ -251,26 +243,19 @@ TEST(GameScreensReadProcessTest, AMouseMoveOfATenthOfTheScreenSteersTheRunnerFar
     std::filesystem::remove_all(folder);
 }
 
-// The mouse scheme steers by the mouse's moves alone, no button held: the pointer, left on the play
-// button by its click, moved a tenth of the width to the right steers the runner far to the right, and
-// moved back lets go. Without a button nothing is pressed or touched, so the runner neither fires nor
+// Dragged with the button held, each move in a single frame, so that the way back undoes the way out
+// exactly and the steering returns to nothing.
+TEST(GameScreensReadProcessTest, AMouseMoveOfATenthOfTheScreenSteersTheRunnerFar)
+{
+    ExpectTheMouseSteersTheRunnerFar("screens-read-mouse", "drag 0.5 0.7 0.6 0.7 1\n", "drag 0.6 0.7 0.5 0.7 1\n");
+}
+
+// By the mouse's moves alone, no button held: the pointer, left on the play button by its click, moved
+// right and back. Without a button nothing is pressed or touched, so the runner neither fires nor
 // meets a touch control.
 TEST(GameScreensReadProcessTest, TheMouseSchemeSteersByAFreeMouseMove)
 {
-    const std::filesystem::path folder = FreshTestFolder("screens-read-mouse-free");
-    const PlayerRun run = RunGame(std::string(kSkipToRun) +
-                                      "mouse-move 0.6 0.7\n"
-                                      "wait-frames 30\n"
-                                      "mouse-move 0.5 0.7\n"
-                                      "wait-frames 10\n"
-                                      "quit\n",
-                                  folder, "mouse", 3000);
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("Controls: mouse controls")) << run.output;
-    std::smatch letGo;
-    ASSERT_TRUE(std::regex_search(run.output, letGo, std::regex("Player: steering let go at x (-?[0-9.]+)"))) << run.output;
-    EXPECT_GT(std::stof(letGo[1].str()), 0.9f) << run.output;
-    std::filesystem::remove_all(folder);
+    ExpectTheMouseSteersTheRunnerFar("screens-read-mouse-free", "mouse-move 0.6 0.7\n", "mouse-move 0.5 0.7\n");
 }
 
 // The touch scheme in the first level: a finger down, moved a fifth of the width to the right and
