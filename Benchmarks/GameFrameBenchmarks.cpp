@@ -287,29 +287,7 @@ namespace
     // Runs this executable as a child for one look; false when it reported nothing.
     bool RunOnce(const char* self, const char* look, Figures& figures, bool& nothingToMeasure)
     {
-        int ends[2];
-        if (pipe(ends) != 0)
-            return false;
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            dup2(ends[1], STDOUT_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0)
-                dup2(null, STDERR_FILENO);
-            execl(self, self, "--child", look, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ends[1]);
-        std::string output;
-        char buffer[4096];
-        for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;)
-            output.append(buffer, size_t(count));
-        close(ends[0]);
-        int status = 0;
-        (void)waitpid(pid, &status, 0);
+        const std::string output = ChildOutput(self, "--child", look);
         nothingToMeasure = output.find("nothing to measure") != std::string::npos;
         const size_t at = output.find("figures ");
         if (at == std::string::npos)
