@@ -246,6 +246,8 @@ void VeltoAppController::WillEnterForeground() { std::puts("-> applicationWillEn
 
 void VeltoAppController::WillTerminate()
 {
+    // Damage a read found in the last frames ends the player before it says it terminates cleanly.
+    VeltoEndOnDamagedData();
     std::puts("-> applicationWillTerminate()");
     // A movie still playing ends (and resumes the engine) before the engine goes.
     m_StartMovie.reset();

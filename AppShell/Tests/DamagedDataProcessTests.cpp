@@ -258,7 +258,11 @@ namespace
                 EXPECT_TRUE(line.ends_with("), quitting player!")) << line;
                 EXPECT_EQ(std::string::npos, line.find("could not be read ()")) << line;
             }
-            EXPECT_EQ(std::string::npos, start.output.find("-> applicationWillTerminate()")) << start.output;
+            // A damaged start never reaches the clean end; only damage that a loading thread notes
+            // after the player began to terminate is told after it.
+            const size_t terminated = start.output.find("-> applicationWillTerminate()");
+            if (terminated != std::string::npos)
+                EXPECT_NE(std::string::npos, start.output.find("a data file did not read while the player ran", terminated)) << start.output;
         }
         // The damages reach the reads: some stop the start.
         EXPECT_GT(refused, 0u);

@@ -156,13 +156,16 @@ void VeltoInitApplicationGraphics()
     ResetInput();
 }
 
-void VeltoUpdateInput()
+void VeltoEndOnDamagedData()
 {
-    // Data the player reads once it runs (an archive block decoded when first asked for, a scene
-    // loaded later) that turns out damaged ends it as a damaged start does: the game cannot run on
-    // objects that did not load.
     if (DamagedDataFileNoted())
         FailStart("a data file did not read while the player ran");
+}
+
+void VeltoUpdateInput()
+{
+    // The game cannot run on objects that did not load.
+    VeltoEndOnDamagedData();
     // There is no logo splash to wait for: the player running is enough.
     if (GetPlayerPauseState() != kPlayerRunning)
         return;
@@ -275,10 +278,8 @@ void VeltoCleanup()
     if (g_CleanedUp || !IsEngineCoreStarted())
         return;
     g_CleanedUp = true;
-    // A read of the last frames (a block a loading thread decoded) that found damage ends the
-    // player as a damaged start does, not with the exit code of a clean run.
-    if (DamagedDataFileNoted())
-        FailStart("a data file did not read while the player ran");
+    // A read of the last frames ends the player with a damaged start's code, not a clean run's.
+    VeltoEndOnDamagedData();
     UnmountAssetCatalog();
     // The player's clean-up (forced: the quit cannot be refused), the graphics device, the core.
     StopEngine();

@@ -86,6 +86,10 @@ void VeltoLoadApplication();
 // The input step before each frame's player loop: nothing unless the player runs; the first time it
 // does, the touches are reset once; then device motion, the accelerometer and the touches' frame.
 void VeltoUpdateInput();
+// Damage a read noted once the player runs (an archive block decoded when first asked for, a scene
+// loaded later, a block a loading thread decoded in the last frames) ends the player as a damaged
+// start does: the damaged-file line, then exit 1. Nothing when no read found damage.
+void VeltoEndOnDamagedData();
 
 void VeltoSetPlayerFocus(int focused);
 [[nodiscard]] bool VeltoIsPaused();
