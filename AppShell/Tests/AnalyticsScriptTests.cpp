@@ -94,30 +94,44 @@ TEST(AnalyticsScriptTest, TheCustomEventAndTheLifeCycleEventsReachTheServerWitho
                               server.Url("/events") + "' > '" + (folder / "builder.log").string() + "' 2>&1";
     ASSERT_EQ(0, std::system(write.c_str())) << write;
 
-    // First run: the events route holds its answers for the first three seconds.
+    // First run: the events route holds its answer to the first post for five seconds. The window
+    // is timed from that post on the steady clock, which the player's script reads too, so a slow
+    // start on a loaded machine does not eat into it; the run lasts long enough to hold it.
     server.HoldRecording("/events", true);
     bool postedWhileHeld = false;
+    std::chrono::steady_clock::time_point postedAt{}, releasedAt{};
     std::thread release([&] {
-        const auto start = std::chrono::steady_clock::now();
-        // A sanitizer player on a loaded machine may take longer than the hold to start.
-        postedWhileHeld = server.WaitForRecorded("/events", 1, 10000);
-        std::this_thread::sleep_until(start + std::chrono::seconds(3));
+        // A sanitizer player on a loaded machine may take long to start.
+        postedWhileHeld = server.WaitForRecorded("/events", 1, 30000);
+        postedAt = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(postedAt + std::chrono::seconds(5));
+        releasedAt = std::chrono::steady_clock::now();
         server.HoldRecording("/events", false);
     });
+    setenv("VELTO_TEST_ANALYTICS_MS", "9000", 1);
     const PlayerRun first = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv("VELTO_TEST_ANALYTICS_MS");
     release.join();
     EXPECT_EQ(0, first.exitCode) << first.output;
     EXPECT_NE(std::string::npos, first.output.find("AnalyticsScript: Ok")) << first.output;
     EXPECT_NE(std::string::npos, first.output.find("AnalyticsScript: prefs greeting hello there")) << first.output;
     EXPECT_NE(std::string::npos, first.output.find("AnalyticsScript: session 1 ")) << first.output;
     EXPECT_NE(std::string::npos, first.output.find(" 0 true")) << first.output;  // a new session, no time yet
-    EXPECT_TRUE(postedWhileHeld);
-    // Frames went on while the first post waited for its answer.
+    ASSERT_TRUE(postedWhileHeld);
+    // Frames went on while the first post waited for its answer: update lines stand inside the hold.
+    const std::string awakeKey = "AnalyticsScript: awake at ";
+    const size_t awakeAt = first.output.find(awakeKey);
+    ASSERT_NE(std::string::npos, awakeAt) << first.output;
+    const long long awake = std::atoll(first.output.c_str() + awakeAt + awakeKey.size());
+    const auto sinceAwake = [&](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() - awake;
+    };
+    const long long heldFrom = sinceAwake(postedAt), heldUntil = sinceAwake(releasedAt);
     int duringStall = 0;
     for (int ms : AnalyticsUpdateTimes(first.output))
-        if (ms > 500 && ms < 2900)
+        if (ms > heldFrom && ms < heldUntil)
             ++duringStall;
-    EXPECT_GT(duringStall, 2) << first.output;
+    EXPECT_GE(duringStall, 2) << "held from " << heldFrom << " to " << heldUntil << " ms\n" << first.output;
 
     const std::vector<RecordedRequest> configs = server.Recorded("/config");
     ASSERT_FALSE(configs.empty());

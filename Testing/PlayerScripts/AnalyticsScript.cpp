@@ -5,6 +5,8 @@
 // "timed"}) and logs "AnalyticsScript: Ok" when the answer is Ok ("AnalyticsScript: result <code>"
 // otherwise). Every tenth Update logs "AnalyticsScript: update <n> at <ms>" (milliseconds since
 // Awake); once the run time has passed (AnalyticsScript.h) it logs "AnalyticsScript: done" and quits.
+// At Awake it logs "AnalyticsScript: awake at <ms>", the steady clock's milliseconds, which other
+// processes of the machine read on the same clock.
 #include "Testing/PlayerScripts/AnalyticsScript.h"
 
 #include <chrono>
@@ -68,6 +70,8 @@ namespace PlayerTests
         void AnalyticsScriptAwake(AnalyticsScript* self)
         {
             s_AnalyticsAwakeAt = std::chrono::steady_clock::now();
+            AnalyticsScriptLog("awake at " +
+                               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(s_AnalyticsAwakeAt.time_since_epoch()).count()));
             self->m_Updates = 0;
             self->m_Done = false;
             const char* runMs = std::getenv("VELTO_TEST_ANALYTICS_MS");
