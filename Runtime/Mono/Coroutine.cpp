@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Logging/LogAssert.h"
@@ -17,7 +18,12 @@
 
 namespace
 {
-    int g_LiveCoroutines = 0;
+    // Every live record (main thread only).
+    std::unordered_set<Coroutine*>& LiveCoroutines()
+    {
+        static std::unordered_set<Coroutine*> live;
+        return live;
+    }
 
     // The managed handle's first field after the object header holds the record.
     constexpr int kManagedCoroutinePointerOffset = 16;
@@ -36,12 +42,22 @@ Coroutine::Coroutine()
     : m_Node(this), m_Method(nullptr), m_MoveNext(nullptr), m_Current(nullptr), m_Behaviour(nullptr), m_RefCount(0), m_ReferencedFromScript(0),
       m_Done(false), m_Waiter(nullptr), m_WaitingFor(nullptr), m_AsyncOperation(nullptr), m_Nested(false)
 {
-    ++g_LiveCoroutines;
+    LiveCoroutines().insert(this);
 }
 
-Coroutine::~Coroutine() { --g_LiveCoroutines; }
+Coroutine::~Coroutine() { LiveCoroutines().erase(this); }
 
-int Coroutine::GetLiveCount() { return g_LiveCoroutines; }
+int Coroutine::GetLiveCount() { return int(LiveCoroutines().size()); }
+
+void Coroutine::FreeRecordsHeldOnlyByScripts()
+{
+    std::vector<Coroutine*> held;
+    for (Coroutine* coroutine : LiveCoroutines())
+        if (coroutine->m_RefCount == 0 && coroutine->m_ReferencedFromScript != 0)
+            held.push_back(coroutine);
+    for (Coroutine* coroutine : held)
+        delete coroutine;
+}
 
 ScriptingObjectPtr Coroutine::GetEnumerator() const { return GetScriptingGCHandleTarget(m_Enumerator); }
 

@@ -54,6 +54,10 @@ public:
 
     // How many records live (the tests' leak check).
     static int GetLiveCount();
+    // Once the managed runtime has stopped no handle's finaliser runs again: frees the finished
+    // records that only a managed handle still held (one the last collection kept alive, for
+    // instance through a stale word on a stack).
+    static void FreeRecordsHeldOnlyByScripts();
 
 private:
     friend class MonoBehaviour;

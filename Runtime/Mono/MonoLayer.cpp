@@ -94,6 +94,7 @@ void InstallMonoLayer()
     scripting.getAssemblyTable = &MonoLayerAssemblyTable;
     scripting.getCommonScriptingClasses = &MonoLayerCommonClasses;
     scripting.buildNativeTypeClassTable = &MonoLayerBuildNativeTypeClassTable;
+    scripting.freeScriptHeldRecords = &Coroutine::FreeRecordsHeldOnlyByScripts;
     InstallScriptingServices(scripting);
 
     ClassTableServices classTables = GetClassTableServices();

@@ -91,6 +91,10 @@ void ShutdownScriptingRuntime()
     }
     SetStackTraceProvider(nullptr);
     managed::Shutdown();
+    // A handle the last collection still found (conservatively, through a stale word) is never
+    // finalised now: its record goes with the runtime.
+    if (void (*freeHeld)() = GetScriptingServices().freeScriptHeldRecords)
+        freeHeld();
     DestroyManagedProfilerState();
 }
 

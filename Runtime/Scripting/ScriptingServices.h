@@ -63,6 +63,10 @@ struct ScriptingServices
     // system's.
     // Empty in the player: the file system's current directory is the player's.
     core::string (*getCurrentDirectory)() = nullptr;
+    // Frees the engine records that only managed handles still held, once the runtime has stopped
+    // and no finaliser will run. Null: skipped.
+    // Filled by VeltoMono.
+    void (*freeScriptHeldRecords)() = nullptr;
 };
 
 const ScriptingServices& GetScriptingServices();
