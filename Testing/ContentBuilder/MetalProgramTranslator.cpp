@@ -729,7 +729,8 @@ namespace contentbuilder
             bool Rewrites(const std::string& word) const
             {
                 static const std::set<std::string> s_Calls = {"texture", "textureLod", "textureSize", "texelFetch", "mod", "atan", "dFdx", "dFdy",
-                                                              "inversesqrt", "inverse", "float3x3"};
+                                                              "inversesqrt", "inverse", "float3x3", "floatBitsToUint", "uintBitsToFloat",
+                                                              "floatBitsToInt", "intBitsToFloat"};
                 return s_Calls.count(word) != 0 || m_Functions.count(word) != 0;
             }
 
@@ -778,6 +779,12 @@ namespace contentbuilder
                     return "rsqrt(" + joined(0) + ")";
                 if (name == "inverse")
                     return "velto_inverse(" + joined(0) + ")";
+                // The bit casts of scalars.
+                if (name == "floatBitsToUint" || name == "floatBitsToInt" || name == "uintBitsToFloat" || name == "intBitsToFloat")
+                {
+                    const char* type = name == "floatBitsToUint" ? "uint" : name == "floatBitsToInt" ? "int" : "float";
+                    return std::string("as_type<") + type + ">(" + joined(0) + ")";
+                }
                 if (name == "float3x3" && a.size() == 1)
                     return "velto_float3x3(" + a[0] + ")";
                 if (m_Functions.count(name) != 0)

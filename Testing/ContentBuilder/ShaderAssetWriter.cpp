@@ -409,6 +409,8 @@ namespace contentbuilder
                     storedPass.m_State.stencilWriteMask.val = 255.0f;
                 }
                 storedPass.m_ProgramMask = (1u << kSerializedStageVertex) | (1u << kSerializedStageFragment);
+                storedPass.m_HasInstancingVariant = pass.instancingVariant;
+                storedPass.m_HasProceduralInstancingVariant = pass.proceduralInstancingVariant;
                 for (const ShaderVariantDescription& variant : pass.variants)
                 {
                     // Both stages name the one entry whose text holds them.

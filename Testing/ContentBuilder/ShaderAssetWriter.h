@@ -110,6 +110,12 @@ namespace contentbuilder
         // The stencil comparison on both faces where no property names it (0: the stored default,
         // no stencil test), for passes that test against a reference from properties.
         float stencilCompare = 0.0f;
+        // The pass has variants for instanced drawing ("INSTANCING_ON": per-instance arrays in
+        // "VeltoInstancing" uniform blocks) and for procedural instancing ("PROCEDURAL_INSTANCING_ON":
+        // per-instance records the renderer hands over in a buffer); materials and renderers draw it
+        // instanced only when the pass says so.
+        bool instancingVariant = false;
+        bool proceduralInstancingVariant = false;
         std::vector<ShaderVariantDescription> variants;
     };
 
