@@ -38,11 +38,14 @@ namespace
         return emitter != nullptr ? emitter->QueryComponent<ParticleSystemRenderer>() : nullptr;
     }
 
-    // Renders the on-screen cameras as the player's frame does, then reads the back buffer back.
-    BackBufferPicture MeshParticleRenderAndRead()
+    // Renders the on-screen cameras as the player's frame does, then reads the back buffer back;
+    // the frame's draw counters are kept when asked for.
+    BackBufferPicture MeshParticleRenderAndRead(GfxDeviceStats* stats = nullptr)
     {
         GetGfxDevice().ResetFrameStats();
         GetRenderManager()->RenderDisplayCameras(0);
+        if (stats != nullptr)
+            *stats = GetGfxDevice().GetFrameStats();
         return ReadBackBufferPicture();
     }
 
@@ -75,9 +78,11 @@ TEST(MeshParticleSampleTest, TheEmittersRendererDrawsTheQuadMeshWithInstancingLe
 }
 
 // A few frames in, the emitter's burst is in the air. Its picture is drawn twice without a frame
-// between (the particles stay where they are): as loaded, with instancing on, and with instancing
-// switched off on the renderer, which rebuilds its layout and draws each particle's copy of the
-// quad. The pictures are the same, and both show particles: hiding the emitter changes the picture.
+// between (the particles stay where they are): as loaded, with instancing on, where the quad is drawn
+// once for all particles by one instanced draw, and with instancing switched off on the renderer,
+// which rebuilds its layout and draws each particle's copy of the quad without any instanced draw.
+// The pictures are the same (no texel's channel more than 2 apart: the copies' colours are rounded
+// to bytes per vertex), and both show particles: hiding the emitter changes the picture.
 TEST(MeshParticleSampleTest, TheMeshParticlesDrawTheSamePixelsInstancedAndNot)
 {
     ASSERT_NE(nullptr, s_MeshParticlePlayer);
@@ -92,11 +97,17 @@ TEST(MeshParticleSampleTest, TheMeshParticlesDrawTheSamePixelsInstancedAndNot)
 
     renderer->GetWritableSettings().m_EnableGPUInstancing = true;
     renderer->InvalidateVertexLayout();
-    const BackBufferPicture instanced = MeshParticleRenderAndRead();
+    ASSERT_TRUE(renderer->CanUseGPUInstancing()) << "the particle shader has no instancing variant";
+    GfxDeviceStats instancedStats, copiesStats;
+    const BackBufferPicture instanced = MeshParticleRenderAndRead(&instancedStats);
     renderer->GetWritableSettings().m_EnableGPUInstancing = false;
     renderer->InvalidateVertexLayout();
-    const BackBufferPicture copies = MeshParticleRenderAndRead();
+    const BackBufferPicture copies = MeshParticleRenderAndRead(&copiesStats);
     EXPECT_FALSE(renderer->CanUseGPUInstancing());
+    EXPECT_EQ(1, instancedStats.instancedBatchedDrawCalls) << "the particles were not drawn instanced";
+    EXPECT_EQ(0, copiesStats.instancedBatchedDrawCalls);
+    // The same number of calls: the copies go out in one chunk draw, the instances in one draw.
+    EXPECT_EQ(copiesStats.drawCalls, instancedStats.drawCalls);
     renderer->GetWritableSettings().m_EnableGPUInstancing = true;
     renderer->InvalidateVertexLayout();
 

@@ -1,7 +1,8 @@
 // The sprite sample: above the sample's quad a plain sprite of "SampleTexture", one mirrored in x and
 // one tinted (0.5, 1, 1, 1); below it a sliced one of 2.4 x 0.8 units. In the test's own process the
-// player started on the bundle draws them through the render manager, the four sprites in one draw
-// call beside the quad's; the real player saves the same picture as a PNG with --save-frame. Points
+// player started on the bundle draws them through the render manager, the three sprites that share
+// the sprite's mesh instanced, and the same picture with instancing off as one dynamic batch; the real
+// player saves the same picture as a PNG with --save-frame. Points
 // are placed with the main camera's WorldToScreenPoint. The engine starts once per process, so this
 // runs in a process of its own with one player for its tests.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Shaders/Material/Material.h"
 
 namespace
 {
@@ -89,14 +91,46 @@ namespace
                 << point.colour.g << ", " << point.colour.b;
         }
     }
+
+    // The frame the render manager draws, read back with its draw counters.
+    struct SpriteFrame
+    {
+        int width = 0, height = 0;
+        std::vector<uint8_t> pixels;
+        GfxDeviceStats stats;
+    };
+    SpriteFrame RenderSpriteFrame()
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.ResetFrameStats();
+        GetRenderManager()->RenderDisplayCameras(0);
+        SpriteFrame frame;
+        frame.stats = device.GetFrameStats();
+        RenderTargetSetup setup;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        frame.width = device.GetBackBufferColorSurface()->width;
+        frame.height = device.GetBackBufferColorSurface()->height;
+        frame.pixels.assign(size_t(frame.width) * size_t(frame.height) * 4, 0xEE);
+        ImageReference image(frame.width, frame.height, frame.width * 4, kTexFormatRGBA32, frame.pixels.data());
+        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, frame.width, frame.height, 0, 0));
+        return frame;
+    }
 }
 
-// The frame drawn in the test's process: the quad is one draw call, the four sprites one more (one
-// dynamic batch), and every point shows the colour of its sprite's texel.
-TEST(SpriteSampleTest, TheFourSpritesDrawInOneBatchWithTheirTexelsWhereTheyBelong)
+// The frame drawn in the test's process, with the sprite material's instancing on as the bundle has
+// it: the quad is one draw call, the three sprites that draw the sprite's own mesh (plain, mirrored,
+// tinted) one instanced draw, and the sliced sprite, which draws a mesh of its own, one more; every
+// point shows the colour of its sprite's texel. With instancing switched off on the material the
+// four sprites go out as one dynamic batch without an instanced draw, and the picture is the same (no
+// channel of any texel more than 2 apart: the batch rounds the tint to bytes in the vertices).
+TEST(SpriteSampleTest, TheSpritesDrawInstancedWithTheTexelsOfTheirBatchedPicture)
 {
     ASSERT_NE(nullptr, s_SpriteSamplePlayer);
     ASSERT_NE(nullptr, GetRenderManager());
+    Material* material = nullptr;
     for (const char* name : {"Sprite Plain", "Sprite FlipX", "Sprite Tinted", "Sprite Sliced"})
     {
         GameObject* go = FindGameObjectByName(name);
@@ -104,24 +138,34 @@ TEST(SpriteSampleTest, TheFourSpritesDrawInOneBatchWithTheirTexelsWhereTheyBelon
         SpriteRenderer* renderer = go->QueryComponent<SpriteRenderer>();
         ASSERT_NE(nullptr, renderer) << name;
         EXPECT_NE(nullptr, renderer->GetCachedSprite()) << name;
+        material = PPtr<Material>(renderer->GetMaterial(0)).Resolve();
+        ASSERT_NE(nullptr, material) << name;
     }
-    GfxDevice& device = GetGfxDevice();
-    device.ResetFrameStats();
-    GetRenderManager()->RenderDisplayCameras(0);
-    EXPECT_EQ(2, device.GetFrameStats().drawCalls);
-    RenderTargetSetup setup;
-    setup.color[0] = device.GetBackBufferColorSurface();
-    setup.depth = device.GetBackBufferDepthSurface();
-    setup.colorCount = 1;
-    device.SetRenderTargets(setup);
-    const int width = device.GetBackBufferColorSurface()->width, height = device.GetBackBufferColorSurface()->height;
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0xEE);
-    ImageReference image(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-    ASSERT_TRUE(device.ReadbackImage(image, 0, 0, width, height, 0, 0));
-    ExpectPoints(width, height, [&](int x, int y) {
-        const uint8_t* p = pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    ASSERT_TRUE(material->GetEnableInstancingVariants());
+
+    const SpriteFrame instanced = RenderSpriteFrame();
+    EXPECT_EQ(3, instanced.stats.drawCalls);
+    EXPECT_EQ(1, instanced.stats.instancedBatchedDrawCalls) << "the sprites were not drawn instanced";
+    ExpectPoints(instanced.width, instanced.height, [&](int x, int y) {
+        const uint8_t* p = instanced.pixels.data() + (size_t(y) * size_t(instanced.width) + size_t(x)) * 4;
         return SpritePixel{p[0], p[1], p[2]};
     });
+
+    material->SetEnableInstancingVariants(false);
+    const SpriteFrame batched = RenderSpriteFrame();
+    material->SetEnableInstancingVariants(true);
+    EXPECT_EQ(2, batched.stats.drawCalls);
+    EXPECT_EQ(0, batched.stats.instancedBatchedDrawCalls);
+    ASSERT_EQ(instanced.pixels.size(), batched.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < instanced.pixels.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(instanced.pixels[i + c]) - int(batched.pixels[i + c])) > 2)
+            {
+                ++differing;
+                break;
+            }
+    EXPECT_EQ(0u, differing) << "the instanced and the batched sprites differ";
 }
 
 // The real player without a display saves the same picture at frame 3.

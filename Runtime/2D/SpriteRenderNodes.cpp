@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/Camera/InstancedDrawing.h"
 #include "Runtime/Camera/RenderNodeDrawing.h"
@@ -285,7 +286,14 @@ bool FillSpriteNode(RenderNode& node, PerThreadPageAllocator& pages, const Sprit
     nodeData->mesh = mesh;
     nodeData->ownVertexBuffer = renderer.GetOwnVertexBuffer();
     node.nodeData = nodeData;
-    node.meshID = renderer.GetCachedSprite() != nullptr ? renderer.GetCachedSprite()->GetSpriteIndex() : 0;
+    // Instances of one mesh identity draw the mesh of the first of them. A sliced or tiled renderer
+    // draws a mesh of its own under its sprite, so it takes an identity no sprite has: its own
+    // instance id with the top bit set.
+    const Sprite* sprite = renderer.GetCachedSprite();
+    if (sprite != nullptr && &data == &sprite->GetRenderData())
+        node.meshID = sprite->GetSpriteIndex();
+    else
+        node.meshID = uint32_t(renderer.GetInstanceID()) | 0x80000000u;
     node.rendererInstanceID = renderer.GetInstanceID();
     node.cleanupCallback = &ReleaseSpriteNodeData;
     node.alternateDrawCallback = nullptr;
@@ -299,7 +307,8 @@ bool FillSpriteNode(RenderNode& node, PerThreadPageAllocator& pages, const Sprit
     {
         node.drawCallback = &DrawSpriteNodeDynamic;
         node.batchDrawCallback = &DrawSpriteNodesBatched;
-        node.batchFlags = kRenderNodeDynamicBatchable;
+        // Batched dynamically, or instanced where the material and its pass allow it.
+        node.batchFlags = kRenderNodeDynamicBatchable | kRenderNodeInstanceable;
     }
     return true;
 }
@@ -414,7 +423,12 @@ int FillSpriteInstanceDrawBuffers(const RenderNode& node, uint32_t channelMask, 
         return 0;
     if (buffers.indexBuffer == nullptr || buffers.streamCount == 0)
         return 0;
-    return GetSpriteDrawRange(device, *data->mesh, range) ? 1 : 0;
+    if (!GetSpriteDrawRange(device, *data->mesh, range))
+        return 0;
+    // The sprite's texture lies in the renderer's own properties, which the instances do not carry:
+    // each run of instances (one sprite, so one texture) applies its first renderer's.
+    ApplyRenderNodeCustomProperties(device, node, 0);
+    return 1;
 }
 
 uint32_t WidenSpriteBatchChannels(uint32_t channels)

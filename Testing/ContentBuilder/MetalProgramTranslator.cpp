@@ -562,6 +562,9 @@ namespace contentbuilder
                 const std::vector<std::string> beforeBrace = Words(statement.substr(0, statement.find('{')));
                 if (statement.find('{') != std::string::npos && std::find(beforeBrace.begin(), beforeBrace.end(), "buffer") != beforeBrace.end())
                     return AddStorageBlock(statement, error);
+                if (statement.find('{') != std::string::npos && std::find(beforeBrace.begin(), beforeBrace.end(), "uniform") != beforeBrace.end() &&
+                    beforeBrace.back().compare(0, 15, "VeltoInstancing") == 0)
+                    return AddInstancingBlock(statement, error);
                 if (!beforeBrace.empty() && beforeBrace[0] == "uniform" && statement.find('{') != std::string::npos)
                 {
                     error = "the block '" + beforeBrace.back() + "' (uniform blocks have no Metal form here)";
@@ -594,6 +597,23 @@ namespace contentbuilder
                 if (words[0] == "struct")
                 {
                     m_Structs.push_back(ReplaceWords(body, kTypeNames) + ";");
+                    // Its members (type, name), for the layout of an instancing block of them.
+                    const size_t open = body.find('{'), close = body.rfind('}');
+                    if (words.size() > 1 && open != std::string::npos && close != std::string::npos && close > open)
+                    {
+                        std::vector<std::pair<std::string, std::string>>& members = m_StructMembers[Trimmed(words[1].substr(0, words[1].find('{')))];
+                        for (const std::string& item : SplitOutside(body.substr(open + 1, close - open - 1), ';'))
+                        {
+                            std::vector<std::string> parts;
+                            for (const std::string& word : Words(item))
+                                if (word != "highp" && word != "mediump" && word != "lowp")
+                                    parts.push_back(word);
+                            if (parts.size() == 2)
+                                members.push_back({parts[0], parts[1]});
+                            else if (!parts.empty())
+                                members.push_back({"", Trimmed(item)});
+                        }
+                    }
                     return true;
                 }
                 if (body.find('{') != std::string::npos)
@@ -664,6 +684,36 @@ namespace contentbuilder
                 return true;
             }
 
+            // "layout(std140) uniform VeltoInstancing_Name { Struct member[N]; };": the per-instance
+            // array of an instanced draw, read through its own constant buffer at buffer index 15.
+            bool AddInstancingBlock(const std::string& statement, std::string& error)
+            {
+                const size_t open = statement.find('{'), close = statement.rfind('}');
+                const std::vector<std::string> headWords = Words(statement.substr(0, open));
+                const std::vector<std::string> members = SplitOutside(statement.substr(open + 1, close - open - 1), ';');
+                std::vector<std::string> member;
+                if (members.size() == 1)
+                    for (const std::string& word : Words(members[0]))
+                        if (word != "highp" && word != "mediump" && word != "lowp")
+                            member.push_back(word);
+                const size_t bracket = member.size() == 2 ? member[1].find('[') : std::string::npos;
+                const int elements = bracket != std::string::npos ? std::atoi(member[1].c_str() + bracket + 1) : 0;
+                const std::string after = Trimmed(statement.substr(close + 1));
+                if (member.size() != 2 || elements <= 0 || m_StructMembers.count(member[0]) == 0 || !m_InstancingBlocks.empty() ||
+                    (!after.empty() && after != ";"))
+                {
+                    error = "the instancing block '" + headWords.back() + "' (one array of a structure and no instance name are read here, one block a stage)";
+                    return false;
+                }
+                InstancingBlock block;
+                block.name = headWords.back();
+                block.structType = member[0];
+                block.member = member[1].substr(0, bracket);
+                block.elements = elements;
+                m_InstancingBlocks.push_back(block);
+                return true;
+            }
+
             void Add(const Declaration& declaration)
             {
                 const std::set<std::string>& q = declaration.qualifiers;
@@ -729,7 +779,8 @@ namespace contentbuilder
             bool Rewrites(const std::string& word) const
             {
                 static const std::set<std::string> s_Calls = {"texture", "textureLod", "textureSize", "texelFetch", "mod", "atan", "dFdx", "dFdy",
-                                                              "inversesqrt", "inverse", "float3x3"};
+                                                              "inversesqrt", "inverse", "float3x3", "floatBitsToUint", "uintBitsToFloat",
+                                                              "floatBitsToInt", "intBitsToFloat"};
                 return s_Calls.count(word) != 0 || m_Functions.count(word) != 0;
             }
 
@@ -778,6 +829,12 @@ namespace contentbuilder
                     return "rsqrt(" + joined(0) + ")";
                 if (name == "inverse")
                     return "velto_inverse(" + joined(0) + ")";
+                // The bit casts of scalars.
+                if (name == "floatBitsToUint" || name == "floatBitsToInt" || name == "uintBitsToFloat" || name == "intBitsToFloat")
+                {
+                    const char* type = name == "floatBitsToUint" ? "uint" : name == "floatBitsToInt" ? "int" : "float";
+                    return std::string("as_type<") + type + ">(" + joined(0) + ")";
+                }
                 if (name == "float3x3" && a.size() == 1)
                     return "velto_float3x3(" + a[0] + ")";
                 if (m_Functions.count(name) != 0)
@@ -834,6 +891,8 @@ namespace contentbuilder
                     table[global.name] = "ctx." + global.name;
                 for (const StorageBlock& block : m_Blocks)
                     table[block.instance] = "ctx." + block.instance;
+                for (const InstancingBlock& block : m_InstancingBlocks)
+                    table[block.member] = "ctx." + block.name + "->" + block.member;
                 table["gl_Position"] = "ctx.vout.velto_Position";
                 table["gl_FragCoord"] = "ctx.fin.velto_Position";
                 table["gl_FragDepth"] = "ctx.fout.velto_Depth";
@@ -913,6 +972,37 @@ namespace contentbuilder
                         offset += size * uint32_t(std::max(1, elements));
                     }
                     source += "};\n";
+                }
+
+                // The instancing block: the structure's members at Metal's alignments, the structure
+                // rounded up to its largest alignment.
+                for (const InstancingBlock& block : m_InstancingBlocks)
+                {
+                    MetalStructBufferDescription buffer;
+                    buffer.name = block.name;
+                    buffer.bufferIndex = kInstancingBufferIndex;
+                    buffer.structName = block.member;
+                    buffer.arraySize = block.elements;
+                    uint32_t offset = 0, largest = 4;
+                    for (const auto& [glslType, name] : m_StructMembers[block.structType])
+                    {
+                        const std::string type = MetalType(glslType);
+                        uint32_t size = 0, alignment = 0;
+                        int32_t components = 0, rows = 0;
+                        if (glslType.empty() || type.compare(0, 5, "float") != 0 || !ConstantLayout(type, size, alignment, components, rows))
+                        {
+                            error = "the member '" + glslType + " " + name + "' of the instancing block '" + block.name + "'";
+                            return false;
+                        }
+                        offset = (offset + alignment - 1) & ~(alignment - 1);
+                        buffer.members.push_back({name, int32_t(offset), components, rows, 0});
+                        offset += size;
+                        largest = std::max(largest, alignment);
+                    }
+                    buffer.stride = int32_t((offset + largest - 1) & ~(largest - 1));
+                    stage.structBuffers.push_back(buffer);
+                    source += "struct " + block.name + "_Block\n{\n    " + block.structType + " " + block.member + "[" + std::to_string(block.elements) +
+                              "];\n};\n";
                 }
 
                 // Vertex inputs by mesh channel.
@@ -1023,6 +1113,12 @@ namespace contentbuilder
                     member("constant " + bufferName + "* globals", "&globals");
                     parameter("constant " + bufferName + "& globals [[buffer(0)]]");
                 }
+                for (const InstancingBlock& block : m_InstancingBlocks)
+                {
+                    const std::string argument = "velto_instancing" + std::to_string(kInstancingBufferIndex);
+                    member("constant " + block.name + "_Block* " + block.name, "&" + argument);
+                    parameter("constant " + block.name + "_Block& " + argument + " [[buffer(" + std::to_string(kInstancingBufferIndex) + ")]]");
+                }
                 for (const TextureUse& texture : bound)
                 {
                     const std::string slot = std::to_string(texture.slot);
@@ -1110,6 +1206,15 @@ namespace contentbuilder
                 int index = 16;
             };
             std::vector<StorageBlock> m_Blocks;
+            // Structures' members (type, name) by structure name.
+            std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_StructMembers;
+            struct InstancingBlock
+            {
+                std::string name, structType, member;
+                int elements = 0;
+            };
+            std::vector<InstancingBlock> m_InstancingBlocks;
+            static constexpr int kInstancingBufferIndex = 15;
             bool m_HasMain = false;
         };
     }

@@ -9,6 +9,8 @@
 //  - samplers: a texture and a sampler argument at the slot of the variant's texture of that name
 //    (the first free slot where the variant places none);
 //  - storage blocks of one runtime-sized array: a device pointer at buffer 16 + their binding;
+//  - one instancing block a stage ("VeltoInstancing..." holding one array of a structure): a
+//    constant buffer of its own at buffer 15, the structure's members at Metal's alignments;
 //  - vertex inputs: stage-in attributes numbered by the mesh channel their name binds to;
 //  - the vertex outputs and fragment inputs: one interpolated structure; fragment outputs: colour
 //    attachments by their location;
@@ -31,7 +33,7 @@ namespace contentbuilder
     };
 
     // False with the reason in error when the text holds what has no Metal form here (uniform
-    // blocks, function-like macros, vertex inputs no mesh channel binds to, a stage without main).
+    // blocks other than one instancing block, function-like macros, vertex inputs no mesh channel binds to, a stage without main).
     bool DeriveMetalProgram(const ShaderVariantDescription& variant, DerivedMetalProgram& out, std::string& error);
 
     // The description with every variant that has no Metal programs given them derived from its

@@ -4,6 +4,7 @@
 #include "Modules/ParticleSystem/ParticleModules/ParticleModuleBlock.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
 #include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
@@ -179,6 +180,50 @@ namespace contentbuilder
         pass.name = unlit.name;
         pass.tags = unlit.tags;
         pass.variants = unlit.variants;
+
+        // Mesh particles drawn instanced: the renderer's mesh once per particle, placed by the
+        // particle's record in "velto_ParticleInstanceData" (three placement axes and the origin,
+        // twelve floats; the colour, four bytes red first; the texture-sheet frame, one float: the
+        // record of the default streams, 56 bytes), from the draw's first record on. The mesh's own
+        // colours tint the particle's when "velto_ParticleUseMeshColors" says it has them.
+        ShaderVariantDescription instanced;
+        instanced.keywords = {"PROCEDURAL_INSTANCING_ON"};
+        instanced.requirements = int32_t(kShaderCapsInstancing | kShaderCapsCompute);
+        instanced.programText =
+            "#version 310 es\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "uniform highp float velto_BaseInstanceID;\n"
+            "uniform highp float velto_ParticleUseMeshColors;\n"
+            "#ifdef VERTEX\n"
+            "layout(std430, binding = 0) readonly buffer velto_ParticleInstanceData { highp float values[]; } velto_Records;\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in lowp vec4 in_COLOR0;\n"
+            "out lowp vec4 v_Color;\n"
+            "highp vec3 RecordVector(int at)\n"
+            "{\n"
+            "    return vec3(velto_Records.values[at], velto_Records.values[at + 1], velto_Records.values[at + 2]);\n"
+            "}\n"
+            "void main()\n"
+            "{\n"
+            "    int at = (int(velto_BaseInstanceID) + gl_InstanceID) * 14;\n"
+            "    highp vec3 p = in_POSITION0.xyz;\n"
+            "    highp vec3 world = RecordVector(at) * p.x + RecordVector(at + 3) * p.y + RecordVector(at + 6) * p.z + RecordVector(at + 9);\n"
+            "    uint bits = floatBitsToUint(velto_Records.values[at + 12]);\n"
+            "    lowp vec4 color = vec4(float(bits & 255u), float((bits >> 8u) & 255u), float((bits >> 16u) & 255u), float(bits >> 24u)) / 255.0;\n"
+            "    v_Color = velto_ParticleUseMeshColors > 0.5 ? color * in_COLOR0 : color;\n"
+            "    gl_Position = velto_MatrixVP * vec4(world, 1.0);\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "in lowp vec4 v_Color;\n"
+            "layout(location = 0) out lowp vec4 out_Color;\n"
+            "void main() { out_Color = v_Color; }\n"
+            "#endif\n";
+        instanced.channels = {{0, 0}, {3, 3}};
+        instanced.parameters = {{"velto_MatrixVP", 0, 4, 4}, {"velto_BaseInstanceID", 64, 1, 0}, {"velto_ParticleUseMeshColors", 80, 1, 0}};
+        pass.variants.push_back(instanced);
+        pass.instancingVariant = true;
+        pass.proceduralInstancingVariant = true;
         description.subShaders[0] = TransparentSubShader(pass);
         return description;
     }

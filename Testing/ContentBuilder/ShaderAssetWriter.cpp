@@ -209,7 +209,7 @@ namespace contentbuilder
                     entry.Word(uint32_t(kMetalVertexInputTarget + channel.second));
                 }
             const bool hasBuffer = !stage.constantBuffer.empty();
-            entry.Word(hasBuffer ? 2u : 1u);
+            entry.Word((hasBuffer ? 2u : 1u) + uint32_t(stage.structBuffers.size()));
             entry.Bytes("");
             entry.Word(0);
             entry.Word(0);
@@ -227,12 +227,33 @@ namespace contentbuilder
                     WriteParameter(entry, parameter);
                 entry.Word(0);  // no structures
             }
-            entry.Word(uint32_t(stage.textures.size() + stage.buffers.size()) + (hasBuffer ? 1u : 0u));
+            for (const MetalStructBufferDescription& buffer : stage.structBuffers)
+            {
+                entry.Bytes(buffer.name);
+                entry.Word(uint32_t(buffer.stride) * uint32_t(buffer.arraySize));
+                entry.Word(0);  // no plain parameters
+                entry.Word(1);  // one structure array
+                entry.Bytes(buffer.structName);
+                entry.Word(0);  // at the buffer's start
+                entry.Word(uint32_t(buffer.arraySize));
+                entry.Word(uint32_t(buffer.stride));
+                entry.Word(uint32_t(buffer.members.size()));
+                for (const ShaderParameterDescription& member : buffer.members)
+                    WriteParameter(entry, member);
+            }
+            entry.Word(uint32_t(stage.textures.size() + stage.buffers.size() + stage.structBuffers.size()) + (hasBuffer ? 1u : 0u));
             if (hasBuffer)
             {
                 entry.Bytes(stage.constantBuffer);
                 entry.Word(1);  // constant buffer binding
                 entry.Word(uint32_t(stage.bufferIndex));
+                entry.Word(0);
+            }
+            for (const MetalStructBufferDescription& buffer : stage.structBuffers)
+            {
+                entry.Bytes(buffer.name);
+                entry.Word(1);  // constant buffer binding
+                entry.Word(uint32_t(buffer.bufferIndex));
                 entry.Word(0);
             }
             for (const auto& buffer : stage.buffers)
@@ -409,6 +430,8 @@ namespace contentbuilder
                     storedPass.m_State.stencilWriteMask.val = 255.0f;
                 }
                 storedPass.m_ProgramMask = (1u << kSerializedStageVertex) | (1u << kSerializedStageFragment);
+                storedPass.m_HasInstancingVariant = pass.instancingVariant;
+                storedPass.m_HasProceduralInstancingVariant = pass.proceduralInstancingVariant;
                 for (const ShaderVariantDescription& variant : pass.variants)
                 {
                     // Both stages name the one entry whose text holds them.

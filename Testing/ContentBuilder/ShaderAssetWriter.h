@@ -43,6 +43,19 @@ namespace contentbuilder
         int32_t dimension = 2;
     };
 
+    // A constant buffer of a Metal stage holding one array of a structure (the per-instance values of
+    // an instanced draw): the buffer's name and index, the array's name, its element stride and
+    // length, and the structure's members (locations are byte offsets in the structure).
+    struct MetalStructBufferDescription
+    {
+        std::string name;
+        int32_t bufferIndex = 0;
+        std::string structName;
+        int32_t stride = 0;
+        int32_t arraySize = 0;
+        std::vector<ShaderParameterDescription> members;
+    };
+
     // One stage of a variant in Metal shading language: the source and its entry point, the one
     // constant buffer it reads ("VGlobals" for vertex, "FGlobals" for fragment stages; empty: none)
     // at its buffer index, that buffer's parameters (locations are byte offsets in it) and the
@@ -57,6 +70,8 @@ namespace contentbuilder
         std::vector<ShaderTextureDescription> textures;
         // Storage buffers the stage reads or writes: the property name and the buffer index.
         std::vector<std::pair<std::string, int32_t>> buffers;
+        // Further constant buffers of one structure array each.
+        std::vector<MetalStructBufferDescription> structBuffers;
     };
 
     struct ShaderVariantDescription
@@ -110,6 +125,12 @@ namespace contentbuilder
         // The stencil comparison on both faces where no property names it (0: the stored default,
         // no stencil test), for passes that test against a reference from properties.
         float stencilCompare = 0.0f;
+        // The pass has variants for instanced drawing ("INSTANCING_ON": per-instance arrays in
+        // "VeltoInstancing" uniform blocks) and for procedural instancing ("PROCEDURAL_INSTANCING_ON":
+        // per-instance records the renderer hands over in a buffer); materials and renderers draw it
+        // instanced only when the pass says so.
+        bool instancingVariant = false;
+        bool proceduralInstancingVariant = false;
         std::vector<ShaderVariantDescription> variants;
     };
 

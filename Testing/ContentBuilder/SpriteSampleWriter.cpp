@@ -2,6 +2,7 @@
 
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
 #include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/TypeRegistry.h"
@@ -71,8 +72,55 @@ namespace contentbuilder
         variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_RendererColor", 128, 4, 0}, {"_Flip", 144, 4, 0}};
         variant.textures = {{"_MainTex", 0, 2}};
 
+        // Instanced: the sprites that share a mesh drawn in one call, each instance placed, tinted
+        // and mirrored by its element of the per-instance block, from the draw's first element on.
+        ShaderVariantDescription instanced;
+        instanced.keywords = {"INSTANCING_ON"};
+        instanced.requirements = int32_t(kShaderCapsInstancing);
+        instanced.programText =
+            "#version 300 es\n"
+            "uniform highp mat4 velto_MatrixVP;\n"
+            "uniform highp float velto_BaseInstanceID;\n"
+            "#ifdef VERTEX\n"
+            "struct VeltoSpriteInstance\n"
+            "{\n"
+            "    highp mat4 velto_ObjectToWorldArray;\n"
+            "    highp vec4 velto_SpriteRendererColorArray;\n"
+            "    highp vec2 velto_SpriteFlipArray;\n"
+            "};\n"
+            "layout(std140) uniform VeltoInstancing_Sprites { VeltoSpriteInstance velto_SpriteInstances[64]; };\n"
+            "in highp vec4 in_POSITION0;\n"
+            "in lowp vec4 in_COLOR0;\n"
+            "in highp vec4 in_TEXCOORD0;\n"
+            "out highp vec2 v_UV;\n"
+            "out lowp vec4 v_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    int i = int(velto_BaseInstanceID) + gl_InstanceID;\n"
+            "    v_UV = in_TEXCOORD0.xy;\n"
+            "    v_Color = in_COLOR0 * velto_SpriteInstances[i].velto_SpriteRendererColorArray;\n"
+            "    highp vec4 local = vec4(in_POSITION0.xy * velto_SpriteInstances[i].velto_SpriteFlipArray, in_POSITION0.zw);\n"
+            "    gl_Position = velto_MatrixVP * (velto_SpriteInstances[i].velto_ObjectToWorldArray * local);\n"
+            "}\n"
+            "#endif\n"
+            "#ifdef FRAGMENT\n"
+            "uniform lowp sampler2D _MainTex;\n"
+            "in highp vec2 v_UV;\n"
+            "in lowp vec4 v_Color;\n"
+            "layout(location = 0) out lowp vec4 out_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    out_Color = texture(_MainTex, v_UV) * v_Color;\n"
+            "}\n"
+            "#endif\n";
+        instanced.channels = variant.channels;
+        instanced.parameters = {{"velto_MatrixVP", 0, 4, 4}, {"velto_BaseInstanceID", 64, 1, 0}};
+        instanced.textures = variant.textures;
+
         ShaderPassDescription pass = AlphaBlendedPass();
         pass.variants.push_back(variant);
+        pass.variants.push_back(instanced);
+        pass.instancingVariant = true;
         description.subShaders.push_back(TransparentSubShader(pass));
         return description;
     }
@@ -90,6 +138,8 @@ namespace contentbuilder
         material.Reset();
         material.SetName("SpriteDefault");
         material.SetShader(static_cast<Shader*>(m_ShaderReference));
+        // Sprites sharing a mesh draw instanced.
+        material.SetEnableInstancingVariants(true);
         return true;
     }
 

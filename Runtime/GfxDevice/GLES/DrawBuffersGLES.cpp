@@ -117,6 +117,9 @@ void GfxDeviceGLES::DrawStereo(const StereoDrawArgs& args, bool instanced)
         const int k = (int)std::max(range.instanceCount, 1u);
         const int elements = (int)(args.indexBuffer != nullptr ? range.indexCount : range.vertexCount);
         m_Stats.drawCalls += 1;
+        // A range of several instances of its own (not the second eye's copy) is an instanced draw.
+        if (range.instanceCount > 1)
+            m_Stats.instancedBatchedDrawCalls += 1;
         if (i == 0)
             m_Stats.batches += 1;
         m_Stats.vertices += k * (int)range.vertexCount;

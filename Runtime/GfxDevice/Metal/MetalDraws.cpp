@@ -146,6 +146,9 @@ void GfxDeviceMetalBase::DrawStereo(const StereoDrawArgs& args, bool bothEyes)
             m_Stats.triangles += (int)instances * PrimitiveCount(range.topology, (int)range.vertexCount);
         }
         m_Stats.drawCalls++;
+        // A range of several instances of its own (not the second eye's copy) is an instanced draw.
+        if (range.instanceCount > 1)
+            m_Stats.instancedBatchedDrawCalls++;
         m_Stats.vertices += (int)(instances * range.vertexCount);
         if (r == 0)
             m_Stats.batches++;

@@ -262,6 +262,15 @@ void Material::Reset()
     ApplyShaderChange();
 }
 
+void Material::SetEnableInstancingVariants(bool enable)
+{
+    m_EnableInstancingVariants = enable;
+    if (m_SharedData == nullptr)
+        return;
+    UnshareMaterialData();
+    m_SharedData->SetFlag(SharedMaterialData::kInstancing, enable);
+}
+
 void Material::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     NamedObject::AwakeAfterLoad(mode);

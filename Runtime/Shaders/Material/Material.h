@@ -126,7 +126,8 @@ public:
     SavedShaderProperties& GetSavedProperties() { return m_SavedProperties; }
     int32_t GetOwnerRenderer() const { return m_OwnerRenderer; }
     bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
-    void SetEnableInstancingVariants(bool enable) { m_EnableInstancingVariants = enable; }
+    // The snapshot's instancing flag follows, so the next draw sees the change.
+    void SetEnableInstancingVariants(bool enable);
 
 private:
     void EnsureSharedData();

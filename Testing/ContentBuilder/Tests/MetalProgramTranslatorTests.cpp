@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ namespace
             expectedBuffers.insert(stage.bufferIndex);
         for (const auto& buffer : stage.buffers)
             expectedBuffers.insert(buffer.second);
+        for (const contentbuilder::MetalStructBufferDescription& buffer : stage.structBuffers)
+            expectedBuffers.insert(buffer.bufferIndex);
         EXPECT_EQ(expectedBuffers, buffers) << what;
         std::set<int> slots;
         for (const contentbuilder::ShaderTextureDescription& texture : stage.textures)
@@ -125,7 +128,9 @@ TEST(MetalProgramTranslator, DerivedProgramsCompileWithTheInterfaceTheirEntriesD
                     bool hasWorldMatrix = false;
                     for (const ShaderParameterDescription& parameter : program.vertex.parameters)
                         hasWorldMatrix = hasWorldMatrix || (parameter.name == "velto_ObjectToWorld" && parameter.rows == 4);
-                    EXPECT_TRUE(hasWorldMatrix || program.vertex.source.find("velto_ObjectToWorld") == std::string::npos) << what;
+                    // The word itself, not the per-instance array named after it.
+                    const bool readsWorldMatrix = std::regex_search(program.vertex.source, std::regex("\\bvelto_ObjectToWorld\\b"));
+                    EXPECT_TRUE(hasWorldMatrix || !readsWorldMatrix) << what;
                 }
     }
     EXPECT_GT(derived, 20u);
@@ -197,8 +202,46 @@ TEST(MetalProgramTranslator, ConditionsDeclarationsAndRefusals)
                 buffers.insert(argument.index);
         EXPECT_EQ((std::set<int>{0, 17}), buffers);
     }
+    {
+        // An instancing block: a constant buffer of its own at buffer 15 holding the structure array,
+        // its members at Metal's alignments (the vector after the matrix, the pair after the vector),
+        // the structure rounded up to 16 bytes; the text reads an element through the buffer.
+        const ShaderVariantDescription variant =
+            variantOf(shared, "struct Instance { highp mat4 velto_ObjectToWorldArray; highp vec4 velto_SpriteRendererColorArray; highp vec2 velto_SpriteFlipArray; };\n"
+                              "layout(std140) uniform VeltoInstancing_Test { Instance velto_Instances[8]; };\n"
+                              "uniform highp float velto_BaseInstanceID;\n"
+                              "layout(location = 0) out lowp vec4 out_Color;\n"
+                              "void main() { out_Color = velto_Instances[int(velto_BaseInstanceID)].velto_SpriteRendererColorArray * _FogParams.x; }\n");
+        DerivedMetalProgram program;
+        std::string error;
+        ASSERT_TRUE(DeriveMetalProgram(variant, program, error)) << error;
+        EXPECT_TRUE(program.vertex.structBuffers.empty());
+        ASSERT_EQ(1u, program.fragment.structBuffers.size());
+        const MetalStructBufferDescription& block = program.fragment.structBuffers[0];
+        EXPECT_EQ("VeltoInstancing_Test", block.name);
+        EXPECT_EQ(15, block.bufferIndex);
+        EXPECT_EQ("velto_Instances", block.structName);
+        EXPECT_EQ(8, block.arraySize);
+        EXPECT_EQ(96, block.stride);
+        std::vector<std::pair<std::string, int32_t>> members;
+        for (const ShaderParameterDescription& member : block.members)
+            members.push_back({member.name, member.location});
+        EXPECT_EQ((std::vector<std::pair<std::string, int32_t>>{
+                      {"velto_ObjectToWorldArray", 0}, {"velto_SpriteRendererColorArray", 64}, {"velto_SpriteFlipArray", 80}}),
+                  members);
+        EXPECT_EQ(2, block.members[2].components);
+        EXPECT_EQ(4, block.members[0].rows);
+        EXPECT_NE(std::string::npos, program.fragment.source.find("ctx.VeltoInstancing_Test->velto_Instances[int(ctx.globals->velto_BaseInstanceID)]"))
+            << program.fragment.source;
+        mtl::Device device;
+        mtl::FunctionRef fragment = CompiledFunction(device, program.fragment, mtl::kFunctionTypeFragment, "instancing block");
+        ASSERT_TRUE(fragment != nullptr);
+        ExpectArgumentsMatch(*fragment, program.fragment, "instancing block");
+    }
     const std::vector<std::pair<std::string, std::string>> refusals = {
         {"uniform Lights { highp vec4 colors[4]; } lights;\nvoid main() {}\n", "uniform blocks"},
+        {"struct I { highp vec4 c; };\nlayout(std140) uniform VeltoInstancing_A { I a[4]; highp vec4 b; };\nvoid main() {}\n", "one array of a structure"},
+        {"layout(std140) uniform VeltoInstancing_A { highp vec4 a[4]; };\nvoid main() {}\n", "one array of a structure"},
         {"layout(std430, binding = 0) buffer _Pairs { uint a; uint b[]; } pairs;\nvoid main() {}\n", "one runtime-sized array"},
         {"#define SCALE(x) (x * 2.0)\nvoid main() {}\n", "function-like macro"},
         {"#if\nvoid main() {}\n#endif\n", "condition"},
