@@ -838,7 +838,9 @@ TEST(PlayerProcessTest, AFailedStartEndsThePlayerWithExitCodeOne)
 // middle block, reads its header but not every object the start needs (the settings, the default
 // resources, the first scene): the start ends with exit code 1 after a line naming the archive and
 // what was wrong with it, instead of running on without them. The reader's error lines also reach
-// standard error when it is not where standard output goes.
+// standard error when it is not where standard output goes. The copy is of the sample without eye
+// adaptation (PlainSample), for whose archive the middle case's place was chosen: there the middle
+// block holds objects the start reads.
 TEST(PlayerProcessTest, ADamagedDataArchiveEndsTheStartWithExitCodeOneNamingIt)
 {
     struct Case
@@ -853,7 +855,7 @@ TEST(PlayerProcessTest, ADamagedDataArchiveEndsTheStartWithExitCodeOneNamingIt)
     {
         SCOPED_TRACE(c.name);
         const std::string bundle = folder.path + "/" + c.name;
-        std::filesystem::copy(VELTO_SAMPLE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(VELTO_PLAIN_SAMPLE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
         const std::string archive = std::filesystem::canonical(bundle).string() + "/Data/data.velto3d";
         const uintmax_t size = std::filesystem::file_size(archive);
         if (c.cutPercent > 0)

@@ -165,7 +165,8 @@ TEST(FirstFrameTest, TheSunTurnedSixtyDegreesLightsTheQuadAtHalfStrength)
 }
 
 // The real player without a display, on the content builder's sample bundle: frame 3 saved as a
-// 750 x 1334 PNG shows the blue clear in its corner and the quad's orange in its centre.
+// 750 x 1334 PNG shows the blue clear in its corner and the quad's orange in its centre, both under
+// the exposure of the sample's eye adaptation.
 TEST(FirstFramePlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadHeadless)
 {
     const SavedFrame frame = RunPlayerSavingFrame(VELTO_SAMPLE_BUNDLE, 3, "first-frame");
@@ -181,6 +182,6 @@ TEST(FirstFramePlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadHeadl
         const ColorRGBA32& p = pixels[size_t(y) * size_t(width) + size_t(x)];
         return Pixel{p.r, p.g, p.b, p.a};
     };
-    EXPECT_TRUE(Near(at(0, 0), kClear, 2)) << "corner";
-    EXPECT_TRUE(Near(at(width / 2, height / 2), kOrange, 2)) << "centre";
+    EXPECT_TRUE(Near(at(0, 0), Pixel{28, 63, 97, 255}, 2)) << "corner";
+    EXPECT_TRUE(Near(at(width / 2, height / 2), Pixel{131, 63, 0, 255}, 2)) << "centre";
 }

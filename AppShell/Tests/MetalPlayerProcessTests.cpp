@@ -56,13 +56,15 @@ namespace
         "(drawable presented|no drawable presented), (\\d+) validation failures");
 }
 
-// Five frames: the device's creation line once, the silent start frame without a drawable, then one
-// pass a frame with the quad's one draw and its drawable presented, nothing refused by the layer and
-// no shader without its Metal programs; the sample script's lines
-// are those of the OpenGL ES run. Modes 0 and 1 print the same frame lines as the default run.
+// Five frames of the sample without eye adaptation (PlainSample; the sample's own frames add the
+// post-processing stack's passes and dispatch, which VeltoAppShellEyeAdaptationSampleTests reads): the
+// device's creation line once, the silent start frame without a drawable, then one pass a frame with
+// the quad's one draw and its drawable presented, nothing refused by the layer and no shader without
+// its Metal programs; the sample script's lines are those of the OpenGL ES run. Modes 0 and 1 print
+// the same frame lines as the default run.
 TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
 {
-    const PlayerRun metal = RunHeadless({"--bundle", VELTO_SAMPLE_BUNDLE, "--graphics-api", "metal", "--frames", "5"}, "default");
+    const PlayerRun metal = RunHeadless({"--bundle", VELTO_PLAIN_SAMPLE_BUNDLE, "--graphics-api", "metal", "--frames", "5"}, "default");
     ASSERT_EQ(0, metal.exitCode) << metal.output;
     EXPECT_EQ(1u, Occurrences(metal.output, "Initializing Metal device caps: Recording GPU"));
     EXPECT_EQ(0u, Occurrences(metal.output, "Metal validation"));
@@ -89,7 +91,7 @@ TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
         EXPECT_EQ("drawable presented", match[7].str()) << frames[i];
     }
 
-    const PlayerRun gles = RunHeadless({"--bundle", VELTO_SAMPLE_BUNDLE, "--graphics-api", "gles", "--frames", "5"}, "gles");
+    const PlayerRun gles = RunHeadless({"--bundle", VELTO_PLAIN_SAMPLE_BUNDLE, "--graphics-api", "gles", "--frames", "5"}, "gles");
     ASSERT_EQ(0, gles.exitCode) << gles.output;
     EXPECT_EQ(0u, Occurrences(gles.output, "Metal frame "));
     EXPECT_EQ(LinesStarting(gles.output, "SampleScript: "), LinesStarting(metal.output, "SampleScript: "));
@@ -97,7 +99,7 @@ TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
 
     for (const char* mode : {"-force-gfx-direct", "-force-gfx-st"})
     {
-        const PlayerRun run = RunHeadless({"--bundle", VELTO_SAMPLE_BUNDLE, "--graphics-api", "metal", "--frames", "5", mode}, mode + 1);
+        const PlayerRun run = RunHeadless({"--bundle", VELTO_PLAIN_SAMPLE_BUNDLE, "--graphics-api", "metal", "--frames", "5", mode}, mode + 1);
         ASSERT_EQ(0, run.exitCode) << mode << "\n" << run.output;
         EXPECT_EQ(frames, LinesStarting(run.output, "Metal frame ")) << mode;
     }
@@ -105,12 +107,13 @@ TEST(MetalPlayerProcess, TheSampleRunsOnTheMetalDeviceFrameByFrame)
 
 // --save-frame on Metal writes the drawable presented in that frame as the layer holds it: the
 // sample's clear colour (0.25, 0.5, 0.75) everywhere, since the layer draws no geometry; on OpenGL ES
-// the saved frame is unchanged.
+// the saved frame is unchanged. The sample is the one without eye adaptation (PlainSample), whose
+// camera draws straight into the drawable.
 TEST(MetalPlayerProcess, TheSavedFrameIsThePresentedDrawable)
 {
     const std::string folder = Home("save");
     const std::string file = folder + "/m.png";
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--graphics-api", "metal", "--frames", "3", "--save-frame", "3", file},
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_PLAIN_SAMPLE_BUNDLE, "--graphics-api", "metal", "--frames", "3", "--save-frame", "3", file},
                                     folder, {"DISPLAY", "WAYLAND_DISPLAY"});
     ASSERT_EQ(0, run.exitCode) << run.output;
     SavedFrame saved;
@@ -118,7 +121,7 @@ TEST(MetalPlayerProcess, TheSavedFrameIsThePresentedDrawable)
     // With --graphics-api gles the picture is the OpenGL ES one it always was: the lit quad's orange
     // centre.
     const std::string glesFile = folder + "/g.png";
-    const PlayerRun gles = RunPlayer({"--bundle", VELTO_SAMPLE_BUNDLE, "--graphics-api", "gles", "--frames", "3", "--save-frame", "3", glesFile},
+    const PlayerRun gles = RunPlayer({"--bundle", VELTO_PLAIN_SAMPLE_BUNDLE, "--graphics-api", "gles", "--frames", "3", "--save-frame", "3", glesFile},
                                      folder, {"DISPLAY", "WAYLAND_DISPLAY"});
     ASSERT_EQ(0, gles.exitCode) << gles.output;
     SavedFrame glesFrame;

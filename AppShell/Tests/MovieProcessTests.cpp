@@ -50,9 +50,10 @@ namespace
         // The engine ran its two start frames and none while the movie played.
         EXPECT_EQ(1u, Occurrences(movie.run.output, "-> movie finished (engine frames: 2)\n")) << movie.run.output;
         ASSERT_TRUE(movie.read) << movie.run.output;
-        // Frame 3 is the sample's: the blue clear in the corner (rows from the bottom up).
+        // Frame 3 is the sample's: the blue clear in the corner (rows from the bottom up), under the
+        // exposure of the sample's eye adaptation.
         const ColorRGBA32& corner = movie.pixels[0];
-        EXPECT_TRUE(NearColour(corner, 64, 128, 191)) << int(corner.r) << ", " << int(corner.g) << ", " << int(corner.b);
+        EXPECT_TRUE(NearColour(corner, 28, 63, 97)) << int(corner.r) << ", " << int(corner.g) << ", " << int(corner.b);
     }
 }
 

@@ -227,7 +227,8 @@ TEST(WindowedPlayerProcessTest, ThePlayerDrawsIntoAWindowAndSavesTheChosenFrameA
 }
 
 // The real player in a window on the sample: frame 3 saved at the window's pixel size shows the blue
-// clear in its corner and the lit quad's orange in its centre.
+// clear in its corner and the lit quad's orange in its centre, both under the exposure of the
+// sample's eye adaptation.
 TEST(WindowedPlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadInAWindow)
 {
     const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-window-frame-" + std::to_string(getpid()));
@@ -246,8 +247,8 @@ TEST(WindowedPlayerProcessTest, TheSavedThirdFrameShowsTheClearAndTheQuadInAWind
     };
     const ColorRGBA32 corner = pixels[0];
     const ColorRGBA32 centre = pixels[size_t(height / 2) * size_t(width) + size_t(width / 2)];
-    EXPECT_TRUE(near(corner, 64, 128, 191)) << int(corner.r) << ", " << int(corner.g) << ", " << int(corner.b) << ", " << int(corner.a);
-    EXPECT_TRUE(near(centre, 255, 128, 0)) << int(centre.r) << ", " << int(centre.g) << ", " << int(centre.b) << ", " << int(centre.a);
+    EXPECT_TRUE(near(corner, 28, 63, 97)) << int(corner.r) << ", " << int(corner.g) << ", " << int(corner.b) << ", " << int(corner.a);
+    EXPECT_TRUE(near(centre, 131, 63, 0)) << int(centre.r) << ", " << int(centre.g) << ", " << int(centre.b) << ", " << int(centre.a);
 }
 
 // The sample asks for a 750 x 1334 window, taller than the test's 1280 x 1024 screen: the window is

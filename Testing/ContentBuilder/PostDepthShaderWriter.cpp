@@ -537,7 +537,9 @@ namespace contentbuilder
             s.samplers = {"_MainTex"};
             s.passes = Passes(3);
             s.keywordSets = {{}, {"AUTO_KEY_VALUE"}};
-            s.fragment = "layout(std430, binding = 0) readonly buffer _Histogram { uint bins[]; } histogram;\n"
+            // The counts are highp: a fragment stage's integers default to mediump, which does not hold
+            // a screen's pixel counts (the mean came out as an empty histogram's).
+            s.fragment = "layout(std430, binding = 0) readonly buffer _Histogram { highp uint bins[]; } histogram;\n"
                          // The mean luminance of the bins between the two percentiles.
                          "highp float AverageLuminance() {\n"
                          "    highp float total = 0.0;\n"

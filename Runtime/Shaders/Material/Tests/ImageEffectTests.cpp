@@ -347,7 +347,9 @@ namespace
 
     // The eye adaptation's passes on an ES 3.1 context, over a histogram with every count in the bin
     // of a uniform grey frame: the fixed pass writes the target exposure, the progressive one moves
-    // toward it by the speed and the frame time, so a dark start brightens frame by frame.
+    // toward it by the speed and the frame time, so a dark start brightens frame by frame. The counts
+    // are those of a small frame and of a full screen's half-size copy (750 x 1334 halved), whose
+    // count lies past what a fragment stage's default integer precision holds.
     class EyeAdaptationShaderTest : public ImageEffectTest
     {
     protected:
@@ -369,9 +371,6 @@ namespace
 
         // log2 range -8 .. 4: the grey of 0.5 counts into bin 36.
         ComputeBuffer bins(64, 4, 0);
-        std::vector<uint32_t> counts(64, 0);
-        counts[36] = 400;
-        device->SetComputeBufferData(bins.GetGfxBuffer(), counts.data(), 256, 0);
         material->SetBufferFromScript(ShaderPropertyNameToID("_Histogram"), &bins);
         material->SetVectorUnsaved(ShaderPropertyNameToID("_Params"), Vector4f(0.45f, 0.95f, std::exp2(-5.0f), std::exp2(1.0f)));
         material->SetVectorUnsaved(ShaderPropertyNameToID("_Speed"), Vector4f(1.0f, 2.0f, 0, 0));
@@ -384,9 +383,16 @@ namespace
         const float target = 0.25f / binLuminance;
         ASSERT_LT(target, 1.0f);
 
-        RenderTexture* fixed = NewRenderTexture(1, 1);
-        BlitTextureWithMaterial(Context(), nullptr, fixed, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
-        EXPECT_NEAR(int(ReadBack(fixed)[0]), int(std::lround(target * 255.0f)), 2);
+        for (const uint32_t pixels : {400u, 375u * 667u})
+        {
+            SCOPED_TRACE(pixels);
+            std::vector<uint32_t> counts(64, 0);
+            counts[36] = pixels;
+            device->SetComputeBufferData(bins.GetGfxBuffer(), counts.data(), 256, 0);
+            RenderTexture* fixed = NewRenderTexture(1, 1);
+            BlitTextureWithMaterial(Context(), nullptr, fixed, 0, *material, 1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+            EXPECT_NEAR(int(ReadBack(fixed)[0]), int(std::lround(target * 255.0f)), 2);
+        }
 
         // From black, each progressive step closes 1 - exp(-0.1 * 2) of the gap (speed up).
         Texture2D* dark = CreateObjectOfType<Texture2D>();
