@@ -68,10 +68,9 @@ ShaderTextureLookupResult LookupTextureInAll(const ShaderPropertySheet* local, c
             const ShaderPropertySheet* sheet = sheets[source];
             if (sheet == nullptr)
                 continue;
-            uint32_t layout;
-            const int index = sheet->FindProperty(id, type, layout);
-            if (index >= 0)
-                return {sheet->GetValueBytes() + ShaderPropertySheet::GetOffset(layout), index, ShaderPropertySheet::GetArraySize(layout), source};
+            const ShaderPropertySheet::Location found = sheet->LocateProperty(id, type);
+            if (found.index >= 0)
+                return {sheet->GetValueBytes() + ShaderPropertySheet::GetOffset(found.layout), found.index, ShaderPropertySheet::GetArraySize(found.layout), source};
         }
     }
     return LookupNonUserProperty(id, type, builtins);
@@ -96,13 +95,12 @@ ShaderTextureLookupResult LookupTextureInAll(const ShaderPropertySheet* local, c
 {
     if ((id & kShaderPropBuiltinKindMask) == 0 && local != nullptr)
     {
-        uint32_t layout;
-        const int index = local->FindProperty(id, kShaderPropertyTexture, layout);
-        if (index >= 0)
+        const ShaderPropertySheet::Location found = local->LocateProperty(id, kShaderPropertyTexture);
+        if (found.index >= 0)
         {
-            const ShaderTextureRecord& record = *reinterpret_cast<const ShaderTextureRecord*>(local->GetValueBytes() + ShaderPropertySheet::GetOffset(layout));
+            const ShaderTextureRecord& record = *reinterpret_cast<const ShaderTextureRecord*>(local->GetValueBytes() + ShaderPropertySheet::GetOffset(found.layout));
             if (record.textureID != 0 && (dimension == kShaderLookupAnyDimension || dimension == record.dimension))
-                return {record.textureID, record.dimension, record.extra, record.multisampled, index, kShaderPropertySourceLocal};
+                return {record.textureID, record.dimension, record.extra, record.multisampled, found.index, kShaderPropertySourceLocal};
         }
     }
     return LookupTextureInAll(local, global, id, dimension, flags, builtins);

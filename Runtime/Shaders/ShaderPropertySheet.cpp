@@ -153,11 +153,10 @@ int ShaderPropertySheet::AddProperty(int type, int32_t name, int count)
     return index;
 }
 
-int ShaderPropertySheet::FindPropertyLinear(int32_t name, int type, uint32_t& layout) const
+ShaderPropertySheet::Location ShaderPropertySheet::LocatePropertyLinear(int32_t name, int type) const
 {
     const int index = FindNameIndex(m_Names.data(), m_Bounds[type], m_Bounds[type + 1], name);
-    layout = index >= 0 ? m_Descriptors[size_t(index)] & kNameTableLayoutMask : 0;
-    return index;
+    return {index, index >= 0 ? m_Descriptors[size_t(index)] & kNameTableLayoutMask : 0};
 }
 
 void ShaderPropertySheet::InsertNameTableEntry(int32_t name, int type, int indexInType, uint32_t descriptor)

@@ -168,31 +168,27 @@ public:
     virtual bool HasDynamicProperties() const { return false; }
 
     // --- Look-ups (-1 when absent) ------------------------------------------------------------
-    int FindPropertyIndex(int32_t name, int type) const
+    int FindPropertyIndex(int32_t name, int type) const { return LocateProperty(name, type).index; }
+    // FindPropertyIndex with the property's offset and array size (its descriptor without the flags;
+    // 0 when absent), given by value so that callers keep both in registers.
+    struct Location
     {
+        int index;
         uint32_t layout;
-        return FindProperty(name, type, layout);
-    }
-    // FindPropertyIndex, and the property's offset and array size (its descriptor without the flags).
-    [[gnu::always_inline]] int FindProperty(int32_t name, int type, uint32_t& layout) const
+    };
+    [[gnu::always_inline]] Location LocateProperty(int32_t name, int type) const
     {
         if (m_NameTable.empty())
-            return FindPropertyLinear(name, type, layout);
+            return LocatePropertyLinear(name, type);
         const uint64_t key = NameTableKey(name, type);
         const size_t mask = m_NameTable.size() - 1;
         for (size_t slot = NameTableSlot(name, type, mask);; slot = (slot + 1) & mask)
         {
             const NameTableEntry& entry = m_NameTable[slot];
             if (entry.key == 0)
-            {
-                layout = 0;
-                return -1;
-            }
+                return {-1, 0};
             if ((entry.key & ~kNameTableIndexMask) == key)
-            {
-                layout = entry.layout;
-                return m_Bounds[type] + int(entry.key & kNameTableIndexMask) - 1;
-            }
+                return {m_Bounds[type] + int(entry.key & kNameTableIndexMask) - 1, entry.layout};
         }
     }
     int FindFloatProperty(int32_t name) const { return FindOffset(name, kShaderPropertyFloat); }
@@ -308,8 +304,8 @@ protected:
     };
     static uint64_t NameTableKey(int32_t name, int type) { return (uint64_t(uint32_t(name)) << 32) | (uint64_t(uint32_t(type)) << 24); }
     static size_t NameTableSlot(int32_t name, int type, size_t mask) { return size_t((uint32_t(name) * 0x9E3779B1u) ^ (uint32_t(type) * 0x85EBCA77u)) & mask; }
-    // FindProperty in a sheet without the table.
-    int FindPropertyLinear(int32_t name, int type, uint32_t& layout) const;
+    // LocateProperty in a sheet without the table.
+    Location LocatePropertyLinear(int32_t name, int type) const;
     // Adds the entry unless the table holds the name and type already (an earlier index).
     void InsertNameTableEntry(int32_t name, int type, int indexInType, uint32_t descriptor);
     // Rebuilds the table from the names (drops it below kNameTableMinCount properties).

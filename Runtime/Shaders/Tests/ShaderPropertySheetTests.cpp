@@ -378,8 +378,9 @@ namespace
             for (int type = 0; type < kShaderPropertyTypeCount; ++type)
             {
                 const int expected = FirstIndexByScan(sheet, name, type);
-                uint32_t layout = 0xFFFFFFFFu;
-                const int index = sheet.FindProperty(name, type, layout);
+                const ShaderPropertySheet::Location found = sheet.LocateProperty(name, type);
+                const int index = found.index;
+                const uint32_t layout = found.layout;
                 ASSERT_EQ(expected, index) << stage << ": name " << name << ", type " << type;
                 ASSERT_EQ(expected, sheet.FindPropertyIndex(name, type)) << stage;
                 if (index >= 0)
