@@ -168,10 +168,10 @@ void ShaderPropertySheet::InsertNameTableEntry(int32_t name, int type, int index
         NameTableEntry& entry = m_NameTable[slot];
         if (entry.key == 0)
         {
-            entry = {key | uint64_t(indexInType + 1), descriptor & kNameTableLayoutMask, 0};
+            entry = {key, indexInType, descriptor & kNameTableLayoutMask};
             return;
         }
-        if ((entry.key & ~kNameTableIndexMask) == key)
+        if (entry.key == key)
             return;
     }
 }

@@ -187,8 +187,8 @@ public:
             const NameTableEntry& entry = m_NameTable[slot];
             if (entry.key == 0)
                 return {-1, 0};
-            if ((entry.key & ~kNameTableIndexMask) == key)
-                return {m_Bounds[type] + int(entry.key & kNameTableIndexMask) - 1, entry.layout};
+            if (entry.key == key)
+                return {m_Bounds[type] + entry.indexInType, entry.layout};
         }
     }
     int FindFloatProperty(int32_t name) const { return FindOffset(name, kShaderPropertyFloat); }
@@ -290,19 +290,17 @@ protected:
     // Sheets of this many properties or more also keep their names in an open-addressed table of
     // (name, type) to the index within the type's range, which AddProperty never shifts (it appends at
     // the end of a range), and to the offset and array size, which never change. An entry's key is
-    // the name in the high word, the type in bits 24 to 26 and the index within the range plus one
-    // below (0: an empty slot); the table is at most half full and holds the first index of a name, as
-    // the linear search finds it.
+    // the name in the high word and the type plus one below (0: an empty slot); the table is at most
+    // half full and holds the first index of a name, as the linear search finds it.
     enum { kNameTableMinCount = 8 };
-    static constexpr uint64_t kNameTableIndexMask = 0xFFFFFF;
     static constexpr uint32_t kNameTableLayoutMask = kShaderPropertyOffsetMask | (uint32_t(kShaderPropertyArraySizeMask) << kShaderPropertyArraySizeShift);
     struct NameTableEntry
     {
         uint64_t key;
+        int32_t indexInType;
         uint32_t layout;
-        uint32_t unused;
     };
-    static uint64_t NameTableKey(int32_t name, int type) { return (uint64_t(uint32_t(name)) << 32) | (uint64_t(uint32_t(type)) << 24); }
+    static uint64_t NameTableKey(int32_t name, int type) { return (uint64_t(uint32_t(name)) << 32) | uint64_t(uint32_t(type) + 1); }
     static size_t NameTableSlot(int32_t name, int type, size_t mask) { return size_t((uint32_t(name) * 0x9E3779B1u) ^ (uint32_t(type) * 0x85EBCA77u)) & mask; }
     // LocateProperty in a sheet without the table.
     Location LocatePropertyLinear(int32_t name, int type) const;
