@@ -1,6 +1,8 @@
 // One draw's program values resolved through the property lookups (two floats, four vectors, a
 // matrix and a texture from a material sheet of 13 properties and a global sheet of 64) against
-// copying the same values from a plain array at offsets computed beforehand.
+// copying the same values from a plain array at offsets computed beforehand. A third run resolves
+// the same values from one sheet holding both sheets' properties: what the lookups cost without
+// searching the material sheet before the global one.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,6 +32,7 @@ namespace
     {
         ShaderPropertySheet material{kMemShader};
         ShaderPropertySheet global{kMemShader};
+        ShaderPropertySheet merged{kMemShader};  // the material's properties, then the global ones
         BuiltinShaderParamValues builtins;
         int32_t floatIDs[2];
         int32_t vectorIDs[4];
@@ -60,6 +63,16 @@ namespace
             for (int i = 0; i < 4; ++i)
                 global.SetTextureParams(id("_GlobalT" + std::to_string(i)), 100 + i, kTexDim2D, 0);
 
+            merged.CopyFrom(material);
+            for (int i = 0; i < 20; ++i)
+                merged.SetFloat(id("_GlobalF" + std::to_string(i)), 0, float(i));
+            for (int i = 0; i < 36; ++i)
+                merged.SetVector(id("_GlobalV" + std::to_string(i)), Vector4f(float(i), 0, 0, 1), 0);
+            for (int i = 0; i < 4; ++i)
+                merged.SetMatrix(id("_GlobalM" + std::to_string(i)), Matrix4x4f::identity, 0);
+            for (int i = 0; i < 4; ++i)
+                merged.SetTextureParams(id("_GlobalT" + std::to_string(i)), 100 + i, kTexDim2D, 0);
+
             floatIDs[0] = id("_Glossiness");
             floatIDs[1] = id("_GlobalF10");
             vectorIDs[0] = id("_Color");
@@ -84,6 +97,19 @@ namespace
             const int32_t texture = LookupTexture(&material, &global, textureID, kTexDim2D, 0, builtins).textureID;
             textureOffset = place(&texture, 4);
         }
+
+        // The one-sheet run resolves the same values.
+        bool OneSheetAgrees() const
+        {
+            bool same = true;
+            for (int i = 0; i < 2; ++i)
+                same &= std::memcmp(LookupFloat(&merged, nullptr, floatIDs[i], builtins).value, plain.data() + floatOffsets[i], 4) == 0;
+            for (int i = 0; i < 4; ++i)
+                same &= std::memcmp(LookupVector(&merged, nullptr, vectorIDs[i], builtins).value, plain.data() + vectorOffsets[i], 16) == 0;
+            same &= std::memcmp(LookupMatrix(&merged, nullptr, matrixID, builtins).value, plain.data() + matrixOffset, 64) == 0;
+            const int32_t texture = LookupTexture(&merged, nullptr, textureID, kTexDim2D, 0, builtins).textureID;
+            return same && std::memcmp(&texture, plain.data() + textureOffset, 4) == 0;
+        }
     };
     Fixture gFixture;
     const int kDraws = 1000;
@@ -102,6 +128,26 @@ namespace
                     std::memcpy(&out.vectors[i], LookupVector(&f.material, &f.global, f.vectorIDs[i], f.builtins).value, 16);
                 std::memcpy(&out.matrix, LookupMatrix(&f.material, &f.global, f.matrixID, f.builtins).value, 64);
                 out.texture = LookupTexture(&f.material, &f.global, f.textureID, kTexDim2D, 0, f.builtins).textureID;
+                benchmark::DoNotOptimize(out);
+            }
+        }
+        state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
+    }
+
+    void BM_DrawValuesThroughOneSheet(benchmark::State& state)
+    {
+        const Fixture& f = gFixture;
+        DrawValues out;
+        for (auto _ : state)
+        {
+            for (int draw = 0; draw < kDraws; ++draw)
+            {
+                for (int i = 0; i < 2; ++i)
+                    std::memcpy(&out.floats[i], LookupFloat(&f.merged, nullptr, f.floatIDs[i], f.builtins).value, 4);
+                for (int i = 0; i < 4; ++i)
+                    std::memcpy(&out.vectors[i], LookupVector(&f.merged, nullptr, f.vectorIDs[i], f.builtins).value, 16);
+                std::memcpy(&out.matrix, LookupMatrix(&f.merged, nullptr, f.matrixID, f.builtins).value, 64);
+                out.texture = LookupTexture(&f.merged, nullptr, f.textureID, kTexDim2D, 0, f.builtins).textureID;
                 benchmark::DoNotOptimize(out);
             }
         }
@@ -132,6 +178,7 @@ namespace
 }
 
 BENCHMARK(BM_DrawValuesThroughLookups)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_DrawValuesThroughOneSheet)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_DrawValuesFromPlainArray)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char** argv)
@@ -141,6 +188,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     InitializeShaderPropertyNames();
     gFixture.Build();
+    if (!gFixture.OneSheetAgrees())
+    {
+        std::printf("The one-sheet lookups do not resolve the two sheets' values\n");
+        return 1;
+    }
 
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -151,6 +203,10 @@ int main(int argc, char** argv)
                     1e9 / lookups, 1e9 / plain, plain / lookups, plain / lookups <= 5.0 ? "within" : "ABOVE");
         ReportGoal("ShaderLookup", plain / lookups, 5.0, GoalBound::kAtMost);
     }
+    const double oneSheet = reporter.BestRate("BM_DrawValuesThroughOneSheet");
+    if (oneSheet > 0 && plain > 0)
+        std::printf("Draw values through the lookups in one sheet of both sheets' properties: %.1f ns per draw; %.2f times the plain array's\n", 1e9 / oneSheet,
+                    plain / oneSheet);
     benchmark::Shutdown();
     return 0;
 }

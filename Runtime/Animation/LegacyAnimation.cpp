@@ -126,6 +126,7 @@ void Animation::DeleteAllStates()
 void Animation::ReleaseBindings()
 {
     m_BoundCurves.clear_dealloc();
+    m_BindingsCheckedAt = 0;
     m_AnimatedTransforms.clear();
     for (AnimationState* state : m_States)
         state->ReleaseCurveTable();

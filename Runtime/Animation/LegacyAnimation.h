@@ -136,6 +136,9 @@ private:
     std::vector<Transform*> m_AnimatedTransforms;
     std::vector<Renderer*> m_CullingRenderers;
     dynamic_array<BoundCurve> m_BoundCurves;
+    // The instance-id table's removal count at which every bound target was last found alive (0:
+    // not since the bindings were made or released).
+    uint64_t m_BindingsCheckedAt = 0;
     std::vector<jorvane::AnimationState*> m_States;
     jorvane::AnimationState* m_ActiveStates[kMaxActiveStates] = {};
     int32_t m_ActiveStateCount = 0;

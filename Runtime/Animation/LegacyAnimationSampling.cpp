@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -304,13 +305,16 @@ namespace jorvane
             }
         };
 
-        // The blend of one bound curve over the states with their weights.
+        // The blend of one bound curve over the states with their weights. The states' curve tables
+        // and wrapped times are read once per sample into tables and times.
         struct Blender
         {
             uint64_t systemMask;
             AwakeTracker awake;
+            const void* const* const* tables = nullptr;
+            const float* times = nullptr;
 
-            void Blend(size_t curveIndex, const BoundCurve& bound, AnimationState* const* states, const float* weights, int count)
+            void Blend(size_t curveIndex, const BoundCurve& bound, const float* weights, int count)
             {
                 const int32_t type = BaseType(bound.bindType);
                 switch (type)
@@ -322,9 +326,9 @@ namespace jorvane
                         bool any = false;
                         for (int k = 0; k < count; ++k)
                             if (weights[k] > 0.0f)
-                                if (const void* curve = states[k]->GetCurveTable()[curveIndex])
+                                if (const void* curve = tables[k][curveIndex])
                                 {
-                                    sum += SampleVector(curve, states[k]->GetWrappedTime()) * weights[k];
+                                    sum += SampleVector(curve, times[k]) * weights[k];
                                     any = true;
                                 }
                         if (!any)
@@ -343,9 +347,9 @@ namespace jorvane
                         bool any = false;
                         for (int k = 0; k < count; ++k)
                             if (weights[k] > 0.0f)
-                                if (const void* curve = states[k]->GetCurveTable()[curveIndex])
+                                if (const void* curve = tables[k][curveIndex])
                                 {
-                                    AccumulateRotation(sum, SampleRotation(type, curve, states[k]->GetWrappedTime()), weights[k]);
+                                    AccumulateRotation(sum, SampleRotation(type, curve, times[k]), weights[k]);
                                     any = true;
                                 }
                         if (any)
@@ -359,9 +363,9 @@ namespace jorvane
                         float best = kSampleThreshold;
                         for (int k = 0; k < count; ++k)
                             if (weights[k] > 0.0f)
-                                if (const void* curve = states[k]->GetCurveTable()[curveIndex])
+                                if (const void* curve = tables[k][curveIndex])
                                 {
-                                    const float sample = SampleFloat(curve, states[k]->GetWrappedTime());
+                                    const float sample = SampleFloat(curve, times[k]);
                                     if (type == kBoundEnum)
                                     {
                                         if (weights[k] > best)
@@ -473,6 +477,10 @@ using namespace jorvane;
 
 void Animation::ValidateBindings()
 {
+    // No object has left the id table since every target was last found: they all still are.
+    const uint64_t removals = GetInstanceIDTableRemovalCount();
+    if (m_BindingsCheckedAt == removals)
+        return;
     // Records of one target lie together (the bindings are ordered by path): each target is looked
     // up once.
     const Object* checked = nullptr;
@@ -487,11 +495,13 @@ void Animation::ValidateBindings()
         }
         checked = bound.targetObject;
     }
+    m_BindingsCheckedAt = removals;
 }
 
 void Animation::RebuildBindings()
 {
     m_BoundCurves.clear_dealloc();
+    m_BindingsCheckedAt = 0;
     m_AnimatedTransforms.clear();
     m_DirtyFlags &= ~uint32_t(kRebuildBindings);
     m_ActiveStateCount = 0;
@@ -724,6 +734,15 @@ namespace
 void Animation::SampleMasked()
 {
     Blender blender{SystemMaskOf(*this), {}};
+    const void* const* tables[kMaxActiveStates];
+    float times[kMaxActiveStates];
+    for (int k = 0; k < m_ActiveStateCount; ++k)
+    {
+        tables[k] = m_ActiveStates[k]->GetCurveTable();
+        times[k] = m_ActiveStates[k]->GetWrappedTime();
+    }
+    blender.tables = tables;
+    blender.times = times;
     float weights[kMaxActiveStates];
     uint8_t include[kMaxActiveStates];
     uint32_t previousMask = 0;
@@ -740,7 +759,7 @@ void Animation::SampleMasked()
             ComputeWeights(m_ActiveStates, m_ActiveStateCount, include, weights);
             previousMask = mask;
         }
-        blender.Blend(j, bound, m_ActiveStates, weights, m_ActiveStateCount);
+        blender.Blend(j, bound, weights, m_ActiveStateCount);
     }
     blender.awake.Flush();
 }
@@ -751,8 +770,19 @@ void Animation::SamplePerCurve()
     const int count = int(m_States.size());
     dynamic_array<float> weights(kMemTempAlloc);
     dynamic_array<uint8_t> include(kMemTempAlloc);
+    dynamic_array<const void* const*> tables(kMemTempAlloc);
+    dynamic_array<float> times(kMemTempAlloc);
     weights.resize_initialized(size_t(count), 0.0f);
     include.resize_initialized(size_t(count), 0);
+    tables.resize_uninitialized(size_t(count));
+    times.resize_uninitialized(size_t(count));
+    for (int k = 0; k < count; ++k)
+    {
+        tables[size_t(k)] = m_States[size_t(k)]->GetCurveTable();
+        times[size_t(k)] = m_States[size_t(k)]->GetWrappedTime();
+    }
+    blender.tables = tables.data();
+    blender.times = times.data();
     for (size_t j = 0; j < m_BoundCurves.size(); ++j)
     {
         const BoundCurve& bound = m_BoundCurves[j];
@@ -768,7 +798,7 @@ void Animation::SamplePerCurve()
         for (int k = 0; k < count; ++k)
             if (!(weights[size_t(k)] > kSampleThreshold))
                 weights[size_t(k)] = 0.0f;
-        blender.Blend(j, bound, m_States.data(), weights.data(), count);
+        blender.Blend(j, bound, weights.data(), count);
     }
     blender.awake.Flush();
 }

@@ -16,49 +16,6 @@ namespace
 
     bool AcceptsDimension(int requested, int dimension) { return requested == kShaderLookupAnyDimension || requested == dimension; }
 
-    ShaderPropertyLookupResult FindInSheets(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int type)
-    {
-        const ShaderPropertySheet* sheets[2] = {local, global};
-        for (int source = 0; source < 2; ++source)
-        {
-            const ShaderPropertySheet* sheet = sheets[source];
-            if (sheet == nullptr)
-                continue;
-            const int index = sheet->FindPropertyIndex(id, type);
-            if (index >= 0)
-            {
-                const uint32_t descriptor = sheet->GetDescriptor(index);
-                return {sheet->GetValueBytes() + ShaderPropertySheet::GetOffset(descriptor), index, ShaderPropertySheet::GetArraySize(descriptor), source};
-            }
-        }
-        return {type == kShaderPropertyMatrix ? static_cast<const void*>(&Matrix4x4f::identity) : kZeroes, -1, 1, kShaderPropertySourceNotFound};
-    }
-
-    ShaderPropertyLookupResult Lookup(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int type, const BuiltinShaderParamValues& builtins)
-    {
-        if (id == -1)
-            return {type == kShaderPropertyMatrix ? static_cast<const void*>(&Matrix4x4f::identity) : kZeroes, -1, 1, kShaderPropertySourceUnset};
-        if (IsUserID(id))
-            return FindInSheets(local, global, id, type);
-        const int index = id & kShaderPropBuiltinIndexMask;
-        switch (id & kShaderPropBuiltinKindMask)
-        {
-            case kShaderPropBuiltinVectorMask:
-                if (index < kBuiltinVectorCount)
-                    return {&builtins.vectors[index], index, GetBuiltinVectorParamArraySize(index), kShaderPropertySourceBuiltin};
-                break;
-            case kShaderPropBuiltinMatrixMask:
-                if (index < kBuiltinMatrixCount)
-                    return {&builtins.matrices[index], index, GetBuiltinMatrixParamArraySize(index), kShaderPropertySourceBuiltin};
-                break;
-            default:
-                if (index < kBuiltinTextureCount)
-                    return {&builtins.textures[index], index, 1, kShaderPropertySourceBuiltin};
-                break;
-        }
-        return {type == kShaderPropertyMatrix ? static_cast<const void*>(&Matrix4x4f::identity) : kZeroes, -1, 1, kShaderPropertySourceNotFound};
-    }
-
     // Without a device the built-ins are the defaults.
     const BuiltinShaderParamValues& CurrentBuiltins()
     {
@@ -111,20 +68,33 @@ int32_t GetDefaultTextureID(int dimension, int flags)
     return services.getDefaultTextureID != nullptr ? services.getDefaultTextureID(dimension, flags) : 0;
 }
 
-ShaderPropertyLookupResult LookupFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins)
+ShaderPropertyLookupResult LookupNonUserProperty(int32_t id, int type, const BuiltinShaderParamValues& builtins)
 {
-    return Lookup(local, global, id, kShaderPropertyFloat, builtins);
-}
-ShaderPropertyLookupResult LookupVector(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins)
-{
-    return Lookup(local, global, id, kShaderPropertyVector, builtins);
-}
-ShaderPropertyLookupResult LookupMatrix(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins)
-{
-    return Lookup(local, global, id, kShaderPropertyMatrix, builtins);
+    const void* fallback = type == kShaderPropertyMatrix ? static_cast<const void*>(&Matrix4x4f::identity) : kZeroes;
+    if (id == -1)
+        return {fallback, -1, 1, kShaderPropertySourceUnset};
+    const int index = id & kShaderPropBuiltinIndexMask;
+    switch (id & kShaderPropBuiltinKindMask)
+    {
+        case 0:
+            break;  // a user id in neither sheet
+        case kShaderPropBuiltinVectorMask:
+            if (index < kBuiltinVectorCount)
+                return {&builtins.vectors[index], index, GetBuiltinVectorParamArraySize(index), kShaderPropertySourceBuiltin};
+            break;
+        case kShaderPropBuiltinMatrixMask:
+            if (index < kBuiltinMatrixCount)
+                return {&builtins.matrices[index], index, GetBuiltinMatrixParamArraySize(index), kShaderPropertySourceBuiltin};
+            break;
+        default:
+            if (index < kBuiltinTextureCount)
+                return {&builtins.textures[index], index, 1, kShaderPropertySourceBuiltin};
+            break;
+    }
+    return {fallback, -1, 1, kShaderPropertySourceNotFound};
 }
 
-ShaderTextureLookupResult LookupTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int dimension, int flags, const BuiltinShaderParamValues& builtins)
+ShaderTextureLookupResult LookupTextureInAll(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int dimension, int flags, const BuiltinShaderParamValues& builtins)
 {
     ShaderTextureLookupResult result;
     if (FindBuiltinTexture(id, dimension, builtins, result))

@@ -6,8 +6,9 @@
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
-class ShaderPropertySheet;
 struct BuiltinShaderParamValues;
 
 enum ShaderPropertySource
@@ -18,6 +19,9 @@ enum ShaderPropertySource
     kShaderPropertySourceUnset = 3,    // the name id -1
     kShaderPropertySourceNotFound = 4,
 };
+
+// Texture lookups accept any dimension when asked for dimension 1.
+enum { kShaderLookupAnyDimension = 1 };
 
 // A value found: where it is (owned by the sheet, the device or the defaults), its index in its sheet
 // or built-in table (-1 for defaults), its array count and its source.
@@ -45,14 +49,62 @@ struct ShaderTextureLookupResult
     int source;
 };
 
-// Texture lookups accept any dimension when asked for dimension 1.
-enum { kShaderLookupAnyDimension = 1 };
+
+// The lookup of an id that is not a user id (-1 or a built-in id) and of a user id found in neither
+// sheet, for a float, vector or matrix type.
+ShaderPropertyLookupResult LookupNonUserProperty(int32_t id, int type, const BuiltinShaderParamValues& builtins);
+// The whole texture lookup, below.
+ShaderTextureLookupResult LookupTextureInAll(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int dimension, int flags, const BuiltinShaderParamValues& builtins);
+
+// A user id's value in the local sheet, else the global one; inline, since programs' parameters are
+// packed by the thousand a frame.
+[[gnu::always_inline]] inline ShaderPropertyLookupResult LookupProperty(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int type, const BuiltinShaderParamValues& builtins)
+{
+    if ((id & kShaderPropBuiltinKindMask) == 0)
+    {
+        const ShaderPropertySheet* sheets[2] = {local, global};
+        for (int source = 0; source < 2; ++source)
+        {
+            const ShaderPropertySheet* sheet = sheets[source];
+            if (sheet == nullptr)
+                continue;
+            const ShaderPropertySheet::Location found = sheet->LocateProperty(id, type);
+            if (found.index >= 0)
+                return {sheet->GetValueBytes() + ShaderPropertySheet::GetOffset(found.layout), found.index, ShaderPropertySheet::GetArraySize(found.layout), source};
+        }
+    }
+    return LookupNonUserProperty(id, type, builtins);
+}
 
 // The lookups against a given built-in block, and (the short forms) against the current device's.
-ShaderPropertyLookupResult LookupFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins);
-ShaderPropertyLookupResult LookupVector(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins);
-ShaderPropertyLookupResult LookupMatrix(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins);
-ShaderTextureLookupResult LookupTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int dimension, int flags, const BuiltinShaderParamValues& builtins);
+[[gnu::always_inline]] inline ShaderPropertyLookupResult LookupFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins)
+{
+    return LookupProperty(local, global, id, kShaderPropertyFloat, builtins);
+}
+[[gnu::always_inline]] inline ShaderPropertyLookupResult LookupVector(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins)
+{
+    return LookupProperty(local, global, id, kShaderPropertyVector, builtins);
+}
+[[gnu::always_inline]] inline ShaderPropertyLookupResult LookupMatrix(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, const BuiltinShaderParamValues& builtins)
+{
+    return LookupProperty(local, global, id, kShaderPropertyMatrix, builtins);
+}
+// The common case inline: a user id whose local texture entry holds a texture of an acceptable
+// dimension.
+[[gnu::always_inline]] inline ShaderTextureLookupResult LookupTexture(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id, int dimension, int flags, const BuiltinShaderParamValues& builtins)
+{
+    if ((id & kShaderPropBuiltinKindMask) == 0 && local != nullptr)
+    {
+        const ShaderPropertySheet::Location found = local->LocateProperty(id, kShaderPropertyTexture);
+        if (found.index >= 0)
+        {
+            const ShaderTextureRecord& record = *reinterpret_cast<const ShaderTextureRecord*>(local->GetValueBytes() + ShaderPropertySheet::GetOffset(found.layout));
+            if (record.textureID != 0 && (dimension == kShaderLookupAnyDimension || dimension == record.dimension))
+                return {record.textureID, record.dimension, record.extra, record.multisampled, found.index, kShaderPropertySourceLocal};
+        }
+    }
+    return LookupTextureInAll(local, global, id, dimension, flags, builtins);
+}
 ShaderPropertyLookupResult LookupBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id);
 
 ShaderPropertyLookupResult LookupFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id);

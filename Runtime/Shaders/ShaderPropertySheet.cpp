@@ -83,6 +83,7 @@ ShaderPropertySheet::ShaderPropertySheet(MemLabelId label)
     , m_Names(label)
     , m_Descriptors(label)
     , m_Values(label)
+    , m_NameTable(label)
     , m_ValueHash(0)
     , m_LayoutHash(0)
 {
@@ -144,7 +145,53 @@ int ShaderPropertySheet::AddProperty(int type, int32_t name, int count)
     m_Names.insert(m_Names.begin() + index, name);
     m_Descriptors.insert(m_Descriptors.begin() + index, descriptor);
     m_Values.resize_initialized(offset + size_t(count) * kElementSizes[type], 0, true);
+    const int propertyCount = GetPropertyCount();
+    if (size_t(propertyCount) * 2 > m_NameTable.size())
+        RebuildNameTable();
+    else
+        InsertNameTableEntry(name, type, index - m_Bounds[type], descriptor);
     return index;
+}
+
+ShaderPropertySheet::Location ShaderPropertySheet::LocatePropertyLinear(int32_t name, int type) const
+{
+    const int index = FindNameIndex(m_Names.data(), m_Bounds[type], m_Bounds[type + 1], name);
+    return {index, index >= 0 ? m_Descriptors[size_t(index)] & kNameTableLayoutMask : 0};
+}
+
+void ShaderPropertySheet::InsertNameTableEntry(int32_t name, int type, int indexInType, uint32_t descriptor)
+{
+    const uint64_t key = NameTableKey(name, type);
+    const size_t mask = m_NameTable.size() - 1;
+    for (size_t slot = NameTableSlot(name, type, mask);; slot = (slot + 1) & mask)
+    {
+        NameTableEntry& entry = m_NameTable[slot];
+        if (entry.key == 0)
+        {
+            entry = {key, indexInType, descriptor & kNameTableLayoutMask};
+            return;
+        }
+        if (entry.key == key)
+            return;
+    }
+}
+
+void ShaderPropertySheet::RebuildNameTable()
+{
+    const int count = GetPropertyCount();
+    if (count < kNameTableMinCount)
+    {
+        m_NameTable.clear_dealloc();
+        return;
+    }
+    size_t size = 16;
+    while (size < size_t(count) * 4)
+        size *= 2;
+    m_NameTable.resize_uninitialized(size);
+    std::memset(static_cast<void*>(m_NameTable.data()), 0, size * sizeof(NameTableEntry));
+    for (int type = 0; type < kShaderPropertyTypeCount; ++type)
+        for (int i = m_Bounds[type]; i < m_Bounds[type + 1]; ++i)
+            InsertNameTableEntry(m_Names[size_t(i)], type, i - m_Bounds[type], m_Descriptors[size_t(i)]);
 }
 
 int ShaderPropertySheet::FindOrAdd(int type, int32_t name, uint32_t flags, int count)
@@ -428,6 +475,7 @@ void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
     m_Names = other.m_Names;
     m_Descriptors = other.m_Descriptors;
     m_Values = other.m_Values;
+    m_NameTable = other.m_NameTable;
     m_ValueHash = other.m_ValueHash;
     m_LayoutHash = other.m_LayoutHash;
 }
@@ -441,12 +489,14 @@ void ShaderPropertySheet::Clear(bool keepMemory)
         m_Names.clear();
         m_Descriptors.clear();
         m_Values.clear();
+        m_NameTable.clear();
     }
     else
     {
         m_Names.clear_dealloc();
         m_Descriptors.clear_dealloc();
         m_Values.clear_dealloc();
+        m_NameTable.clear_dealloc();
     }
     m_ValueHash = 0;
     m_LayoutHash = 0;
@@ -517,6 +567,7 @@ bool ShaderPropertySheet::ReadFlat(const void* buffer, size_t size)
     in += valueBytes;
     std::memcpy(&m_ValueHash, in, 4);
     std::memcpy(&m_LayoutHash, in + 4, 4);
+    RebuildNameTable();
     return true;
 }
 
@@ -667,4 +718,5 @@ void DynamicPropertySheet::CommitPending()
         m_Descriptors[size_t(at)] = pending.descriptor;
     }
     m_Pending.clear();
+    RebuildNameTable();
 }

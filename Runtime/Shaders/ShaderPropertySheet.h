@@ -168,7 +168,29 @@ public:
     virtual bool HasDynamicProperties() const { return false; }
 
     // --- Look-ups (-1 when absent) ------------------------------------------------------------
-    int FindPropertyIndex(int32_t name, int type) const { return FindNameIndex(m_Names.data(), m_Bounds[type], m_Bounds[type + 1], name); }
+    int FindPropertyIndex(int32_t name, int type) const { return LocateProperty(name, type).index; }
+    // FindPropertyIndex with the property's offset and array size (its descriptor without the flags;
+    // 0 when absent), given by value so that callers keep both in registers.
+    struct Location
+    {
+        int index;
+        uint32_t layout;
+    };
+    [[gnu::always_inline]] Location LocateProperty(int32_t name, int type) const
+    {
+        if (m_NameTable.empty())
+            return LocatePropertyLinear(name, type);
+        const uint64_t key = NameTableKey(name, type);
+        const size_t mask = m_NameTable.size() - 1;
+        for (size_t slot = NameTableSlot(name, type, mask);; slot = (slot + 1) & mask)
+        {
+            const NameTableEntry& entry = m_NameTable[slot];
+            if (entry.key == 0)
+                return {-1, 0};
+            if (entry.key == key)
+                return {m_Bounds[type] + entry.indexInType, entry.layout};
+        }
+    }
     int FindFloatProperty(int32_t name) const { return FindOffset(name, kShaderPropertyFloat); }
     int FindVectorProperty(int32_t name) const { return FindOffset(name, kShaderPropertyVector); }
     int FindMatrixProperty(int32_t name) const { return FindOffset(name, kShaderPropertyMatrix); }
@@ -265,6 +287,28 @@ public:
     }
 
 protected:
+    // Sheets of this many properties or more also keep their names in an open-addressed table of
+    // (name, type) to the index within the type's range, which AddProperty never shifts (it appends at
+    // the end of a range), and to the offset and array size, which never change. An entry's key is
+    // the name in the high word and the type plus one below (0: an empty slot); the table is at most
+    // half full and holds the first index of a name, as the linear search finds it.
+    enum { kNameTableMinCount = 8 };
+    static constexpr uint32_t kNameTableLayoutMask = kShaderPropertyOffsetMask | (uint32_t(kShaderPropertyArraySizeMask) << kShaderPropertyArraySizeShift);
+    struct NameTableEntry
+    {
+        uint64_t key;
+        int32_t indexInType;
+        uint32_t layout;
+    };
+    static uint64_t NameTableKey(int32_t name, int type) { return (uint64_t(uint32_t(name)) << 32) | uint64_t(uint32_t(type) + 1); }
+    static size_t NameTableSlot(int32_t name, int type, size_t mask) { return size_t((uint32_t(name) * 0x9E3779B1u) ^ (uint32_t(type) * 0x85EBCA77u)) & mask; }
+    // LocateProperty in a sheet without the table.
+    Location LocatePropertyLinear(int32_t name, int type) const;
+    // Adds the entry unless the table holds the name and type already (an earlier index).
+    void InsertNameTableEntry(int32_t name, int type, int indexInType, uint32_t descriptor);
+    // Rebuilds the table from the names (drops it below kNameTableMinCount properties).
+    void RebuildNameTable();
+
     // Appends a property of the type (array size count) at the end of its type range; the index.
     int AddProperty(int type, int32_t name, int count);
     int FindOrAdd(int type, int32_t name, uint32_t flags, int count = 1);
@@ -278,6 +322,7 @@ protected:
     dynamic_array<int32_t> m_Names;
     dynamic_array<uint32_t> m_Descriptors;
     dynamic_array<uint8_t> m_Values;
+    dynamic_array<NameTableEntry> m_NameTable;
     uint32_t m_ValueHash;
     uint32_t m_LayoutHash;
 };

@@ -143,7 +143,7 @@ namespace
     };
 
     template<bool kThreeAngles>
-    void GatherBillboardLanes(const BillboardCall& call, size_t g, BillboardLanes& lanes)
+    [[gnu::always_inline]] inline void GatherBillboardLanes(const BillboardCall& call, size_t g, BillboardLanes& lanes)
     {
         if (call.sortEntries != nullptr)
         {
@@ -159,17 +159,15 @@ namespace
         const bool block = call.sortEntries == nullptr && g + 4 <= call.count;
         if (block)
         {
+            // Whole four-lane rows, so that the group's vector reads of them are served from these
+            // stores.
             for (int c = 0; c < 3; ++c)
-                for (int i = 0; i < 4; ++i)
-                    lanes.position[c][i] = call.position[c][g + i];
-            for (int i = 0; i < 4; ++i)
-            {
-                lanes.angle[2][i] = call.rotation[2][g + i];
-                lanes.sizeX[i] = call.sizeX[g + i];
-                lanes.sizeY[i] = call.sizeY[g + i];
-                lanes.age[i] = call.ageFraction[g + i];
-                lanes.seed[i] = call.randomSeed[g + i];
-            }
+                std::memcpy(lanes.position[c], call.position[c] + g, sizeof(lanes.position[c]));
+            std::memcpy(lanes.angle[2], call.rotation[2] + g, sizeof(lanes.angle[2]));
+            std::memcpy(lanes.sizeX, call.sizeX + g, sizeof(lanes.sizeX));
+            std::memcpy(lanes.sizeY, call.sizeY + g, sizeof(lanes.sizeY));
+            std::memcpy(lanes.age, call.ageFraction + g, sizeof(lanes.age));
+            std::memcpy(lanes.seed, call.randomSeed + g, sizeof(lanes.seed));
         }
         else
         {
@@ -479,6 +477,33 @@ namespace
     }
 
     // Writes the standard 36-byte vertices of one group.
+#if defined(__SSE2__)
+    // Per corner, the first eight words of the four lanes' vertices come out of two 4 x 4 transposes
+    // (position and the normal's x; the normal's y and z, the colour and u), v is stored alone.
+    void EmitBillboardVertices(const BillboardCall& call, const BillboardLanes& lanes, const BillboardGroup& group, uint8_t* output)
+    {
+        const __m128 colors = _mm_castsi128_ps(_mm_setr_epi32(int(call.colors[lanes.index[0]]), int(call.colors[lanes.index[1]]), int(call.colors[lanes.index[2]]),
+                                                              int(call.colors[lanes.index[3]])));
+        for (int j = 0; j < 4; ++j)
+        {
+            __m128 a0 = _mm_loadu_ps(group.corner[j][0]), a1 = _mm_loadu_ps(group.corner[j][1]), a2 = _mm_loadu_ps(group.corner[j][2]);
+            __m128 a3 = _mm_loadu_ps(group.normal[j][0]);
+            _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+            __m128 b0 = _mm_loadu_ps(group.normal[j][1]), b1 = _mm_loadu_ps(group.normal[j][2]), b2 = colors;
+            __m128 b3 = _mm_setr_ps(group.uv[0][j][0], group.uv[1][j][0], group.uv[2][j][0], group.uv[3][j][0]);
+            _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+            const __m128 first[4] = {a0, a1, a2, a3};
+            const __m128 second[4] = {b0, b1, b2, b3};
+            for (int i = 0; i < 4; ++i)
+            {
+                uint8_t* vertex = output + size_t(i * 4 + j) * sizeof(BillboardVertex);
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex), first[i]);
+                _mm_storeu_ps(reinterpret_cast<float*>(vertex + 16), second[i]);
+                std::memcpy(vertex + 32, &group.uv[i][j][1], sizeof(float));
+            }
+        }
+    }
+#else
     void EmitBillboardVertices(const BillboardCall& call, const BillboardLanes& lanes, const BillboardGroup& group, uint8_t* output)
     {
         for (int i = 0; i < 4; ++i)
@@ -499,6 +524,7 @@ namespace
             }
         }
     }
+#endif
 
     inline uint8_t* BillboardWriteBytes(uint8_t* out, const void* value, size_t bytes)
     {
@@ -568,6 +594,9 @@ namespace
         }
         return out;
     }
+
+    // The normals of a group whose corners are placed, bent by the context's bend.
+    void BillboardBentNormals(const ParticleRenderContext& context, BillboardGroup& group);
 
     // One group of four slots: gather, world position, depth, pivot and sprite sizes, size limits,
     // age, corners, texture coordinates, normals, output.
@@ -696,7 +725,19 @@ namespace
             }
         }
 
-        // Normals bend towards the corner directions; vertices 2 and 3 mirror 0 and 1.
+        // Normals bend towards the corner directions; vertices 2 and 3 mirror 0 and 1. Without a bend
+        // they are the base normal, written once for the call.
+        if (context.normalBend != 0.0f)
+            BillboardBentNormals(context, group);
+
+        if (call.custom)
+            return EmitBillboardStreamVertices(call, lanes, group, out);
+        EmitBillboardVertices(call, lanes, group, out);
+        return out + 16 * sizeof(BillboardVertex);
+    }
+
+    void BillboardBentNormals(const ParticleRenderContext& context, BillboardGroup& group)
+    {
         float d0[3][4], d1[3][4], l0[4], l1[4], i0[4], i1[4];
         for (int i = 0; i < 4; ++i)
         {
@@ -723,11 +764,6 @@ namespace
                 group.normal[3][c][i] = base - bend * d1[c][i];
             }
         }
-
-        if (call.custom)
-            return EmitBillboardStreamVertices(call, lanes, group, out);
-        EmitBillboardVertices(call, lanes, group, out);
-        return out + 16 * sizeof(BillboardVertex);
     }
 
     // The per-call decisions shared by every member.
@@ -862,6 +898,10 @@ namespace
                 group.uv[i][j][1] = group.uv2[i][j][1] = kBillboardDefaultUV[j][1];
                 group.uv2[i][j][2] = group.uv2[i][j][3] = 0.0f;
             }
+        for (int j = 0; j < 4; ++j)
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < 4; ++i)
+                    group.normal[j][c][i] = context.baseNormal[c];
 
         uint8_t* out = output;
         for (size_t g = 0; g < n; g += 4)

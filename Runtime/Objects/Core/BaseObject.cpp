@@ -135,6 +135,7 @@ namespace
     };
 
     ObjectTable* gObjectTable = nullptr;
+    std::atomic<uint64_t> gInstanceIDTableRemovals{1};
     // Event callback nodes: 32-byte blocks from 4,096-byte bubbles.
     MemoryPool* gEventManagerPool = nullptr;
     Mutex gObjectTableLock;
@@ -175,6 +176,7 @@ void InitializeObjectTable()
     if (gObjectTable != nullptr)
         return;
     gObjectTable = VELTO_NEW(ObjectTable, kMemBaseObject);
+    gInstanceIDTableRemovals.fetch_add(1, std::memory_order_relaxed);
     if (gEventManagerPool == nullptr)
         gEventManagerPool = VELTO_NEW(MemoryPool, kMemBaseObject, kMemBaseObject, "EventManager", 32, 4096);
     CreateTypeRegistry();
@@ -186,6 +188,7 @@ void CleanupObjectTable()
     DestroyTypeRegistry();
     VELTO_DELETE(gObjectTable, kMemBaseObject);
     gObjectTable = nullptr;
+    gInstanceIDTableRemovals.fetch_add(1, std::memory_order_relaxed);
     VELTO_DELETE(gEventManagerPool, kMemBaseObject);
     gEventManagerPool = nullptr;
 }
@@ -359,6 +362,7 @@ struct ObjectTableAccess
             if (found != gObjectTable->instanceIDMap.end() && found->second == object)
             {
                 gObjectTable->instanceIDMap.erase(found);
+                gInstanceIDTableRemovals.fetch_add(1, std::memory_order_relaxed);
                 gObjectTable->present.Set(object->m_InstanceID, false);
                 uint32_t index = object->GetRuntimeTypeIndex();
                 if (index < kPerTypeSetCount)
@@ -477,6 +481,8 @@ Object* ResolveInstanceID(int32_t instanceID)
         return Persistence()->ReadObject(instanceID);
     return nullptr;
 }
+
+uint64_t GetInstanceIDTableRemovalCount() { return gInstanceIDTableRemovals.load(std::memory_order_relaxed); }
 
 Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock)
 {

@@ -179,6 +179,10 @@ Object* ProduceObjectFromType(const TypeRecord* requestedType, const TypeRecord*
                               MemLabelId label, ObjectCreationMode mode);
 Object* ResolveInstanceID(int32_t instanceID);
 Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock);
+// Counts the objects that have left the instance-id table and the tables made anew (never 0). While
+// it stays the same, every id that resolved to a registered object still resolves to that object, so
+// a holder that checked its ids at one count need not check them again.
+uint64_t GetInstanceIDTableRemovalCount();
 // Asks the processor for the object table's entry of the id ahead of a lookup. Changes nothing.
 void PrefetchInstanceIDLookup(int32_t instanceID);
 // The registered object of the id, looked up under the object-table lock (an id nothing is

@@ -46,6 +46,8 @@ namespace
 TEST_F(BaseObjectTest, ProducedObjectsGetDescendingIdsAreFoundAndDeleted)
 {
     size_t before = GetRegisteredObjectCount();
+    const uint64_t removalsBefore = GetInstanceIDTableRemovalCount();
+    EXPECT_NE(0u, removalsBefore);
     Object* a = ProduceObjectFromType(TYPEOF(GameObject), TYPEOF(GameObject), 0, kMemBaseObject, kCreateObjectDefault);
     Object* b = ProduceObjectFromType(TYPEOF(Component), FindTypeByPersistentID(ClassID::Component), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
     ASSERT_NE(a, nullptr);
@@ -57,10 +59,15 @@ TEST_F(BaseObjectTest, ProducedObjectsGetDescendingIdsAreFoundAndDeleted)
     EXPECT_EQ(ResolveInstanceID(a->GetInstanceID()), a);
     EXPECT_EQ(ResolveInstanceIDThreadSafe(b->GetInstanceID(), true), b);
     EXPECT_EQ(GetRegisteredObjectCount(), before + 2);
+    // Registering and resolving leave the removal count; each object leaving the table moves it.
+    EXPECT_EQ(removalsBefore, GetInstanceIDTableRemovalCount());
 
     int32_t idA = a->GetInstanceID();
     DeleteEngineObject(a);
+    const uint64_t removalsAfterA = GetInstanceIDTableRemovalCount();
+    EXPECT_NE(removalsBefore, removalsAfterA);
     DeleteEngineObject(b);
+    EXPECT_NE(removalsAfterA, GetInstanceIDTableRemovalCount());
     DeleteEngineObject(nullptr);
     EXPECT_EQ(ResolveInstanceID(idA), nullptr);
     EXPECT_EQ(GetRegisteredObjectCount(), before);

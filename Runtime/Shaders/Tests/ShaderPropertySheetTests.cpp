@@ -358,3 +358,91 @@ TEST_F(ShaderPropertySheetTest, UnsharingCopiesOnlyASharedSheet)
     EXPECT_EQ(1, made->GetRefCount());
     made->Release();
 }
+
+namespace
+{
+    // The first index of the name among the type's entries, by reading the names one by one.
+    int FirstIndexByScan(const ShaderPropertySheet& sheet, int32_t name, int type)
+    {
+        for (int i = sheet.GetTypeBegin(type); i < sheet.GetTypeEnd(type); ++i)
+            if (sheet.GetName(i) == name)
+                return i;
+        return -1;
+    }
+
+    // Every name of the pool under every type is found where a scan finds it, with its descriptor's
+    // offset and array size.
+    void ExpectFindsAsAScan(const ShaderPropertySheet& sheet, const std::vector<int32_t>& pool, const char* stage)
+    {
+        for (int32_t name : pool)
+            for (int type = 0; type < kShaderPropertyTypeCount; ++type)
+            {
+                const int expected = FirstIndexByScan(sheet, name, type);
+                const ShaderPropertySheet::Location found = sheet.LocateProperty(name, type);
+                const int index = found.index;
+                const uint32_t layout = found.layout;
+                ASSERT_EQ(expected, index) << stage << ": name " << name << ", type " << type;
+                ASSERT_EQ(expected, sheet.FindPropertyIndex(name, type)) << stage;
+                if (index >= 0)
+                {
+                    EXPECT_EQ(ShaderPropertySheet::GetOffset(sheet.GetDescriptor(index)), ShaderPropertySheet::GetOffset(layout)) << stage;
+                    EXPECT_EQ(ShaderPropertySheet::GetArraySize(sheet.GetDescriptor(index)), ShaderPropertySheet::GetArraySize(layout)) << stage;
+                }
+            }
+    }
+}
+
+TEST_F(ShaderPropertySheetTest, LookupsOfLargeSheetsFindTheFirstEntryThroughEveryChange)
+{
+    std::vector<int32_t> pool;
+    for (int i = 0; i < 48; ++i)
+        pool.push_back(SheetId(("_P" + std::to_string(i)).c_str()));
+    pool.push_back(SheetId("_Absent"));
+
+    // Grown one property at a time across the small and the large sheet sizes, with the same names
+    // under several types, a name added twice without search (the first entry stays the one found)
+    // and arrays (their size is part of what the lookup gives).
+    for (int i = 0; i < 40; ++i)
+    {
+        switch (i % 4)
+        {
+            case 0: sheet.SetFloat(pool[size_t(i)], 0, float(i)); break;
+            case 1: sheet.SetVector(pool[size_t(i)], Vector4f(float(i), 0, 0, 0), 0); break;
+            case 2: sheet.SetArray(pool[size_t(i)], kShaderPropertyMatrix, nullptr, 3); break;
+            default: sheet.SetBuffer(pool[size_t(i)], i, 0); break;
+        }
+        sheet.SetFloat(pool[size_t(i / 2)], 0, 1.0f);
+        if (i == 20)
+            sheet.SetFloat(pool[0], kShaderPropertyFlagNoSearch, 2.0f);
+        ExpectFindsAsAScan(sheet, pool, "growing");
+    }
+    sheet.SetTextureParams(pool[44], 3, kTexDim2D, 0);
+    ExpectFindsAsAScan(sheet, pool, "texture");
+    EXPECT_EQ(0, sheet.FindPropertyIndex(pool[0], kShaderPropertyFloat));
+
+    ShaderPropertySheet copy(sheet, kMemShader);
+    ExpectFindsAsAScan(copy, pool, "copy");
+
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    sheet.WriteFlat(flat.data());
+    ShaderPropertySheet read(kMemShader);
+    ASSERT_TRUE(read.ReadFlat(flat.data(), flat.size()));
+    ExpectFindsAsAScan(read, pool, "flat form");
+
+    // Cleared with its memory kept, then refilled with other types for the same names.
+    sheet.Clear(true);
+    ExpectFindsAsAScan(sheet, pool, "cleared");
+    for (int i = 0; i < 12; ++i)
+        sheet.SetVector(pool[size_t(47 - i)], Vector4f(1, 1, 1, 1), 0);
+    ExpectFindsAsAScan(sheet, pool, "refilled");
+
+    // Pending properties inserted in one pass into a large dynamic sheet.
+    DynamicPropertySheet dynamic(kMemShader);
+    for (int i = 0; i < 10; ++i)
+        dynamic.SetMatrix(pool[size_t(i)], Matrix4x4f::identity, 0);
+    for (int i = 10; i < 30; ++i)
+        dynamic.AddPending(i % 3, pool[size_t(i)], false);
+    dynamic.AddPending(kShaderPropertyFloat, pool[10], false);
+    dynamic.CommitPending();
+    ExpectFindsAsAScan(dynamic, pool, "committed");
+}
