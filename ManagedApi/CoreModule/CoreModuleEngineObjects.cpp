@@ -78,19 +78,6 @@ namespace VeltoEngine
     }
 
     // ---- Object: comparison and identity ----------------------------------------------------------
-    bool Object_CompareEngineObjects(Object* a, Object* b)
-    {
-        if (a == nullptr && b == nullptr)
-            return true;
-        if (a != nullptr && b != nullptr)
-            return a == b;
-        if (b == nullptr)
-            return a->m_CachedPtr == nullptr;
-        return b->m_CachedPtr == nullptr;
-    }
-    bool Object_op_Equality(Object* a, Object* b) { return Object_CompareEngineObjects(a, b); }
-    bool Object_op_Inequality(Object* a, Object* b) { return !Object_CompareEngineObjects(a, b); }
-    bool Object_op_Implicit(Object* exists) { return !Object_CompareEngineObjects(exists, nullptr); }
     bool Object_Equals(Object* self, managed::Object* other)
     {
         RequireReceiver(self);

@@ -73,10 +73,22 @@ namespace VeltoEngine
     managed::Object* CastStrict(managed::Object* object, managed::Class* klass);
 
     // ---- Object: comparison and identity ----
-    bool Object_CompareEngineObjects(Object* a, Object* b);
-    bool Object_op_Equality(Object* a, Object* b);
-    bool Object_op_Inequality(Object* a, Object* b);
-    bool Object_op_Implicit(Object* exists);
+    // Inline: every engine call that takes an object checks it against null this way first.
+    // Two references are equal when they are the same wrapper; a wrapper equals null once its
+    // engine object is gone.
+    inline bool Object_CompareEngineObjects(Object* a, Object* b)
+    {
+        if (a == nullptr && b == nullptr)
+            return true;
+        if (a != nullptr && b != nullptr)
+            return a == b;
+        if (b == nullptr)
+            return a->m_CachedPtr == nullptr;
+        return b->m_CachedPtr == nullptr;
+    }
+    inline bool Object_op_Equality(Object* a, Object* b) { return Object_CompareEngineObjects(a, b); }
+    inline bool Object_op_Inequality(Object* a, Object* b) { return !Object_CompareEngineObjects(a, b); }
+    inline bool Object_op_Implicit(Object* exists) { return !Object_CompareEngineObjects(exists, nullptr); }
     bool Object_Equals(Object* self, managed::Object* other);
     int32_t Object_GetHashCode(Object* self);
     int32_t Object_GetInstanceID(Object* self);

@@ -381,7 +381,6 @@ namespace managed
         {
             std::mutex lock;
             std::unordered_map<std::string, const void*> functions;
-            std::atomic<uint32_t> generation{1};
         };
 
         InternalCallTable& InternalCalls()
@@ -413,7 +412,7 @@ namespace managed
             table.functions[fullName] = function;
         else
             table.functions.erase(fullName);
-        table.generation.fetch_add(1, std::memory_order_release);
+        g_InternalCallGeneration.fetch_add(1, std::memory_order_release);
     }
 
     const void* LookupInternalCall(const char* fullName)
@@ -423,13 +422,9 @@ namespace managed
         return LookupInternalCallLocked(table, fullName);
     }
 
-    const void* BindInternalCall(InternalCallSlot& slot)
+    const void* BindInternalCallSlow(InternalCallSlot& slot)
     {
         InternalCallTable& table = InternalCalls();
-        const uint32_t generation = table.generation.load(std::memory_order_acquire);
-        if (slot.generation.load(std::memory_order_acquire) == generation)
-            if (const void* function = slot.function.load(std::memory_order_relaxed))
-                return function;
         const void* function;
         {
             std::lock_guard<std::mutex> lock(table.lock);
@@ -437,7 +432,7 @@ namespace managed
             if (function)
             {
                 slot.function.store(function, std::memory_order_relaxed);
-                slot.generation.store(table.generation.load(std::memory_order_relaxed), std::memory_order_release);
+                slot.generation.store(g_InternalCallGeneration.load(std::memory_order_relaxed), std::memory_order_release);
             }
         }
         if (!function)

@@ -108,7 +108,18 @@ namespace managed
         std::atomic<const void*> function{nullptr};
         std::atomic<uint32_t> generation{0};
     };
-    const void* BindInternalCall(InternalCallSlot& slot);  // raises when missing
+    // The internal-call table's generation: every registration or removal moves it on, and a slot
+    // bound in an older generation resolves its name again.
+    inline constinit std::atomic<uint32_t> g_InternalCallGeneration{1};
+    const void* BindInternalCallSlow(InternalCallSlot& slot);  // resolves the name; raises when missing
+    // Every internal call passes here: a slot bound in the current generation costs two loads.
+    inline const void* BindInternalCall(InternalCallSlot& slot)
+    {
+        if (slot.generation.load(std::memory_order_acquire) == g_InternalCallGeneration.load(std::memory_order_acquire))
+            if (const void* function = slot.function.load(std::memory_order_relaxed))
+                return function;
+        return BindInternalCallSlow(slot);
+    }
 
     template <class Function>
     Function* BindInternalCallAs(InternalCallSlot& slot)

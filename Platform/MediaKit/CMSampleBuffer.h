@@ -21,6 +21,8 @@ public:
     size_t dataSize() const { return m_Bytes.size(); }
     // The BGRA pixel at (x, y) as 0xAARRGGBB; 0 outside.
     uint32_t pixelARGB(int32_t x, int32_t y) const;
+    // The bytes, moved out (the buffer is empty after): its owner's release hands them on for reuse.
+    std::vector<uint8_t> TakeBytes() { return std::move(m_Bytes); }
 
 private:
     int32_t m_Width;

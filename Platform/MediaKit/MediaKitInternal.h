@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,15 @@ private:
     AVCodecContext* m_Codec = nullptr;
     AVPacket* m_Packet = nullptr;
     SwsContext* m_Scaler = nullptr;
+    // The pixel storage of released pictures, taken again by the next pictures of the same size: a
+    // picture is several megabytes, which a fresh allocation would clear and map page by page.
+    // Shared with the pictures' release, which may run on any thread after the decoder is gone.
+    struct PixelStore
+    {
+        std::mutex lock;
+        std::vector<std::vector<uint8_t>> spare;
+    };
+    std::shared_ptr<PixelStore> m_PixelStore = std::make_shared<PixelStore>();
     int m_Stream = -1;
     int m_TimeBaseNum = 1;
     int m_TimeBaseDen = 1;

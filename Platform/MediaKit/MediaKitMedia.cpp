@@ -1,8 +1,10 @@
 // Opening media through FFmpeg and decoding pictures of a video stream into BGRA.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "Platform/MediaKit/MediaKit.h"
 #include "Platform/MediaKit/AVAssetResourceLoader.h"
@@ -447,9 +449,33 @@ CVImageBufferRef MKVideoDecoder::ToBGRA(const AVFrame* frame, NSErrorRef* error)
         return nullptr;
     }
     const int bytesPerRow = width * 4;
-    std::vector<uint8_t> bytes(size_t(bytesPerRow) * size_t(height));
+    const size_t size = size_t(bytesPerRow) * size_t(height);
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard<std::mutex> lock(m_PixelStore->lock);
+        std::vector<std::vector<uint8_t>>& spare = m_PixelStore->spare;
+        for (size_t i = 0; i < spare.size(); ++i)
+        {
+            if (spare[i].size() != size)
+                continue;
+            bytes = std::move(spare[i]);
+            spare.erase(spare.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    }
+    // A reused store is overwritten whole by the conversion (every row, bytesPerRow apart).
+    if (bytes.size() != size)
+        bytes.assign(size, 0);
     uint8_t* planes[4] = {bytes.data(), nullptr, nullptr, nullptr};
     int strides[4] = {bytesPerRow, 0, 0, 0};
     sws_scale(m_Scaler, frame->data, frame->linesize, 0, height, planes, strides);
-    return std::make_shared<CVImageBuffer>(width, height, kCVPixelFormatType_32BGRA, bytesPerRow, std::move(bytes));
+    std::shared_ptr<PixelStore> store = m_PixelStore;
+    return CVImageBufferRef(new CVImageBuffer(width, height, kCVPixelFormatType_32BGRA, bytesPerRow, std::move(bytes)), [store](const CVImageBuffer* picture) {
+        // A few pictures' worth is kept: the loader holds only the next pictures ahead of the clock.
+        std::vector<uint8_t> released = const_cast<CVImageBuffer*>(picture)->TakeBytes();
+        delete picture;
+        std::lock_guard<std::mutex> lock(store->lock);
+        if (store->spare.size() < 4 && !released.empty())
+            store->spare.push_back(std::move(released));
+    });
 }

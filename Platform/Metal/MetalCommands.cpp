@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "Platform/Metal/MetalDeviceState.h"
 
@@ -185,14 +186,14 @@ namespace mtl
     std::string RecordEntry::Text() const
     {
         if (call == nullptr)
-            return text;
+            return text != nullptr ? *text : std::string();
         return std::string(call) + std::to_string(offset) + " atIndex:" + std::to_string(index);
     }
 
     void CommandBuffer::RecordLine(std::string line)
     {
         RecordEntry entry;
-        entry.text = std::move(line);
+        entry.text = std::make_unique<std::string>(std::move(line));
         std::lock_guard<std::mutex> lock(m_RecordMutex);
         m_Record->push_back(std::move(entry));
     }

@@ -1310,10 +1310,12 @@ namespace mtl
     using CommandQueueRef = std::shared_ptr<CommandQueue>;
 
     // One line of a command buffer's record: its text, or for the frequent offset-only rebinding a
-    // call name with its offset and index, written out as text only when the record is read.
+    // call name with its offset and index, written out as text only when the record is read. The
+    // text lives beside the entry, so that an offset line takes 32 bytes: a frame of draws records
+    // several thousand of them, and the device keeps many frames' records.
     struct RecordEntry
     {
-        std::string text;
+        std::unique_ptr<std::string> text;
         const char* call = nullptr;
         uint64_t offset = 0;
         int index = 0;

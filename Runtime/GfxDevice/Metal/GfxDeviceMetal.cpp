@@ -327,7 +327,9 @@ void GfxDeviceMetalBase::DestroySubProgram(void* subProgram)
 
 void GfxDeviceMetalBase::BeforeDrawCall()
 {
-    (void)GetWorldViewMatrix();
+    // The world-view product is not brought up to date here: nothing below reads it, and
+    // GetWorldViewMatrix computes it on first read after a change, so a draw that only changes the
+    // world matrix costs no product.
     EnsureRenderPass();
     auto writeMatrix = [this](int matrix, const Matrix4x4f& value) {
         const BuiltinMatrixBinding& binding = m_BuiltinMatrixBindings[matrix];
