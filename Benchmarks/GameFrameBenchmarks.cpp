@@ -8,7 +8,8 @@
 // thread's processor time per frame, wall time per frame, and the resident memory at the start of
 // the measured frames and at their end; the best of the two runs counts. Then, once each, the look
 // without one of its effects: what the effect costs is the look's processor time less that run's;
-// and the stack with every effect off (the camera's target and one copy).
+// and the stack with every effect off (its image effect idle: the camera draws straight to the screen,
+// as with the look off).
 // The runs play at the quality level the game's start chose (on a software renderer, when no level
 // was chosen in the player's preferences, the software renderer's level, whose look draws at half
 // resolution); "full" is the look at the high quality level, set before the measured frames.
@@ -193,7 +194,7 @@ namespace
             figures.stacksDisabled = DisableLooks();
         else if (std::strcmp(look, "bare") == 0)
         {
-            // The stack on with every effect off: the camera's target and one copy.
+            // The stack on with every effect off: its image effect idle, the camera straight to the screen.
             for (const Effect& effect : kEffects)
                 figures.stacksDisabled = std::max(figures.stacksDisabled, DisableEffect(effect.name));
         }
@@ -368,7 +369,8 @@ int main(int argc, char** argv)
                         best[1].processMsPerFrame - figures.processMsPerFrame, figures.processMsPerFrame);
     }
     if (haveBare)
-        std::printf("the stack with every effect off (its camera target and one copy): %.2f ms processor time a frame\n", bare.processMsPerFrame);
+        std::printf("the stack with every effect off (the camera straight to the screen): %.2f ms processor time a frame, %.2fx the look off\n",
+                        bare.processMsPerFrame, bare.processMsPerFrame / best[0].processMsPerFrame);
     if (best[0].stacksDisabled == 0)
         std::printf("warning: no post-processing stack was on in the look-off run\n");
     if (haveFull)

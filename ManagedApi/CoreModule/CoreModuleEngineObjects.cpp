@@ -582,6 +582,18 @@ namespace VeltoEngine
         RequireReceiver(self);
         CallInternal<void(managed::Object*, int32_t)>(slot, self, Flag(value));
     }
+    bool MonoBehaviour_get_imageEffectIdle(MonoBehaviour* self)
+    {
+        static InternalCallSlot slot{"VeltoEngine.MonoBehaviour::get_imageEffectIdle()"};
+        RequireReceiver(self);
+        return CallInternal<int32_t(managed::Object*)>(slot, self) != 0;
+    }
+    void MonoBehaviour_set_imageEffectIdle(MonoBehaviour* self, bool value)
+    {
+        static InternalCallSlot slot{"VeltoEngine.MonoBehaviour::set_imageEffectIdle(System.Boolean)"};
+        RequireReceiver(self);
+        CallInternal<void(managed::Object*, int32_t)>(slot, self, Flag(value));
+    }
     void MonoBehaviour_print(managed::Object* message) { Debug_Log(message); }
     managed::String* MonoBehaviour_GetScriptClassName(MonoBehaviour* self)
     {
@@ -975,6 +987,8 @@ void DeclareCoreModuleEngineObjects(managed::Image* image)
     monoBehaviour.InstanceMethod<&MonoBehaviour_StopAllCoroutines>("StopAllCoroutines");
     monoBehaviour.InstanceMethod<&MonoBehaviour_get_useGUILayout>("get_useGUILayout");
     monoBehaviour.InstanceMethod<&MonoBehaviour_set_useGUILayout>("set_useGUILayout");
+    monoBehaviour.InstanceMethod<&MonoBehaviour_get_imageEffectIdle>("get_imageEffectIdle");
+    monoBehaviour.InstanceMethod<&MonoBehaviour_set_imageEffectIdle>("set_imageEffectIdle");
     monoBehaviour.Method<&MonoBehaviour_print>("print");
     monoBehaviour.InstanceMethod<&MonoBehaviour_GetScriptClassName>("GetScriptClassName");
     monoBehaviour.Method<&MonoBehaviour_IsObjectMonoBehaviour>("IsObjectMonoBehaviour", kMethodPrivate);

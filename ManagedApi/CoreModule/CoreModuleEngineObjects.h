@@ -201,6 +201,10 @@ namespace VeltoEngine
     void MonoBehaviour_StopAllCoroutines(MonoBehaviour* self);
     bool MonoBehaviour_get_useGUILayout(MonoBehaviour* self);
     void MonoBehaviour_set_useGUILayout(MonoBehaviour* self, bool value);
+    // A script image effect with nothing to do this frame: its camera leaves it out (no own target,
+    // no copy) until it is set back to false.
+    bool MonoBehaviour_get_imageEffectIdle(MonoBehaviour* self);
+    void MonoBehaviour_set_imageEffectIdle(MonoBehaviour* self, bool value);
     void MonoBehaviour_print(managed::Object* message);
     managed::String* MonoBehaviour_GetScriptClassName(MonoBehaviour* self);
     bool MonoBehaviour_IsObjectMonoBehaviour(Object* obj);

@@ -54,6 +54,11 @@ struct ImageFilter
     void (*callback)(Object* component, Object* source, Object* destination) = nullptr;
     int kind = 1;
     bool transformsToLDR = false;
+    // Whether the effect has nothing to do this frame (null: never idle). An idle effect is left out
+    // of its list: a camera whose effects are all idle draws to its own target, with no copy.
+    bool (*idle)(Object* component) = nullptr;
+
+    bool IsIdle() const { return idle != nullptr && idle(component); }
 
     bool operator==(const ImageFilter& o) const { return component == o.component && callback == o.callback && kind == o.kind; }
 };

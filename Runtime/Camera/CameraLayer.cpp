@@ -103,6 +103,7 @@ namespace
         filter.callback = &RenderScriptImageFilter;
         filter.kind = behaviour.ImageFilterKind();
         filter.transformsToLDR = behaviour.ImageFilterTransformsToLDR();
+        filter.idle = [](Object* component) { return component != nullptr && static_cast<MonoBehaviour*>(component)->GetImageEffectIdle(); };
         return filter;
     }
 

@@ -253,6 +253,23 @@ void BeginCameraStack(CameraStackRenderingState& state, const CameraStack& stack
     state.lastCamera = last;
 }
 
+void RefreshCameraStackTarget(CameraStackRenderingState& state, const CameraStack& stack)
+{
+    if (state.intermediateTextures[0] != 0 || state.intermediateTextures[1] != 0)
+        return;
+    bool needed = false;
+    for (int32_t id : stack.cameras)
+    {
+        const Camera* camera = ResolveStackCamera(id);
+        if (camera != nullptr && camera->GetEnabled())
+            needed = needed || CameraHasImageFilters(*camera) || camera->GetForceIntoRT();
+    }
+    if (needed == state.intermediateNeeded)
+        return;
+    state.intermediateNeeded = needed;
+    state.targetType = ChooseCameraStackTargetType(state);
+}
+
 void EndCameraStack(CameraStackRenderingState&)
 {
     // The hand-over of stereo targets to a VR device: none is ever present.

@@ -75,6 +75,10 @@ struct CameraStackRenderingState
 // Cuts the render manager's ordered camera list into stacks.
 void BuildCameraStacks(const std::vector<Camera*>& cameras, std::vector<CameraStack>& stacks);
 void BeginCameraStack(CameraStackRenderingState& state, const CameraStack& stack, bool singleCamera);
+// After the stack's first camera culled: its pre-cull callbacks may have made an image effect idle
+// or busy. While the stack has made no intermediate texture yet, whether it needs one (and so its
+// target) follows the effects as they are now.
+void RefreshCameraStackTarget(CameraStackRenderingState& state, const CameraStack& stack);
 void EndCameraStack(CameraStackRenderingState& state);
 void ReleaseCameraStackTemporaries(CameraStackRenderingState& state);
 // The texture (instance id) the current camera renders into; 0: the back buffer.

@@ -184,8 +184,11 @@ void RenderManager::RenderCameras(const CameraList& cameras, bool offscreen, int
                 CullResults results;
                 if (camera->GetEnabled())
                     camera->Cull(results);
-                // The culling callbacks may have destroyed the camera.
+                // The culling callbacks may have destroyed the camera, and the first camera's may have
+                // made an image effect idle or busy.
                 camera = ResolveCamera(id);
+                if (camera != nullptr && camera == state.firstCamera)
+                    RefreshCameraStackTarget(state, stacks[k]);
                 if (camera != nullptr && camera->GetEnabled())
                 {
                     camera->UpdateVelocity();

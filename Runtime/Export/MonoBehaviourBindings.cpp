@@ -74,6 +74,8 @@ namespace monobehaviour_bindings
     int32_t IsInvokingAll(ScriptingObjectPtr self) { return MonoBehaviourIsInvokingAll(Self(self)) ? 1 : 0; }
     int32_t GetUseGUILayout(ScriptingObjectPtr self) { return Self(self).GetUseGUILayout() ? 1 : 0; }
     void SetUseGUILayout(ScriptingObjectPtr self, int32_t value) { Self(self).SetUseGUILayout(value != 0); }
+    int32_t GetImageEffectIdle(ScriptingObjectPtr self) { return Self(self).GetImageEffectIdle() ? 1 : 0; }
+    void SetImageEffectIdle(ScriptingObjectPtr self, int32_t value) { Self(self).SetImageEffectIdle(value != 0); }
     int32_t IsObjectMonoBehaviour(ScriptingObjectPtr obj) { return MonoBehaviour::IsObjectMonoBehaviour(&ScriptingObjectToNativeOrThrow(obj)) ? 1 : 0; }
 
     ScriptingStringPtr GetScriptClassName(ScriptingObjectPtr self)
@@ -97,6 +99,8 @@ namespace monobehaviour_bindings
         RegisterInternalCallFunction("VeltoEngine.MonoBehaviour::Internal_IsInvokingAll", &IsInvokingAll);
         RegisterInternalCallFunction("VeltoEngine.MonoBehaviour::get_useGUILayout", &GetUseGUILayout);
         RegisterInternalCallFunction("VeltoEngine.MonoBehaviour::set_useGUILayout", &SetUseGUILayout);
+        RegisterInternalCallFunction("VeltoEngine.MonoBehaviour::get_imageEffectIdle", &GetImageEffectIdle);
+        RegisterInternalCallFunction("VeltoEngine.MonoBehaviour::set_imageEffectIdle", &SetImageEffectIdle);
         RegisterInternalCallFunction("VeltoEngine.MonoBehaviour::IsObjectMonoBehaviour", &IsObjectMonoBehaviour);
         RegisterInternalCallFunction("VeltoEngine.MonoBehaviour::GetScriptClassName", &GetScriptClassName);
     }

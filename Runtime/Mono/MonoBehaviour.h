@@ -139,6 +139,10 @@ public:
     // ("ImageEffectTransformsToLDR").
     int ImageFilterKind() const;
     bool ImageFilterTransformsToLDR() const;
+    // Set by a script whose OnRenderImage has nothing to do (it would copy its source unchanged):
+    // its camera leaves it out and draws as if it had no image effect.
+    bool GetImageEffectIdle() const { return m_ImageEffectIdle; }
+    void SetImageEffectIdle(bool idle) { m_ImageEffectIdle = idle; }
 
     static void InitializeClass();
     static void CleanupClass();
@@ -180,6 +184,7 @@ private:
     bool m_DidStart;
     bool m_UseGUILayout;
     bool m_DestroyGuard;
+    bool m_ImageEffectIdle = false;
 };
 
 // The order of a script behaviour (its cache's; 0 without one).

@@ -165,6 +165,7 @@ namespace PostProcessing
             self->m_Components[i]->context = self->m_Context;
         }
         ve::MonoBehaviour_set_useGUILayout(self, false);
+        ve::MonoBehaviour_set_imageEffectIdle(self, false);
     }
 
     void PostProcessingBehaviour_OnPreCull(PostProcessingBehaviour* self)
@@ -172,7 +173,11 @@ namespace PostProcessing
         ve::RequireReceiver(self);
         self->m_Camera = ve::Component_GetComponent<ve::Camera>(self);
         if (!ReadyToRender(self) || self->m_Context == nullptr)
+        {
+            // OnRenderImage would copy the image unchanged: the camera draws without it.
+            ve::MonoBehaviour_set_imageEffectIdle(self, true);
             return;
+        }
         PostProcessingContext* context = self->m_Context;
         PostProcessingContext_Reset(context);
         context->profile = self->profile;
@@ -206,10 +211,17 @@ namespace PostProcessing
         CheckObservers(self);
 
         int32_t flags = 0;
+        bool anyActive = false;
         for (int32_t i = 0; i < self->m_ComponentCount; ++i)
             if (self->m_Components[i]->active())
+            {
+                anyActive = true;
                 flags |= self->m_Components[i]->GetCameraFlags();
+            }
         ve::Camera_set_depthTextureMode(self->m_Camera, flags);
+        // With no effect active OnRenderImage would only copy the image: the camera then draws
+        // straight to its own target (no target of the stack's, no copy).
+        ve::MonoBehaviour_set_imageEffectIdle(self, !anyActive);
 
         if (self->m_Taa->active() && (p->debugViews == nullptr || !BuiltinDebugViewsModel_get_willInterrupt(p->debugViews)))
             self->m_Taa->SetProjectionMatrix(self->jitteredMatrixFunc);

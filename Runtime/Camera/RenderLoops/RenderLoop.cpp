@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -97,7 +98,14 @@ void CreateRenderLoopContextForCull(RenderLoop& loop, Camera& camera, CullResult
     CreateRenderLoopContext(camera, CullResults::GetOrCreateSharedSceneRenderData(results), loop);
 }
 
-bool RenderLoopHasImageFilters(const RenderLoop& loop) { return !loop.filters.opaque.empty() || !loop.filters.final.empty(); }
+bool RenderLoopHasImageFilters(const RenderLoop& loop)
+{
+    for (const std::vector<ImageFilter>* list : {&loop.filters.opaque, &loop.filters.final})
+        for (const ImageFilter& filter : *list)
+            if (!filter.IsIdle())
+                return true;
+    return false;
+}
 
 // ---- The camera block and sort distances -------------------------------------------------------------
 
@@ -319,7 +327,8 @@ void RenderCameraImageFilters(RenderLoop& loop, bool opaque)
     camera.ExecuteCommandBuffers(opaque ? 12 : 18, passContext, temporary);
     const std::vector<ImageFilter>& list = opaque ? loop.filters.opaque : loop.filters.final;
     // An empty final list still copies a stack's intermediate target into its final one.
-    if (!list.empty() || !opaque)
+    const bool anyActive = std::any_of(list.begin(), list.end(), [](const ImageFilter& filter) { return !filter.IsIdle(); });
+    if (anyActive || !opaque)
     {
         RenderTexture* target = opaque ? RenderImageFiltersOpaque(loop.filters) : RenderImageFiltersFinal(loop.filters);
         camera.SetCurrentTargetTexture(target != nullptr ? static_cast<Object*>(target)->GetInstanceID() : 0);

@@ -1201,6 +1201,15 @@ bool ApiGLES::IsFenceSignaled(void* sync)
     return wait != nullptr && sync != nullptr && wait((GLsync)sync, 0, 0) == GL_ALREADY_SIGNALED;
 }
 
+bool ApiGLES::WaitFence(void* sync, uint64_t timeoutNanoseconds)
+{
+    PFN_glClientWaitSync wait = GLES_ENTRY(glClientWaitSync);
+    if (wait == nullptr || sync == nullptr)
+        return false;
+    const GLenum result = wait((GLsync)sync, GL_SYNC_FLUSH_COMMANDS_BIT, (GLuint64)timeoutNanoseconds);
+    return result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED;
+}
+
 void ApiGLES::DeleteSync(void* sync)
 {
     if (sync != nullptr)

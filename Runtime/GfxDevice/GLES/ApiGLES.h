@@ -254,6 +254,8 @@ public:
     void* FenceSync();
     // Never waits: true when the fence has signalled.
     [[nodiscard]] bool IsFenceSignaled(void* sync);
+    // Flushes and waits up to the timeout for the fence; whether it signalled.
+    [[nodiscard]] bool WaitFence(void* sync, uint64_t timeoutNanoseconds);
     void DeleteSync(void* sync);
 
     // ---- Shaders and programs (stages 0 vertex, 1 hull, 2 domain, 3 geometry, 4 fragment, 5 compute) ----

@@ -233,6 +233,17 @@ void DataBufferPoolGLES::EndFrame()
         }
         m_Fences.erase(m_Fences.begin(), m_Fences.begin() + (ptrdiff_t)signalled);
         m_Fences.push_back(Fence{api->FenceSync(), m_CurrentFrame});
+        // Nothing else bounds how far the frames run ahead of the GPU (a headless surface never
+        // swaps): a software driver then queues ever more frames of commands, and keeps the memory
+        // of its deepest queue. Before the next frame starts, the frames older than the last
+        // kMaxFramesInFlight are finished. A fence that does not signal in time is left for the
+        // next frame's check.
+        while (m_Fences.size() > kMaxFramesInFlight && api->WaitFence(m_Fences.front().sync, kFrameWaitNanoseconds))
+        {
+            m_CompletedFrame = m_Fences.front().frame;
+            api->DeleteSync(m_Fences.front().sync);
+            m_Fences.erase(m_Fences.begin());
+        }
     }
     else
         ++m_CompletedFrame;

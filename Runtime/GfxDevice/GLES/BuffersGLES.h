@@ -70,6 +70,11 @@ private:
 class DataBufferPoolGLES
 {
 public:
+    // Frames whose commands may still be queued for the GPU when the next frame starts, and how
+    // long the end of a frame waits for the oldest beyond them.
+    static constexpr size_t kMaxFramesInFlight = 2;
+    static constexpr uint64_t kFrameWaitNanoseconds = 2000000000ull;
+
     // The process's pool, made on first use.
     static DataBufferPoolGLES& Get();
     // Empties and frees the process's pool (the device's destructor).
@@ -80,7 +85,8 @@ public:
     DataBufferGLES* Acquire(size_t size, int usageClass, bool clearToZero);
     // Kept until the GPU finished the frames it was used in.
     void Release(DataBufferGLES* buffer);
-    // Reads the frame fences, retires finished buffers and, every tenth frame, deletes buffers that
+    // Reads the frame fences, fences the frame, waits for the frames beyond the last
+    // kMaxFramesInFlight, retires finished buffers and, every tenth frame, deletes buffers that
     // stayed free long enough (big ones sooner).
     void EndFrame();
     // Deletes every pending and free buffer.

@@ -467,12 +467,29 @@ namespace
     }
 }
 
+namespace
+{
+    // The entries with work this frame: the list itself when none is idle, else the others in their
+    // order (in a list kept for the next frame, so no frame allocates).
+    const std::vector<ImageFilter>& ActiveImageFilters(const std::vector<ImageFilter>& list, std::vector<ImageFilter>& scratch)
+    {
+        if (std::none_of(list.begin(), list.end(), [](const ImageFilter& filter) { return filter.IsIdle(); }))
+            return list;
+        scratch.clear();
+        for (const ImageFilter& filter : list)
+            if (!filter.IsIdle())
+                scratch.push_back(filter);
+        return scratch;
+    }
+}
+
 RenderTexture* RenderImageFiltersOpaque(const ImageFilters& filters)
 {
     ShaderPassContext* context = GetGlobalPassContext();
     StackTargets targets = CameraStackTargets();
+    static std::vector<ImageFilter> active;
     if (context != nullptr)
-        DoRenderImageFilters(*context, targets.source, targets.source, filters.opaque);
+        DoRenderImageFilters(*context, targets.source, targets.source, ActiveImageFilters(filters.opaque, active));
     return CameraStackTargets().current;
 }
 
@@ -480,8 +497,9 @@ RenderTexture* RenderImageFiltersFinal(const ImageFilters& filters)
 {
     ShaderPassContext* context = GetGlobalPassContext();
     StackTargets targets = CameraStackTargets();
+    static std::vector<ImageFilter> active;
     if (context != nullptr)
-        DoRenderImageFilters(*context, targets.source, targets.destination, filters.final);
+        DoRenderImageFilters(*context, targets.source, targets.destination, ActiveImageFilters(filters.final, active));
     const StackTargets after = CameraStackTargets();
     return IsLastCameraOfStack() ? after.finalTarget : after.current;
 }

@@ -202,7 +202,46 @@ TEST(DataBufferPoolGLES, WithSyncObjectsABufferReturnsOnceItsFrameFenceSignals)
     t.Pool().EndFrame();
     EXPECT_EQ(t.Pool().GetCompletedFrame(), 4u);
     EXPECT_EQ(t.Pool().GetFreeCount(1), 1u);
-    EXPECT_EQ(t.gl.calls, (std::vector<std::string>{GLCall("glDeleteSync", {1}), GLCall("glFenceSync", {9})}));
+    // The GPU is still seven frames behind: the frame's end waits (in vain here) for the oldest.
+    EXPECT_EQ(t.gl.calls, (std::vector<std::string>{GLCall("glDeleteSync", {1}), GLCall("glFenceSync", {9}), GLCall("glClientWaitSync", {2})}));
+}
+
+TEST(DataBufferPoolGLES, AFrameEndWaitsForTheFramesBeyondTheLastTwoSoTheQueueStaysBounded)
+{
+    // A GPU that never finishes on its own (a headless driver behind the frames): only the end of a
+    // frame's wait lets it catch up. A GPU that does not finish within the wait leaves the fence
+    // for the next frame, and nothing is retired early.
+    for (const bool finishes : {true, false})
+    {
+        BufferFixture t;
+        ASSERT_TRUE(GetGraphicsCaps().gles.hasSyncObjects);
+        t.gl.finishesWaitedFences = finishes;
+        DataBufferGLES* buffer = t.Pool().Acquire(128, 1, false);
+        buffer->MarkUsed();
+        const uint32_t used = t.Pool().GetCurrentFrame();
+        buffer->Release();
+        for (int frame = 1; frame <= 12; ++frame)
+        {
+            t.Pool().EndFrame();
+            const long long live = (long long)t.Only("glFenceSync").size() - (long long)t.Only("glDeleteSync").size();
+            if (finishes)
+                EXPECT_LE(live, (long long)DataBufferPoolGLES::kMaxFramesInFlight) << "after frame " << frame;
+            else
+                EXPECT_EQ(live, frame) << "after frame " << frame;
+        }
+        if (finishes)
+        {
+            EXPECT_EQ(t.Pool().GetCompletedFrame(), t.Pool().GetCurrentFrame() - 1 - DataBufferPoolGLES::kMaxFramesInFlight);
+            EXPECT_EQ(t.Pool().GetInFlightCount(), 0u);
+            EXPECT_GT(t.Pool().GetCompletedFrame(), used);
+        }
+        else
+        {
+            EXPECT_EQ(t.Pool().GetCompletedFrame(), 0u);
+            EXPECT_EQ(t.Pool().GetInFlightCount(), 1u);
+            EXPECT_FALSE(t.Only("glClientWaitSync").empty());
+        }
+    }
 }
 
 TEST(DataBufferPoolGLES, FreeBuffersArePurgedOnTheTenthFramesBigOnesSooner)

@@ -218,8 +218,20 @@ namespace
             Record("glFenceSync", {fence});
             return reinterpret_cast<GLsync>((intptr_t)fence);
         }),
-        RECORDER(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC, [](GLsync sync, GLbitfield, GLuint64) -> GLenum {
-            return (long long)reinterpret_cast<intptr_t>(sync) <= RecordingGL::s_Current->signaledFences ? GL_ALREADY_SIGNALED : GL_TIMEOUT_EXPIRED;
+        // A poll (no flags, no timeout) only reads the fence; a wait that flushes is recorded as
+        // "glClientWaitSync n" and, when finishesWaitedFences is set, the GPU finishes up to it.
+        RECORDER(glClientWaitSync, PFNGLCLIENTWAITSYNCPROC, [](GLsync sync, GLbitfield flags, GLuint64 timeout) -> GLenum {
+            RecordingGL& gl = *RecordingGL::s_Current;
+            const long long fence = (long long)reinterpret_cast<intptr_t>(sync);
+            if (fence <= gl.signaledFences)
+                return GL_ALREADY_SIGNALED;
+            if (flags == 0 && timeout == 0)
+                return GL_TIMEOUT_EXPIRED;
+            Record("glClientWaitSync", {fence});
+            if (!gl.finishesWaitedFences)
+                return GL_TIMEOUT_EXPIRED;
+            gl.signaledFences = fence;
+            return GL_CONDITION_SATISFIED;
         }),
         RECORDER(glDeleteSync, PFNGLDELETESYNCPROC, [](GLsync sync) { Record("glDeleteSync", {reinterpret_cast<intptr_t>(sync)}); }),
         RECORDER(glBindSampler, PFNGLBINDSAMPLERPROC, [](GLuint unit, GLuint sampler) { Record("glBindSampler", {unit, sampler}); }),

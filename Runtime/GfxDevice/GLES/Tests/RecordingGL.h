@@ -53,6 +53,8 @@ public:
     // Fences made so far; those numbered up to signaledFences have signalled.
     long long fenceCount = 0;
     long long signaledFences = 0;
+    // Whether a flushing wait on a fence lets the GPU finish up to it (else the wait times out).
+    bool finishesWaitedFences = false;
     // Object labels by GL object type and name.
     std::map<std::pair<uint32_t, uint32_t>, std::string> labels;
     // What GL_TEXTURE_IMMUTABLE_FORMAT reads.

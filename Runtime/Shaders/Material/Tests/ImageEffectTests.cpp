@@ -308,6 +308,67 @@ namespace
         EXPECT_EQ(DrawCalls(), draws);
     }
 
+    // Effects whose owner index is in the set have nothing to do this frame.
+    std::vector<int> s_IdleEffects;
+    ImageFilter IdleableEffect(int index, int kind)
+    {
+        ImageFilter filter = Effect(index, kind);
+        filter.idle = [](Object* owner) {
+            const int at = int(std::find(s_Owners.begin(), s_Owners.end(), owner) - s_Owners.begin());
+            return std::find(s_IdleEffects.begin(), s_IdleEffects.end(), at) != s_IdleEffects.end();
+        };
+        return filter;
+    }
+
+    TEST_F(ImageEffectTest, IdleEffectsAreLeftOutAndAllIdleRunsAsAnEmptyList)
+    {
+        mapper->AddShader(blitCopy, "Hidden/BlitCopy");
+        RenderTexture* source = NewRenderTexture(4, 4);
+        RenderTexture* destination = NewRenderTexture(4, 4);
+        s_StackIDs[0] = s_StackIDs[3] = source->GetInstanceID();
+        s_StackIDs[1] = s_StackIDs[2] = destination->GetInstanceID();
+        MaterialsServices services = GetMaterialsServices();
+        services.getCameraStackTargets = [](int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
+            a = s_StackIDs[0];
+            b = s_StackIDs[1];
+            c = s_StackIDs[2];
+            d = s_StackIDs[3];
+            return true;
+        };
+        InstallMaterialsServices(services);
+        ImageFilters filters;
+        filters.AddImageFilter(IdleableEffect(1, 1));
+        filters.AddImageFilter(IdleableEffect(2, 1));
+        struct Case
+        {
+            std::vector<int> idle;
+            std::vector<int> ran;
+        };
+        for (const Case& c : {Case{{}, {1, 2}}, Case{{1}, {2}}, Case{{2}, {1}}, Case{{1, 2}, {}}})
+        {
+            s_IdleEffects = c.idle;
+            s_Calls.clear();
+            const int draws = DrawCalls();
+            (void)RenderImageFiltersFinal(filters);
+            std::vector<int> ran;
+            for (const EffectCall& call : s_Calls)
+                ran.push_back(call.effect);
+            EXPECT_EQ(ran, c.ran) << c.idle.size() << " idle";
+            if (c.ran.size() == 1)
+            {
+                // The one busy effect reads the source and writes the destination itself.
+                EXPECT_EQ(s_Calls[0].source, source);
+                EXPECT_EQ(s_Calls[0].destination, destination);
+            }
+            if (c.ran.empty())
+                EXPECT_EQ(DrawCalls(), draws + 1) << "all idle: the one copy of an empty list";
+        }
+        EXPECT_EQ(filters.final.size(), 2u) << "idle effects stay registered";
+        s_IdleEffects.clear();
+        ResetMaterialsServices();
+        DeleteOwners();
+    }
+
     TEST_F(ImageEffectTest, ChainsRunThroughTemporariesAndCopyBackIntoTheirSource)
     {
         mapper->AddShader(blitCopy, "Hidden/BlitCopy");
