@@ -89,7 +89,7 @@ TEST_F(OnlineProcessTest, WithTheLoopbackServiceTheSignInSucceedsAndTheBestScore
     const std::vector<int64_t> reported = ReportedScores(run.output);
     ASSERT_EQ(2u, reported.size()) << run.output;
     const std::vector<GameServiceServer::Entry> scores = service.ScoresOf(contentbuilder::kOnlineGameCenterBoardId);
-    ASSERT_EQ(2u, scores.size());
+    ASSERT_EQ(2u, scores.size()) << run.output;
     for (const GameServiceServer::Entry& entry : scores)
         EXPECT_EQ("p1", entry.playerID);
     EXPECT_EQ(reported[1], scores[1].value);
