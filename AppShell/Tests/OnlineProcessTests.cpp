@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,8 +74,10 @@ TEST_F(OnlineProcessTest, WithoutAGameServiceTheSignInFailsAndTheRunsReportIsDro
 
 TEST_F(OnlineProcessTest, WithTheLoopbackServiceTheSignInSucceedsAndTheBestScoreReachesIt)
 {
+    // The service outlives the player's run, however long a loaded machine makes it (the run is
+    // ended after ten minutes): its own two-minute limit once stopped it before the run's report.
     GameServiceServer service;
-    ASSERT_TRUE(service.Start());
+    ASSERT_TRUE(service.Start(std::chrono::minutes(15)));
     service.AddPlayer("p1", "Robin", 32);
     service.SetLocalPlayer("p1");
     service.AddBoard(contentbuilder::kOnlineGameCenterBoardId, "Best runs");
