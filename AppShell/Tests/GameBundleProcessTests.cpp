@@ -163,6 +163,9 @@ namespace
 
     // Runs the player headless for `frames` frames, saving frame `mark`; once the saved picture is
     // there, reads the process's resident high-water mark; at the end, the run's peak from wait4.
+    // Two thousand frames of the game cost some two minutes of processor time; on a machine shared
+    // with many other tests they took over nine minutes, so only a hung run is ended (25 minutes,
+    // within the test's own limit of 30).
     MemoryRun RunMeasuringResidentMemory(int frames, int mark, const std::string& tag)
     {
         const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-" + tag + "-" + std::to_string(getpid()));
@@ -175,7 +178,7 @@ namespace
             return run;
         rusage usage{};
         const int status = ReadChildUntilItEnds(
-            player.pid, player.readEnd, std::chrono::minutes(9), run.output,
+            player.pid, player.readEnd, std::chrono::minutes(25), run.output,
             [&] {
                 if (run.highWaterAtMarkKB < 0 && std::filesystem::exists(picture))
                     run.highWaterAtMarkKB = StatusKilobytes(player.pid, "VmHWM");

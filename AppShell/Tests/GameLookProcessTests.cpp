@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -66,22 +67,18 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsE
     frames.insert(frames.end(), standing.begin(), standing.end());
     frames.insert(frames.end(), run.begin(), run.end());
     // The runner is spent and falls some time after the driver's jumps begin (how soon depends on the
-    // pick-ups the run happens to offer): a frame every 15 over a long stretch, so that the continue
-    // offer, shown for 40 frames until the driver answers it, is in two of them at least.
-    std::vector<int> death;
-    for (int frame = 600; frame <= 2300; frame += 15)
-        death.push_back(frame);
-    frames.insert(frames.end(), death.begin(), death.end());
+    // pick-ups the run happens to offer); the continue offer shows for 40 frames until the driver
+    // answers it. The run's input script waits for the offer, saves its picture 25 frames in and
+    // ends the player there: nothing after the offer is looked at.
+    const std::string offer = (folder / "offer.png").string();
+    const std::filesystem::path script = folder / "offer.steps";
+    std::ofstream(script) << "wait-log Screens: opened Continue within 2300\nwait-frames 25\nsave-frame " << offer << "\nquit\n";
     std::string saves;
     for (int frame : frames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("frame" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun played = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix((folder / "home").string(), false) +
-                                             " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE + "' --frames " + std::to_string(death.back()) + saves);
-    // The driver quits 30 frames after its second game brought it back to the lobby: after a quick
-    // pair of games that comes before the last of the death's frames, which are then not written
-    // (the player's exit code 1 for a frame it did not reach).
-    const bool quitFirst = played.output.find("RunInput: lobby again") != std::string::npos;
-    ASSERT_TRUE(played.exitCode == 0 || (played.exitCode == 1 && quitFirst)) << played.exitCode << played.output;
+                                             " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE + "' --frames 2400 --input-script '" + script.string() + "'" + saves);
+    ASSERT_EQ(0, played.exitCode) << played.output;
     EXPECT_EQ(std::string::npos, played.output.find("Exception")) << played.output;
     EXPECT_NE(std::string::npos, played.output.find("Lobby: selected level ")) << played.output;
     EXPECT_NE(std::string::npos, played.output.find("GameDirector: BeginRun")) << played.output;
@@ -204,37 +201,24 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsE
                 }
             return all > 0 ? double(near) / double(all) : 0.0;
         };
-        int offered = -1;
-        for (int frame : death)
+        LookPicture p;
+        ASSERT_TRUE(ReadSavedPNG(offer, p.width, p.height, p.pixels)) << played.output;
+        ASSERT_EQ(750, p.width);
+        ASSERT_EQ(1334, p.height);
+        // Between the buttons' tops and the caption's bottom, inside the panel's sides.
+        const float between = (kContinueButtonY + kContinueButtonHeight / 2 + kContinuePanelY + 120 - 40) / 2;
+        EXPECT_GE(share(p, kContinuePanelX, between, kContinuePanelWidth - 40, 80, kContinuePanelColour, 3), 0.95) << "the continue offer's panel";
+        // Each button's two ends, beside its caption; the accept button is the one the offer
+        // selects, in the highlight's colours.
+        int accept[3];
+        GameHighlightedColour(kGameOverRestartColour, accept);
+        for (const float side : {-1.0f, 1.0f})
         {
-            LookPicture p;
-            if (!ReadSavedPNG((folder / ("frame" + std::to_string(frame) + ".png")).string(), p.width, p.height, p.pixels))
-            {
-                ASSERT_TRUE(quitFirst) << "no frame " << frame;
-                break;
-            }
-            ASSERT_EQ(750, p.width);
-            ASSERT_EQ(1334, p.height);
-            // Between the buttons' tops and the caption's bottom, inside the panel's sides.
-            const float between = (kContinueButtonY + kContinueButtonHeight / 2 + kContinuePanelY + 120 - 40) / 2;
-            if (share(p, kContinuePanelX, between, kContinuePanelWidth - 40, 80, kContinuePanelColour, 3) < 0.95)
-                continue;
-            offered = frame;
-            // Each button's two ends, beside its caption; the accept button is the one the offer
-            // selects, in the highlight's colours.
-            int accept[3];
-            GameHighlightedColour(kGameOverRestartColour, accept);
-            for (const float side : {-1.0f, 1.0f})
-            {
-                const float end = side * (kContinueButtonWidth / 2 - 25);
-                EXPECT_GT(share(p, kContinueAcceptX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, accept, 12), 0.9)
-                    << "the accept button in frame " << frame;
-                EXPECT_GT(share(p, kContinueDeclineX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, kGameOverMenuColour, 12), 0.9)
-                    << "the decline button in frame " << frame;
-            }
-            break;
+            const float end = side * (kContinueButtonWidth / 2 - 25);
+            EXPECT_GT(share(p, kContinueAcceptX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, accept, 12), 0.9) << "the accept button";
+            EXPECT_GT(share(p, kContinueDeclineX + end, kContinueButtonY, 30, kContinueButtonHeight * 0.6f, kGameOverMenuColour, 12), 0.9)
+                << "the decline button";
         }
-        EXPECT_GT(offered, death.front()) << "no continue offer after the runner's death";
     }
     std::filesystem::remove_all(folder);
 }

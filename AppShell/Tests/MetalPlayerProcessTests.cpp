@@ -244,8 +244,9 @@ namespace
 
 // Every test bundle the OpenGL ES process tests run (300 frames, or up to its driver's end), and the
 // game bundle for 300 frames, on the Metal device in the three threading modes, the threaded client
-// twice: each run exits 0 without a Metal validation line, and every run of a test bundle prints the
-// frame lines of the direct run (the mode does not change the work: render textures, read-backs,
+// twice: each run exits 0 without a Metal validation line and without a shader lacking its Metal
+// programs (ShaderPlatformProcess leaves these bundles' Metal side to this table), and every run of
+// a test bundle prints the frame lines of the direct run (the mode does not change the work: render textures, read-backs,
 // image effects, shadows, deferred passes and the GUI's dynamic buffers included). The game's
 // bundles are seeded by the clock: their runs agree on what does not hang on it, the exit, the
 // validation lines and the number of frames.
@@ -271,6 +272,7 @@ TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
             const std::vector<std::string> frames = LinesStarting(result.output, "Metal frame ");
             EXPECT_EQ(0, result.exitCode) << bundle.name << ", " << runNames[run] << "\n" << result.output;
             EXPECT_EQ(0u, Occurrences(result.output, "Metal validation")) << bundle.name << ", " << runNames[run] << "\n" << result.output;
+            EXPECT_EQ("", MissingShaderPlatformLine(result.output)) << bundle.name << ", " << runNames[run];
             if (!IsGameBundle(bundle))
                 EXPECT_EQ(direct, frames) << bundle.name << ", " << runNames[run];
             else if (!endedByDriver)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,8 +74,10 @@ TEST_F(OnlineProcessTest, WithoutAGameServiceTheSignInFailsAndTheRunsReportIsDro
 
 TEST_F(OnlineProcessTest, WithTheLoopbackServiceTheSignInSucceedsAndTheBestScoreReachesIt)
 {
+    // The service outlives the player's run, however long a loaded machine makes it (the run is
+    // ended after ten minutes): its own two-minute limit once stopped it before the run's report.
     GameServiceServer service;
-    ASSERT_TRUE(service.Start());
+    ASSERT_TRUE(service.Start(std::chrono::minutes(15)));
     service.AddPlayer("p1", "Robin", 32);
     service.SetLocalPlayer("p1");
     service.AddBoard(contentbuilder::kOnlineGameCenterBoardId, "Best runs");
@@ -89,7 +92,7 @@ TEST_F(OnlineProcessTest, WithTheLoopbackServiceTheSignInSucceedsAndTheBestScore
     const std::vector<int64_t> reported = ReportedScores(run.output);
     ASSERT_EQ(2u, reported.size()) << run.output;
     const std::vector<GameServiceServer::Entry> scores = service.ScoresOf(contentbuilder::kOnlineGameCenterBoardId);
-    ASSERT_EQ(2u, scores.size());
+    ASSERT_EQ(2u, scores.size()) << run.output;
     for (const GameServiceServer::Entry& entry : scores)
         EXPECT_EQ("p1", entry.playerID);
     EXPECT_EQ(reported[1], scores[1].value);

@@ -279,6 +279,17 @@ inline size_t Occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// The first line of a run's output naming a shader compiler platform a shader's blob lacks (the
+// blob has no programs for the device the run draws on), or empty.
+inline std::string MissingShaderPlatformLine(const std::string& output)
+{
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);)
+        if (line.find("shader compiler platform") != std::string::npos && line.find("is not available") != std::string::npos)
+            return line;
+    return {};
+}
+
 // The lines of a game run's output that report an error, an exception, a failure or a missing
 // script or type. The graphics driver's extension list (it names extensions such as
 // "GL_KHR_no_error") is skipped, and so is the platform's report that remote notifications cannot

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,20 +25,21 @@ namespace
         return bundles;
     }
 
-    // The first line naming a shader compiler platform a blob lacks, or empty.
-    std::string MissingPlatformLine(const std::string& output)
+    // The bundles whose Metal runs are MetalPlayerProcess's: its table runs every test bundle that
+    // reaches graphics and the game's on Metal for more frames than these runs, in every threading
+    // mode, and checks each for a missing platform, and its first test runs the sample on Metal.
+    // Here Metal runs only the two test bundles that end before graphics.
+    bool MetalRunsElsewhere(const std::string& bundle)
     {
-        std::istringstream stream(output);
-        for (std::string line; std::getline(stream, line);)
-            if (line.find("shader compiler platform") != std::string::npos && line.find("is not available") != std::string::npos)
-                return line;
-        return {};
+        static const std::set<std::string> beforeGraphics = {"no-managers", "no-manager-assets"};
+        return bundle == VELTO_GAME_BUNDLE || bundle == VELTO_SAMPLE_BUNDLE ||
+               beforeGraphics.count(std::filesystem::path(bundle).filename().string()) == 0;
     }
 }
 
-// Three frames of each bundle on Metal and on OpenGL ES: the shaders the scenes load and draw with
-// (the built-in ones, the samples', the game's, the post-processing stack's) find the programs of
-// the running device in their blobs.
+// Three frames of each bundle on OpenGL ES, and on Metal where no other test runs it there: the
+// shaders the scenes load and draw with (the built-in ones, the samples', the game's, the
+// post-processing stack's) find the programs of the running device in their blobs.
 TEST(ShaderPlatformProcess, EveryBundleFindsTheProgramsOfBothDevices)
 {
     const std::vector<std::string> bundles = EveryBundle();
@@ -45,13 +47,14 @@ TEST(ShaderPlatformProcess, EveryBundleFindsTheProgramsOfBothDevices)
     std::vector<std::vector<std::string>> runs;
     for (const std::string& bundle : bundles)
         for (const char* api : {"metal", "gles"})
-            runs.push_back({"--bundle", bundle, "--graphics-api", api, "--frames", "3"});
+            if (std::string(api) == "gles" || !MetalRunsElsewhere(bundle))
+                runs.push_back({"--bundle", bundle, "--graphics-api", api, "--frames", "3"});
     const std::vector<PlayerRun> results = SpawnHeadlessPlayers(runs, "shader-platforms");
     size_t reachedGraphics = 0;
     for (size_t i = 0; i < runs.size(); ++i)
     {
         const std::string what = std::filesystem::path(runs[i][1]).filename().string() + " on " + runs[i][3];
-        EXPECT_EQ("", MissingPlatformLine(results[i].output)) << what;
+        EXPECT_EQ("", MissingShaderPlatformLine(results[i].output)) << what;
         reachedGraphics += results[i].output.find("Initialize engine version") != std::string::npos ? 1 : 0;
     }
     // The check means something only where scenes loaded shaders.

@@ -546,7 +546,7 @@ namespace mtl
                 TextureRef texture = a.texture;
                 TextureRef resolve = a.resolveTexture;
                 const int level = a.level, slice = a.slice, resolveLevel = a.resolveLevel, resolveSlice = a.resolveSlice;
-                Perform([=] { resolve->WriteImage(resolveLevel, resolveSlice, texture->CopyImage(level, slice)); });
+                Perform([=] { resolve->WriteImageFrom(resolveLevel, resolveSlice, *texture, level, slice); });
             }
         return true;
     }

@@ -903,6 +903,9 @@ namespace mtl
         struct Storage;
         std::vector<uint8_t> CopyImage(int level, int slice) const;
         void WriteImage(int level, int slice, const std::vector<uint8_t>& pixels);
+        // WriteImage(level, slice, source.CopyImage(sourceLevel, sourceSlice)) without the copy in
+        // between (a resolve into the drawable each frame).
+        void WriteImageFrom(int level, int slice, const Texture& source, int sourceLevel, int sourceSlice);
         // Every pixel of the level and slice, or of one depth plane of a 3D texture.
         void FillImage(int level, int slice, const std::vector<uint8_t>& pixel, int plane = -1);
         const detail::DeviceStateRef& DeviceState() const { return m_Device; }

@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Platform/Metal/MetalDeviceState.h"
 
@@ -387,6 +391,35 @@ namespace mtl
     {
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
         std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
+        std::memcpy(image.data(), pixels.data(), std::min(image.size(), pixels.size()));
+    }
+
+    void Texture::WriteImageFrom(int level, int slice, const Texture& source, int sourceLevel, int sourceSlice)
+    {
+        const std::pair<int, int> to{level + m_BaseLevel, slice + m_BaseSlice};
+        const std::pair<int, int> from{sourceLevel + source.m_BaseLevel, sourceSlice + source.m_BaseSlice};
+        if (m_Storage == source.m_Storage)
+        {
+            std::lock_guard<std::mutex> lock(m_Storage->mutex);
+            if (to == from)
+                return;
+            const std::vector<uint8_t> pixels = m_Storage->Image(from.first, from.second);
+            std::vector<uint8_t>& image = m_Storage->Image(to.first, to.second);
+            std::memcpy(image.data(), pixels.data(), std::min(image.size(), pixels.size()));
+            return;
+        }
+        std::scoped_lock lock(m_Storage->mutex, source.m_Storage->mutex);
+        const std::vector<uint8_t>& pixels = source.m_Storage->Image(from.first, from.second);
+        std::vector<uint8_t>& image = m_Storage->images[to];
+        const size_t bytes = m_Storage->ImageBytes(to.first);
+        // An image not yet written takes the source's bytes as it is made, rather than zeros first.
+        if (image.empty() && pixels.size() >= bytes)
+        {
+            image.assign(pixels.begin(), pixels.begin() + std::ptrdiff_t(bytes));
+            return;
+        }
+        if (image.empty())
+            image.assign(bytes, 0);
         std::memcpy(image.data(), pixels.data(), std::min(image.size(), pixels.size()));
     }
 

@@ -171,9 +171,9 @@ std::vector<uint8_t> MakeTestPng(int32_t width, int32_t height, uint32_t rgba)
     return png;
 }
 
-bool GameServiceServer::Start()
+bool GameServiceServer::Start(std::chrono::seconds lifetime)
 {
-    if (!m_Http.Start())
+    if (!m_Http.Start(nullptr, lifetime))
         return false;
     m_Http.SetHandlerRoute("/gameservice/", [this](const HttpExchange& exchange) { return Answer(exchange); });
     return true;

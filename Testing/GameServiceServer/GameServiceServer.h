@@ -4,6 +4,7 @@
 // player and its friends, achievement descriptions with images, the player's achievements and
 // leaderboards. A route can be set to fail with a status and an error text, to stall until the
 // server stops, or to answer 401. What the client sent is recorded.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -44,7 +45,8 @@ public:
     GameServiceServer(const GameServiceServer&) = delete;
     GameServiceServer& operator=(const GameServiceServer&) = delete;
 
-    [[nodiscard]] bool Start();
+    // The lifetime is the HTTP server's (HttpServer::Start).
+    [[nodiscard]] bool Start(std::chrono::seconds lifetime = std::chrono::seconds(120));
     void Stop() { m_Http.Stop(); }
     // The service's base address ("http://127.0.0.1:<port>/gameservice/").
     std::string Url() const;

@@ -516,7 +516,7 @@ namespace
     std::shared_ptr<HttpServer::Shared>* g_Unused = nullptr;
 }
 
-bool HttpServer::Start(const TestCertificate* certificate)
+bool HttpServer::Start(const TestCertificate* certificate, std::chrono::seconds lifetime)
 {
     Stop();
     m_Shared = std::make_shared<Shared>();
@@ -549,11 +549,11 @@ bool HttpServer::Start(const TestCertificate* certificate)
     m_Port = info != nullptr ? info->port : 0;
     std::shared_ptr<Shared> shared = m_Shared;
     MHD_Daemon* daemon = m_Daemon;
-    // The server stops itself after 120 s: handlers' waits end and new connections are refused.
-    m_Watchdog = std::thread([shared, cls, daemon] {
+    // The server stops itself after its lifetime: handlers' waits end and new connections are refused.
+    m_Watchdog = std::thread([shared, cls, daemon, lifetime] {
         {
             std::unique_lock<std::mutex> lock(shared->mutex);
-            if (!shared->stopped.wait_for(lock, std::chrono::seconds(120), [&] { return shared->stopping; }))
+            if (!shared->stopped.wait_for(lock, lifetime, [&] { return shared->stopping; }))
             {
                 shared->stopping = true;
                 shared->stopped.notify_all();

@@ -2,7 +2,9 @@
 // A loopback HTTP/1.1 server for tests: 127.0.0.1 on a port the kernel picks, HTTPS when given a
 // certificate, a thread per connection (so handlers may wait), at most 16 connections, a 10 s idle
 // limit, request bodies up to 128 MiB. Every wait of a handler ends when the server stops, and the
-// server stops itself 120 s after it started. Routes are set per test by path.
+// server stops itself after its lifetime (120 s unless Start is given another) from its start. Routes
+// are set per test by path.
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -137,8 +139,9 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Null certificate: plain HTTP.
-    [[nodiscard]] bool Start(const TestCertificate* certificate = nullptr);
+    // Null certificate: plain HTTP. A test whose client runs longer than two minutes of wall time on
+    // a loaded machine (a whole game run in the real player) gives a longer lifetime.
+    [[nodiscard]] bool Start(const TestCertificate* certificate = nullptr, std::chrono::seconds lifetime = std::chrono::seconds(120));
     void Stop();
 
     uint16_t Port() const { return m_Port; }
