@@ -302,3 +302,80 @@ TEST(GameScreensReadProcessTest, ThePicturesScriptWritesTheFirstStartsFrameAndTh
     EXPECT_FALSE(std::filesystem::exists(folder / "other"));
     std::filesystem::remove_all(folder);
 }
+
+// The first level played to its end after the tutorial's skip, then back in the lobby and into the
+// shop: the level's end reads its clock as seconds with one decimal; the lobby after the run shows
+// nothing of the run or of its end, says in words which goals the level's medals stand for, and no
+// two of its texts overlap, before the run as after it; in the shop the lobby's stage figure has
+// left with the lobby (the menu scene the run loaded again keeps it with the lobby), and it comes
+// back with the lobby. The run's setup and the daily rewards name their figures. One saved frame
+// per screen.
+TEST(GameScreensReadProcessTest, AfterALevelsEndTheLobbyShowsNothingOfTheRunAndItsFigureStaysWithIt)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-after-run");
+    std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\ntexts\n";
+    const char* const screens[] = {"lobby", "level-end", "lobby-after", "shop", "lobby-again", "setup", "daily"};
+    const auto frame = [&folder](const char* name) { return "save-frame " + (folder / (std::string(name) + ".png")).string() + "\n"; };
+    script += frame(screens[0]) +
+              "click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n"
+              "wait-text Level complete within 2400\nwait-frames 30\ntexts\n" +
+              frame(screens[1]) + "click-text Menu\nwait-text PLAY within 900\nwait-frames 30\ntexts\n" + frame(screens[2]) +
+              "click-text Shop\nwait-log Screens: opened Shop within 300\nwait-frames 30\n" + frame(screens[3]) +
+              "key Escape\nwait-text PLAY within 300\nwait-frames 30\n" + frame(screens[4]) +
+              "click-text Run setup\nwait-text Items for the run within 300\nwait-frames 10\ntexts\n" + frame(screens[5]) +
+              "click-text Back\nwait-text PLAY within 300\nwait-frames 30\nclick-text Daily\nwait-text Day 7 within 300\nwait-frames 10\ntexts\n" + frame(screens[6]) +
+              "quit\n";
+    const PlayerRun run = RunGame(script, folder, "keyboard", 6000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    ASSERT_EQ(5u, listings.size()) << out;
+
+    // The level's end: the clock as a person reads it, not the float's every digit.
+    const ScriptedText* clock = FindScriptedText(listings[1], "Time ");
+    ASSERT_NE(nullptr, clock) << out;
+    EXPECT_TRUE(std::regex_match(clock->words, std::regex("Time [0-9]+\\.[0-9]"))) << clock->words;
+
+    // The lobby after the run: none of the run's or its end's words, the medals of the goals met
+    // named, the play button there.
+    const std::vector<ScriptedText>& after = listings[2];
+    EXPECT_NE(nullptr, FindScriptedText(after, "PLAY")) << out;
+    for (const char* run : {"Time ", "Level complete", "Again", "Menu", "Score", "Item 1"})
+        EXPECT_TRUE(TextsHolding(after, run).empty()) << run;
+    const std::vector<const ScriptedText*> medals = TextsHolding(after, " met");
+    EXPECT_FALSE(medals.empty()) << out;
+    for (const ScriptedText* medal : medals)
+        EXPECT_TRUE(std::regex_match(medal->words, std::regex("Goal [1-3] met"))) << medal->words;
+    // No text of the lobby stands over another's, before the run or after it.
+    for (const std::vector<ScriptedText>* lobby : {&listings[0], &after})
+        for (size_t i = 0; i < lobby->size(); ++i)
+            for (size_t j = i + 1; j < lobby->size(); ++j)
+                EXPECT_FALSE(Overlap((*lobby)[i], (*lobby)[j])) << (*lobby)[i].words << " and " << (*lobby)[j].words;
+
+    // The stage figure hides when the shop opens and shows again with the lobby.
+    const size_t shop = out.find("click-text Shop");
+    ASSERT_NE(std::string::npos, shop) << out;
+    const size_t hidden = out.find("CharacterStage: hidden, the lobby is closed", shop);
+    EXPECT_NE(std::string::npos, hidden) << out;
+    EXPECT_NE(std::string::npos, out.find("CharacterStage: showing", hidden == std::string::npos ? shop : hidden)) << out;
+
+    // The run's setup names its row of equipped places, and a place not open yet says so.
+    const ScriptedText* equipped = FindScriptedText(listings[3], "Items for the run");
+    ASSERT_NE(nullptr, equipped) << out;
+    const std::vector<const ScriptedText*> locked = TextsHolding(listings[3], "Locked");
+    EXPECT_FALSE(locked.empty()) << out;
+    for (const ScriptedText* place : locked)
+        EXPECT_GT(place->y, equipped->y + equipped->height) << "under the row's words";
+    // The daily rewards: each slot its day, and what its looks mean in words (today's to claim).
+    for (int day = 1; day <= 7; ++day)
+        EXPECT_NE(nullptr, FindScriptedText(listings[4], "Day " + std::to_string(day))) << day;
+    bool claim = false;
+    for (const ScriptedText& text : listings[4])
+        claim = claim || text.words == "Claim";
+    EXPECT_TRUE(claim) << out;
+    EXPECT_FALSE(TextsHolding(listings[4], "Later").empty()) << out;
+    for (const char* name : screens)
+        EXPECT_TRUE(std::filesystem::exists(folder / (std::string(name) + ".png"))) << name;
+    std::filesystem::remove_all(folder);
+}

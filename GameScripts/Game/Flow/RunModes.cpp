@@ -1,5 +1,7 @@
 #include "GameScripts/Game/Flow/RunModes.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "GameScripts/Game/Core/GameServices.h"
@@ -48,12 +50,6 @@ namespace
     {
         ve::Scene scene = ve::SceneManager_GetActiveScene();
         return GameFlow::ToStd(ve::Scene_get_name(&scene));
-    }
-
-    // The float's default text, as the managed runtime writes it.
-    managed::String* ModesFloatText(float value)
-    {
-        return managed::ObjectToString(managed::ValueBox(managed::GetCoreClass("System", "Single"), &value));
     }
 
     ve::Transform* ModesPlayerTransform(GameDirector* director)
@@ -186,6 +182,16 @@ namespace
 
 namespace GameFlow
 {
+    std::string ClockText(float secondsLeft)
+    {
+        // Tenths in whole numbers: 23.69 s is 237 tenths; a time below a tenth but above 0 still
+        // reads 0.1, and nothing reads below 0.
+        const double tenths = secondsLeft > 0.0f ? std::ceil(double(secondsLeft) * 10.0 - 1e-4) : 0.0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", tenths / 10.0);
+        return text;
+    }
+
     void StartClosingMoves(GameDirector* director)
     {
         ve::Transform* player = ModesPlayerTransform(director);
@@ -209,7 +215,7 @@ namespace GameFlow
                 ve::UI::Graphic_set_color(timerText, ve::Color{1.0f, 0.0f, 0.0f, 1.0f});
         }
         if (Live(timerText))
-            ve::UI::Text_set_text(timerText, managed::StringConcat(Text(kTimerPrefix), ModesFloatText(timeLeft)));
+            ve::UI::Text_set_text(timerText, Text(kTimerPrefix + ClockText(timeLeft)));
     }
 }
 

@@ -12,6 +12,7 @@
 // TransformRegistry keeps the transforms inside its trigger volume; TargetMarker marks the
 // target mode's scene objects and has nothing of its own.
 #include <cstdint>
+#include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/SingletonBehaviour.h"
@@ -36,6 +37,9 @@ namespace GameFlow
     inline constexpr float kClosingMoveRate = 0.5f;
     // The timer's prefix; the time left follows.
     inline constexpr const char* kTimerPrefix = "Time ";
+    // The time left as the clock shows it: seconds with one decimal, rounded up to the tenth, so the
+    // clock reads "0.0" only once the time is out ("23.7" for 23.69 s, "50.0" for 50 s).
+    std::string ClockText(float secondsLeft);
     // The target mode's target key, camera profiles and marker name.
     inline constexpr const char* kTargetKey = "Target";
     inline constexpr const char* kHitProfile = "Hit";

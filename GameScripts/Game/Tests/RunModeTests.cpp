@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -60,7 +61,7 @@ namespace
         EXPECT_FLOAT_EQ(1.0f, mode->timeLimit);
         StepFor(1.5f);
         EXPECT_EQ(0.0f, mode->timeLeft);
-        EXPECT_EQ(std::string(GameFlow::kTimerPrefix) + "0", Std(ve::UI::Text_get_text(mode->timerText)));
+        EXPECT_EQ(std::string(GameFlow::kTimerPrefix) + "0.0", Std(ve::UI::Text_get_text(mode->timerText)));
         const ve::Color colour = ve::UI::Graphic_get_color(mode->timerText);
         EXPECT_EQ(1.0f, colour.r);
         EXPECT_EQ(0.0f, colour.g);
@@ -69,6 +70,17 @@ namespace
         EXPECT_EQ(1, Flow().buildQueue);
         mode->CompleteRun();
         EXPECT_FALSE(mode->runBonusA);
+    }
+
+    // The clock reads as a person reads it: seconds and one decimal, rounded up, never below 0.
+    TEST(RunModeClockTest, TheClockShowsSecondsWithOneDecimalRoundedUpToTheTenth)
+    {
+        const std::pair<float, const char*> cases[] = {
+            {50.0f, "50.0"}, {42.084644f, "42.1"}, {23.693714f, "23.7"}, {9.95f, "10.0"}, {0.04f, "0.1"},
+            {0.0f, "0.0"},   {-1.5f, "0.0"},       {125.0f, "125.0"},
+        };
+        for (const auto& [seconds, shown] : cases)
+            EXPECT_EQ(shown, GameFlow::ClockText(seconds)) << seconds;
     }
 
     TEST_F(RunModeTest, TheTimedModesLevelEndRunsOnceAndWithoutALevelDefinitionSavesButOpensNoResult)

@@ -538,8 +538,34 @@ void LevelViewSpinner_Update(LevelViewSpinner* self)
 
 void CharacterStage_ctor(CharacterStage* self) { self->figures = static_cast<managed::ListObject*>(managed::ObjectNew(NamedGameObjectListClass())); }
 
+namespace
+{
+    bool StageLobbyOpen()
+    {
+        UIScreenStack* stack = UIScreenStack::GetInstance();
+        return !Live(stack) || UIScreenStack_IsScreenOpen(stack, Text(GameNames::kLobbyScreen));
+    }
+}
+
 void CharacterStage_Update(CharacterStage* self)
 {
+    if (!StageLobbyOpen())
+    {
+        if (self->hidden)
+            return;
+        for (int32_t i = 0; i < ListCount(self->figures); ++i)
+            if (auto* entry = static_cast<NamedGameObject*>(ListItem(self->figures, i)); entry != nullptr)
+                SetActive(entry->target, false);
+        self->hidden = true;
+        LogTool_LogPlain(kStageHiddenText);
+        return;
+    }
+    if (self->hidden)
+    {
+        // Back with the lobby: the current figure shows again, as on the first frame.
+        self->hidden = false;
+        self->shownKey = nullptr;
+    }
     CharacterRecord* current = Live(Store()) ? DataStore_GetCurrentCharacter() : nullptr;
     managed::String* key = current != nullptr ? current->key : nullptr;
     if (self->shownKey != nullptr && key != nullptr && SameText(self->shownKey, key))
@@ -652,6 +678,7 @@ void DeclareLobbyScreenClasses(managed::Image* image)
     auto stage = DeclareClass<CharacterStage>(image, "", "CharacterStage", ClassOf<ve::MonoBehaviour>());
     stage.FieldOf("figures", &CharacterStage::figures, TypeRef{NamedGameObjectListClass()});
     stage.Field("shownKey", &CharacterStage::shownKey, kState);
+    stage.Field("hidden", &CharacterStage::hidden, kState);
     stage.InstanceMethod<&CharacterStage_ctor>(".ctor");
     stage.InstanceMethod<&CharacterStage_Update>("Update", kMethodPrivate);
 }

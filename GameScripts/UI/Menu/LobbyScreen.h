@@ -151,15 +151,23 @@ void LevelViewSpinner_Update(LevelViewSpinner* self);
 // current character shows and the others are hidden (the first when the save has no character or
 // none is named after it), so a character chosen in the shop stands on the stage once the lobby
 // shows again. A switch logs kStageShowingText and the key.
+// The stage belongs to the lobby: while the screen stack has the lobby's page closed (the shop, the
+// run's setup or any other page shows), every figure is hidden, and the current one comes back when
+// the lobby opens again (logged with kStageHiddenText once per hiding). The stage asks the stack
+// each frame rather than being switched by the lobby's show and hide, because the stack and its
+// pages outlive the menu scene, and with it the stage, that a run unloads and loads again.
+// Without a screen stack the figure simply shows.
 namespace GameMenu
 {
     inline constexpr const char* kStageShowingText = "CharacterStage: showing ";
+    inline constexpr const char* kStageHiddenText = "CharacterStage: hidden, the lobby is closed";
 }
 class CharacterStage : public VeltoEngine::MonoBehaviour
 {
 public:
     managed::ListObject* figures;  // List<NamedGameObject> [empty]
     managed::String* shownKey;     // the key last shown [null]
+    bool hidden;                   // every figure hidden while the lobby is closed [false]
 };
 void CharacterStage_ctor(CharacterStage* self);
 void CharacterStage_Update(CharacterStage* self);

@@ -174,11 +174,17 @@ namespace contentbuilder
             const int goalPanel = b.Rect(content, "LobbyGoalPanel", centre, 600, 600, 80, false);
             const int goal1 = b.Figure(goalPanel, "LobbyGoal1", 300, 60, 600, 40, 24, ve::TextAnchor::MiddleCenter);
             const int goal2 = b.Figure(goalPanel, "LobbyGoal2", 300, 20, 600, 40, 24, ve::TextAnchor::MiddleCenter);
+            // The medals of the goals the level's runs met, each saying which: a row between the
+            // level's name and its picture, and the second set in a row under the goal panel, so it
+            // shows only with the goals it stands for.
             int medals[3], medalsAlt[3];
             for (int i = 0; i < 3; ++i)
             {
-                medals[i] = b.Image(content, "LobbyMedal" + std::to_string(i + 1), centre - 60 + 60.0f * float(i), 1070, 40, 40, kMedal, false, false);
-                medalsAlt[i] = b.Image(content, "LobbyMedalAlt" + std::to_string(i + 1), centre - 60 + 60.0f * float(i), 520, 30, 30, kMedal, false, false);
+                const std::string number = std::to_string(i + 1);
+                medals[i] = b.Image(content, "LobbyMedal" + number, centre - 130 + 130.0f * float(i), 1075, 110, 40, kMedal, false, false);
+                medalsAlt[i] = b.Image(goalPanel, "LobbyMedalAlt" + number, 300 - 130 + 130.0f * float(i), -25, 110, 36, kMedal, false, false);
+                b.Caption(medals[i], LobbyCaptions::kMedalWords[i], 18, kCaptionDark);
+                b.Caption(medalsAlt[i], LobbyCaptions::kMedalWords[i], 18, kCaptionDark);
             }
             const int playButton = b.Button(content, kLobbyPlayButtonObject, centre, 400, 300, 110, play, content, "LobbyScreen", "PlaySelectedLevel");
             b.Caption(playButton, LobbyCaptions::kPlay, 44);
@@ -198,7 +204,8 @@ namespace contentbuilder
             b.Caption(options, LobbyCaptions::kOptions, 24);
             // The coin balance under the shop button, its word before the number the label keeps.
             b.Words(content, "LobbyCoinsWord", 240, 1250, 120, 60, LobbyCaptions::kCoins);
-            const int coinBalance = b.Words(content, kLobbyCoinBalanceObject, kLobbyCoinBalanceX, kLobbyCoinBalanceY, 200, 60, "0", 36);
+            // Between the word (to 300) and the social button (from 475), overlapping neither.
+            const int coinBalance = b.Words(content, kLobbyCoinBalanceObject, kLobbyCoinBalanceX, kLobbyCoinBalanceY, kLobbyCoinBalanceWidth, 60, "0", 36);
             b.At(coinBalance).scripts.push_back(GameScriptOf(assets, "CoinBalanceLabel"));
             // The badges sit on their buttons' top right corners (the buttons are 160 x 100, the
             // arrow 100 x 100), clear of the centres the pointer aims at.
@@ -273,10 +280,8 @@ namespace contentbuilder
                     entry->target = object(badges[i]);
                     managed::ListOf<NamedGameObject*>(lobby->badges).Add(entry);
                 }
-                // The stage's figure stands with the lobby: the other pages (the shop's own figure, the
-                // run's setup) show without it.
-                if (GameObject* stage = made.Named(kCharacterStageObject))
-                    return GameStoreShownWithScreen(go, MenuObject(stage), error);
+                // The stage's figure stands with the lobby: it hides itself while the lobby's page is
+                // closed (the shop's own figure, the run's setup show without it).
                 return true;
             };
         }
@@ -301,8 +306,13 @@ namespace contentbuilder
                 parts.slot = b.Button(content, prefix, 75 + 100.0f * float(i), 760, 90, 160, kSlot, -1, "DailyRewardSlot", "OnClick");
                 b.At(parts.slot).scripts.push_back(GameScriptOf(assets, "DailyRewardSlot"));
                 const char* lookNames[5] = {"Upcoming", "Claimable", "Claimed", "Reward", "Check"};
+                // Each look says what it means; the day's number stands over the slot.
                 for (int k = 0; k < 5; ++k)
-                    parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], 45, 130 - 20.0f * float(k), 60, 14, kLook, false, false);
+                {
+                    parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], 45, 130 - 20.0f * float(k), 84, 18, kLook, false, false);
+                    b.Caption(parts.looks[k], LobbyCaptions::kDailyLookWords[k], 14, kCaptionDark);
+                }
+                b.Words(parts.slot, prefix + "Day", 45, 180, 90, 30, LobbyCaptions::kDailyDay + std::to_string(i + 1), 20);
                 parts.amount = b.Figure(parts.slot, prefix + "Amount", 45, 20, 90, 30, 22, ve::TextAnchor::MiddleCenter);
                 slots.push_back(parts);
             }

@@ -28,7 +28,7 @@ namespace contentbuilder
     inline constexpr const char* kLobbyPlayButtonObject = "LobbyPlayButton";
     // The coin balance's number, kept by its CoinBalanceLabel (its centre, left of the social button).
     inline constexpr const char* kLobbyCoinBalanceObject = "LobbyCoinBalance";
-    inline constexpr float kLobbyCoinBalanceX = 380, kLobbyCoinBalanceY = 1250;
+    inline constexpr float kLobbyCoinBalanceX = 385, kLobbyCoinBalanceY = 1250, kLobbyCoinBalanceWidth = 170;
     inline constexpr const char* kLobbyLockIconObject = "LobbyLockIcon";
     inline constexpr const char* kLobbyDailyRewardButtonObject = "LobbyDailyRewardButton";
     inline constexpr const char* kLobbyStatisticsButtonObject = "LobbyStatisticsButton";
@@ -53,6 +53,13 @@ namespace contentbuilder
         inline constexpr const char* kOptions = "Options";
         inline constexpr const char* kSocial = "Friends";
         inline constexpr const char* kCoins = "Coins";
+        // A level's medal says which of its goals was met: "Goal 1 met" ("Goal 1" as the level's end
+        // names the goal).
+        inline constexpr const char* kMedalWords[3] = {"Goal 1 met", "Goal 2 met", "Goal 3 met"};
+        // The daily reward slot's looks in the order upcoming, claimable, claimed, reward, check
+        // mark, and the word before a slot's day number.
+        inline constexpr const char* kDailyLookWords[5] = {"Later", "Claim", "Claimed", "Reward", "Done"};
+        inline constexpr const char* kDailyDay = "Day ";
         inline constexpr const char* kClose = "Close";
         inline constexpr const char* kBack = "Back";
         inline constexpr const char* kCollectionTabs[3] = {"Enemies", "Items", "Effects"};

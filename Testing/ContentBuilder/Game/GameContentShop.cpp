@@ -296,10 +296,13 @@ namespace contentbuilder
                 Vector3f position;
                 float yawDegrees;
             };
-            const Pose poses[] = {{"ShopStage", Vector3f(0, 0.5f, -2), 0},
-                                  {"ShopNeighbourStage", Vector3f(0, -20, -2), 0},
-                                  {"ShopLeftPose", Vector3f(-3, 0.5f, -2), -60},
-                                  {"ShopRightPose", Vector3f(3, 0.5f, -2), 60}};
+            // The model stands far enough from the lobby's camera (6.8 units) to fit, head to feet,
+            // inside the drag area, clear of the stats' words and figures under it and of the upgrade
+            // list over its top right corner.
+            const Pose poses[] = {{"ShopStage", Vector3f(0, 0.6f, 0.8f), 0},
+                                  {"ShopNeighbourStage", Vector3f(0, -20, 0.8f), 0},
+                                  {"ShopLeftPose", Vector3f(-3, 0.6f, 0.8f), -60},
+                                  {"ShopRightPose", Vector3f(3, 0.6f, 0.8f), 60}};
             for (const Pose& pose : poses)
             {
                 GameSceneObject stage;
@@ -537,10 +540,14 @@ namespace contentbuilder
                 GameSceneObject icon = UIObject(PlaceName("Icon", i).c_str(), frameIndex, 10, 10, kPlaceSize - 20, kPlaceSize - 20, true);
                 icon.scripts = {ColouredImage(assets, 1, 1, 1, 0)};
                 scene.Add(icon);
-                GameSceneObject lock = UIObject(PlaceName("Lock", i).c_str(), frameIndex, kPlaceSize - 40, kPlaceSize - 40, 40, 40, true);
+                // A place not opened yet says so on a band along its foot.
+                GameSceneObject lock = UIObject(PlaceName("Lock", i).c_str(), frameIndex, 0, 0, kPlaceSize, 36, true);
                 lock.scripts = {ColouredImage(assets, 0.5f, 0, 0, 1)};
-                scene.Add(lock);
+                AddCaption(scene, assets, scene.Add(lock), ShopCaptions::kLockedPlace, 20);
             }
+            GameSceneObject heading = UIObject("InventoryEquippedHeading", content, kPlacesX, kPlacesY + kPlaceSize + 10, kPlaceSpacing * 3 + kPlaceSize, 40, true);
+            heading.scripts = {GameWordsScript(assets, ShopCaptions::kEquippedHeading, 24, ve::TextAnchor::MiddleLeft, {0.8f, 0.85f, 0.95f, 1})};
+            scene.Add(heading);
             // The slot's template waits under an inactive holder, so that it never wakes; its clones
             // are roots until the panel parents them.
             GameSceneObject holder = UIObject("InventoryTemplates", content, 0, 0, 0, 0, false);
@@ -693,11 +700,6 @@ namespace contentbuilder
             model->parts = ObjectArray(managed::ClassOf<ModelPart>(), parts);
             return true;
         };
-    }
-
-    bool GameStoreShownWithScreen(GameObject& content, VeltoEngine::GameObject* object, std::string& error)
-    {
-        return StoreShownWithScreen(content, object, error);
     }
 
     void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)

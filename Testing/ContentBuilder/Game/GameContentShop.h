@@ -10,8 +10,9 @@
 //   (orange, runs SelectCharacter); the screen's onShow runs OnShow;
 // - the inventory (InventoryPanel on its content): "InventorySlots", a horizontal layout group the
 //   slot clones fill from the left, four equipped places ("InventoryPlace<i>", each a frame, an
-//   icon and a lock), the slot template "InventorySlot" (a picture whose button runs the slot's own
-//   ToggleEquip, an ItemSlot and its marker) under an inactive holder, and the play and back buttons;
+//   icon and a lock band saying "Locked") under their heading, the slot template "InventorySlot"
+//   (a picture whose button runs the slot's own ToggleEquip, an ItemSlot and its marker) under an
+//   inactive holder, and the play and back buttons;
 //   the screen's onShow runs Rebuild, then RefreshHeader.
 // Every button carries its caption (ShopCaptions) centred over it. The shop also carries the previous
 // and next buttons, its texts (in the game's font, each stat's figure under its stat's name), the hidden
@@ -68,6 +69,9 @@ namespace contentbuilder
         inline constexpr const char* kNext = ">";
         inline constexpr const char* kPlay = "Play";
         inline constexpr const char* kBack = "Back";
+        // Over the run setup's equipped places, and on each place the save has not opened yet.
+        inline constexpr const char* kEquippedHeading = "Items for the run";
+        inline constexpr const char* kLockedPlace = "Locked";
         inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "minimum speed", "health", "armour", "luck"};
     }
     // The tutorial's three details of the upgrade it buys (the definitions' first upgrade, "Pistol"
@@ -100,7 +104,4 @@ namespace contentbuilder
 
     // Hangs the shop and the inventory on their screens of the root.
     void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
-    // The page's show and hide (its content's screen's) turn the object on and off; false with the
-    // error when the page has no screen.
-    [[nodiscard]] bool GameStoreShownWithScreen(GameObject& content, VeltoEngine::GameObject* object, std::string& error);
 }

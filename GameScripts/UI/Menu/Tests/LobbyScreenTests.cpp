@@ -582,4 +582,43 @@ namespace
         EXPECT_EQ(3, log.Count(std::string(GameMenu::kStageShowingText) + GameNames::kCharacterKeys[0])) << "no character, Runner, Unknown";
         EXPECT_EQ(2, log.Count(std::string(GameMenu::kStageShowingText) + GameNames::kCharacterKeys[2]));
     }
+
+    // The stage stands with the lobby: with the lobby's page closed (the shop or any other page
+    // open) every figure hides, once, and with the lobby open again the current one comes back.
+    TEST_F(LobbyTest, TheStageFigureHidesWhileTheLobbysPageIsClosed)
+    {
+        GameLogCapture log;
+        LogTool::enabled = true;
+        UIScreenStack* stack = AddStack();
+        ASSERT_NE(nullptr, stack);
+        Frame();
+        auto* stage = AddMenu<CharacterStage>("CharacterStage");
+        ve::GameObject* figures[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            figures[i] = NewFlag(GameNames::kCharacterKeys[i], true);
+            auto* entry = static_cast<NamedGameObject*>(managed::ObjectNew(managed::ClassOf<NamedGameObject>()));
+            entry->name = Text(GameNames::kCharacterKeys[i]);
+            entry->target = figures[i];
+            managed::ListOf<NamedGameObject*>(stage->figures).Add(entry);
+        }
+        const auto shown = [&figures] { return std::string(On(figures[0]) ? "1" : "0") + (On(figures[1]) ? "1" : "0"); };
+        UIScreenStack_SwitchScreenNow(stack, Text(GameNames::kLobbyScreen));
+        ASSERT_TRUE(Open(stack, GameNames::kLobbyScreen));
+        CharacterStage_Update(stage);
+        EXPECT_EQ("10", shown());
+        UIScreenStack_CloseScreen(stack, Text(GameNames::kLobbyScreen));
+        Frame();
+        Frame();
+        ASSERT_FALSE(Open(stack, GameNames::kLobbyScreen));
+        CharacterStage_Update(stage);
+        CharacterStage_Update(stage);
+        EXPECT_EQ("00", shown());
+        UIScreenStack_SwitchScreenNow(stack, Text(GameNames::kLobbyScreen));
+        CharacterStage_Update(stage);
+        EXPECT_EQ("10", shown());
+        LogTool::enabled = false;
+        EXPECT_EQ(1, log.Count(GameMenu::kStageHiddenText));
+        EXPECT_EQ(2, log.Count(std::string(GameMenu::kStageShowingText) + GameNames::kCharacterKeys[0]));
+    }
 }
