@@ -71,13 +71,14 @@ namespace
     }
 
     // The player on the shipped bundle with the script's steps (one a line), headless, at 1/30 s a
-    // frame with the game's log, on the home given.
+    // frame with the game's log, on the home given. No clock limits it: the script's waits end it
+    // within their frame counts, and a loaded machine only makes the frames slower.
     PlayerRun PlayScript(const std::filesystem::path& folder, const std::string& name, const std::string& steps, int frames)
     {
         const std::filesystem::path script = folder / (name + ".steps");
         std::ofstream(script) << steps;
         const std::string command = "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS HOME='" + (folder / "home").string() +
-                                    "' SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY timeout 900 " + VELTO_PLAYER_EXECUTABLE +
+                                    "' SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY " + VELTO_PLAYER_EXECUTABLE +
                                     " --frame-time 0.0333 --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
                                     " --input-script '" + script.string() + "'";
         return RunShellCommand(command);

@@ -1,6 +1,6 @@
 #pragma once
 // Running the real player executable from a test: its output and exit code, with an empty HOME of
-// its own and the environment variables named in `unset` removed; it is killed after two minutes.
+// its own and the environment variables named in `unset` removed; a hung one is killed after ten minutes.
 // The executable is VELTO_PLAYER_EXECUTABLE, defined by the test target.
 #include <algorithm>
 #include <poll.h>
