@@ -26,11 +26,14 @@ namespace
     {
         bool read = false;
         float peak = 0;
-        float crossingsPerSecond = 0;  // upward zero crossings of the left channel
+        float soundingSeconds = 0;     // of the stretch's 10 ms blocks that carry sound
+        float crossingsPerSecond = 0;  // upward zero crossings of the left channel while it sounds
     };
 
-    // Half a second of the output, a fifth of a second before its end (the driver held the panel's
-    // sound for three seconds of the clock before it quit, room for a busy machine's late output).
+    // Two seconds of the output, a fifth of a second before its end (the driver held the panel's
+    // sound for three seconds of the clock before it quit). On a starved machine the mixer may miss
+    // its turns and leave gaps of silence in the stream, so the tone's rate is counted over the
+    // blocks that sound, not over the whole stretch.
     Stretch MeasureTail(const std::string& file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -39,20 +42,33 @@ namespace
         while (in.read(reinterpret_cast<char*>(&sample), sizeof(sample)))
             samples.push_back(sample);
         Stretch stretch;
-        const size_t frames = samples.size() / 2, length = kSampleRate / 2, skip = kSampleRate / 5;
+        const size_t frames = samples.size() / 2, length = kSampleRate * 2, skip = kSampleRate / 5, block = kSampleRate / 100;
         if (frames < length + skip)
             return stretch;
         stretch.read = true;
         const size_t first = frames - skip - length;
-        size_t crossings = 0;
-        for (size_t f = first; f < first + length; ++f)
+        size_t crossings = 0, soundingBlocks = 0;
+        for (size_t b = first; b + block <= first + length; b += block)
         {
-            const float left = samples[2 * f];
-            stretch.peak = std::max(stretch.peak, std::fabs(left));
-            if (f > first && samples[2 * (f - 1)] < 0 && left >= 0)
-                ++crossings;
+            float peak = 0;
+            size_t blockCrossings = 0;
+            for (size_t f = b; f < b + block; ++f)
+            {
+                const float left = samples[2 * f];
+                peak = std::max(peak, std::fabs(left));
+                if (f > b && samples[2 * (f - 1)] < 0 && left >= 0)
+                    ++blockCrossings;
+            }
+            stretch.peak = std::max(stretch.peak, peak);
+            if (peak >= 0.02f)
+            {
+                ++soundingBlocks;
+                crossings += blockCrossings;
+            }
         }
-        stretch.crossingsPerSecond = float(crossings) * float(kSampleRate) / float(length);
+        stretch.soundingSeconds = float(soundingBlocks * block) / float(kSampleRate);
+        if (soundingBlocks > 0)
+            stretch.crossingsPerSecond = float(crossings) / stretch.soundingSeconds;
         return stretch;
     }
 }
@@ -90,6 +106,7 @@ TEST(SoundPanelProcessTest, ThePanelsButtonPlaysTheToneAndItsSlidersSetTheEffect
         if (c.heard)
         {
             EXPECT_GE(tail.peak, 0.05f);
+            EXPECT_GE(tail.soundingSeconds, 0.25f);
             EXPECT_GE(tail.crossingsPerSecond, c.lowestRate);
             EXPECT_LE(tail.crossingsPerSecond, c.highestRate);
         }
