@@ -8,82 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/MetalFramework.h"
-#include "AppShell/MetalHelper.h"
+#include "AppShell/Tests/MetalRecordTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Rendering/ParticleSystemRenderer.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 
 namespace metalinstancing
 {
     WiredPlayer* s_Player = nullptr;
-
-    class MetalInstancingEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override
-        {
-            if (!RunSelectsTestsOf({TestFileName(__FILE__)}))
-                return;
-            SetMetalFrameworkPresent(true);
-            s_Player = new WiredPlayer(VELTO_TEST_BUNDLES "/EmitterMeshOneScene");
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-        }
-        void TearDown() override
-        {
-            if (s_Player == nullptr)
-                return;
-            EXPECT_TRUE(s_Player->Terminate());
-            delete s_Player;
-            s_Player = nullptr;
-        }
-    };
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new MetalInstancingEnvironment);
-
-    void RunFrames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            s_Player->Controller().DisplayLink()->Fire();
-        WaitForRenderWorker();
-        VeltoGetMetalDevice()->WaitUntilIdle();
-    }
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_TEST_BUNDLES "/EmitterMeshOneScene", s_Player, MetalPlayerSteps()));
 
     // The draw lines of the last committed buffer that presented a drawable.
     std::vector<std::string> LastFrameDraws()
     {
-        const std::vector<mtl::CommandBufferRecord> records = VeltoGetMetalDevice()->RecentRecords();
-        for (auto it = records.rbegin(); it != records.rend(); ++it)
-        {
-            bool presents = false;
-            std::vector<std::string> draws;
-            for (const std::string& line : it->lines)
-            {
-                presents = presents || line.find("presentDrawable:") != std::string::npos;
-                if (line.find("drawIndexedPrimitives:") != std::string::npos || line.find("drawPrimitives:") != std::string::npos)
-                    draws.push_back(line);
-            }
-            if (presents)
-                return draws;
-        }
-        return {};
-    }
-
-    // The instance count a draw line records (0 when it names none).
-    long InstanceCount(const std::string& line)
-    {
-        const size_t at = line.find("instanceCount:");
-        return at == std::string::npos ? 0 : std::stol(line.substr(at + 14));
-    }
-
-    std::string Joined(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += "   " + line + "\n";
-        return text;
+        std::vector<std::string> draws;
+        for (const std::string& line : LastPresentedBufferLines())
+            if (IsMetalDrawLine(line))
+                draws.push_back(line);
+        return draws;
     }
 }
 
@@ -101,7 +46,7 @@ TEST(MetalMeshParticles, TheQuadIsDrawnOnceWithAnInstancePerParticle)
     ASSERT_NE(nullptr, renderer);
     ASSERT_TRUE(renderer->CanUseGPUInstancing()) << "the particle shader has no instancing variant on Metal";
 
-    metalinstancing::RunFrames(4);
+    RunMetalFrames(*metalinstancing::s_Player, 4);
     ParticleSystem* system = renderer->GetParticleSystem();
     ASSERT_NE(nullptr, system);
     system->SyncJobs(true);
@@ -110,23 +55,23 @@ TEST(MetalMeshParticles, TheQuadIsDrawnOnceWithAnInstancePerParticle)
     const std::vector<std::string> instanced = metalinstancing::LastFrameDraws();
     int instancedDraws = 0;
     for (const std::string& line : instanced)
-        if (metalinstancing::InstanceCount(line) > 1)
+        if (MetalDrawInstanceCount(line) > 1)
         {
             ++instancedDraws;
             EXPECT_NE(std::string::npos, line.find("indexCount:6 ")) << line;
-            EXPECT_EQ(particles, metalinstancing::InstanceCount(line)) << line;
+            EXPECT_EQ(particles, MetalDrawInstanceCount(line)) << line;
         }
-    EXPECT_EQ(1, instancedDraws) << metalinstancing::Joined(instanced);
+    EXPECT_EQ(1, instancedDraws) << JoinedRecordLines(instanced);
 
     renderer->GetWritableSettings().m_EnableGPUInstancing = false;
     renderer->InvalidateVertexLayout();
-    metalinstancing::RunFrames(1);
+    RunMetalFrames(*metalinstancing::s_Player, 1);
     const std::vector<std::string> copies = metalinstancing::LastFrameDraws();
     renderer->GetWritableSettings().m_EnableGPUInstancing = true;
     renderer->InvalidateVertexLayout();
     ASSERT_FALSE(copies.empty());
     for (const std::string& line : copies)
-        EXPECT_LE(metalinstancing::InstanceCount(line), 1) << line;
-    EXPECT_EQ(instanced.size(), copies.size()) << metalinstancing::Joined(instanced) << "against\n" << metalinstancing::Joined(copies);
-    EXPECT_TRUE(VeltoGetMetalDevice()->ValidationFailures().empty()) << metalinstancing::Joined(VeltoGetMetalDevice()->ValidationFailures());
+        EXPECT_LE(MetalDrawInstanceCount(line), 1) << line;
+    EXPECT_EQ(instanced.size(), copies.size()) << JoinedRecordLines(instanced) << "against\n" << JoinedRecordLines(copies);
+    EXPECT_TRUE(VeltoGetMetalDevice()->ValidationFailures().empty()) << JoinedRecordLines(VeltoGetMetalDevice()->ValidationFailures());
 }

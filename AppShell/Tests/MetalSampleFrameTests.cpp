@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/MetalFramework.h"
-#include "AppShell/MetalHelper.h"
+#include "AppShell/Tests/MetalRecordTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
@@ -21,43 +20,10 @@
 namespace metalsampleframe
 {
     WiredPlayer* s_Player = nullptr;
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SAMPLE_ONE_SCENE_BUNDLE, s_Player, MetalPlayerSteps()));
 
-    class MetalSampleFrameEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override
-        {
-            if (!RunSelectsTestsOf({TestFileName(__FILE__)}))
-                return;
-            SetMetalFrameworkPresent(true);
-            s_Player = new WiredPlayer(VELTO_SAMPLE_ONE_SCENE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-        }
-        void TearDown() override
-        {
-            if (s_Player == nullptr)
-                return;
-            EXPECT_TRUE(s_Player->Terminate());
-            delete s_Player;
-            s_Player = nullptr;
-        }
-    };
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new MetalSampleFrameEnvironment);
-
-    void RunSampleFrames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            s_Player->Controller().DisplayLink()->Fire();
-        WaitForRenderWorker();
-        VeltoGetMetalDevice()->WaitUntilIdle();
-    }
-    std::string JoinedLines(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += "   " + line + "\n";
-        return text;
-    }
+    void RunSampleFrames(int count) { RunMetalFrames(*s_Player, count); }
     int IndexOfLine(const std::vector<std::string>& lines, const std::string& text, int from = 0)
     {
         for (int i = std::max(from, 0); i < int(lines.size()); ++i)
@@ -68,15 +34,6 @@ namespace metalsampleframe
     int CountLines(const std::vector<std::string>& lines, const std::string& text)
     {
         return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
-    }
-    // The lines of the last committed buffer that presented a drawable.
-    std::vector<std::string> LastFrameLines()
-    {
-        const std::vector<mtl::CommandBufferRecord> records = VeltoGetMetalDevice()->RecentRecords();
-        for (auto it = records.rbegin(); it != records.rend(); ++it)
-            if (IndexOfLine(it->lines, "presentDrawable:") >= 0)
-                return it->lines;
-        return {};
     }
 }
 using namespace metalsampleframe;
@@ -90,9 +47,9 @@ TEST(MetalSampleFrame, TheFrameRecordsOnePassOneDrawThePresentAndTheCommit)
     ASSERT_NE(nullptr, s_Player);
     ASSERT_EQ(4, s_Player->Controller().RenderingAPI());
     RunSampleFrames(2);
-    const std::vector<std::string> lines = LastFrameLines();
+    const std::vector<std::string> lines = LastPresentedBufferLines();
     ASSERT_FALSE(lines.empty());
-    const std::string text = JoinedLines(lines);
+    const std::string text = JoinedRecordLines(lines);
 
     EXPECT_EQ(1, CountLines(lines, "renderCommandEncoderWithDescriptor:")) << text;
     const int pass = IndexOfLine(lines, "renderCommandEncoderWithDescriptor:");
@@ -135,7 +92,7 @@ TEST(MetalSampleFrame, TheFrameRecordsOnePassOneDrawThePresentAndTheCommit)
     const int present = IndexOfLine(lines, "presentDrawable:", draw);
     EXPECT_GT(present, draw) << text;
     EXPECT_GT(IndexOfLine(lines, "commit", present), present) << text;
-    EXPECT_TRUE(VeltoGetMetalDevice()->ValidationFailures().empty()) << JoinedLines(VeltoGetMetalDevice()->ValidationFailures());
+    EXPECT_TRUE(VeltoGetMetalDevice()->ValidationFailures().empty()) << JoinedRecordLines(VeltoGetMetalDevice()->ValidationFailures());
 
     // The depth test the sample's less-equal becomes with reversed depth.
     GfxDeviceMetal* device = GetRealGfxDeviceMetal();
@@ -158,7 +115,7 @@ TEST(MetalSampleFrame, TheNextFrameMakesNoNewState)
     const int samplers = layer->SamplerStatesMade();
     EXPECT_GT(pipelines, 0);
     RunSampleFrames(1);
-    EXPECT_EQ(1, CountLines(LastFrameLines(), "drawIndexedPrimitives:"));
+    EXPECT_EQ(1, CountLines(LastPresentedBufferLines(), "drawIndexedPrimitives:"));
     EXPECT_EQ(pipelines, layer->RenderPipelineStatesMade());
     EXPECT_EQ(depthStencils, layer->DepthStencilStatesMade());
     EXPECT_EQ(samplers, layer->SamplerStatesMade());

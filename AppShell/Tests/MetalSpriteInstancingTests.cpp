@@ -8,70 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "AppShell/MetalFramework.h"
-#include "AppShell/MetalHelper.h"
+#include "AppShell/Tests/MetalRecordTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/2D/SpriteRenderer.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/Material.h"
 
 namespace metalspriteinstancing
 {
     WiredPlayer* s_Player = nullptr;
-
-    class MetalSpriteInstancingEnvironment : public ::testing::Environment
-    {
-    public:
-        void SetUp() override
-        {
-            if (!RunSelectsTestsOf({TestFileName(__FILE__)}))
-                return;
-            SetMetalFrameworkPresent(true);
-            s_Player = new WiredPlayer(VELTO_SPRITE_SAMPLE_BUNDLE);
-            ASSERT_TRUE(s_Player->LaunchAndRunOneFrame());
-        }
-        void TearDown() override
-        {
-            if (s_Player == nullptr)
-                return;
-            EXPECT_TRUE(s_Player->Terminate());
-            delete s_Player;
-            s_Player = nullptr;
-        }
-    };
-    ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new MetalSpriteInstancingEnvironment);
+    ::testing::Environment* const s_Environment =
+        ::testing::AddGlobalTestEnvironment(new WiredPlayerEnvironment(VELTO_SPRITE_SAMPLE_BUNDLE, s_Player, MetalPlayerSteps()));
 
     // The lines of the last committed buffer that presented a drawable, after the given frames.
     std::vector<std::string> FrameLines(int frames)
     {
-        for (int i = 0; i < frames; ++i)
-            s_Player->Controller().DisplayLink()->Fire();
-        WaitForRenderWorker();
-        VeltoGetMetalDevice()->WaitUntilIdle();
-        const std::vector<mtl::CommandBufferRecord> records = VeltoGetMetalDevice()->RecentRecords();
-        for (auto it = records.rbegin(); it != records.rend(); ++it)
-            for (const std::string& line : it->lines)
-                if (line.find("presentDrawable:") != std::string::npos)
-                    return it->lines;
-        return {};
-    }
-
-    bool IsDraw(const std::string& line) { return line.find("drawIndexedPrimitives:") != std::string::npos || line.find("drawPrimitives:") != std::string::npos; }
-
-    // The instance count a draw line records (0 when it names none).
-    long InstanceCount(const std::string& line)
-    {
-        const size_t at = line.find("instanceCount:");
-        return at == std::string::npos ? 0 : std::stol(line.substr(at + 14));
-    }
-
-    std::string Joined(const std::vector<std::string>& lines)
-    {
-        std::string text;
-        for (const std::string& line : lines)
-            text += "   " + line + "\n";
-        return text;
+        RunMetalFrames(*s_Player, frames);
+        return LastPresentedBufferLines();
     }
 }
 
@@ -96,31 +49,31 @@ TEST(MetalSpriteInstancing, TheSpritesSharingAMeshAreOneDrawOfThreeInstances)
     std::vector<std::string> draws;
     int instancedDraw = -1;
     for (size_t i = 0; i < instanced.size(); ++i)
-        if (metalspriteinstancing::IsDraw(instanced[i]))
+        if (IsMetalDrawLine(instanced[i]))
         {
             draws.push_back(instanced[i]);
-            if (metalspriteinstancing::InstanceCount(instanced[i]) > 1)
+            if (MetalDrawInstanceCount(instanced[i]) > 1)
                 instancedDraw = int(i);
         }
-    EXPECT_EQ(3u, draws.size()) << metalspriteinstancing::Joined(instanced);
-    ASSERT_GE(instancedDraw, 0) << "no draw of several instances\n" << metalspriteinstancing::Joined(instanced);
-    EXPECT_EQ(3, metalspriteinstancing::InstanceCount(instanced[size_t(instancedDraw)])) << instanced[size_t(instancedDraw)];
+    EXPECT_EQ(3u, draws.size()) << JoinedRecordLines(instanced);
+    ASSERT_GE(instancedDraw, 0) << "no draw of several instances\n" << JoinedRecordLines(instanced);
+    EXPECT_EQ(3, MetalDrawInstanceCount(instanced[size_t(instancedDraw)])) << instanced[size_t(instancedDraw)];
     bool boundBefore = false;
-    for (int i = instancedDraw - 1; i >= 0 && !metalspriteinstancing::IsDraw(instanced[size_t(i)]); --i)
+    for (int i = instancedDraw - 1; i >= 0 && !IsMetalDrawLine(instanced[size_t(i)]); --i)
         boundBefore = boundBefore || (instanced[size_t(i)].find("setVertexBuffer:") != std::string::npos &&
                                       instanced[size_t(i)].find("atIndex:15") != std::string::npos);
-    EXPECT_TRUE(boundBefore) << "the per-instance buffer is not bound for the instanced draw\n" << metalspriteinstancing::Joined(instanced);
+    EXPECT_TRUE(boundBefore) << "the per-instance buffer is not bound for the instanced draw\n" << JoinedRecordLines(instanced);
 
     material->SetEnableInstancingVariants(false);
     const std::vector<std::string> batched = metalspriteinstancing::FrameLines(1);
     material->SetEnableInstancingVariants(true);
     int batchedDraws = 0;
     for (const std::string& line : batched)
-        if (metalspriteinstancing::IsDraw(line))
+        if (IsMetalDrawLine(line))
         {
             ++batchedDraws;
-            EXPECT_LE(metalspriteinstancing::InstanceCount(line), 1) << line;
+            EXPECT_LE(MetalDrawInstanceCount(line), 1) << line;
         }
-    EXPECT_EQ(2, batchedDraws) << metalspriteinstancing::Joined(batched);
-    EXPECT_TRUE(VeltoGetMetalDevice()->ValidationFailures().empty()) << metalspriteinstancing::Joined(VeltoGetMetalDevice()->ValidationFailures());
+    EXPECT_EQ(2, batchedDraws) << JoinedRecordLines(batched);
+    EXPECT_TRUE(VeltoGetMetalDevice()->ValidationFailures().empty()) << JoinedRecordLines(VeltoGetMetalDevice()->ValidationFailures());
 }
