@@ -1,5 +1,7 @@
 #include "Testing/ContentBuilder/SpriteSampleWriter.h"
 
+#include <string>
+
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -38,6 +40,19 @@ namespace contentbuilder
         flip.defaultValue[0] = flip.defaultValue[1] = 1;
         description.properties = {mainTex, rendererColor, flip};
 
+        // Both variants' fragment stage: the texture tinted by the colour the vertex stage passes.
+        static constexpr const char* kSpriteFragmentStage =
+            "#ifdef FRAGMENT\n"
+            "uniform lowp sampler2D _MainTex;\n"
+            "in highp vec2 v_UV;\n"
+            "in lowp vec4 v_Color;\n"
+            "layout(location = 0) out lowp vec4 out_Color;\n"
+            "void main()\n"
+            "{\n"
+            "    out_Color = texture(_MainTex, v_UV) * v_Color;\n"
+            "}\n"
+            "#endif\n";
+
         ShaderVariantDescription variant;
         variant.programText =
             "#version 300 es\n"
@@ -58,16 +73,7 @@ namespace contentbuilder
             "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(in_POSITION0.xy * _Flip.xy, in_POSITION0.zw));\n"
             "}\n"
             "#endif\n"
-            "#ifdef FRAGMENT\n"
-            "uniform lowp sampler2D _MainTex;\n"
-            "in highp vec2 v_UV;\n"
-            "in lowp vec4 v_Color;\n"
-            "layout(location = 0) out lowp vec4 out_Color;\n"
-            "void main()\n"
-            "{\n"
-            "    out_Color = texture(_MainTex, v_UV) * v_Color;\n"
-            "}\n"
-            "#endif\n";
+            + std::string(kSpriteFragmentStage);
         variant.channels = {{0, 0}, {3, 3}, {4, 4}};
         variant.parameters = {{"velto_ObjectToWorld", 0, 4, 4}, {"velto_MatrixVP", 64, 4, 4}, {"_RendererColor", 128, 4, 0}, {"_Flip", 144, 4, 0}};
         variant.textures = {{"_MainTex", 0, 2}};
@@ -103,16 +109,7 @@ namespace contentbuilder
             "    gl_Position = velto_MatrixVP * (velto_SpriteInstances[i].velto_ObjectToWorldArray * local);\n"
             "}\n"
             "#endif\n"
-            "#ifdef FRAGMENT\n"
-            "uniform lowp sampler2D _MainTex;\n"
-            "in highp vec2 v_UV;\n"
-            "in lowp vec4 v_Color;\n"
-            "layout(location = 0) out lowp vec4 out_Color;\n"
-            "void main()\n"
-            "{\n"
-            "    out_Color = texture(_MainTex, v_UV) * v_Color;\n"
-            "}\n"
-            "#endif\n";
+            + std::string(kSpriteFragmentStage);
         instanced.channels = variant.channels;
         instanced.parameters = {{"velto_MatrixVP", 0, 4, 4}, {"velto_BaseInstanceID", 64, 1, 0}};
         instanced.textures = variant.textures;
