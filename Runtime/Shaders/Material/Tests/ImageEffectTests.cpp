@@ -266,6 +266,20 @@ namespace
     int32_t s_StackIDs[4] = {};
     bool s_LastOfStack = false;
 
+    // The installed services, with the camera stack's targets answered from s_StackIDs.
+    MaterialsServices StackTargetServices()
+    {
+        MaterialsServices services = GetMaterialsServices();
+        services.getCameraStackTargets = [](int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
+            a = s_StackIDs[0];
+            b = s_StackIDs[1];
+            c = s_StackIDs[2];
+            d = s_StackIDs[3];
+            return true;
+        };
+        return services;
+    }
+
     TEST_F(ImageEffectTest, CameraListsRunFromTheStackStateAndAnswerTheTargetAfter)
     {
         mapper->AddShader(blitCopy, "Hidden/BlitCopy");
@@ -276,14 +290,7 @@ namespace
         s_StackIDs[1] = destination->GetInstanceID();
         s_StackIDs[2] = finalTarget->GetInstanceID();
         s_StackIDs[3] = source->GetInstanceID();
-        MaterialsServices services = GetMaterialsServices();
-        services.getCameraStackTargets = [](int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
-            a = s_StackIDs[0];
-            b = s_StackIDs[1];
-            c = s_StackIDs[2];
-            d = s_StackIDs[3];
-            return true;
-        };
+        MaterialsServices services = StackTargetServices();
         services.isLastCameraOfStack = [] { return s_LastOfStack; };
         InstallMaterialsServices(services);
         ImageFilters filters;
@@ -327,14 +334,7 @@ namespace
         RenderTexture* destination = NewRenderTexture(4, 4);
         s_StackIDs[0] = s_StackIDs[3] = source->GetInstanceID();
         s_StackIDs[1] = s_StackIDs[2] = destination->GetInstanceID();
-        MaterialsServices services = GetMaterialsServices();
-        services.getCameraStackTargets = [](int32_t& a, int32_t& b, int32_t& c, int32_t& d) {
-            a = s_StackIDs[0];
-            b = s_StackIDs[1];
-            c = s_StackIDs[2];
-            d = s_StackIDs[3];
-            return true;
-        };
+        MaterialsServices services = StackTargetServices();
         InstallMaterialsServices(services);
         ImageFilters filters;
         filters.AddImageFilter(IdleableEffect(1, 1));
