@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppShell/Tests/BackBufferPicture.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "AppShell/Tests/WiredPlayerTestSupport.h"
 #include "Runtime/2D/SpriteRenderer.h"
@@ -20,8 +21,6 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/Format/TextureFormat.h"
-#include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/Material.h"
 
@@ -93,10 +92,8 @@ namespace
     }
 
     // The frame the render manager draws, read back with its draw counters.
-    struct SpriteFrame
+    struct SpriteFrame : BackBufferPicture
     {
-        int width = 0, height = 0;
-        std::vector<uint8_t> pixels;
         GfxDeviceStats stats;
     };
     SpriteFrame RenderSpriteFrame()
@@ -106,16 +103,7 @@ namespace
         GetRenderManager()->RenderDisplayCameras(0);
         SpriteFrame frame;
         frame.stats = device.GetFrameStats();
-        RenderTargetSetup setup;
-        setup.color[0] = device.GetBackBufferColorSurface();
-        setup.depth = device.GetBackBufferDepthSurface();
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        frame.width = device.GetBackBufferColorSurface()->width;
-        frame.height = device.GetBackBufferColorSurface()->height;
-        frame.pixels.assign(size_t(frame.width) * size_t(frame.height) * 4, 0xEE);
-        ImageReference image(frame.width, frame.height, frame.width * 4, kTexFormatRGBA32, frame.pixels.data());
-        EXPECT_TRUE(device.ReadbackImage(image, 0, 0, frame.width, frame.height, 0, 0));
+        static_cast<BackBufferPicture&>(frame) = ReadBackBufferPicture();
         return frame;
     }
 }
