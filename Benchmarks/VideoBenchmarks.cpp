@@ -1,9 +1,9 @@
 // A video's pictures into a texture: "rgb.mp4" (1280 x 720, 90 pictures) stepped picture by picture
-// through the video playback's loader, each new picture copied into an RGBA32 texture's memory,
+// through the video playback's loader, each new picture converted into an RGBA32 texture's memory,
 // against decoding the same clip with libavcodec and converting each picture with sws_scale into a
 // buffer of the same size in a plain loop (expected at least 0.8x its throughput). The loader's
-// pictures without the copy are reported beside. Each run starts at the clip's first picture; the
-// seek back is not timed.
+// pictures read as BGRA bytes instead of into the texture are reported beside. Each run starts at
+// the clip's first picture; the seek back is not timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,8 +59,12 @@ namespace
     bool s_VideoBenchSeekDone = false;
     void VideoBenchSeekDone(void*) { s_VideoBenchSeekDone = true; }
 
-    // Arg 1: each new picture copied into the texture; 0: the loader's pictures only (the decode and
-    // the kit's BGRA conversion), reported beside the ratio to show what the copy costs.
+    // A picture's BGRA bytes, which the kit converts when they are first read.
+    bool BGRABytesRead(const CVImageBufferRef& picture) { return picture && picture->baseAddress() != nullptr; }
+
+    // Arg 1: each new picture copied into the texture; 0: the loader's pictures only, read as BGRA
+    // bytes (the decode and the kit's BGRA conversion), reported beside the ratio to show what
+    // taking them into the texture costs.
     void BM_LoaderStepsIntoTexture(benchmark::State& state)
     {
         const bool intoTexture = state.range(0) != 0;
@@ -80,7 +84,7 @@ namespace
             state.ResumeTiming();
             for (int picture = 0; picture < kVideoBenchPictures; ++picture)
             {
-                if (intoTexture ? playback.CopyFrameForTime(loader.GetCurrentTime()) : bool(loader.copyPixelBufferForItemTime(loader.GetCurrentTime())))
+                if (intoTexture ? playback.CopyFrameForTime(loader.GetCurrentTime()) : BGRABytesRead(loader.copyPixelBufferForItemTime(loader.GetCurrentTime())))
                     ++copied;
                 loader.StepForwards();
             }
@@ -214,7 +218,7 @@ int main(int argc, char** argv)
         ReportGoal("Video", loader / plain, 0.8, GoalBound::kAtLeast);
     }
     if (plain > 0 && pictures > 0)
-        std::printf("the loader's pictures without the texture copy: %.2fx the plain loop's throughput\n", pictures / plain);
+        std::printf("the loader's pictures read as BGRA bytes, not into the texture: %.2fx the plain loop's throughput\n", pictures / plain);
     s_VideoBenchPlayback = nullptr;
     return 0;
 }

@@ -2,6 +2,7 @@
 // and the audio track records.
 #include "Modules/Video/AVFoundationVideoPlayback.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Modules/Audio/Public/AudioSampleProvider.h"
@@ -167,8 +168,17 @@ bool AVFoundationVideoPlayback::CopyFrameForTime(CMTime mediaTime)
     ImageReference image;
     if (!texture->GetWritableImageReference(image, 0, 0) || image.GetWidth() != width || image.GetHeight() != height)
         return false;
+    // A whole picture converts from the decoded frame straight into the texture as RGBA, its top
+    // row last (texture rows go bottom up): no BGRA copy of it is made, nor read again.
+    if (!m_HasSplitAlpha && picture->convertToRGBA(image.GetRowPtr(height - 1), -ptrdiff_t(image.GetRowBytes())))
+    {
+        FinishFrameCopy(*texture);
+        return true;
+    }
     const uint8_t* source = picture->baseAddress();
     const int32_t stride = picture->bytesPerRow();
+    if (source == nullptr || picture->dataSize() < size_t(stride) * size_t(height) || stride < (m_HasSplitAlpha ? 8 : 4) * width)
+        return false;
     for (int32_t row = 0; row < height; ++row)
     {
         // Texture rows go bottom up; the picture's top down.
@@ -195,10 +205,15 @@ bool AVFoundationVideoPlayback::CopyFrameForTime(CMTime mediaTime)
             out[x * 4 + 3] = in[size_t(x + width) * 4 + 2];
         }
     }
-    if (IsGfxDeviceCreated())
-        texture->Apply(false, false);
-    m_Priv.frameCopied = true;
+    FinishFrameCopy(*texture);
     return true;
+}
+
+void AVFoundationVideoPlayback::FinishFrameCopy(Texture2D& texture)
+{
+    if (IsGfxDeviceCreated())
+        texture.Apply(false, false);
+    m_Priv.frameCopied = true;
 }
 
 bool AVFoundationVideoPlayback::IsAudioTrackEnabled(uint16_t track) const

@@ -131,6 +131,8 @@ public:
     PlayerPriv& GetPlayerPriv() { return m_Priv; }
 
 private:
+    // After a picture is in the texture's memory: the texture uploaded (with a device), the copy noted.
+    void FinishFrameCopy(Texture2D& texture);
     void RestoreCallbacks();
     PlayerPriv m_Priv;
     std::shared_ptr<AVFoundationMediaLoader> m_Loader;

@@ -57,6 +57,8 @@ struct MKDecodedPicture
     double seconds = 0;
 };
 
+struct MKPictureStore;
+
 // Pictures of one video stream decoded in order from its own input.
 class MKVideoDecoder
 {
@@ -79,7 +81,9 @@ public:
     };
     // kFailed sets *error; *stalled tells a source that stopped delivering from damaged data.
     Result Next(MKDecodedPicture* picture, NSErrorRef* error, bool* stalled);
-    // The picture as BGRA; null (with *error) when it cannot be converted.
+    // The picture as BGRA; null (with *error) when it cannot be converted. The picture keeps the
+    // decoded frame and converts it when its bytes are first read, or straight into another
+    // layout for a reader that asks for one.
     CVImageBufferRef ToBGRA(const AVFrame* frame, NSErrorRef* error);
 
 private:
@@ -87,16 +91,9 @@ private:
     MKInput m_Input;
     AVCodecContext* m_Codec = nullptr;
     AVPacket* m_Packet = nullptr;
-    SwsContext* m_Scaler = nullptr;
-    // The pixel storage of released pictures, taken again by the next pictures of the same size: a
-    // picture is several megabytes, which a fresh allocation would clear and map page by page.
-    // Shared with the pictures' release, which may run on any thread after the decoder is gone.
-    struct PixelStore
-    {
-        std::mutex lock;
-        std::vector<std::vector<uint8_t>> spare;
-    };
-    std::shared_ptr<PixelStore> m_PixelStore = std::make_shared<PixelStore>();
+    // The pictures' conversions and the pixel storage of released pictures (shared with the
+    // pictures, which may be read and released on any thread after the decoder is gone).
+    std::shared_ptr<MKPictureStore> m_Pictures;
     int m_Stream = -1;
     int m_TimeBaseNum = 1;
     int m_TimeBaseDen = 1;

@@ -1,8 +1,10 @@
 // Opening media through FFmpeg and decoding pictures of a video stream into BGRA.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -302,9 +304,79 @@ MKInput MKOpenInput(const NSURL& url, NSErrorRef* error, const std::shared_ptr<A
     return input;
 }
 
+// The conversions of one decoder's pictures, and the pixel storage of released pictures, taken
+// again by the next pictures of the same size: a picture is several megabytes, which a fresh
+// allocation would clear and map page by page.
+struct MKPictureStore
+{
+    std::mutex lock;
+    SwsContext* toBGRA = nullptr;
+    SwsContext* toRGBA = nullptr;
+    std::vector<std::vector<uint8_t>> spare;
+
+    MKPictureStore() = default;
+    MKPictureStore(const MKPictureStore&) = delete;
+    MKPictureStore& operator=(const MKPictureStore&) = delete;
+    ~MKPictureStore()
+    {
+        sws_freeContext(toBGRA);
+        sws_freeContext(toRGBA);
+    }
+};
+
+namespace
+{
+    // A decoded picture (its own reference to the frame) converted when a reader asks for its pixels.
+    class MKFramePicture : public CVPictureSource
+    {
+    public:
+        MKFramePicture(AVFrame* frame, std::shared_ptr<MKPictureStore> store) : m_Frame(frame), m_Store(std::move(store)) {}
+        ~MKFramePicture() override { av_frame_free(&m_Frame); }
+        MKFramePicture(const MKFramePicture&) = delete;
+        MKFramePicture& operator=(const MKFramePicture&) = delete;
+
+        bool Convert(Layout layout, uint8_t* topRow, ptrdiff_t rowStride) const override
+        {
+            const int width = m_Frame->width, height = m_Frame->height;
+            if (topRow == nullptr || rowStride > INT32_MAX || rowStride < -INT32_MAX)
+                return false;
+            std::lock_guard<std::mutex> lock(m_Store->lock);
+            SwsContext*& scaler = layout == kBGRA ? m_Store->toBGRA : m_Store->toRGBA;
+            scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(m_Frame->format), width, height,
+                                          layout == kBGRA ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!scaler)
+                return false;
+            uint8_t* planes[4] = {topRow, nullptr, nullptr, nullptr};
+            int strides[4] = {int(rowStride), 0, 0, 0};
+            return sws_scale(scaler, m_Frame->data, m_Frame->linesize, 0, height, planes, strides) == height;
+        }
+
+        std::vector<uint8_t> Storage(size_t size) const override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Store->lock);
+                std::vector<std::vector<uint8_t>>& spare = m_Store->spare;
+                for (size_t i = 0; i < spare.size(); ++i)
+                {
+                    if (spare[i].size() != size)
+                        continue;
+                    // A reused store is overwritten whole by the conversion (every row).
+                    std::vector<uint8_t> bytes = std::move(spare[i]);
+                    spare.erase(spare.begin() + std::ptrdiff_t(i));
+                    return bytes;
+                }
+            }
+            return std::vector<uint8_t>(size, 0);
+        }
+
+    private:
+        AVFrame* m_Frame;
+        std::shared_ptr<MKPictureStore> m_Store;
+    };
+}
+
 MKVideoDecoder::~MKVideoDecoder()
 {
-    sws_freeContext(m_Scaler);
     av_packet_free(&m_Packet);
     avcodec_free_context(&m_Codec);
 }
@@ -440,37 +512,30 @@ CVImageBufferRef MKVideoDecoder::ToBGRA(const AVFrame* frame, NSErrorRef* error)
                                  MKDisplayURL(m_URL) + ": picture size " + std::to_string(width) + " x " + std::to_string(height) + " out of range");
         return nullptr;
     }
-    m_Scaler = sws_getCachedContext(m_Scaler, width, height, AVPixelFormat(frame->format), width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
-                                    nullptr, nullptr, nullptr);
-    if (!m_Scaler)
+    if (!m_Pictures)
+        m_Pictures = std::make_shared<MKPictureStore>();
     {
-        if (error)
-            *error = MKMakeError(AVErrorUnknown, "Cannot Decode", MKDisplayURL(m_URL) + ": no conversion of the picture's pixel format");
-        return nullptr;
-    }
-    const int bytesPerRow = width * 4;
-    const size_t size = size_t(bytesPerRow) * size_t(height);
-    std::vector<uint8_t> bytes;
-    {
-        std::lock_guard<std::mutex> lock(m_PixelStore->lock);
-        std::vector<std::vector<uint8_t>>& spare = m_PixelStore->spare;
-        for (size_t i = 0; i < spare.size(); ++i)
+        // The conversion is made now, so that a picture that cannot be converted is refused here.
+        std::lock_guard<std::mutex> lock(m_Pictures->lock);
+        m_Pictures->toBGRA = sws_getCachedContext(m_Pictures->toBGRA, width, height, AVPixelFormat(frame->format), width, height, AV_PIX_FMT_BGRA,
+                                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_Pictures->toBGRA)
         {
-            if (spare[i].size() != size)
-                continue;
-            bytes = std::move(spare[i]);
-            spare.erase(spare.begin() + std::ptrdiff_t(i));
-            break;
+            if (error)
+                *error = MKMakeError(AVErrorUnknown, "Cannot Decode", MKDisplayURL(m_URL) + ": no conversion of the picture's pixel format");
+            return nullptr;
         }
     }
-    // A reused store is overwritten whole by the conversion (every row, bytesPerRow apart).
-    if (bytes.size() != size)
-        bytes.assign(size, 0);
-    uint8_t* planes[4] = {bytes.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {bytesPerRow, 0, 0, 0};
-    sws_scale(m_Scaler, frame->data, frame->linesize, 0, height, planes, strides);
-    std::shared_ptr<PixelStore> store = m_PixelStore;
-    return CVImageBufferRef(new CVImageBuffer(width, height, kCVPixelFormatType_32BGRA, bytesPerRow, std::move(bytes)), [store](const CVImageBuffer* picture) {
+    AVFrame* reference = av_frame_clone(frame);
+    if (reference == nullptr)
+    {
+        if (error)
+            *error = MKMakeError(AVErrorUnknown, "Cannot Decode", MKDisplayURL(m_URL) + ": out of memory for the picture");
+        return nullptr;
+    }
+    std::shared_ptr<MKPictureStore> store = m_Pictures;
+    auto source = std::make_shared<MKFramePicture>(reference, store);
+    return CVImageBufferRef(new CVImageBuffer(width, height, width * 4, std::move(source)), [store](const CVImageBuffer* picture) {
         // A few pictures' worth is kept: the loader holds only the next pictures ahead of the clock.
         std::vector<uint8_t> released = const_cast<CVImageBuffer*>(picture)->TakeBytes();
         delete picture;

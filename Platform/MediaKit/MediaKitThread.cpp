@@ -113,10 +113,33 @@ CVImageBuffer::CVImageBuffer(int32_t width, int32_t height, FourCharCode pixelFo
 {
 }
 
+CVImageBuffer::CVImageBuffer(int32_t width, int32_t height, int32_t bytesPerRow, std::shared_ptr<const CVPictureSource> source)
+    : m_Width(width), m_Height(height), m_PixelFormat(kCVPixelFormatType_32BGRA), m_BytesPerRow(bytesPerRow), m_Source(std::move(source))
+{
+}
+
+const std::vector<uint8_t>& CVImageBuffer::Bytes() const
+{
+    if (m_Source)
+        std::call_once(m_Converted, [this] {
+            std::vector<uint8_t> bytes = m_Source->Storage(size_t(m_BytesPerRow) * size_t(m_Height));
+            // A picture that cannot be converted reads as no bytes (every pixel 0).
+            if (m_Source->Convert(CVPictureSource::kBGRA, bytes.data(), m_BytesPerRow))
+                m_Bytes = std::move(bytes);
+        });
+    return m_Bytes;
+}
+
+bool CVImageBuffer::convertToRGBA(uint8_t* topRow, ptrdiff_t rowStride) const
+{
+    return m_Source && topRow != nullptr && m_Source->Convert(CVPictureSource::kRGBA, topRow, rowStride);
+}
+
 uint32_t CVImageBuffer::pixelARGB(int32_t x, int32_t y) const
 {
-    if (x < 0 || y < 0 || x >= m_Width || y >= m_Height || size_t(y) * size_t(m_BytesPerRow) + size_t(x) * 4 + 4 > m_Bytes.size())
+    const std::vector<uint8_t>& bytes = Bytes();
+    if (x < 0 || y < 0 || x >= m_Width || y >= m_Height || size_t(y) * size_t(m_BytesPerRow) + size_t(x) * 4 + 4 > bytes.size())
         return 0;
-    const uint8_t* p = m_Bytes.data() + size_t(y) * size_t(m_BytesPerRow) + size_t(x) * 4;
+    const uint8_t* p = bytes.data() + size_t(y) * size_t(m_BytesPerRow) + size_t(x) * 4;
     return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
 }

@@ -316,7 +316,10 @@ namespace physkit
         btRigidBody* body = nullptr;
         btCollisionShape* ownShape = nullptr;  // the compound or the empty shape the actor made
         bool dirty = true;
+        // The actor takes part in the simulation: it is in the library's world, or waits in its
+        // scene's list to enter it at the next step (waitingSlot is then its place in that list).
         bool inWorld = false;
+        int waitingSlot = -1;
         float mass = 1;
         btVector3 inertia{1, 1, 1};
         Pose cmass;
@@ -422,6 +425,14 @@ namespace physkit
         void DropShapeTouches(const Shape* shape, bool removedActor);
         void Refilter(const Shape* shape, RigidActor* actor);
         void ForgetActor(RigidActor* actor);
+        // Actors enter the library's world only when a step needs them: an actor added and taken
+        // away again between two steps never pays for the library's broad phase. The list keeps
+        // the order they were added in (a removed one leaves an empty slot), so the world sees them
+        // in the order it would have seen them entering one by one.
+        btAlignedObjectArray<RigidActor*> waitingForWorld;
+        int emptyWaitingSlots = 0;
+        void EnterWaitingActors();
+        void LeaveWaitingList(RigidActor& actor);
         // Applies the drops and refilters gathered since the last flush (one pass over the tables).
         void Flush();
         btAlignedObjectArray<const Shape*> droppedShapes;
@@ -819,6 +830,49 @@ namespace physkit
 
     void Scene::Internal::ForgetActor(RigidActor* actor) { refilterActors.remove(actor); }
 
+    void Scene::Internal::EnterWaitingActors()
+    {
+        for (int i = 0; i < waitingForWorld.size(); ++i)
+        {
+            RigidActor* actor = waitingForWorld[i];
+            if (actor == nullptr)
+                continue;
+            actor->internal()->waitingSlot = -1;
+            world->addRigidBody(actor->internal()->body, -1, -1);
+        }
+        waitingForWorld.resize(0);
+        emptyWaitingSlots = 0;
+    }
+
+    void Scene::Internal::LeaveWaitingList(RigidActor& actor)
+    {
+        RigidActor::Internal& in = *actor.internal();
+        waitingForWorld[in.waitingSlot] = nullptr;
+        in.waitingSlot = -1;
+        ++emptyWaitingSlots;
+        while (waitingForWorld.size() > 0 && waitingForWorld[waitingForWorld.size() - 1] == nullptr)
+        {
+            waitingForWorld.pop_back();
+            --emptyWaitingSlots;
+        }
+        // Many empty slots (actors that come and go with no step between): the list closes up,
+        // keeping its order.
+        if (emptyWaitingSlots > 64 && emptyWaitingSlots * 2 > waitingForWorld.size())
+        {
+            int kept = 0;
+            for (int i = 0; i < waitingForWorld.size(); ++i)
+            {
+                RigidActor* waiting = waitingForWorld[i];
+                if (waiting == nullptr)
+                    continue;
+                waiting->internal()->waitingSlot = kept;
+                waitingForWorld[kept++] = waiting;
+            }
+            waitingForWorld.resize(kept);
+            emptyWaitingSlots = 0;
+        }
+    }
+
     void Scene::Internal::Flush()
     {
         if (droppedShapes.size() > 0)
@@ -853,6 +907,7 @@ namespace physkit
         droppedShapes.clear();
         droppedRemovedActor.clear();
         refilterShapes.clear();
+        EnterWaitingActors();
         // The refiltered bodies' pairs are found anew.
         for (int i = 0; i < refilterActors.size(); ++i)
         {
@@ -1036,17 +1091,22 @@ namespace physkit
         void RemoveFromWorld(RigidActor& actor)
         {
             RigidActor::Internal& in = *actor.internal();
-            if (in.inWorld)
+            if (in.inWorld && in.waitingSlot >= 0)
+                actor.getScene()->internal()->LeaveWaitingList(actor);
+            else if (in.inWorld)
                 actor.getScene()->internal()->world->removeRigidBody(in.body);
             in.inWorld = false;
         }
 
+        // The actor takes part in the next step: it waits to enter the library's world then.
         void AddToWorld(RigidActor& actor)
         {
             RigidActor::Internal& in = *actor.internal();
             if (in.inWorld || actor.getScene() == nullptr)
                 return;
-            actor.getScene()->internal()->world->addRigidBody(in.body, -1, -1);
+            Scene::Internal& scene = *actor.getScene()->internal();
+            in.waitingSlot = scene.waitingForWorld.size();
+            scene.waitingForWorld.push_back(&actor);
             in.inWorld = true;
         }
 
@@ -1219,7 +1279,8 @@ namespace physkit
             m_Scene->internal()->MarkQueryTreeDirty();
         if (m_Internal->inWorld)
         {
-            m_Scene->internal()->world->updateSingleAabb(m_Internal->body);
+            if (m_Internal->waitingSlot < 0)  // a waiting actor's box is found when it enters
+                m_Scene->internal()->world->updateSingleAabb(m_Internal->body);
             if (wake && m_Dynamic && !IsKinematic(this))
                 m_Internal->body->activate(true);
         }
@@ -1692,6 +1753,7 @@ namespace physkit
                 iterations = position > iterations ? position : iterations;
             }
         }
+        in.EnterWaitingActors();
         in.world->getSolverInfo().m_numIterations = int(iterations);
         in.step = step;
         in.running = true;

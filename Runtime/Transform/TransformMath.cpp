@@ -419,7 +419,10 @@ bool KeepWorldPoseAfterReparent(TransformAccess a, const Vector3f& worldPosition
     return positionChanged || rotationChanged || scaleChanged;
 }
 
-void CalculateLocalToWorldMatrices(const TransformHierarchy& h, Matrix4x4f* out)
+namespace
+{
+// The pass below, compiled once per instruction set it is built for.
+[[gnu::always_inline]] inline void CalculateLocalToWorldMatricesPass(const TransformHierarchy& h, Matrix4x4f* out)
 {
     if (h.capacity == 0 || h.deepChildCount[0] == 0)
         return;
@@ -465,4 +468,32 @@ void CalculateLocalToWorldMatrices(const TransformHierarchy& h, Matrix4x4f* out)
         StoreFloat4(o + 8, c2);
         StoreFloat4(o + 12, c3);
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same pass for processors with AVX: its three-operand forms of the same operations save the
+// register copies that dominate the loop's SSE form. There is no fused multiply-add in it, so every
+// product and sum rounds exactly as in the SSE form.
+__attribute__((target("avx"))) void CalculateLocalToWorldMatricesAVX(const TransformHierarchy& h, Matrix4x4f* out)
+{
+    CalculateLocalToWorldMatricesPass(h, out);
+}
+bool HasAVX()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return has;
+}
+#endif
+}
+
+void CalculateLocalToWorldMatrices(const TransformHierarchy& h, Matrix4x4f* out)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAVX())
+        return CalculateLocalToWorldMatricesAVX(h, out);
+#endif
+    CalculateLocalToWorldMatricesPass(h, out);
 }

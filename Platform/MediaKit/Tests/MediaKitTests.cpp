@@ -6,13 +6,18 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/MediaKit/MediaKit.h"
 #include "Platform/MediaKit/MediaKitAudio.h"
@@ -270,6 +275,75 @@ TEST(MediaKitReaderTests, FramesInOrderWithTheirColoursAndTimes)
     EXPECT_EQ(count, 90);
     EXPECT_EQ(reader->status(), AVAssetReaderStatusCompleted);
     EXPECT_EQ(output->copyNextSampleBuffer(), nullptr);
+}
+
+// A picture read in RGBA straight from its decoded frame has exactly the pixels of its BGRA bytes
+// with blue and red swapped, in rows going down or (negative stride) up; a buffer made of bytes
+// alone has no frame to convert.
+TEST(MediaKitReaderTests, PicturesConvertStraightToRGBAWithTheirBGRAPixels)
+{
+    struct Clip
+    {
+        const char* name;
+        bool rawBGRA;
+    };
+    for (const Clip& clip : {Clip{"convert-yuv.mp4", false}, Clip{"convert-bgra.mov", true}})
+    {
+        SCOPED_TRACE(clip.name);
+        const std::string path = ::testing::TempDir() + clip.name;
+        MediaWriterVideo video;
+        video.width = 96;
+        video.height = 64;
+        video.colours = {0xFF8040, 0x102030};
+        video.rightColours = {0x20C060, 0xE0E0E0};
+        video.bottomColours = {0x4010E0, 0x00FF7F};
+        video.rawBGRA = clip.rawBGRA;
+        video.alpha = clip.rawBGRA ? 100 : 255;
+        std::string writeError;
+        ASSERT_TRUE(WriteMediaClip(path, &video, {}, 0.0, &writeError)) << writeError;
+        auto asset = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(path));
+        NSErrorRef error;
+        auto reader = AVAssetReader::assetReaderWithAsset(asset, &error);
+        ASSERT_NE(reader, nullptr);
+        auto output = AVAssetReaderTrackOutput::assetReaderTrackOutputWithTrack(asset->tracksWithMediaType(AVMediaTypeVideo)[0], {});
+        reader->addOutput(output);
+        ASSERT_TRUE(reader->startReading());
+        int pictures = 0;
+        while (CMSampleBufferRef sample = output->copyNextSampleBuffer())
+        {
+            if (pictures++ % 15 != 0)
+                continue;
+            const CVImageBufferRef& image = sample->imageBuffer();
+            ASSERT_NE(image, nullptr);
+            const int32_t width = image->width(), height = image->height(), rowBytes = width * 4;
+            // Converted first, read as BGRA after: the order does not change either.
+            std::vector<uint8_t> down(size_t(rowBytes) * size_t(height), 0x55), up(down.size(), 0x55);
+            ASSERT_TRUE(image->convertToRGBA(down.data(), rowBytes));
+            ASSERT_TRUE(image->convertToRGBA(up.data() + size_t(height - 1) * size_t(rowBytes), -ptrdiff_t(rowBytes)));
+            ASSERT_EQ(image->dataSize(), down.size());
+            const uint8_t* bgra = image->baseAddress();
+            int differing = 0;
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                {
+                    const uint8_t* in = bgra + size_t(y) * size_t(image->bytesPerRow()) + size_t(x) * 4;
+                    const uint8_t expected[4] = {in[2], in[1], in[0], in[3]};
+                    const uint8_t* gotDown = down.data() + size_t(y) * size_t(rowBytes) + size_t(x) * 4;
+                    const uint8_t* gotUp = up.data() + size_t(height - 1 - y) * size_t(rowBytes) + size_t(x) * 4;
+                    differing += std::memcmp(expected, gotDown, 4) != 0 || std::memcmp(expected, gotUp, 4) != 0;
+                }
+            EXPECT_EQ(differing, 0) << "picture " << pictures - 1;
+            if (clip.rawBGRA)
+                EXPECT_EQ(down[3], 100);
+        }
+        EXPECT_EQ(pictures, 60);
+        std::remove(path.c_str());
+    }
+
+    const CVImageBuffer bytesOnly(2, 1, kCVPixelFormatType_32BGRA, 8, std::vector<uint8_t>(8, 1));
+    uint8_t row[8] = {};
+    EXPECT_FALSE(bytesOnly.convertToRGBA(row, 8));
+    EXPECT_EQ(bytesOnly.pixelARGB(1, 0), 0x01010101u);
 }
 
 TEST(MediaKitReaderTests, TimeRangeStartsAtThePictureOnScreen)

@@ -1,4 +1,5 @@
-// The kit's contact reports: a reported point's impulse is the one the solver gave that point.
+// The kit's contact reports: a reported point's impulse is the one the solver gave that point; the
+// actors a step simulates are the ones in the scene when it starts, however many came and went before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,6 +186,103 @@ TEST(PhysicsKitContacts, AKeptPointReportsItsOwnImpulseAfterAnEarlierPointOfItsM
     scene->setSimulationEventCallback(nullptr);
     body->release();
     ground->release();
+    material->release();
+    scene->release();
+    physics->release();
+    foundation->release();
+}
+
+// Actors enter the library's world when a step needs them; those added and taken away again before
+// the step never stand in the way, the ones that stay do, at the pose they were given last.
+TEST(PhysicsKitContacts, AStepSimulatesTheActorsInTheSceneWhenItStartsWhateverCameAndWentBefore)
+{
+    TestAllocator allocator;
+    TestErrors errors;
+    InlineDispatcher dispatcher;
+    Foundation* foundation = CreateFoundation(kVersion, allocator, errors);
+    ASSERT_NE(nullptr, foundation);
+    Physics* physics = CreatePhysics(kVersion, *foundation, TolerancesScale());
+    ASSERT_NE(nullptr, physics);
+    SceneDesc desc;
+    desc.filterShader = &ContactFilter;
+    desc.cpuDispatcher = &dispatcher;
+    Scene* scene = physics->createScene(desc);
+    ASSERT_NE(nullptr, scene);
+    Material* material = physics->createMaterial(0.6f, 0.6f, 0);
+
+    // A box that falls from y = 3 onto the ground (top at y = 0), through the place of the shelves.
+    Pose bodyPose;
+    bodyPose.p = Vec3{0, 3, 0};
+    RigidDynamic* body = physics->createRigidDynamic(bodyPose);
+    ASSERT_NE(nullptr, body->createShape(Geometry::Box(0.5f, 0.5f, 0.5f), &material, 1, kShapeSimulation));
+    ASSERT_TRUE(SetMassAndUpdateInertia(*body, 1.0f));
+
+    // Cases: how many shelves come and go before the first step (more than the waiting list keeps
+    // empty slots for, and few), and whether the falling body enters before or after them.
+    struct Case
+    {
+        int shelves;
+        bool bodyFirst;
+    };
+    for (const Case& c : {Case{300, false}, Case{3, true}, Case{0, false}})
+    {
+        SCOPED_TRACE(c.shelves);
+        body->setGlobalPose(bodyPose, true);
+        body->setLinearVelocity(Vec3{0, 0, 0}, true);
+        if (c.bodyFirst)
+            scene->addActor(*body);
+        // The ground starts far away and is moved under the body while it waits for the step.
+        Pose away;
+        away.p = Vec3{100, -0.5f, 0};
+        RigidStatic* ground = nullptr;
+        std::vector<RigidStatic*> shelves;
+        for (int i = 0; i < c.shelves; ++i)
+        {
+            if (i == c.shelves / 2)
+            {
+                ground = physics->createRigidStatic(away);
+                ASSERT_NE(nullptr, ground->createShape(Geometry::Box(5, 0.5f, 5), &material, 1, kShapeSimulation));
+                scene->addActor(*ground);
+            }
+            Pose shelfPose;
+            shelfPose.p = Vec3{0, 1.5f, 0};
+            RigidStatic* shelf = physics->createRigidStatic(shelfPose);
+            ASSERT_NE(nullptr, shelf->createShape(Geometry::Box(5, 0.1f, 5), &material, 1, kShapeSimulation));
+            scene->addActor(*shelf);
+            shelves.push_back(shelf);
+        }
+        if (ground == nullptr)
+        {
+            ground = physics->createRigidStatic(away);
+            ASSERT_NE(nullptr, ground->createShape(Geometry::Box(5, 0.5f, 5), &material, 1, kShapeSimulation));
+            scene->addActor(*ground);
+        }
+        if (!c.bodyFirst)
+            scene->addActor(*body);
+        // Every other shelf is taken out of the scene, the others released with it.
+        for (size_t i = 0; i < shelves.size(); ++i)
+        {
+            if (i % 2 == 0)
+                scene->removeActor(*shelves[i]);
+            shelves[i]->release();
+        }
+        Pose groundPose;
+        groundPose.p = Vec3{0, -0.5f, 0};
+        ground->setGlobalPose(groundPose);
+        EXPECT_EQ(2u, scene->getNbActors(kActorTypeStatic | kActorTypeDynamic));
+
+        for (int step = 0; step < 120; ++step)
+        {
+            ASSERT_TRUE(scene->simulate(1.0f / 60.0f));
+            ASSERT_TRUE(scene->fetchResults(true));
+        }
+        // Resting on the ground: neither on a shelf (y 2.1) nor fallen through (below -0.5).
+        EXPECT_NEAR(0.5f, body->getGlobalPose().p.y, 0.05f);
+        scene->removeActor(*body);
+        ground->release();
+    }
+
+    body->release();
     material->release();
     scene->release();
     physics->release();
