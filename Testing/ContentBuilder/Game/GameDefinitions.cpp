@@ -208,11 +208,11 @@ namespace contentbuilder
         json.BeginList("upgradeDefs");
         // The shop's title of each upgrade and its description, which names the gun it gives (the
         // upgrade table's order: single guns and pairs).
-        const char* const upgradeTitles[14] = {"Pistol",  "Rifle", "Twin pistols", "Shotgun",   "Twin rifles", "Twin shotguns", "Blaster",
+        const char* const upgradeTitles[14] = {"Pistol", "Rifle", "Twin pistols", "Shotgun", "Twin rifles", "Twin shotguns", "Blaster",
                                                "Twin blasters", "SMG", "Sniper", "Twin SMGs", "Twin snipers", "Laser", "Twin cannons"};
-        const char* const upgradeGuns[14] = {"A pistol",     "A rifle",          "Two pistols",    "A shotgun", "Two rifles",
-                                             "Two shotguns", "A blaster",        "Two blasters",   "A submachine gun",
-                                             "A sniper rifle", "Two submachine guns", "Two sniper rifles", "A laser", "Two cannons"};
+        const char* const upgradeGuns[14] = {"A pistol", "A rifle", "Two pistols", "A shotgun", "Two rifles", "Two shotguns", "A blaster",
+                                             "Two blasters", "A submachine gun", "A sniper rifle", "Two submachine guns", "Two sniper rifles",
+                                             "A laser", "Two cannons"};
         for (int i = 0; i < 14; ++i)
         {
             // The shop's title, locked text and description.
