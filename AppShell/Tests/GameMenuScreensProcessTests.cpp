@@ -5,10 +5,12 @@
 // options' Close wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
 #include <ostream>
+#include <regex>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentOptions.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace
 {
@@ -54,13 +57,14 @@ namespace
 
     // Runs the shipped bundle for at most the frames with the script, in the folder's fresh home, the
     // machine's own control scheme chosen (no override).
-    ScriptRun RunScript(const std::filesystem::path& folder, const std::string& script, int frames)
+    ScriptRun RunScript(const std::filesystem::path& folder, const std::string& script, int frames, std::vector<std::string> arguments = {})
     {
         unsetenv("VELTO_GAME_CONTROLS");
         setenv(GameLog::kSwitchVariable, "1", 1);  // the game's log lines: the options' and the controls'
 
         ScriptRun result;
-        result.run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, {"--frames", std::to_string(frames)});
+        arguments.insert(arguments.end(), {"--frames", std::to_string(frames)});
+        result.run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, arguments);
         result.texts = ScriptedTextListings(result.run.output);
         result.preferences = StoredPreferences(folder / "home");
         return result;
@@ -73,6 +77,15 @@ namespace
             if (text.words == words)
                 return true;
         return false;
+    }
+    // The listing's texts that hold the words.
+    std::vector<std::string> Holding(const std::vector<ScriptedText>& texts, const std::string& words)
+    {
+        std::vector<std::string> found;
+        for (const ScriptedText& text : texts)
+            if (text.words.find(words) != std::string::npos)
+                found.push_back(text.words);
+        return found;
     }
     std::string Joined(const std::vector<ScriptedText>& texts)
     {
@@ -268,6 +281,74 @@ TEST(GameMenuScreensProcessTest, ReplayingTheTutorialFromTheOptionsShowsTheTutor
     ASSERT_EQ(1u, ran.texts.size()) << out;
     EXPECT_TRUE(Listed(ran.texts[0], "Skip")) << Joined(ran.texts[0]);
     EXPECT_FALSE(Listed(ran.texts[0], OptionsCaptions::kSwitchLabels[kQuality])) << Joined(ran.texts[0]);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The first level played to its end, its goals' medals then shown in the lobby; browsed on, the
+// locked second level and the third show none of them (each level's display is its own), and back on
+// the first its medals again. In the shop each upgrade's entry names its upgrade and what it gives,
+// a character for sale reads its price as a price beside the balance, and the shop's Back leads to
+// the lobby.
+TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUpgradeAndReadsItsPriceAsAPrice)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-medals-shop");
+    std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\n";
+    script += "click-text PLAY\nwait-text Level complete within 2400\nwait-frames 30\nclick-text Menu\nwait-text PLAY within 900\nwait-frames 30\n";
+    script += "texts\nsave-frame " + (folder / "first-level.png").string() + "\n";
+    script += "click-text >\nwait-text Target Run\nwait-frames 5\ntexts\nsave-frame " + (folder / "second-level.png").string() + "\n";
+    script += "click-text >\nwait-text Weapon Run\nwait-frames 5\ntexts\n";
+    script += "click-text <\nwait-text Target Run\nwait-frames 5\nclick-text <\nwait-text Timed Run\nwait-frames 5\ntexts\n";
+    script += std::string("click-text ") + LobbyCaptions::kShop + "\nwait-gone " + LobbyCaptions::kPlay + "\nwait-frames 30\ntexts\n";
+    script += "save-frame " + (folder / "shop.png").string() + "\n";
+    script += "click-text >\nwait-text Price: \nwait-frames 30\ntexts\nsave-frame " + (folder / "shop-price.png").string() + "\n";
+    script += std::string("click-text ") + ShopCaptions::kBack + "\nwait-text PLAY within 300\nwait-frames 10\ntexts\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 7000, {"--frame-time", "0.0333"});
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    ASSERT_EQ(7u, ran.texts.size()) << out;
+
+    // The first level's medals name its goals met; the others' none.
+    const std::vector<std::string> medals = Holding(ran.texts[0], " met");
+    EXPECT_FALSE(medals.empty()) << Joined(ran.texts[0]);
+    for (const std::string& medal : medals)
+        EXPECT_TRUE(std::find(std::begin(LobbyCaptions::kMedalWords), std::end(LobbyCaptions::kMedalWords), medal) != std::end(LobbyCaptions::kMedalWords))
+            << medal;
+    EXPECT_TRUE(Listed(ran.texts[1], "Target Run")) << Joined(ran.texts[1]);
+    EXPECT_TRUE(Listed(ran.texts[1], "Locked")) << Joined(ran.texts[1]);
+    EXPECT_TRUE(Holding(ran.texts[1], " met").empty()) << Joined(ran.texts[1]);
+    EXPECT_TRUE(Listed(ran.texts[2], "Weapon Run")) << Joined(ran.texts[2]);
+    EXPECT_TRUE(Holding(ran.texts[2], " met").empty()) << Joined(ran.texts[2]);
+    EXPECT_EQ(medals, Holding(ran.texts[3], " met")) << Joined(ran.texts[3]);
+
+    // The first character's three upgrades, each entry with its title and its own gun before the
+    // stat change they share.
+    const std::vector<ScriptedText>& shop = ran.texts[4];
+    const struct
+    {
+        const char* title;
+        const char* gives;
+    } upgrades[] = {{"Pistol", "A pistol, +1 minimum speed"}, {"Rifle", "A rifle, +1 minimum speed"}, {"Shotgun", "A shotgun, +1 minimum speed"}};
+    for (const auto& upgrade : upgrades)
+    {
+        EXPECT_TRUE(Listed(shop, upgrade.title)) << upgrade.title << " is not in the shop: " << Joined(shop);
+        EXPECT_TRUE(Listed(shop, upgrade.gives)) << upgrade.gives << " is not in the shop: " << Joined(shop);
+    }
+    EXPECT_FALSE(Listed(shop, "+1 minimum speed")) << Joined(shop);
+    EXPECT_TRUE(Listed(shop, ShopCaptions::kBack)) << Joined(shop);
+
+    // The next character's price and the balance, told apart.
+    const std::vector<ScriptedText>& forSale = ran.texts[5];
+    const std::vector<std::string> prices = Holding(forSale, "Price: ");
+    ASSERT_EQ(1u, prices.size()) << Joined(forSale);
+    EXPECT_TRUE(std::regex_match(prices[0], std::regex("Price: [0-9]+ coins"))) << prices[0];
+    const std::vector<std::string> balances = Holding(forSale, "Coins: ");
+    ASSERT_EQ(1u, balances.size()) << Joined(forSale);
+    EXPECT_TRUE(std::regex_match(balances[0], std::regex("Coins: [0-9]+"))) << balances[0];
+    // Back: the lobby again.
+    EXPECT_TRUE(Listed(ran.texts[6], LobbyCaptions::kPlay)) << Joined(ran.texts[6]);
+    EXPECT_FALSE(Listed(ran.texts[6], ShopCaptions::kBack)) << Joined(ran.texts[6]);
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

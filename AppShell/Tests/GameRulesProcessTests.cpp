@@ -298,7 +298,7 @@ quit
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::vector<std::vector<ScriptedText>> later = ScriptedTextListings(second.output);
     ASSERT_EQ(3u, later.size()) << second.output;
-    const ScriptedText* price = FindScriptedText(later[0], "Coins: 1800");
+    const ScriptedText* price = FindScriptedText(later[0], "Price: 1800 coins");
     EXPECT_NE(nullptr, price) << Words(later[0]);
     EXPECT_EQ(1u, Occurrences(second.output, "Shop: bought Heavy")) << second.output;
     EXPECT_EQ(1u, Occurrences(second.output, "AchievementTracker: level granted weapon")) << second.output;

@@ -64,9 +64,11 @@ namespace
     }
 
     // The three medals of a set (a list of three objects) after the record's flags.
+    // A level's medals show its own goals: a level without an open record (never reached, or
+    // locked) has met none, so a level browsed before it leaves none of its medals behind.
     void LobbyShowMedals(managed::ListObject* medals, const LevelUnlock* record)
     {
-        const bool flags[3] = {record->mark1, record->mark2, record->mark3};
+        const bool flags[3] = {record != nullptr && record->mark1, record != nullptr && record->mark2, record != nullptr && record->mark3};
         for (int32_t m = 0; m < 3; ++m)
             SetActive(LobbyObjectAt(medals, m), flags[m]);
     }
@@ -273,6 +275,8 @@ void LobbyScreen_ShowSelectedLevel(LobbyScreen* self)
         LevelDefinition* level = LobbyLevelAt(index);
         bool locked = index > 0;
         const int32_t records = save != nullptr ? ListCount(save->levelUnlocks) : 0;
+        LobbyShowMedals(self->medalIcons, nullptr);
+        LobbyShowMedals(self->medalIconsAlt, nullptr);
         for (int32_t i = 0; i < records; ++i)
         {
             auto* record = static_cast<LevelUnlock*>(ListItem(save->levelUnlocks, i));

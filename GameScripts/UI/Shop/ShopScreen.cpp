@@ -435,7 +435,7 @@ void ShopScreen_ShowCharacter(ShopScreen* self, CharacterDefinition* definition)
     {
         if (ShopLive(display))
             ShopCharacterModel_SetOwned(display, false);
-        ShopSetText(self->priceText, GameNames::kCoinTextPrefix + std::to_string(definition->price));
+        ShopSetText(self->priceText, ShopText::kPricePrefix + std::to_string(definition->price) + ShopText::kPriceSuffix);
         ShopSetActive(self->ownedPanel, false);
         ShopSetActive(self->buyPanel, true);
         ShopSetActive(self->selectButton, false);
@@ -785,7 +785,7 @@ ve::Object* ShopScreen_FindNamedObject(ShopScreen* self, managed::String* name)
 void ShopScreen_Update(ShopScreen* self)
 {
     ve::RequireReceiver(self);
-    if (ve::Input_GetKeyDown(kShopEscapeKey) && !GameFlow::TutorialRunning())
+    if (ve::Input_GetKeyDown(kShopEscapeKey))
         ShopScreen_GoBack(self);
     if (!self->dragging)
         return;
@@ -887,6 +887,9 @@ void ShopScreen_ShowNeighbourModel(ShopScreen* self, int32_t index)
 void ShopScreen_GoBack(ShopScreen* self)
 {
     ve::RequireReceiver(self);
+    // The tutorial leads out of the shop itself: its back button, like Escape, waits until it ends.
+    if (GameFlow::TutorialRunning())
+        return;
     UIScreenStack* stack = UIScreenStack::GetInstance();
     if (ShopLive(stack))
         UIScreenStack_GoBack(stack);

@@ -37,7 +37,10 @@ struct GameServices;
 
 namespace ShopText
 {
-    // The log lines (the shop's fixed texts the player sees are the names table's).
+    // A character's price, which reads as a price beside the balance's "Coins: ": "Price: 1500 coins".
+    inline constexpr const char* kPricePrefix = "Price: ";
+    inline constexpr const char* kPriceSuffix = " coins";
+    // The log lines (the shop's other fixed texts the player sees are the names table's).
     inline constexpr const char* kPendingSelected = "Shop: selected the pending character ";
     inline constexpr const char* kBuildingModels = "Shop: building the character models";
     inline constexpr const char* kModelsBuilt = "Shop: character models built";

@@ -88,9 +88,13 @@ void ShopUpgradeEntry_Setup(ShopUpgradeEntry* self, managed::String*, UpgradeDef
     self->isOwned = owned;
     self->isCharacterOwned = characterOwned;
     self->definition = definition;
+    // The improvements follow the upgrade's own description: stat changes alone read the same
+    // on every entry whose upgrades change the same stat, the description says what each one is.
     managed::String* benefits = ShopUpgradeEntry_BenefitsText(definition);
-    if (GameData::IsEmptyText(benefits) && definition != nullptr)
-        benefits = definition->upgradeC;
+    if (definition != nullptr && !GameData::IsEmptyText(definition->upgradeC))
+        benefits = GameData::IsEmptyText(benefits)
+                       ? definition->upgradeC
+                       : NewText(GameData::TextOf(definition->upgradeC) + ShopUpgradeEntryText::kDescriptionSeparator + GameData::TextOf(benefits));
     EntrySetText(self->benefitsText, benefits);
     EntrySetText(self->drawbacksText, ShopUpgradeEntry_DrawbacksText(definition));
     EntrySetText(self->statusText, definition != nullptr ? definition->upgradeA : nullptr);
@@ -113,7 +117,10 @@ void ShopUpgradeEntry_Refresh(ShopUpgradeEntry* self)
         EntrySetText(self->statusText, self->definition != nullptr ? self->definition->upgradeB : nullptr);
         return;
     }
-    EntryShow(self->statusText, self->isOwned);
+    // The title names the upgrade on every entry, on sale or owned; the price and the buy button
+    // show while it is on sale.
+    EntryShow(self->statusText, true);
+    EntrySetText(self->statusText, self->definition != nullptr ? self->definition->upgradeA : nullptr);
     EntryShowObject(self->buyButton, !self->isOwned);
     EntryShow(self->priceText, !self->isOwned);
 }
@@ -132,7 +139,7 @@ void ShopUpgradeEntry_ToggleExpand(ShopUpgradeEntry* self)
     else
     {
         if (self->definition != nullptr)
-            EntrySetText(self->statusText, self->isOwned ? self->definition->upgradeA : self->definition->upgradeB);
+            EntrySetText(self->statusText, self->isCharacterOwned ? self->definition->upgradeA : self->definition->upgradeB);
         EntryShow(self->benefitsText, true);
         EntryShow(self->drawbacksText, true);
         const bool noDrawbacks = !EntryLive(self->drawbacksText) || GameData::IsEmptyText(ve::UI::Text_get_text(self->drawbacksText));

@@ -26,6 +26,8 @@ class UpgradeDefinition;
 namespace ShopUpgradeEntryText
 {
     inline constexpr const char* kNoIconImage = "ShopUpgradeEntry: no icon image";
+    // Between the upgrade's own description and its stat changes: "A pistol, +1 minimum speed".
+    inline constexpr const char* kDescriptionSeparator = ", ";
 }
 
 class ShopUpgradeEntry : public VeltoEngine::MonoBehaviour

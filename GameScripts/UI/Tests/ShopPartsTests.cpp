@@ -3,7 +3,11 @@
 // engine delta.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/UI/Tests/ShopTestSupport.h"
@@ -78,15 +82,48 @@ TEST_F(ShopPartsTest, AnEntryWithoutImprovementsShowsTheDescription)
     ShopUpgradeEntry_Setup(entry, entry->definition->key, entry->definition, false, true, shop);
     EXPECT_EQ(Std(entry->definition->upgradeC), TextOf(entry->benefitsText));
     EXPECT_EQ("-1 minimum speed", TextOf(entry->drawbacksText));
-    // Owned character, upgrade not owned: buy button and price, no status.
+    // Owned character, upgrade not owned: buy button and price, and the title naming it.
     EXPECT_TRUE(Active(entry->buyButton));
     EXPECT_TRUE(Active(entry->priceText));
-    EXPECT_FALSE(Active(entry->statusText));
+    EXPECT_TRUE(Active(entry->statusText));
+    EXPECT_EQ(Std(entry->definition->upgradeA), TextOf(entry->statusText));
+    // Expanded, it still shows its title: the character is owned, nothing asks to buy it first.
+    ShopUpgradeEntry_ToggleExpand(entry);
+    EXPECT_EQ(Std(entry->definition->upgradeA), TextOf(entry->statusText));
+    ShopUpgradeEntry_ToggleExpand(entry);
+    EXPECT_EQ(Std(entry->definition->upgradeA), TextOf(entry->statusText));
     ShopUpgradeEntry_Setup(entry, entry->definition->key, entry->definition, true, true, shop);
     EXPECT_FALSE(Active(entry->buyButton));
     EXPECT_FALSE(Active(entry->priceText));
     EXPECT_TRUE(Active(entry->statusText));
     EXPECT_EQ(Std(entry->definition->upgradeA), TextOf(entry->statusText));
+}
+
+// Each shipped upgrade's entry names its own upgrade and what it gives: no two titles and no two
+// improvement lines alike, each line the upgrade's description before its stat changes.
+TEST_F(ShopPartsTest, EveryShippedUpgradesEntryNamesItsOwnUpgradeAndEffect)
+{
+    Open(true);
+    ShopUpgradeEntry* entry = Entries()[0];
+    std::vector<std::string> titles, benefits;
+    for (const char* key : GameNames::kUpgradeKeys)
+    {
+        UpgradeDefinition* definition = DataStore_FindUpgradeDefinition(Text(key));
+        ASSERT_NE(nullptr, definition) << key;
+        ShopUpgradeEntry_Setup(entry, definition->key, definition, false, true, shop);
+        const std::string title = TextOf(entry->statusText), benefit = TextOf(entry->benefitsText);
+        EXPECT_TRUE(Active(entry->statusText)) << key;
+        EXPECT_FALSE(title.empty()) << key;
+        const std::string stats = Std(ShopUpgradeEntry_BenefitsText(definition));
+        EXPECT_FALSE(Std(definition->upgradeC).empty()) << key;
+        EXPECT_EQ(stats.empty() ? Std(definition->upgradeC) : Std(definition->upgradeC) + ", " + stats, benefit) << key;
+        for (const std::string& other : titles)
+            EXPECT_NE(other, title) << key;
+        for (const std::string& other : benefits)
+            EXPECT_NE(other, benefit) << key;
+        titles.push_back(title);
+        benefits.push_back(benefit);
+    }
 }
 
 TEST_F(ShopPartsTest, ForACharacterNotOwnedTheEntryShowsTheLockedTextExpandedOrNot)

@@ -62,6 +62,10 @@ TEST_F(ShopScreenTest, AnExactBalanceBuysACharacterButNotAnUpgradeOfThatPrice)
     OpenShop();
     Show(1);
     ASSERT_TRUE(Active(shop->buyPanel));
+    // The price reads as a price, the balance as the balance.
+    EXPECT_EQ("Price: 1500 coins", TextOf(shop->priceText));
+    ShopScreen_UpdateCoinsText(shop);
+    EXPECT_EQ("Coins: 1500", TextOf(shop->coinsText));
     const int savesBefore = Saves();
 
     ShopScreen_BuySelected(shop);

@@ -85,11 +85,12 @@ namespace contentbuilder
         // The item slots' captions, followed by the slot's number (its key).
         inline constexpr const char* kItemSlot = "Item ";
     }
-    // The touch controls: the stick's centre at rest, the floating stick's area (its centre and size)
-    // and the primary, secondary and tertiary buttons (centres and sizes).
+    // The touch controls: the stick's centre at rest (its 180-pixel base clear above the special
+    // gun's shots and their word at the right), the floating stick's area (its centre and size) and
+    // the primary, secondary and tertiary buttons (centres and sizes).
     inline constexpr const char* kHudStickObject = "HudStick";
     inline constexpr const char* kHudFloatingAreaObject = "HudFloatingStickArea";
-    inline constexpr float kHudStickX = 620, kHudStickY = 420;
+    inline constexpr float kHudStickX = 620, kHudStickY = 500;
     inline constexpr float kHudControlsIdleAlpha = 0.3f, kHudControlsActiveAlpha = 0.6f;
     inline constexpr float kHudFloatingAreaX = 562, kHudFloatingAreaY = 480, kHudFloatingAreaWidth = 375, kHudFloatingAreaHeight = 560;
     inline constexpr const char* kHudActionObjects[3] = {"HudFireButton", "HudGunButton", "HudSpecialButton"};

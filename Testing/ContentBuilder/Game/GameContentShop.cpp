@@ -37,8 +37,9 @@ namespace contentbuilder
 
         // The shop's seven stat texts, in the shop's order.
         const char* const kShopStatTexts[7] = {"ShopStat1", "ShopStat2", "ShopStat3", "ShopStat4", "ShopStat5", "ShopStat6", "ShopStat7"};
-        // An upgrade entry's collapsed height.
-        constexpr float kShopEntryCollapsed = 80;
+        // An upgrade entry's collapsed height (its title over its icon, description and price),
+        // and what its drawbacks' line adds below when it is expanded.
+        constexpr float kShopEntryCollapsed = 90, kShopEntryDrawbacks = 36;
         // The part keys of each character's three upgrades in the shipped definitions
         // (GameDefinitions.cpp: an upgrade's part key is its place in the upgrade table).
         const char* const kShopDisplayPartKeys[3][3] = {{"0", "1", "3"}, {"8", "9", "2"}, {"6", "12", "13"}};
@@ -332,6 +333,12 @@ namespace contentbuilder
             select.scripts = {ColouredImage(assets, 1, 0.5f, 0, 1), ToolkitScript(assets, "Button")};
             select.active = false;
             AddCaption(scene, assets, scene.Add(select), ShopCaptions::kSelect, 28, kDarkWords);
+            // Back to the screen before the shop (as Escape goes), between the owned and the buy
+            // panels.
+            GameSceneObject back = UIObject("ShopBackButton", content, kShopOwnedX + kShopPanelWidth + 12, kShopBuyY, kShopBuyX - kShopOwnedX - kShopPanelWidth - 24,
+                                            kShopPanelHeight, true);
+            back.scripts = {ColouredImage(assets, 0.6f, 0.6f, 0.6f, 1), ToolkitScript(assets, "Button")};
+            AddCaption(scene, assets, scene.Add(back), ShopCaptions::kBack, 30, kDarkWords);
             // The carousel's buttons at the drag area's sides.
             GameSceneObject previous = UIObject("ShopPreviousButton", content, kShopDragX - 60, kShopDragY + kShopDragHeight / 2 - 40, 50, 80, true);
             previous.scripts = {ColouredImage(assets, 0.8f, 0.8f, 0.8f, 1), ToolkitScript(assets, "Button")};
@@ -421,19 +428,31 @@ namespace contentbuilder
             entry.uiRect.anchorMin = entry.uiRect.anchorMax = entry.uiRect.pivot = Vector2f(0, 1);
             entry.scripts = {ColouredImage(assets, 0.3f, 0.3f, 0.35f, 1), ToolkitScript(assets, "Button"), GameScriptOf(assets, "ShopUpgradeEntry")};
             const int entryIndex = scene.Add(entry);
-            GameSceneObject icon = UIObject("ShopUpgradeIcon", entryIndex, 5, 5, 60, 60, true);
+            // The entry's parts stand from its top (x, and y down from the top edge), so that an
+            // expanded entry, which grows downwards, keeps them in place and shows its drawbacks'
+            // line below them: the title across the top, the icon on the left, the description
+            // with the stat changes beside the price's button.
+            const auto fromTop = [](GameSceneObject object, float y) {
+                object.uiRect.anchorMin = object.uiRect.anchorMax = object.uiRect.pivot = Vector2f(0, 1);
+                object.uiRect.position = Vector2f(object.uiRect.position.x, -y);
+                return object;
+            };
+            GameSceneObject icon = fromTop(UIObject("ShopUpgradeIcon", entryIndex, 5, 0, 60, 60, true), 15);
             icon.scripts = {ColouredImage(assets, 1, 1, 1, 1)};
             scene.Add(icon);
-            GameSceneObject entryBuy = UIObject("ShopUpgradeBuy", entryIndex, 200, 5, 75, 60, true);
+            GameSceneObject entryBuy = fromTop(UIObject("ShopUpgradeBuy", entryIndex, 200, 0, 75, 50, true), 32);
             entryBuy.scripts = {ColouredImage(assets, 0, 0, 1, 1), ToolkitScript(assets, "Button")};
             const int entryBuyIndex = scene.Add(entryBuy);
-            // The price stretched over its button, centred; the entry's lines in the default size.
-            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 75, 60, 24, ve::TextAnchor::MiddleCenter, white},
-                                       Label{"ShopUpgradeStatus", entryIndex, 70, 40, 125, 35, 14, ve::TextAnchor::UpperLeft, white},
-                                       Label{"ShopUpgradeBenefits", entryIndex, 70, 5, 125, 35, 14, ve::TextAnchor::UpperLeft, white},
-                                       Label{"ShopUpgradeDrawbacks", entryIndex, 70, -35, 125, 35, 14, ve::TextAnchor::UpperLeft, white}})
+            // The price stretched over its button, centred.
+            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 75, 50, 22, ve::TextAnchor::MiddleCenter, white},
+                                       Label{"ShopUpgradeStatus", entryIndex, 70, 4, 205, 24, 16, ve::TextAnchor::UpperLeft, white},
+                                       Label{"ShopUpgradeBenefits", entryIndex, 70, 30, 125, 56, 13, ve::TextAnchor::UpperLeft, white},
+                                       Label{"ShopUpgradeDrawbacks", entryIndex, 70, kShopEntryCollapsed, 205, kShopEntryDrawbacks - 4, 13,
+                                             ve::TextAnchor::UpperLeft, white}})
             {
                 GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);
+                if (label.parent == entryIndex)
+                    text = fromTop(text, label.y);
                 text.scripts = {GameTintedLabelScript(assets, label.size, label.alignment, label.colour)};
                 scene.Add(text);
             }
@@ -492,8 +511,8 @@ namespace contentbuilder
                 *scrollViewport = TransformOf(made, "ShopUpgradeViewport");
                 *horizontal = false;
                 entry->collapsedHeight = kShopEntryCollapsed;
-                entry->expandedHeight = kShopEntryCollapsed + 40;
-                entry->expandedHeightWithDrawbacks = kShopEntryCollapsed + 80;
+                entry->expandedHeight = kShopEntryCollapsed;
+                entry->expandedHeightWithDrawbacks = kShopEntryCollapsed + kShopEntryDrawbacks;
                 entry->iconImage = static_cast<ve::UI::ImageGraphic*>(ScriptOn(made.Named("ShopUpgradeIcon"), "Image"));
                 entry->buyButton = ObjectOf(made, "ShopUpgradeBuy");
                 entry->priceText = text("ShopUpgradePrice");
@@ -503,7 +522,7 @@ namespace contentbuilder
                 return StoreClick(made, "ShopBuyPanel", shop, "BuySelected", error) &&
                        StoreClick(made, "ShopSelectButton", shop, "SelectCharacter", error) &&
                        StoreClick(made, "ShopPreviousButton", shop, "ShowPrevious", error) &&
-                       StoreClick(made, "ShopNextButton", shop, "ShowNext", error) &&
+                       StoreClick(made, "ShopNextButton", shop, "ShowNext", error) && StoreClick(made, "ShopBackButton", shop, "GoBack", error) &&
                        StoreClick(made, "ShopUpgradeEntry", entry, "ToggleExpand", error) && StoreClick(made, "ShopUpgradeBuy", entry, "Buy", error) &&
                        StoreTriggerCalls(ScriptOn(made.Named("ShopDragArea"), "EventTrigger"), shop,
                                          {{kPointerDown, "OnDragStart"}, {kPointerUp, "OnDragEnd"}}, error) &&

@@ -206,11 +206,18 @@ namespace contentbuilder
         json.EndList();
 
         json.BeginList("upgradeDefs");
+        // The shop's title of each upgrade and its description, which names the gun it gives (the
+        // upgrade table's order: single guns and pairs).
+        const char* const upgradeTitles[14] = {"Pistol", "Rifle", "Twin pistols", "Shotgun", "Twin rifles", "Twin shotguns", "Blaster",
+                                               "Twin blasters", "SMG", "Sniper", "Twin SMGs", "Twin snipers", "Laser", "Twin cannons"};
+        const char* const upgradeGuns[14] = {"A pistol", "A rifle", "Two pistols", "A shotgun", "Two rifles", "Two shotguns", "A blaster",
+                                             "Two blasters", "A submachine gun", "A sniper rifle", "Two submachine guns", "Two sniper rifles",
+                                             "A laser", "Two cannons"};
         for (int i = 0; i < 14; ++i)
         {
             // The shop's title, locked text and description.
-            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Text("upgradeA", GameNames::kUpgradeKeys[i]).Text("upgradeB", "Buy the character first");
-            json.Text("upgradeC", "A new gun for the run");
+            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Text("upgradeA", upgradeTitles[i]).Text("upgradeB", "Buy the character first");
+            json.Text("upgradeC", upgradeGuns[i]);
             json.Text("upgradeD", std::to_string(i).c_str());
             json.Int("price", 250 * (i + 1)).Float("upgradeValue", 1.0 + 0.1 * i);
             // Every third upgrade loads a magazine attachment.

@@ -284,6 +284,31 @@ namespace
         EXPECT_FALSE(On(lobby->nextArrow));
     }
 
+    // Each level's medals are its own: browsing from a level with medals to one whose record is
+    // locked or missing shows none of them, and back the first level's again.
+    TEST_F(LobbyTest, BrowsingShowsEachLevelsOwnMedals)
+    {
+        LevelUnlock* timed = Record(GameNames::kTimedLevel, true, true);
+        timed->mark1 = timed->mark2 = true;
+        Record(GameNames::kTargetLevel, false);  // locked, no record for the weapon level
+        MakeLobby();
+        Select(GameNames::kTimedLevel);
+        Show();
+        const auto medalsShown = [&](const char* where, const std::vector<bool>& expected) {
+            for (managed::ListObject* medals : {lobby->medalIcons, lobby->medalIconsAlt})
+                for (int32_t m = 0; m < 3; ++m)
+                    EXPECT_EQ(expected[size_t(m)], On(ListObject(medals, m))) << where << ", medal " << m;
+        };
+        medalsShown("timed", {true, true, false});
+        LobbyScreen_NextLevel(lobby);
+        medalsShown("target, locked", {false, false, false});
+        LobbyScreen_NextLevel(lobby);
+        medalsShown("weapon, no record", {false, false, false});
+        LobbyScreen_PreviousLevel(lobby);
+        LobbyScreen_PreviousLevel(lobby);
+        medalsShown("timed again", {true, true, false});
+    }
+
     TEST_F(LobbyTest, BrowsingPastEitherEndOnlyRefreshesTheArrows)
     {
         MakeLobby();
