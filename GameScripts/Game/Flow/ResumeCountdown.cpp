@@ -35,6 +35,12 @@ namespace
             if (self->digits != nullptr && size_t(step) < self->digits->Length())
                 GameFlow::SetActive(static_cast<ve::GameObject*>(self->digits->Elements<managed::Object*>()[step]), true);
             co_yield ve::NewWaitForSeconds(self->stepDelay);
+            // A pause opened over the countdown holds the run: the pause's own close counts again.
+            if (GameFlow::PauseScreenOpen())
+            {
+                self->HideDigits();
+                co_return;
+            }
             if (step == 2)
             {
                 self->FinishCountdown();

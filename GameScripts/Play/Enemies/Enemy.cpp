@@ -601,7 +601,10 @@ void Enemy_CheckFirstSighting(Enemy* self)
     TimeScaler* clock = TimeScaler::GetInstance();
     const float now = pm::Exists(clock) ? TimeScaler_GetGameTime(clock) : 0.0f;
     SaveData* save = pm::Exists(store) ? store->save : nullptr;
-    if (!entry->value && save != nullptr && now > save->lastDiscoveryTime + ge::kCardInterval)
+    // The game clock starts again with every session while the save keeps the last card's time: a
+    // stored time ahead of the clock is from an earlier session and counts as long past.
+    const bool cardDue = save != nullptr && (now > save->lastDiscoveryTime + ge::kCardInterval || now < save->lastDiscoveryTime);
+    if (!entry->value && cardDue)
     {
         save->lastDiscoveryKey = self->speciesKey;
         DataStore_SetSpeciesValue(self->speciesKey, true);

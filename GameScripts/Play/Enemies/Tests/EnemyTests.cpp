@@ -936,6 +936,9 @@ namespace
         EnemyDefinition* beta = NewEnemyDefinition(Text("beta"));
         beta->speciesKey = Text("beta");
         managed::ListOf<EnemyDefinition*>(store->definitions->enemyDefs).Add(beta);
+        EnemyDefinition* gamma = NewEnemyDefinition(Text("gamma"));  // seen only in a later session
+        gamma->speciesKey = Text("gamma");
+        managed::ListOf<EnemyDefinition*>(store->definitions->enemyDefs).Add(gamma);
         store->save = NewSaveData();
         Clock();
         // A screen stack that is switching drops the card's opening, and counts it here.
@@ -975,6 +978,17 @@ namespace
         }
         EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "beta"));
         EXPECT_EQ(30.5f, store->save->lastDiscoveryTime);
+
+        // A later session: its clock starts again below the saved card's time, which is long past,
+        // so the next new species has its card at once, and its own time is kept.
+        SetGameTime(3.0f);
+        Enemy* later = NewEnemy();
+        later->speciesKey = Text("gamma");
+        Enemy_CheckFirstSighting(later);
+        EXPECT_TRUE(DataStore_GetSpeciesEntry(Text("gamma"))->value);
+        EXPECT_EQ(3, s_Cards);
+        EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "gamma"));
+        EXPECT_EQ(3.0f, store->save->lastDiscoveryTime);
     }
 
     TEST_F(EnemyTest, ThePlayerEnteringTheZoneNotifiesTheDirector)
