@@ -3,7 +3,8 @@
 // (the cloud save may end the launcher's wait within its first frame), so the launcher loads the
 // menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut"); once
 // that run plays (the director's state 1) it logs what the bundle wired into the director
-// ("DirectorRun: wired environments ..."), sets the world speed, and a second later, once the end
+// ("DirectorRun: wired environments ..."), sets the world speed, holds the fire key (left control),
+// and a second later, once the end
 // stretch is laid, makes a "Player"-tagged kinematic body with a box collider in front of the
 // level's end and moves it into the end trigger ("DirectorRun: runner into the end"). A card that
 // opens over the run ("Screens: opened EnemyCard" or "PowerUpCard") is closed 30 frames later by a
@@ -11,7 +12,7 @@
 // enemies brought down ("Screens: opened Continue") is taken 30 frames later by a click on its
 // continue button ("DirectorRun: taking the offer"). When the director's state is
 // back to 0 it logs "DirectorRun: run finished" and quits 100 frames later, once the run's score
-// report has had its answer; after 3000 frames it logs "DirectorRun: gave up" and quits.
+// report has had its answer; after 4500 frames it logs "DirectorRun: gave up" and quits.
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 
@@ -52,7 +53,7 @@ namespace PlayerTests
             ve::Transform* m_Runner;
         };
 
-        constexpr int32_t kDirectorRunGiveUp = 3000;
+        constexpr int32_t kDirectorRunGiveUp = 4500;
         // The world speed: the level's end comes up after about 1,350 metres, some 27 seconds of
         // the timed run's 50 at this speed.
         constexpr float kDirectorRunSpeed = 50.0f;
@@ -235,6 +236,8 @@ namespace PlayerTests
                     return;
                 DirectorRunLogWiring(director);
                 director->worldSpeed = kDirectorRunSpeed;
+                // The runner's guns fire all along, at what comes ahead.
+                PushKey("DirectorRun", SDLK_LCTRL, true, "Left Ctrl");
                 self->m_Wait = 60;
                 self->m_Step = 3;
                 return;

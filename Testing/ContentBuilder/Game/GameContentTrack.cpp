@@ -207,6 +207,8 @@ namespace contentbuilder
                 spawned->scrollWithWorld = true;
                 if (kind == "EffectPickup")
                     static_cast<EffectPickup*>(spawned)->effectKey = managed::StringNew(kTrackEffectPickupKey);
+                else if (kind == "ExtraLifePickup")  // its card is the extra life's, not a power-up's
+                    static_cast<ExtraLifePickup*>(spawned)->effectKey = managed::StringNew(GameNames::kExtraLifeEffectKey);
             };
             root.scripts.push_back(script);
             GameObject* glow = assets.prefabs.at("PickupGlow");

@@ -27,6 +27,7 @@ namespace contentbuilder
             {GameNames::kPowerUpKeys[3], "Sidekick", "A companion joins you for 5 seconds"},
             {GameNames::kPowerUpKeys[4], "Freeze", "The enemies stand still for 5 seconds"},
             {GameNames::kPowerUpKeys[5], "Armor", "Your health does not drain for 5 seconds"},
+            {GameNames::kExtraLifeEffectKey, "Extra life", "One more chance to go on when you fall"},
         };
         static_assert(std::size(GameNames::kEffectKeys) == 2 && std::size(GameNames::kPowerUpKeys) == 6, "one text per effect");
         return texts;
@@ -347,7 +348,7 @@ namespace contentbuilder
         json.EndList();
 
         json.BeginList("effectDefs");
-        // The two effects and the six timed power-ups (5 seconds each): the item card shows the
+        // The two effects, the six timed power-ups (5 seconds each) and the extra life: the item card shows the
         // name as its title and the description below the picture (GameEffectPictureName).
         for (const GameEffectText& effect : GameEffectTexts())
         {

@@ -13,7 +13,7 @@ namespace contentbuilder
         "rewardPicks",   "levelDefs",    "plainEntries",  "itemDefs",     "itemVisuals",       "noticeEntries",
         "effectDefs",    "socialLoginReward", "inviteReward", "shareReward", "dataVersion", "cloudUploadInterval",
         "definitionsCheckInterval", "spareValue"};
-    // An effect's words: its key (the two effects and the six power-ups of GameNames), the name the
+    // An effect's words: its key (the two effects, the six power-ups and the extra life of GameNames), the name the
     // item card shows as its title (and finds its picture by) and its description.
     struct GameEffectText
     {

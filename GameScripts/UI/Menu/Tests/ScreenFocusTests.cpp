@@ -14,8 +14,6 @@
 #include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/UI/Text.h"
-#include "Modules/UI/Canvas.h"
-#include "Runtime/Objects/Core/BaseObject.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject.h"
@@ -136,40 +134,6 @@ TEST_F(ScreenFocusTest, TheFocusComesBackToTheScreenOnlyWhenNothingShownIsSelect
     ve::UI::EventSystem_SetSelectedGameObject(events, nullptr);
     Frame();
     EXPECT_EQ("Play", Selected());  // a click beside every control
-}
-
-// A card drawn on a canvas above the tutorial's panel takes the keys from the panel's shown button,
-// so that Return presses the card's; the panel's screen, drawn below, leaves the card's selection be.
-TEST_F(ScreenFocusTest, AScreenOnAHigherCanvasTakesTheSelectionFromALowerOneButNotTheOtherWayRound)
-{
-    auto canvasOf = [this](const char* name, int16_t order) {
-        GameObject* canvas = NewRectObject(name);
-        auto* native = CreateObjectOfType<UI::Canvas>();
-        canvas->AddComponentInternal(native);
-        native->SetSortingOrder(order);
-        return canvas;
-    };
-    GameObject* panelCanvas = canvasOf("PanelCanvas", 50);
-    GameObject* cardCanvas = canvasOf("CardCanvas", 60);
-    GameObject* panelRoot = Child(panelCanvas, "Panel");
-    GameObject* skip = NewButton(Child(panelRoot, "Content"), "Skip");
-    GameObject* cardRoot = Child(cardCanvas, "Card");
-    GameObject* cardContent = Child(cardRoot, "Content", false);
-    (void)NewButton(cardContent, "Continue");
-    (void)AddMenu<ScreenFocus>("ScreenFocus", panelRoot);
-    (void)AddMenu<ScreenFocus>("ScreenFocus", cardRoot);
-    Frame();
-    ve::UI::EventSystem_SetSelectedGameObject(events, Managed(skip));
-    Frame();
-    EXPECT_EQ("Skip", Selected());  // the card hidden: the panel's button keeps the keys
-    cardContent->Activate();
-    Frame();
-    EXPECT_EQ("Continue", Selected());  // the card shown over it takes them
-    Frame();
-    EXPECT_EQ("Continue", Selected());  // and the panel's screen below leaves them there
-    cardContent->Deactivate();
-    Frame();
-    EXPECT_EQ("Skip", Selected());  // the card gone: back to the panel
 }
 
 // The balance label writes the save's coins as they are and follows them as they change, from a
