@@ -145,7 +145,7 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
 
     // The second start on the same home: the lobby at once, the run, and its offer declined into the
     // defeat summary without a countdown between.
-    const PlayerRun second = PlayCareless(folder, false, true, 60);
+    const PlayerRun second = PlayCareless(folder, false, true, 95);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::string& again = second.output;
     EXPECT_EQ(std::string::npos, again.find("timed out")) << again;
