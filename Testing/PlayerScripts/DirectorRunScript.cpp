@@ -4,7 +4,7 @@
 // menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut"); once
 // that run plays (the director's state 1) it logs what the bundle wired into the director
 // ("DirectorRun: wired environments ..."), sets the world speed, holds the fire key (left control),
-// and a second later, once the end
+// steers out of the centre lane (the left arrow for 12 frames), and a second later, once the end
 // stretch is laid, makes a "Player"-tagged kinematic body with a box collider in front of the
 // level's end and moves it into the end trigger ("DirectorRun: runner into the end"). A card that
 // opens over the run ("Screens: opened EnemyCard" or "PowerUpCard") is closed 30 frames later by a
@@ -236,13 +236,17 @@ namespace PlayerTests
                     return;
                 DirectorRunLogWiring(director);
                 director->worldSpeed = kDirectorRunSpeed;
-                // The runner's guns fire all along, at what comes ahead.
+                // The runner's guns fire all along, at what comes ahead, and it steers out of the
+                // centre lane, where the turrets stand (the left arrow held for 12 frames).
                 PushKey("DirectorRun", SDLK_LCTRL, true, "Left Ctrl");
+                PushKey("DirectorRun", SDLK_LEFT, true, "Left");
                 self->m_Wait = 60;
                 self->m_Step = 3;
                 return;
             case 3:
             {
+                if (self->m_Wait == 48)
+                    PushKey("DirectorRun", SDLK_LEFT, false, "Left");
                 if (self->m_Wait > 0 && --self->m_Wait > 0)
                     return;
                 // The end stretch is laid once the run's difficulty is high enough.

@@ -2,7 +2,8 @@
 // object across loads and plays two runs of the player on one home.
 // The first (no tutorial-done flag stored): it waits for "Tutorial" and for its director's run to
 // play (the intro ran), then clicks the tutorial's skip button with pushed mouse events; in "Menu" it
-// takes the first shortcut; once "TimedRun" plays it holds the fire key (left control) and moves a
+// takes the first shortcut; once "TimedRun" plays it holds the fire key (left control), steers out
+// of the centre lane (the left arrow for 12 frames) and moves a
 // "Player"-tagged kinematic body into the level's end. While the run plays, a card over it (its
 // "EnemyCardClose" or "PowerUpCardClose" button shown) and the continue offer of a runner the
 // enemies brought down ("ContinueAccept") are answered 20 frames after they show by a click on that
@@ -47,6 +48,7 @@ namespace PlayerTests
             bool m_SecondRun;
             bool m_Firing;
             int32_t m_Answer;  // frames a card or the continue offer has shown; its click's frame after
+            int32_t m_Steer;   // frames the left arrow stays held
             ve::Transform* m_Runner;
         };
 
@@ -200,9 +202,15 @@ namespace PlayerTests
                 director->worldSpeed = kTutorialRunSpeed;
                 if (!self->m_Firing)
                 {
+                    // The guns fire all along, and the runner steers out of the centre lane, where
+                    // the turrets stand (the left arrow held for 12 frames).
                     PushKey("TutorialRun", SDLK_LCTRL, true, "Left Ctrl");
+                    PushKey("TutorialRun", SDLK_LEFT, true, "Left");
                     self->m_Firing = true;
+                    self->m_Steer = 12;
                 }
+                if (self->m_Steer > 0 && --self->m_Steer == 0)
+                    PushKey("TutorialRun", SDLK_LEFT, false, "Left");
                 if (ve::GameObject* end = ve::GameObject_Find(managed::StringNew("LevelEnd")); ve::Object_op_Implicit(end))
                 {
                     self->m_Runner = TrMakeRunner(ve::Transform_get_position(ve::GameObject_get_transform(end)));
@@ -297,6 +305,7 @@ namespace PlayerTests
         script.Field("m_SecondRun", &TutorialRun::m_SecondRun, kState);
         script.Field("m_Firing", &TutorialRun::m_Firing, kState);
         script.Field("m_Answer", &TutorialRun::m_Answer, kState);
+        script.Field("m_Steer", &TutorialRun::m_Steer, kState);
         script.Field("m_Runner", &TutorialRun::m_Runner, kState);
         script.InstanceMethod<&TrAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&TrUpdate>("Update", kMethodPrivate);
