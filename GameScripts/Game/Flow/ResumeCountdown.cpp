@@ -35,10 +35,12 @@ namespace
             if (self->digits != nullptr && size_t(step) < self->digits->Length())
                 GameFlow::SetActive(static_cast<ve::GameObject*>(self->digits->Elements<managed::Object*>()[step]), true);
             co_yield ve::NewWaitForSeconds(self->stepDelay);
-            // A pause opened over the countdown holds the run: the pause's own close counts again.
+            // A pause opened over the countdown holds the run: the countdown's screen closes, so
+            // that the pause's own close opens it afresh and its show counts again.
             if (GameFlow::PauseScreenOpen())
             {
                 self->HideDigits();
+                (void)GameFlow::CloseScreen(GameNames::kCountdownScreen);
                 co_return;
             }
             if (step == 2)

@@ -73,7 +73,8 @@ namespace
     }
 
     // A pause opened while the countdown counts holds the run: the countdown stops with its pictures
-    // hidden, the game clock stays stopped and the pause screen stays open.
+    // hidden and its screen closed (so that the pause's close opens it afresh and it counts again),
+    // the game clock stays stopped and the pause screen stays open.
     TEST_F(FlowComponentTest, APauseOpenedDuringTheCountdownStopsItWithoutResumingTheRun)
     {
         InstallScreenStack();
@@ -88,7 +89,7 @@ namespace
         StepFor(3.0f);
         EXPECT_EQ(0.0f, GameScale());
         EXPECT_EQ(0, Count(Flow().closed, GameNames::kPauseScreen));
-        EXPECT_EQ(0, Count(Flow().closed, GameNames::kCountdownScreen));
+        EXPECT_EQ(1, Count(Flow().closed, GameNames::kCountdownScreen));
         EXPECT_EQ(1, Count(Flow().opened, GameNames::kHudScreen));  // at the start only
         for (int i = 0; i < 3; ++i)
             EXPECT_FALSE(ve::GameObject_get_activeSelf(Digit(countdown, i))) << i;
