@@ -22,8 +22,8 @@
 //   - The lobby again ("GameOver: back in the lobby"): "RunInput: lobby again", and 30 frames later
 //     it quits.
 //   - A card over the run ("Screens: opened EnemyCard" or "Screens: opened PowerUpCard"), in any
-//     hands: 30 frames later a click on its continue button; once the HUD shows again the hands go
-//     on from the frame they stood at (held keys stay held).
+//     hands: 30 frames later a click on its continue button; once the countdown has resumed the run
+//     ("ResumeCountdown: resumed") the hands go on from the frame they stood at (held keys stay held).
 // VELTO_RUN_INPUT_HANDS in the environment plays one short stretch of the run instead, then quits
 // ("RunInput: done"), frames counted from the run's start:
 //   - "keys" (the keyboard scheme): the left arrow held from frame 10 to 160 and the right arrow from
@@ -111,7 +111,7 @@ namespace PlayerTests
         struct Heard
         {
             bool tutorial = false, lobby = false, begun = false, ended = false, levelEnd = false, lobbyAgain = false, kill = false, pickup = false;
-            bool offered = false, hud = false, card = false;
+            bool offered = false, hud = false, card = false, resumed = false;
         };
         Heard g_Heard;
         managed::Class* g_Class = nullptr;
@@ -151,6 +151,8 @@ namespace PlayerTests
                 g_Heard.offered = true;
             if (StartsWith(plain, "Screens: opened Hud"))
                 g_Heard.hud = true;
+            if (StartsWith(plain, "ResumeCountdown: resumed"))
+                g_Heard.resumed = true;
             if (StartsWith(plain, "Screens: opened EnemyCard") || StartsWith(plain, "Screens: opened PowerUpCard"))
                 g_Heard.card = true;
             if (StartsWith(plain, "GameOver: back in the lobby"))
@@ -427,10 +429,12 @@ namespace PlayerTests
                     else if (since == 31)
                     {
                         Mouse(MouseEvent::Release, kCardButtonX, kCardButtonY);
-                        g_Heard.hud = false;
+                        g_Heard.resumed = false;
                     }
-                    else if (since > 31 && g_Heard.hud)
+                    else if (since > 31 && g_Heard.resumed)
                     {
+                        // The run's frames count again once the countdown has let the clock go: the
+                        // HUD shows from its start, while the clock still stands.
                         Next(self, kRunning);
                         self->m_Since = self->m_Resume + 1;
                     }

@@ -107,6 +107,9 @@ void ResumeCountdown::FinishCountdown()
     }
     else if (choice == GameNames::kAfterCountdownPlay)
     {
+        // The countdown's screen closes here too: a screen still shown ignores its next opening, so
+        // the countdown after a later card or pause would never start and the run stay stopped.
+        (void)GameFlow::CloseScreen(GameNames::kCountdownScreen);
         if (GameDirector* director = GameDirector_Find())
             director->StartGame();
     }

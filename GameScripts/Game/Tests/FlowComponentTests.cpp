@@ -117,6 +117,9 @@ namespace
         EXPECT_EQ(1.0f, GameScale());
         EXPECT_EQ(1, ve::PlayerPrefs_GetInt(director->runStartedKey, 0));
         EXPECT_EQ(1, Count(Flow().closed, GameNames::kLoadingScreen));
+        // Closed as the resume choice closes it, so that a card's or a pause's countdown later in
+        // the run opens it afresh.
+        EXPECT_EQ(1, Count(Flow().closed, GameNames::kCountdownScreen));
     }
 
     TEST_F(FlowComponentTest, WithoutAChoiceTheCountdownWarnsTwiceChangesNothingAndClosesTheLoadingScreen)

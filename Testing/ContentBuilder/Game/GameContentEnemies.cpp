@@ -435,17 +435,17 @@ namespace contentbuilder
             {3, 4.0, 15, 1, 2, 1, 1, "Bobs on the track, its arm swinging", "Harmless, but in the way"},
             {3, 12.0, 20, 2, 3, 1, 1, "Rolls along a winding route", "Harmless, but in the way"},
             {2, 14.0, 20, 2, 3, 1, 1, "Flies a route across the track", "Quick and frail"},
-            {10, 4.0, 30, 2, 4, 12, 70, "A turret that turns to spit bolts", "Aims at you: step out of its line"},
-            {16, 4.0, 40, 3, 5, 15, 50, "Heavy, with a gun on its back", "Aims at you: step out of its line"},
+            {10, 4.0, 30, 2, 4, 6, 70, "A turret that turns to spit bolts", "Aims at you: step out of its line"},
+            {16, 4.0, 40, 3, 5, 8, 50, "Heavy, with a gun on its back", "Aims at you: step out of its line"},
             {6, 4.0, 35, 3, 4, 1, 1, "Hides behind a swinging shield", "Shoot past its shield"},
             {4, 12.0, 45, 3, 5, 1, 1, "Dives at you from its route", "Dodge its dive"},
-            {12, 4.0, 50, 4, 6, 10, 110, "Sweeps its fire across the track", "Its sweep leaves gaps: find them"},
+            {12, 4.0, 50, 4, 6, 5, 110, "Sweeps its fire across the track", "Its sweep leaves gaps: find them"},
             {5, 14.0, 40, 3, 5, 1, 1, "Charges at you from its route", "Dodge its charge"},
-            {5, 12.0, 55, 4, 6, 12, 60, "Flies a route and shoots from it", "Aims at you as it flies"},
+            {5, 12.0, 55, 4, 6, 6, 60, "Flies a route and shoots from it", "Aims at you as it flies"},
             {3, 16.0, 30, 2, 4, 1, 1, "A swarm flying a route", "Quick and frail"},
-            {20, 4.0, 70, 5, 8, 12, 110, "A stone giant sweeping its fire", "Its sweep leaves gaps: find them"},
+            {20, 4.0, 70, 5, 8, 6, 110, "A stone giant sweeping its fire", "Its sweep leaves gaps: find them"},
             {6, 16.0, 60, 4, 7, 1, 1, "Drifts in and dives at you", "Dodge its dive"},
-            {30, 4.0, 100, 8, 12, 20, 80, "The toughest turret of all", "Aims at you: keep moving"},
+            {30, 4.0, 100, 8, 12, 10, 80, "The toughest turret of all", "Aims at you: keep moving"},
         };
     }
 
