@@ -129,6 +129,9 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     const std::vector<ScriptedText>* enemyCard = ListingWith(listings, species[1].str());
     ASSERT_NE(nullptr, enemyCard) << out;
     EXPECT_NE(nullptr, FindScriptedText(*enemyCard, "Continue")) << out;
+    // Its three bars are named.
+    for (const char* figure : {"Health", "Speed", "Damage"})
+        EXPECT_NE(nullptr, FindScriptedText(*enemyCard, figure)) << figure;
     const size_t back = out.find("Screens: opened Countdown", card);
     ASSERT_NE(std::string::npos, back) << out;
     EXPECT_NE(std::string::npos, out.find("Screens: opened Hud", back)) << out;

@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 
 namespace
@@ -86,33 +87,6 @@ namespace
                                     " --input-script '" + script.string() + "'";
         return RunShellCommand(command);
     }
-
-    // The cards' button (375, 215 of the 750 x 1334 layout from the bottom left) from the top left:
-    // clear of the HUD's controls and of the level-end screen's buttons.
-    constexpr const char* kCardButtonPoint = "0.5 0.825";
-
-    // The continue offer's accept button (220, 560 of the layout from the bottom left), from the top
-    // left: inside a card's panel where the card has nothing to press, and above the level-end
-    // screen's buttons.
-    constexpr const char* kContinueAcceptPoint = "0.2933 0.5802";
-
-    // Careful hands over a stretch of the run, `rounds` times: the cards' button clicked, the
-    // continue offer's accept button clicked (a runner shot down once takes the offer and runs on),
-    // then a weave of 6 frames to one side and 8 frames straight on, the side changing each round,
-    // which keeps the runner out of the aiming turrets' line (the fire key held and the lane left
-    // before, by the caller).
-    std::string CarefulRounds(int rounds)
-    {
-        std::string steps;
-        for (int i = 0; i < rounds; ++i)
-            steps += std::string("click ") + kCardButtonPoint + "\nclick " + kContinueAcceptPoint + "\nhold " + (i % 2 == 0 ? "Right" : "Left") +
-                     " 6\nwait-frames 8\n";
-        return steps;
-    }
-    // The start of a careful run: the fire key down, half a second to the left lane.
-    constexpr const char* kCarefulStart = "key-down Left Ctrl\nhold Left 12\n";
-    // The rounds that see a careful run through to its level end (the cards hold it a while).
-    constexpr int kCarefulRunRounds = 140;
 
     // From a fresh home's first start: the tutorial skipped, the lobby's play button, the run begun.
     constexpr const char* kIntoTheTimedRun = R"(# The tutorial's skip leads to the lobby, whose play button starts the timed run.

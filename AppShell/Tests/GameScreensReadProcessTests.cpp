@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 
 namespace
@@ -304,7 +305,7 @@ TEST(GameScreensReadProcessTest, ThePicturesScriptWritesTheFirstStartsFrameAndTh
     std::filesystem::remove_all(folder);
 }
 
-// The first level played to its end after the tutorial's skip, then back in the lobby and into the
+// The first level played to its end by careful hands after the tutorial's skip, then back in the lobby and into the
 // shop: the level's end reads its clock as seconds with one decimal; the lobby after the run shows
 // nothing of the run or of its end, says in words which goals the level's medals stand for, and no
 // two of its texts overlap, before the run as after it; in the shop the lobby's stage figure has
@@ -318,8 +319,8 @@ TEST(GameScreensReadProcessTest, AfterALevelsEndTheLobbyShowsNothingOfTheRunAndI
     const char* const screens[] = {"lobby", "level-end", "lobby-after", "shop", "lobby-again", "setup", "daily"};
     const auto frame = [&folder](const char* name) { return "save-frame " + (folder / (std::string(name) + ".png")).string() + "\n"; };
     script += frame(screens[0]) +
-              "click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n"
-              "wait-text Level complete within 2400\nwait-frames 30\ntexts\n" +
+              "click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n" + kCarefulStart + CarefulRounds(kCarefulRunRounds) +
+              "key-up Left Ctrl\nwait-text Level complete within 2400\nwait-frames 30\ntexts\n" +
               frame(screens[1]) + "click-text Menu\nwait-text PLAY within 900\nwait-frames 30\ntexts\n" + frame(screens[2]) +
               "click-text Shop\nwait-log Screens: opened Shop within 300\nwait-frames 30\n" + frame(screens[3]) +
               "key Escape\nwait-text PLAY within 300\nwait-frames 30\n" + frame(screens[4]) +

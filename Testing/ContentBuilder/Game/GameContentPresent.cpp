@@ -230,9 +230,14 @@ namespace contentbuilder
             PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardPictureTint);
             PresentText(scene, assets, panel, "EnemyCardText", 300, 520, 500, 60);
             PresentText(scene, assets, panel, "EnemyCardDetail", 300, 590, 500, 60);
-            PresentImage(scene, assets, panel, "EnemyCardBarA", 300, 660, 400, 16, kCardBarColour, true, true);
-            PresentImage(scene, assets, panel, "EnemyCardBarB", 300, 700, 400, 16, kCardBarColour, true, true);
-            PresentImage(scene, assets, panel, "EnemyCardBarC", 300, 740, 400, 16, kCardBarColour, true, true);
+            // The species' three figures as bars, each named on its left: its health, its speed and
+            // its bolts' damage (the definition's card bars).
+            PresentWords(scene, assets, panel, "EnemyCardWordA", 110, 660, 160, 36, "Health");
+            PresentWords(scene, assets, panel, "EnemyCardWordB", 110, 700, 160, 36, "Speed");
+            PresentWords(scene, assets, panel, "EnemyCardWordC", 110, 740, 160, 36, "Damage");
+            PresentImage(scene, assets, panel, "EnemyCardBarA", 360, 660, 320, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarB", 360, 700, 320, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarC", 360, 740, 320, 16, kCardBarColour, true, true);
             PresentAddCardButton(scene, assets, content, panel, "EnemyCardClose", "EnemyCard");
         }
 
