@@ -1,6 +1,8 @@
 // The real player, headless, with the game's log on and the director's driver (--driver
 // DirectorRun): the driver sets the tutorial-done preference, takes the menu's first shortcut to
-// "TimedRun" and moves a "Player"-tagged kinematic body into the level's end trigger. The log shows
+// "TimedRun", closes the cards that open over the run with their continue button, takes the
+// continue offer of a runner shot down by a click on its continue button and moves a
+// "Player"-tagged kinematic body into the level's end trigger. The log shows
 // the director's milestones, the intro, the run start, the level end and the saved results; the
 // stored progress counts one game with its distance.
 #include <gtest/gtest.h>
@@ -42,7 +44,7 @@ TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStor
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--frames", "2000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--frames", "5000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameLog::kSwitchVariable);
 
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -55,6 +57,10 @@ TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStor
     EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: wired environments EnvironmentA EnvironmentB, materials WorldA WorldB, multiplier 1.20, "
                                           "difficulty 0.50"))
         << run.output;
+    // The standing runner is in the enemies' fire: each continue offer it gets is taken by a click
+    // on its button, and the run never ends in a defeat before the level's end.
+    EXPECT_EQ(Occurrences(run.output, "Screens: opened Continue"), Occurrences(run.output, "Continue: taken")) << run.output;
+    EXPECT_EQ(0u, Occurrences(run.output, "Screens: opened Defeat")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: runner into the end")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "TimedRunDirector: CompleteRun")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: FinishGame done")) << run.output;

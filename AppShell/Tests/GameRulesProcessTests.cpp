@@ -6,8 +6,11 @@
 //     figures (run time, distance, health, logged when the pause froze the run and when the
 //     countdown resumed it) are what they were, nothing ended the run meanwhile; "Resume" counts it
 //     back in and it goes on.
-//   - The level's end: the run left to itself reaches the end of the timed level, and the level-end
-//     screen reads "Level complete" with the first goal's badge, its name and its reward.
+//   - The level's end: a careful runner reaches the end of the timed level, and the level-end
+//     screen reads "Level complete" with the first goal's badge, its name and its reward. Careful
+//     hands (CarefulRounds) hold the fire key, steer out of the centre lane, where the turrets
+//     stand, and click the cards' "Continue" button below their panel twice a second, which closes
+//     a card that introduces an enemy or a power-up and touches nothing where no card shows.
 //   - The other levels: the target run is locked in a new save and says why; three timed runs of
 //     400 m or more (the "Run {0} metres" achievement's three levels) unlock it; it is then played to
 //     its end. The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
@@ -23,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 
 namespace
@@ -99,8 +103,7 @@ TEST(GameRulesProcessTest, PauseFreezesTheRunAndTheLevelsEndOpensTheLevelEndScre
 {
     const std::filesystem::path folder = FreshTestFolder("game-rules-pause");
     const std::string frame = (folder / "level-end.png").string();
-    const PlayerRun run = PlayScript(folder, "pause", std::string(kIntoTheTimedRun) + R"(# Two seconds into the run, P: the pause, three seconds of it.
-wait-frames 60
+    const PlayerRun run = PlayScript(folder, "pause", std::string(kIntoTheTimedRun) + kCarefulStart + CarefulRounds(16) + R"(# Some seconds into the run, P: the pause, three seconds of it.
 key P
 wait-text Paused
 wait-frames 2
@@ -111,14 +114,15 @@ click-text Resume
 wait-log ResumeCountdown: resumed
 wait-frames 30
 texts
-# The run left to itself reaches the level's end.
+# The careful runner reaches the level's end.
+)" + CarefulRounds(kCarefulRunRounds) + R"(key-up Left Ctrl
 wait-text Level complete within 2400
 wait-frames 20
 texts
 save-frame )" + frame + R"(
 quit
 )",
-                                     6000);
+                                     9000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -185,7 +189,7 @@ quit
 
 // The two levels that open by playing, from a fresh home over two starts. The first start: the
 // target and weapon runs say they are locked and why, and the target run's PLAY starts nothing;
-// three timed runs of the whole level (each about 25 s of play, "Again" from the level end) raise
+// three timed runs of the whole level (each about 45 s of careful play, "Again" from the level end) raise
 // the distance achievement to its third level, which opens the target run, played to its end. The
 // second start, on the save the first wrote: the coins those runs earned buy the Heavy in the shop,
 // which opens the weapon run, played to its end with the guns firing.
@@ -194,8 +198,8 @@ TEST(GameRulesProcessTest, TheTargetAndWeaponRunsOpenByPlayingAndArePlayedToThei
     const std::filesystem::path folder = FreshTestFolder("game-rules-levels");
     std::string timedRuns;
     for (int run = 0; run < 3; ++run)
-        timedRuns += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") +
-                     "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\nwait-text Level complete within 2400\nwait-frames 30\n";
+        timedRuns += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") + "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\n" +
+                     kCarefulStart + CarefulRounds(kCarefulRunRounds) + "key-up Left Ctrl\nwait-text Level complete within 2400\nwait-frames 30\n";
     const PlayerRun first = PlayScript(folder, "first", std::string(R"(wait-text Skip
 click-text Skip
 wait-text PLAY
@@ -227,12 +231,13 @@ texts
 click-text PLAY
 wait-log TargetRunDirector: scene prepared
 wait-text Pause
+)" + kCarefulStart + CarefulRounds(kCarefulRunRounds) + R"(key-up Left Ctrl
 wait-gone Pause within 3000
 wait-frames 30
 texts
 quit
 )",
-                                       12000);
+                                       20000);
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);
     ASSERT_EQ(5u, seen.size()) << first.output;
@@ -260,7 +265,7 @@ quit
     EXPECT_EQ(std::string::npos, first.output.find("Exception")) << first.output;
 
     // The second start, on the save the first wrote.
-    const PlayerRun second = PlayScript(folder, "second", R"(wait-text PLAY
+    const PlayerRun second = PlayScript(folder, "second", std::string(R"(wait-text PLAY
 wait-frames 30
 click-text Shop
 wait-text Buy
@@ -287,14 +292,13 @@ texts
 click-text PLAY
 wait-log WeaponRunDirector: scene prepared
 wait-text Pause
-key-down Left Ctrl
-wait-gone Pause within 3000
+)" + std::string(kCarefulStart) + CarefulRounds(kCarefulRunRounds) + R"(wait-gone Pause within 3000
 key-up Left Ctrl
 wait-frames 30
 texts
 quit
-)",
-                                        6000);
+)"),
+                                        9000);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::vector<std::vector<ScriptedText>> later = ScriptedTextListings(second.output);
     ASSERT_EQ(3u, later.size()) << second.output;

@@ -27,18 +27,20 @@ namespace
     constexpr int kSavedFrame = 209;
     // A frame while the lobby shows (it shows 90 frames before the driver clicks its play button).
     constexpr int kLobbyFrame = 80;
-    // A frame while the pause screen shows (P in the run's keys stretch, 200 frames before it ends).
-    constexpr int kPauseFrame = 820;
+    // Frames while the pause screen shows (P in the run's keys stretch, 200 frames before it ends;
+    // a card over the run holds the stretch a while): the test reads the first that shows its panel.
+    constexpr int kPauseFrames[] = {820, 860, 900, 940, 980};
     // Frames around the first level's summary after the tutorial played to its end (it shows for
     // the 200 frames before the driver clicks its menu button): the test reads the first of them
     // that shows its panel. The level ends when the runner falls, which the pick-ups the run happens
     // to offer (the game's seed is the clock's) bring sooner or later, or at its clock's end: frames
-    // 100 apart over that whole stretch, so that the summary's 200 frames are in one of them.
-    constexpr int kSummaryFrames[] = {2850, 2950, 3050, 3150, 3250, 3350, 3450, 3550, 3650, 3750, 3850, 3950,
-                                      4050, 4150, 4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050};
+    // 100 apart over that whole stretch (its enemies bring it sooner, the cards that open over the
+    // run hold it a while), so that the summary's 200 frames are in one of them.
+    constexpr int kSummaryFrames[] = {2050, 2150, 2250, 2350, 2450, 2550, 2650, 2750, 2850, 2950, 3050, 3150, 3250, 3350, 3450,
+                                      3550, 3650, 3750, 3850, 3950, 4050, 4150, 4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050};
     // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
     // from about frame 1900, the runner falls near 2800).
-    constexpr int kLevelFrame = 2300;
+    constexpr int kLevelFrames[] = {1950, 2050, 2150, 2300};
     // The first character's picture on the shop's display badge: its body's blue (the generated
     // pictures' fourth colour, Testing/ContentBuilder/Game/GameContentUI.cpp).
     constexpr int kBadgeBlue[3] = {60, 170, 240};
@@ -155,8 +157,8 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     std::string saves;
     for (int frame : kSummaryFrames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("summary" + std::to_string(frame) + ".png")).string() + "'";
-    const std::string levelPicture = (folder / "level.png").string();
-    saves += " --save-frame " + std::to_string(kLevelFrame) + " '" + levelPicture + "'";
+    for (int frame : kLevelFrames)
+        saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("level" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 12000" + saves);
@@ -248,10 +250,22 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
 
     // The first level's run, its HUD up: nothing of the shop the tutorial went through stands in the
     // level (the display model it left on the shop's stage carried the character's badge there).
+    // (The first of the saved frames with the HUD up: a card or the runner's fall may hold it.)
     SavedFrame levelFrame;
-    ASSERT_TRUE(ReadSavedPNG(levelPicture, levelFrame.width, levelFrame.height, levelFrame.pixels)) << out;
+    bool levelShown = false;
+    for (int saved : kLevelFrames)
+    {
+        SavedFrame candidate;
+        if (ReadSavedPNG((folder / ("level" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels) &&
+            CaptionTexels(candidate, kMenuX, kMenuY, kMenuWidth, kMenuHeight) >= 20u)
+        {
+            levelFrame = std::move(candidate);
+            levelShown = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(levelShown) << "the level's HUD is not up in a saved frame";
     const float levelScale = std::sqrt(float(levelFrame.width) / kReferenceWidth * float(levelFrame.height) / kReferenceHeight);
-    ASSERT_GE(CaptionTexels(levelFrame, kMenuX, kMenuY, kMenuWidth, kMenuHeight), 20u) << "the level's HUD is not up in the saved frame";
     // Below the HUD's bars, above its item buttons.
     const ColourTexels badge = FindColourTexels(levelFrame, 0, int(250 * levelScale), levelFrame.width, int(1050 * levelScale), {kBadgeBlue});
     EXPECT_LT(badge.count, 50u) << "a character's badge stands in the level at (" << badge.left << ", " << badge.bottom << ")";
@@ -294,10 +308,12 @@ TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringSt
 TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButtons)
 {
     const std::filesystem::path folder = FreshTestFolder("game-pause");
-    const std::string picture = (folder / "pause.png").string();
+    std::string pauseSaves;
+    for (int saved : kPauseFrames)
+        pauseSaves += " --save-frame " + std::to_string(saved) + " '" + (folder / ("pause" + std::to_string(saved) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=keys env -u VELTO_GAME_CONTROLS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-                                          "' --frames 4000 --save-frame " + std::to_string(kPauseFrame) + " '" + picture + "'");
+                                          "' --frames 4000" + pauseSaves);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     const size_t pressed = out.find("RunInput: p down");
@@ -306,14 +322,26 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
     ASSERT_NE(std::string::npos, opened) << out;
     ASSERT_NE(std::string::npos, out.find("RunInput: done", opened)) << out;
 
-    SavedFrame frame;
-    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
     namespace cb = contentbuilder;
-    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
     // The panel's colour beside its buttons: the frame is the pause screen's.
-    EXPECT_LE(SavedFrameDeviation(frame, int((cb::kPausePanelX - cb::kPausePanelWidth / 2 + 20) * scale), int(cb::kPausePanelY * scale),
-                                  cb::kContinuePanelColour),
-              3);
+    SavedFrame frame;
+    float scale = 1;
+    bool shown = false;
+    for (int saved : kPauseFrames)
+    {
+        SavedFrame candidate;
+        if (!ReadSavedPNG((folder / ("pause" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels))
+            continue;
+        scale = std::sqrt(float(candidate.width) / kReferenceWidth * float(candidate.height) / kReferenceHeight);
+        if (SavedFrameDeviation(candidate, int((cb::kPausePanelX - cb::kPausePanelWidth / 2 + 20) * scale), int(cb::kPausePanelY * scale),
+                                cb::kContinuePanelColour) <= 3)
+        {
+            frame = std::move(candidate);
+            shown = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(shown) << "no saved frame shows the pause screen's panel\n" << out;
     EXPECT_GE(CaptionTexels(frame, cb::kPauseResumeX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "resume";
     EXPECT_GE(CaptionTexels(frame, cb::kPauseMenuX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "menu";
     std::filesystem::remove_all(folder);

@@ -4,7 +4,8 @@
 // the tutorial played by hand through its lobby steps shows the bought upgrade's details in words,
 // keeps its balance to the shop and ends on the run's setup with its buttons and one skip button;
 // the mouse scheme steers the runner far with a small move; a swipe of a tenth of a second on the
-// touch screen flips the runner; scripts/pictures.sh writes today's first frame and lobby.
+// touch screen flips the runner; scripts/pictures.sh writes today's first frame and lobby; the
+// tutorial's run opens no card and hurts nobody, and the first level's first card shows its species.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 
 namespace
@@ -303,7 +305,7 @@ TEST(GameScreensReadProcessTest, ThePicturesScriptWritesTheFirstStartsFrameAndTh
     std::filesystem::remove_all(folder);
 }
 
-// The first level played to its end after the tutorial's skip, then back in the lobby and into the
+// The first level played to its end by careful hands after the tutorial's skip, then back in the lobby and into the
 // shop: the level's end reads its clock as seconds with one decimal; the lobby after the run shows
 // nothing of the run or of its end, says in words which goals the level's medals stand for, and no
 // two of its texts overlap, before the run as after it; in the shop the lobby's stage figure has
@@ -317,8 +319,8 @@ TEST(GameScreensReadProcessTest, AfterALevelsEndTheLobbyShowsNothingOfTheRunAndI
     const char* const screens[] = {"lobby", "level-end", "lobby-after", "shop", "lobby-again", "setup", "daily"};
     const auto frame = [&folder](const char* name) { return "save-frame " + (folder / (std::string(name) + ".png")).string() + "\n"; };
     script += frame(screens[0]) +
-              "click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n"
-              "wait-text Level complete within 2400\nwait-frames 30\ntexts\n" +
+              "click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n" + kCarefulStart + CarefulRounds(kCarefulRunRounds) +
+              "key-up Left Ctrl\nwait-text Level complete within 2400\nwait-frames 30\ntexts\n" +
               frame(screens[1]) + "click-text Menu\nwait-text PLAY within 900\nwait-frames 30\ntexts\n" + frame(screens[2]) +
               "click-text Shop\nwait-log Screens: opened Shop within 300\nwait-frames 30\n" + frame(screens[3]) +
               "key Escape\nwait-text PLAY within 300\nwait-frames 30\n" + frame(screens[4]) +
@@ -377,5 +379,85 @@ TEST(GameScreensReadProcessTest, AfterALevelsEndTheLobbyShowsNothingOfTheRunAndI
     EXPECT_FALSE(TextsHolding(listings[4], "Later").empty()) << out;
     for (const char* name : screens)
         EXPECT_TRUE(std::filesystem::exists(folder / (std::string(name) + ".png"))) << name;
+    std::filesystem::remove_all(folder);
+}
+
+// A fresh save's tutorial run played by the keys its prompts name: the road brings nothing but the
+// tutorial's own enemy and pick-ups, so no card opens over its steps and nothing hurts the runner.
+// Then, skipped from the lobby, the first level's first enemy card: its species' title in words
+// inside the card and clear of every other text, its picture the species' own (its colour, not the
+// card's plain bar colour).
+TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFirstLevelsCardShowsItsSpecies)
+{
+    const std::filesystem::path folder = FreshTestFolder("screens-read-cards");
+    const std::string cardFrame = (folder / "card.png").string();
+    const std::string script = TutorialRunSteps() +
+                               "wait-text Open the shop within 900\n"
+                               "click-text Skip\n"
+                               // The tutorial's lobby gives way to the menu's own.
+                               "wait-log TutorialDirector: loading the menu within 300\n"
+                               "wait-frames 60\n"
+                               "wait-text PLAY within 900\n"
+                               "click 0.5 0.7\n"
+                               "wait-log TimedRunDirector: BeginRun within 1500\n"
+                               "wait-log Enemy card: within 3000\n"
+                               "wait-frames 5\n"
+                               "texts\n"
+                               "save-frame " + cardFrame + "\n"
+                               "quit\n";
+    const PlayerRun run = RunGame(script, folder, "keyboard", 12000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const size_t skip = run.output.find("click-text Skip");
+    ASSERT_NE(std::string::npos, skip) << run.output;
+    const std::string tutorial = run.output.substr(0, skip);
+    for (const char* unwanted : {"Player: hurt", "Enemy card: ", "Pickup: card shown for "})
+        EXPECT_EQ(std::string::npos, tutorial.find(unwanted)) << unwanted << "\n" << tutorial;
+
+    // The card's species, from its log line ("Enemy card: <key>", perhaps in the log's colour tags).
+    std::smatch shown;
+    const std::string afterSkip = run.output.substr(skip);
+    ASSERT_TRUE(std::regex_search(afterSkip, shown, std::regex("Enemy card: ([A-Za-z-]+)(<|\\n)"))) << afterSkip;
+    const std::string species = shown[1].str();
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(1u, listings.size()) << run.output;
+    const std::vector<ScriptedText>& texts = listings[0];
+    const ScriptedText* title = nullptr;
+    for (const ScriptedText& text : texts)
+        if (text.words == species)
+            title = &text;
+    ASSERT_NE(nullptr, title) << species << "\n" << run.output;
+    // The card spans the middle of the screen: a tenth in from either side, a fifth from the top
+    // and the bottom.
+    EXPECT_GT(title->x, 0.1f);
+    EXPECT_LT(title->x + title->width, 0.9f);
+    EXPECT_GT(title->y, 0.2f);
+    EXPECT_LT(title->y + title->height, 0.8f);
+    for (const ScriptedText& text : texts)
+        if (&text != title)
+            EXPECT_FALSE(Overlap(*title, text)) << text.words << " over " << species;
+
+    // The picture's middle, a little right of and below its centre (the card's picture stands at
+    // (375, 567) of the 750 x 1334 screen), in the species' body colour.
+    struct Colour
+    {
+        const char* species;
+        int r, g, b;
+    };
+    const Colour colours[] = {{"Drone", 150, 60, 250},      {"Dart", 250, 30, 200},      {"Warden", 30, 240, 90}, {"Crawler", 120, 200, 60},
+                              {"Roller", 200, 120, 40},     {"Flyer", 80, 180, 250},    {"Spitter", 250, 90, 60},     {"Hopper", 240, 200, 40},
+                              {"Shielder", 90, 110, 230}};
+    const Colour* expected = nullptr;
+    for (const Colour& colour : colours)
+        if (species == colour.species)
+            expected = &colour;
+    ASSERT_NE(nullptr, expected) << "no colour known for " << species;
+    SavedFrame picture;
+    ASSERT_TRUE(ReadSavedPNG(cardFrame, picture.width, picture.height, picture.pixels)) << run.output;
+    ASSERT_EQ(750, picture.width);
+    ASSERT_EQ(1334, picture.height);
+    const ColorRGBA32 middle = picture.pixels[size_t(picture.height - 1 - 580) * size_t(picture.width) + 385];
+    EXPECT_NEAR(expected->r, int(middle.r), 40) << species;
+    EXPECT_NEAR(expected->g, int(middle.g), 40) << species;
+    EXPECT_NEAR(expected->b, int(middle.b), 40) << species;
     std::filesystem::remove_all(folder);
 }

@@ -132,8 +132,9 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
     const StartedPlayer player = StartPlayer(std::move(arguments), home, unset);
     if (player.pid < 0)
         return run;
-    // A hung player is ended after ten minutes; a slow machine's runs take far less.
-    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(10), run.output);
+    // A hung player is ended after 25 minutes (within the test's own 30): a long run of the game on
+    // a fully loaded machine has taken more than ten.
+    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(25), run.output);
     if (status != -1 && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;

@@ -1,7 +1,8 @@
 // The real player, headless, twice on one home with the game's log on and the tutorial's driver
 // (--driver TutorialRun). The first run starts the game fresh: the launcher loads the tutorial, its
 // director runs the intro and the first steps, a click on the skip button leads to the menu, the
-// menu's first shortcut to a timed run that reaches its end, the level-end screen pays the first
+// menu's first shortcut to a timed run (the driver firing, closing the cards and taking a continue
+// offer by their buttons) that reaches its end, the level-end screen pays the first
 // goal and its menu button returns to the menu without crediting the run twice. The second run
 // goes straight to the menu and finds that progress stored.
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(TutorialProcessTest, TheFirstRunSkipsTheTutorialPlaysARunAndItsRewardIsStor
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
-    const PlayerRun first = RunPlayer({"--bundle", VELTO_GAME_TUTORIAL_BUNDLE, "--frames", "2600"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun first = RunPlayer({"--bundle", VELTO_GAME_TUTORIAL_BUNDLE, "--frames", "4200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     const PlayerRun second = RunPlayer({"--bundle", VELTO_GAME_TUTORIAL_BUNDLE, "--frames", "1200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameLog::kSwitchVariable);
 

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <string>
 
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
@@ -54,7 +55,7 @@ namespace PlayerTests
         namespace pm = playmanaged;
 
         constexpr const char* kDamageDriverEnemy = "TestHover";
-        constexpr const char* kDamageDriverSpecies = "test-hover";
+        constexpr const char* kDamageDriverSpecies = GameNames::kTestHoverDefinition;
         constexpr int32_t kDamageDriverEnemies = 3;
         // The enemies hover at the height the player's guns fire at, so that the bolts meet them.
         constexpr float kDamageDriverEnemyHeight = 1.2f;

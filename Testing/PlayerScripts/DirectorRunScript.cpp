@@ -1,21 +1,29 @@
 // PlayerTests.DirectorRun, on the game bundle's "Driver" (--driver DirectorRun): it keeps its game
 // object across loads. On waking it sets the tutorial-done preference, before the launcher's Start
-// (the cloud save may end the launcher's wait within its first frame), so the launcher loads the menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut");
-// once that run plays (the director's state 1) it logs what the bundle wired into the director
-// ("DirectorRun: wired environments ..."), sets the world speed, and a second later makes a
-// "Player"-tagged kinematic body with a box collider in front of the level's end and moves it into
-// the end trigger ("DirectorRun: runner into the end"). When the director's state is back to 0 it
-// logs "DirectorRun: run finished" and quits 100 frames later, once the run's score report has had
-// its answer; after 1500 frames it logs "DirectorRun: gave up" and quits.
+// (the cloud save may end the launcher's wait within its first frame), so the launcher loads the
+// menu; in the menu it takes the shortcut to the first run scene ("DirectorRun: shortcut"); once
+// that run plays (the director's state 1) it logs what the bundle wired into the director
+// ("DirectorRun: wired environments ..."), sets the world speed, holds the fire key (left control),
+// steers out of the centre lane (the left arrow for 12 frames), and a second later, once the end
+// stretch is laid, makes a "Player"-tagged kinematic body with a box collider in front of the
+// level's end and moves it into the end trigger ("DirectorRun: runner into the end"). A card that
+// opens over the run ("Screens: opened EnemyCard" or "PowerUpCard") is closed 30 frames later by a
+// click on its continue button ("DirectorRun: closing a card"); the continue offer of a runner the
+// enemies brought down ("Screens: opened Continue") is taken 30 frames later by a click on its
+// continue button ("DirectorRun: taking the offer"). When the director's state is
+// back to 0 it logs "DirectorRun: run finished" and quits 100 frames later, once the run's score
+// report has had its answer; after 4500 frames it logs "DirectorRun: gave up" and quits.
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Flow/MenuShortcuts.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -25,6 +33,7 @@
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -40,11 +49,22 @@ namespace PlayerTests
             int32_t m_Frames;
             int32_t m_Step;  // 0 first frame, 1 waiting for the menu, 2 waiting for play, 3 running, 4 moving, 5 waiting to quit, 6 done
             int32_t m_Wait;
+            int32_t m_Card;  // frames a card or the continue offer has been showing (0 while none shows)
             ve::Transform* m_Runner;
         };
 
-        constexpr int32_t kDirectorRunGiveUp = 1500;
-        constexpr float kDirectorRunSpeed = 25.0f;
+        constexpr int32_t kDirectorRunGiveUp = 4500;
+        // The world speed: the level's end comes up after about 1,350 metres, some 27 seconds of
+        // the timed run's 50 at this speed.
+        constexpr float kDirectorRunSpeed = 50.0f;
+        // A card over the run (an enemy's or a power-up's, on its first sighting) stops the game's
+        // clock until its continue button is clicked: the driver clicks it this many frames after it
+        // shows, at its place in the 750 by 1334 layout.
+        constexpr int32_t kDirectorRunCardWait = 30;
+        constexpr float kDirectorRunCardButtonX = 375.0f, kDirectorRunCardButtonY = 215.0f;
+        // The continue offer's continue button, where a runner standing in the enemies' fire is
+        // brought down: the offer is taken as a person takes it.
+        constexpr float kDirectorRunContinueX = 220.0f, kDirectorRunContinueY = 560.0f;
         // Frames the launch scene may take to load the first scene (the cloud save's wait is 5 s).
         constexpr int32_t kDirectorRunLauncherWait = 600;
         // Frames the driver lets pass between the run's end and its quit: the run's score report
@@ -89,11 +109,41 @@ namespace PlayerTests
             return name;
         }
 
+        // What shows over the run, from the screen stack's lines: nothing, a card or the continue offer.
+        enum class DirectorRunOver
+        {
+            kNothing,
+            kCard,
+            kOffer,
+        };
+        DirectorRunOver g_DirectorRunOver = DirectorRunOver::kNothing;
+        managed::Class* g_DirectorRunClass = nullptr;
+
+        void DirectorRunOnLogMessage(managed::String* condition, managed::String*, int32_t)
+        {
+            char* text = managed::StringToUtf8(condition);
+            const char* plain = PlainLine(text);
+            if (StartsWith(plain, "Screens: opened "))
+            {
+                const std::string screen = plain + std::strlen("Screens: opened ");
+                if (screen.rfind(GameCards::kCardScreen, 0) == 0 || screen.rfind(GameNames::kPowerUpCardScreen, 0) == 0)
+                    g_DirectorRunOver = DirectorRunOver::kCard;
+                else if (screen.rfind(GameNames::kContinueScreen, 0) == 0)
+                    g_DirectorRunOver = DirectorRunOver::kOffer;
+                else
+                    g_DirectorRunOver = DirectorRunOver::kNothing;
+            }
+            managed::FreeText(text);
+        }
+
+
         void DirectorRunAwake(DirectorRun* self)
         {
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
             ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
             ve::PlayerPrefs_Save();
+            g_DirectorRunOver = DirectorRunOver::kNothing;
+            HearLog(g_DirectorRunClass);
         }
 
         // The runner: a "Player"-tagged kinematic body with a box collider, three units before the end.
@@ -108,6 +158,31 @@ namespace PlayerTests
             ve::Transform* transform = ve::GameObject_get_transform(runner);
             ve::Transform_set_position(transform, ve::Vector3{end.x, end.y, end.z - 3.0f});
             return transform;
+        }
+
+
+        // A card or the continue offer over the run: its continue button is clicked once it has shown
+        // a while. Returns whether one shows.
+        bool DirectorRunAnswerOver(DirectorRun* self)
+        {
+            if (g_DirectorRunOver == DirectorRunOver::kNothing)
+            {
+                self->m_Card = 0;
+                return false;
+            }
+            const bool card = g_DirectorRunOver == DirectorRunOver::kCard;
+            const float x = card ? kDirectorRunCardButtonX : kDirectorRunContinueX, y = card ? kDirectorRunCardButtonY : kDirectorRunContinueY;
+            ++self->m_Card;
+            if (self->m_Card == kDirectorRunCardWait)
+            {
+                DirectorRunLog(card ? "DirectorRun: closing a card" : "DirectorRun: taking the offer");
+                PushLayoutMouse("DirectorRun", MouseEvent::Press, x, y);
+            }
+            else if (self->m_Card == kDirectorRunCardWait + 1)
+                PushLayoutMouse("DirectorRun", MouseEvent::Release, x, y);
+            else if (self->m_Card > kDirectorRunCardWait + 60)
+                self->m_Card = 0;  // the click missed: again
+            return true;
         }
 
         void DirectorRunUpdate(DirectorRun* self)
@@ -130,6 +205,8 @@ namespace PlayerTests
                 return;
             }
             GameDirector* director = GameDirector_Find();
+            if (self->m_Step >= 3 && DirectorRunAnswerOver(self))
+                return;
             switch (self->m_Step)
             {
             case 0:
@@ -159,13 +236,20 @@ namespace PlayerTests
                     return;
                 DirectorRunLogWiring(director);
                 director->worldSpeed = kDirectorRunSpeed;
+                // The runner's guns fire all along, at what comes ahead, and it steers out of the
+                // centre lane, where the turrets stand (the left arrow held for 12 frames).
+                PushKey("DirectorRun", SDLK_LCTRL, true, "Left Ctrl");
+                PushKey("DirectorRun", SDLK_LEFT, true, "Left");
                 self->m_Wait = 60;
                 self->m_Step = 3;
                 return;
             case 3:
             {
-                if (--self->m_Wait > 0)
+                if (self->m_Wait == 48)
+                    PushKey("DirectorRun", SDLK_LEFT, false, "Left");
+                if (self->m_Wait > 0 && --self->m_Wait > 0)
                     return;
+                // The end stretch is laid once the run's difficulty is high enough.
                 ve::GameObject* end = ve::GameObject_Find(managed::StringNew("LevelEnd"));
                 if (!ve::Object_op_Implicit(end))
                     return;
@@ -203,7 +287,11 @@ namespace PlayerTests
         script.Field("m_Frames", &DirectorRun::m_Frames, kState);
         script.Field("m_Step", &DirectorRun::m_Step, kState);
         script.Field("m_Wait", &DirectorRun::m_Wait, kState);
+        script.Field("m_Card", &DirectorRun::m_Card, kState);
         script.Field("m_Runner", &DirectorRun::m_Runner, kState);
+        g_DirectorRunClass = script.Get();
+        script.Method<&DirectorRunOnLogMessage>("OnLogMessage", kMethodPrivate)
+            .Param(2, ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "LogType"));
         script.InstanceMethod<&DirectorRunAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&DirectorRunUpdate>("Update", kMethodPrivate);
     }

@@ -21,6 +21,9 @@
 //     menu button the second time.
 //   - The lobby again ("GameOver: back in the lobby"): "RunInput: lobby again", and 30 frames later
 //     it quits.
+//   - A card over the run ("Screens: opened EnemyCard" or "Screens: opened PowerUpCard"), in any
+//     hands: 30 frames later a click on its continue button; once the countdown has resumed the run
+//     ("ResumeCountdown: resumed") the hands go on from the frame they stood at (held keys stay held).
 // VELTO_RUN_INPUT_HANDS in the environment plays one short stretch of the run instead, then quits
 // ("RunInput: done"), frames counted from the run's start:
 //   - "keys" (the keyboard scheme): the left arrow held from frame 10 to 160 and the right arrow from
@@ -67,6 +70,7 @@ namespace PlayerTests
         constexpr float kRestartX = 220, kRestartY = 420;
         constexpr float kLevelEndRestartX = 500, kLevelEndRestartY = 300;
         constexpr float kContinueX = 220, kDeclineX = 530, kContinueY = 560;
+        constexpr float kCardButtonX = 375, kCardButtonY = 215;
 
         // The touch controls (Testing/ContentBuilder/Game/GameContentHud.h): the stick at rest, the
         // fire and special buttons, and a stretch of the screen that no control covers.
@@ -97,6 +101,7 @@ namespace PlayerTests
             kOffered,
             kRevived,
             kEnded,
+            kCard,
             kWaitLobbyAgain,
             kQuit,
             kDone,
@@ -106,7 +111,7 @@ namespace PlayerTests
         struct Heard
         {
             bool tutorial = false, lobby = false, begun = false, ended = false, levelEnd = false, lobbyAgain = false, kill = false, pickup = false;
-            bool offered = false, hud = false;
+            bool offered = false, hud = false, card = false, resumed = false;
         };
         Heard g_Heard;
         managed::Class* g_Class = nullptr;
@@ -121,6 +126,7 @@ namespace PlayerTests
             int32_t m_Offers;     // continue offers answered
             int32_t m_Summaries;  // summaries answered
             int32_t m_Calm;       // frames of the run without jumps (after a revival)
+            int32_t m_Resume;     // the run's frame at which a card came up
         };
 
         void OnLogMessage(managed::String* condition, managed::String*, int32_t)
@@ -145,6 +151,10 @@ namespace PlayerTests
                 g_Heard.offered = true;
             if (StartsWith(plain, "Screens: opened Hud"))
                 g_Heard.hud = true;
+            if (StartsWith(plain, "ResumeCountdown: resumed"))
+                g_Heard.resumed = true;
+            if (StartsWith(plain, "Screens: opened EnemyCard") || StartsWith(plain, "Screens: opened PowerUpCard"))
+                g_Heard.card = true;
             if (StartsWith(plain, "GameOver: back in the lobby"))
                 g_Heard.lobbyAgain = true;
             managed::FreeText(text);
@@ -340,6 +350,13 @@ namespace PlayerTests
                     }
                     return;
                 case kRunning:
+                    if (g_Heard.card)
+                    {
+                        g_Heard.card = false;
+                        self->m_Resume = since;
+                        Next(self, kCard);
+                        return;
+                    }
                     if (g_Hands != kWholeGame)
                     {
                         if (StretchHands(since))
@@ -406,6 +423,22 @@ namespace PlayerTests
                     }
                     return;
                 }
+                case kCard:
+                    if (since == 30)
+                        Mouse(MouseEvent::Press, kCardButtonX, kCardButtonY);
+                    else if (since == 31)
+                    {
+                        Mouse(MouseEvent::Release, kCardButtonX, kCardButtonY);
+                        g_Heard.resumed = false;
+                    }
+                    else if (since > 31 && g_Heard.resumed)
+                    {
+                        // The run's frames count again once the countdown has let the clock go: the
+                        // HUD shows from its start, while the clock still stands.
+                        Next(self, kRunning);
+                        self->m_Since = self->m_Resume + 1;
+                    }
+                    return;
                 case kWaitLobbyAgain:
                     if (g_Heard.lobbyAgain)
                     {
@@ -439,6 +472,7 @@ namespace PlayerTests
         input.Field("m_Offers", &run_input::RunInput::m_Offers, kFieldPrivate | kFieldNotSerialized);
         input.Field("m_Summaries", &run_input::RunInput::m_Summaries, kFieldPrivate | kFieldNotSerialized);
         input.Field("m_Calm", &run_input::RunInput::m_Calm, kFieldPrivate | kFieldNotSerialized);
+        input.Field("m_Resume", &run_input::RunInput::m_Resume, kFieldPrivate | kFieldNotSerialized);
         input.InstanceMethod<&run_input::InputAwake>("Awake", kMethodPrivate);
         input.InstanceMethod<&run_input::InputUpdate>("Update", kMethodPrivate);
         input.Method<&run_input::OnLogMessage>("OnLogMessage", kMethodPrivate).Param(2, ClassFromName(ImageFromName("VeltoEngine.CoreModule.dll"), "VeltoEngine", "LogType"));

@@ -17,7 +17,9 @@
 // on the summary ("GameOver: run share ") 200 frames later a click on its menu button; in the lobby ("GameOver:
 // back in the lobby") 30 frames later a click on its play button; once that run begins
 // ("GameDirector: BeginRun") "TutorialPlay: the lobby's play started a run" and it quits 30 frames
-// later. Each push is logged ("TutorialPlay: <key> down|up", "TutorialPlay: press|release at (x,
+// later. A card over the play ("Screens: opened EnemyCard" or "Screens: opened PowerUpCard") holds
+// the hands where they are: 30 frames later a click on its continue button (375, 215), then they go
+// on. Each push is logged ("TutorialPlay: <key> down|up", "TutorialPlay: press|release at (x,
 // y)"); after 30000 updates it logs the step it stands at and quits. With
 // VELTO_TUTORIAL_PLAY_HANDS=stick (and the touch controls) the steering step is done by the HUD's
 // stick, dragged by the mouse ((620, 420) pressed and dragged 100 to the left, held, let go, again
@@ -81,6 +83,9 @@ namespace PlayerTests
         };
         Heard g_Heard;
         managed::Class* g_Class = nullptr;
+        // Frames since a card came up; -1 without one.
+        int32_t g_CardFrames = -1;
+        constexpr float kCardButtonX = 375, kCardButtonY = 215;
 
         class TutorialPlay : public ve::MonoBehaviour
         {
@@ -104,6 +109,8 @@ namespace PlayerTests
             }
             if (StartsWith(plain, "Screens: opened Continue"))
                 g_Heard.offered = true;
+            if (StartsWith(plain, "Screens: opened EnemyCard") || StartsWith(plain, "Screens: opened PowerUpCard"))
+                g_CardFrames = 0;
             if (StartsWith(plain, "GameOver: run share "))
                 g_Heard.summary = true;
             if (StartsWith(plain, "GameOver: back in the lobby"))
@@ -172,6 +179,7 @@ namespace PlayerTests
         {
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
             g_Heard = Heard{};
+            g_CardFrames = -1;
             const char* hands = std::getenv("VELTO_TUTORIAL_PLAY_HANDS");
             g_StickHands = hands != nullptr && std::strcmp(hands, "stick") == 0;
             for (HeldKey& held : g_Keys)
@@ -276,6 +284,15 @@ namespace PlayerTests
             {
                 LogAndQuit("TutorialPlay: gave up at step " + std::to_string(self->m_Step) + " phase " + std::to_string(self->m_Phase));
                 self->m_Phase = kDone;
+                return;
+            }
+            if (g_CardFrames >= 0)
+            {
+                if (g_CardFrames == 30)
+                    PushLayoutMouse("TutorialPlay", MouseEvent::Press, kCardButtonX, kCardButtonY);
+                else if (g_CardFrames == 31)
+                    PushLayoutMouse("TutorialPlay", MouseEvent::Release, kCardButtonX, kCardButtonY);
+                g_CardFrames = g_CardFrames >= 31 ? -1 : g_CardFrames + 1;
                 return;
             }
             const int32_t since = self->m_Since++;

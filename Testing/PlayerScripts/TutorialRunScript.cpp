@@ -2,14 +2,18 @@
 // object across loads and plays two runs of the player on one home.
 // The first (no tutorial-done flag stored): it waits for "Tutorial" and for its director's run to
 // play (the intro ran), then clicks the tutorial's skip button with pushed mouse events; in "Menu" it
-// takes the first shortcut; once "TimedRun" plays it moves a "Player"-tagged kinematic body into
-// the level's end; when the run has finished it logs the coins ("TutorialRun: run finished, coins
+// takes the first shortcut; once "TimedRun" plays it holds the fire key (left control), steers out
+// of the centre lane (the left arrow for 12 frames) and moves a
+// "Player"-tagged kinematic body into the level's end. While the run plays, a card over it (its
+// "EnemyCardClose" or "PowerUpCardClose" button shown) and the continue offer of a runner the
+// enemies brought down ("ContinueAccept") are answered 20 frames after they show by a click on that
+// button. When the run has finished it logs the coins ("TutorialRun: run finished, coins
 // <n>"), opens the level-end screen (again every 30 frames while a screen switch drops the request)
 // and, half a second after its menu button shows, clicks it; back in "Menu" it logs "TutorialRun: back in the
 // menu" and quits.
 // The second (the flag stored): once the data store has read the stored progress it logs it
 // ("TutorialRun: progress games <n> timed goals <a> <b> <c> coins <n>"), and in "Menu" it logs
-// "TutorialRun: menu reached" and quits. After 2400 frames it logs "TutorialRun:
+// "TutorialRun: menu reached" and quits. After 4000 frames it logs "TutorialRun:
 // gave up at step <n>" and quits.
 #include "Testing/PlayerScripts/TutorialRunScript.h"
 
@@ -42,6 +46,9 @@ namespace PlayerTests
             int32_t m_Step;
             int32_t m_Wait;
             bool m_SecondRun;
+            bool m_Firing;
+            int32_t m_Answer;  // frames a card or the continue offer has shown; its click's frame after
+            int32_t m_Steer;   // frames the left arrow stays held
             ve::Transform* m_Runner;
         };
 
@@ -59,8 +66,12 @@ namespace PlayerTests
             kTrDone = 8,
             kTrSecondRun = 9,
         };
-        constexpr int32_t kTutorialRunGiveUp = 2400;
-        constexpr float kTutorialRunSpeed = 25.0f;
+        constexpr int32_t kTutorialRunGiveUp = 4000;
+        // The world speed: the end stretch is laid at about 1,900 metres, some 40 seconds at it.
+        constexpr float kTutorialRunSpeed = 50.0f;
+        // The buttons over the run the driver answers, as a person would: the cards' and the offer's.
+        constexpr const char* kTrOverButtons[] = {"EnemyCardClose", "PowerUpCardClose", "ContinueAccept"};
+        constexpr int32_t kTrAnswerWait = 20;
 
         std::string TrScene()
         {
@@ -108,6 +119,29 @@ namespace PlayerTests
             }
         }
 
+        // A card or the continue offer over the run: its button is clicked once it has shown a while
+        // (press and release, a frame each). True while one shows.
+        bool TrAnswerOver(TutorialRun* self)
+        {
+            for (const char* button : kTrOverButtons)
+            {
+                ScreenRect rect;
+                if (!FindScreenRect(button, rect))
+                    continue;
+                const std::string prefix = std::string("TutorialRun: ") + button;
+                const int32_t at = ++self->m_Answer;
+                if (at == kTrAnswerWait)
+                    PushMouse(prefix, MouseEvent::Press, rect.CentreX(), rect.CentreY());
+                else if (at == kTrAnswerWait + 1)
+                    PushMouse(prefix, MouseEvent::Release, rect.CentreX(), rect.CentreY());
+                else if (at > kTrAnswerWait + 60)
+                    self->m_Answer = 0;  // the click missed: again
+                return true;
+            }
+            self->m_Answer = 0;
+            return false;
+        }
+
         void TrLogProgress()
         {
             DataStore* store = DataStore::GetInstance();
@@ -135,6 +169,8 @@ namespace PlayerTests
             }
             GameDirector* director = GameDirector_Find();
             const std::string scene = TrScene();
+            if ((self->m_Step == kTrWaitPlay || self->m_Step == kTrRunning) && scene == GameNames::kTimedRunScene && TrAnswerOver(self))
+                return;
             switch (self->m_Step)
             {
             case kTrWaitTutorial:
@@ -164,6 +200,17 @@ namespace PlayerTests
                 if (scene != GameNames::kTimedRunScene || director == nullptr || director->state != GameFlow::kStatePlaying)
                     return;
                 director->worldSpeed = kTutorialRunSpeed;
+                if (!self->m_Firing)
+                {
+                    // The guns fire all along, and the runner steers out of the centre lane, where
+                    // the turrets stand (the left arrow held for 12 frames).
+                    PushKey("TutorialRun", SDLK_LCTRL, true, "Left Ctrl");
+                    PushKey("TutorialRun", SDLK_LEFT, true, "Left");
+                    self->m_Firing = true;
+                    self->m_Steer = 12;
+                }
+                if (self->m_Steer > 0 && --self->m_Steer == 0)
+                    PushKey("TutorialRun", SDLK_LEFT, false, "Left");
                 if (ve::GameObject* end = ve::GameObject_Find(managed::StringNew("LevelEnd")); ve::Object_op_Implicit(end))
                 {
                     self->m_Runner = TrMakeRunner(ve::Transform_get_position(ve::GameObject_get_transform(end)));
@@ -174,6 +221,8 @@ namespace PlayerTests
             case kTrRunning:
                 if (director != nullptr && director->state == GameFlow::kStateNotPlaying)
                 {
+                    PushKey("TutorialRun", SDLK_LCTRL, false, "Left Ctrl");
+                    self->m_Firing = false;
                     DataStore* store = DataStore::GetInstance();
                     ScriptLog("TutorialRun: run finished, coins " +
                           std::to_string(ve::Object_op_Implicit(store) && store->save != nullptr ? store->save->coins : -1));
@@ -254,6 +303,9 @@ namespace PlayerTests
         script.Field("m_Step", &TutorialRun::m_Step, kState);
         script.Field("m_Wait", &TutorialRun::m_Wait, kState);
         script.Field("m_SecondRun", &TutorialRun::m_SecondRun, kState);
+        script.Field("m_Firing", &TutorialRun::m_Firing, kState);
+        script.Field("m_Answer", &TutorialRun::m_Answer, kState);
+        script.Field("m_Steer", &TutorialRun::m_Steer, kState);
         script.Field("m_Runner", &TutorialRun::m_Runner, kState);
         script.InstanceMethod<&TrAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&TrUpdate>("Update", kMethodPrivate);

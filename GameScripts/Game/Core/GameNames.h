@@ -74,13 +74,16 @@ namespace GameNames
     inline constexpr int32_t kEnemyLayer = 10;
     inline constexpr int32_t kPickupLayer = 11;
     inline constexpr int32_t kTriggerLayer = 12;
+    // The runner's hit box, which the enemies' bolts look for.
+    inline constexpr int32_t kPlayerLayer = 13;
     struct LayerName
     {
         int32_t layer;
         const char* name;
     };
     inline constexpr LayerName kLayers[] = {
-        {kTrackLayer, "Track"}, {kObstacleLayer, "Obstacle"}, {kEnemyLayer, "Enemy"}, {kPickupLayer, "Pickup"}, {kTriggerLayer, "Trigger"}};
+        {kTrackLayer, "Track"}, {kObstacleLayer, "Obstacle"}, {kEnemyLayer, "Enemy"}, {kPickupLayer, "Pickup"}, {kTriggerLayer, "Trigger"},
+        {kPlayerLayer, "Player"}};
     // The user tags of the play: what blocks the runner and what it crashes into.
     inline constexpr const char* kBlockingTag = "Blocking";
     inline constexpr const char* kCrashTag = "Crash";
@@ -140,6 +143,8 @@ namespace GameNames
     // object, freeze, armor; and the screen that introduces a power-up the first time one shows.
     inline constexpr const char* kPowerUpKeys[] = {"Phase", "Barrier", "PowerShot", "Sidekick", "Freeze", "Armor"};
     inline constexpr const char* kPowerUpCardScreen = "PowerUpCard";
+    // The extra life's own effect key: its first showing opens the power-up card on it.
+    inline constexpr const char* kExtraLifeEffectKey = "ExtraLife";
     // The in-play items' four kinds: the first effect object, the unavailable kind, the restore kind
     // (charge, health and ammunition by its amount) and the second effect object.
     inline constexpr const char* kEffectItemAKey = kItemKeys[0];
@@ -280,13 +285,14 @@ namespace GameNames
     inline constexpr const char* kItemPriceSuffix = "";
     inline constexpr const char* kItemSlotDefaultKey = "item";
     // The enemies' test content: the atlas keys (and prefab names) of the three test enemies, their
-    // definition keys (also their species), the atlas root's name and the spinner's object.
+    // definition keys (also their species, whose names the enemy card shows as its title), the
+    // atlas root's name and the spinner's object.
     inline constexpr const char* kTestHoverEnemy = "TestHover";
     inline constexpr const char* kTestPathEnemy = "TestPath";
     inline constexpr const char* kTestTurretEnemy = "TestTurret";
-    inline constexpr const char* kTestHoverDefinition = "test-hover";
-    inline constexpr const char* kTestPathDefinition = "test-path";
-    inline constexpr const char* kTestTurretDefinition = "test-turret";
+    inline constexpr const char* kTestHoverDefinition = "Drone";
+    inline constexpr const char* kTestPathDefinition = "Dart";
+    inline constexpr const char* kTestTurretDefinition = "Warden";
     inline constexpr const char* kEnemyAtlasObject = "EnemyAtlas";
     inline constexpr const char* kArrowKeySpinnerObject = "ArrowKeySpinner";
 }

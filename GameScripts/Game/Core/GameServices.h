@@ -330,6 +330,9 @@ struct GameServices
     void (*uiScreenStackGoBack)(VeltoEngine::MonoBehaviour* stack) = nullptr;
     // Filled by VeltoGameUI.
     bool (*uiScreenStackIsScreenOpen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
+    // Whether the stack holds a screen of the name (open or not).
+    // Filled by VeltoGameUI.
+    bool (*uiScreenStackHasScreen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
     // The achievement notice: message, value text, key (the card picture).
     // Filled by VeltoGameUI.
     void (*achievementPopupShow)(managed::String* message, managed::String* value, managed::String* key) = nullptr;

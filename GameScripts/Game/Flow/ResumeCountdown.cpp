@@ -35,6 +35,14 @@ namespace
             if (self->digits != nullptr && size_t(step) < self->digits->Length())
                 GameFlow::SetActive(static_cast<ve::GameObject*>(self->digits->Elements<managed::Object*>()[step]), true);
             co_yield ve::NewWaitForSeconds(self->stepDelay);
+            // A pause opened over the countdown holds the run: the countdown's screen closes, so
+            // that the pause's own close opens it afresh and its show counts again.
+            if (GameFlow::PauseScreenOpen())
+            {
+                self->HideDigits();
+                (void)GameFlow::CloseScreen(GameNames::kCountdownScreen);
+                co_return;
+            }
             if (step == 2)
             {
                 self->FinishCountdown();
@@ -99,6 +107,9 @@ void ResumeCountdown::FinishCountdown()
     }
     else if (choice == GameNames::kAfterCountdownPlay)
     {
+        // The countdown's screen closes here too: a screen still shown ignores its next opening, so
+        // the countdown after a later card or pause would never start and the run stay stopped.
+        (void)GameFlow::CloseScreen(GameNames::kCountdownScreen);
         if (GameDirector* director = GameDirector_Find())
             director->StartGame();
     }

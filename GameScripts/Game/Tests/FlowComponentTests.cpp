@@ -72,6 +72,29 @@ namespace
         EXPECT_TRUE(ve::GameObject_get_activeSelf(Digit(countdown, 2)));  // the last picture stays
     }
 
+    // A pause opened while the countdown counts holds the run: the countdown stops with its pictures
+    // hidden and its screen closed (so that the pause's close opens it afresh and it counts again),
+    // the game clock stays stopped and the pause screen stays open.
+    TEST_F(FlowComponentTest, APauseOpenedDuringTheCountdownStopsItWithoutResumingTheRun)
+    {
+        InstallScreenStack();
+        InstallSoundBoard();
+        ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
+        ResumeCountdown* countdown = NewCountdown();
+        SetGameScale(0.0f);
+        Step(0.1f);
+        countdown->StartCountdown();
+        StepFor(1.5f);
+        Flow().shown.insert(GameNames::kPauseScreen);
+        StepFor(3.0f);
+        EXPECT_EQ(0.0f, GameScale());
+        EXPECT_EQ(0, Count(Flow().closed, GameNames::kPauseScreen));
+        EXPECT_EQ(1, Count(Flow().closed, GameNames::kCountdownScreen));
+        EXPECT_EQ(1, Count(Flow().opened, GameNames::kHudScreen));  // at the start only
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(ve::GameObject_get_activeSelf(Digit(countdown, i))) << i;
+    }
+
     TEST_F(FlowComponentTest, ThePlayChoiceResetsThePlayerAtTheStartAndStartsTheGameAtTheEnd)
     {
         InstallScreenStack();
@@ -94,6 +117,9 @@ namespace
         EXPECT_EQ(1.0f, GameScale());
         EXPECT_EQ(1, ve::PlayerPrefs_GetInt(director->runStartedKey, 0));
         EXPECT_EQ(1, Count(Flow().closed, GameNames::kLoadingScreen));
+        // Closed as the resume choice closes it, so that a card's or a pause's countdown later in
+        // the run opens it afresh.
+        EXPECT_EQ(1, Count(Flow().closed, GameNames::kCountdownScreen));
     }
 
     TEST_F(FlowComponentTest, WithoutAChoiceTheCountdownWarnsTwiceChangesNothingAndClosesTheLoadingScreen)

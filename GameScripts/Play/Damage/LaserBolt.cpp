@@ -1,5 +1,7 @@
 #include "GameScripts/Play/Damage/LaserBolt.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "GameScripts/Game/Core/GameServices.h"
@@ -100,16 +102,19 @@ void LaserBolt_Update(LaserBolt* self)
     const float speed = self->shot != nullptr ? self->shot->speed : 0.0f;
     Transform* own = BoltTransform(self);
     const Vector3 forward = ve::Transform_get_forward(own);
-    ve::Transform_Translate(own, gd::Sub(gd::Scale(forward, dt * speed), Vector3{0.0f, 0.0f, dt * worldSpeed}), int32_t(ve::Space::World));
-    if (self->scrollWithWorld)
-        ve::Transform_Translate(own, Vector3{0.0f, 0.0f, -dt * worldSpeed}, int32_t(ve::Space::World));
+    const Vector3 step = gd::Sub(gd::Scale(forward, dt * speed), Vector3{0.0f, 0.0f, dt * worldSpeed * (self->scrollWithWorld ? 2.0f : 1.0f)});
+    ve::Transform_Translate(own, step, int32_t(ve::Space::World));
     const bool look = !self->rayToggle;
     self->rayToggle = !self->rayToggle;
     if (look)
     {
         Transform* from = pm::Exists(self->tip) ? self->tip : own;
         ve::RaycastHit hit{};
-        if (ve::Physics_Raycast(ve::Transform_get_position(from), forward, &hit, dt * speed * gd::kBoltRayFactor, int32_t(self->damageMask.m_Mask)))
+        // Three frames of travel: of the bolt's own speed, or of its whole step where the world's
+        // scroll adds to it (a bolt flying toward the runner), so that no skipped frame lets it
+        // pass through what it flies at.
+        const float travel = std::max(dt * speed, std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z));
+        if (ve::Physics_Raycast(ve::Transform_get_position(from), forward, &hit, travel * gd::kBoltRayFactor, int32_t(self->damageMask.m_Mask)))
         {
             ve::Transform_set_position(own, gd::Add(hit.m_Point, gd::Scale(forward, gd::kBoltHitOvershoot)));
             Actor* actor = DamageActorOf(ve::RaycastHit_get_collider(&hit));

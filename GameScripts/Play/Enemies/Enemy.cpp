@@ -601,7 +601,15 @@ void Enemy_CheckFirstSighting(Enemy* self)
     TimeScaler* clock = TimeScaler::GetInstance();
     const float now = pm::Exists(clock) ? TimeScaler_GetGameTime(clock) : 0.0f;
     SaveData* save = pm::Exists(store) ? store->save : nullptr;
-    if (!entry->value && save != nullptr && now > save->lastDiscoveryTime + ge::kCardInterval)
+    // The game clock starts again with every session while the save keeps the last card's time: a
+    // stored time ahead of the clock is from an earlier session and counts as long past.
+    const bool cardDue = save != nullptr && (now > save->lastDiscoveryTime + ge::kCardInterval || now < save->lastDiscoveryTime);
+    // A card opens over a run that plays, never over the level's end, a summary or the continue
+    // offer: the species stays unseen until a run meets it again.
+    GameDirector* director = GameDirector_Find();
+    auto* runner = director != nullptr ? ve::CastAs<PlayerController>(director->player) : nullptr;
+    const bool runPlays = director != nullptr && director->state == GameFlow::kStatePlaying && (runner == nullptr || (!runner->isDead && !runner->isFinished));
+    if (!entry->value && cardDue && runPlays)
     {
         save->lastDiscoveryKey = self->speciesKey;
         DataStore_SetSpeciesValue(self->speciesKey, true);

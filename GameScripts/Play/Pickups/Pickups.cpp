@@ -156,29 +156,37 @@ namespace
         SaveData* save = pm::Exists(store) ? store->save : nullptr;
         TimeScaler* clock = TimeScaler::GetInstance();
         const float now = pm::Exists(clock) ? TimeScaler_GetGameTime(clock) : 0.0f;
-        if (entry->value || save == nullptr || !(now > save->lastDiscoveryTime + gp::kCardInterval))
+        // A saved card time ahead of the clock is from an earlier clock (the clock starts again with
+        // every session and level) and counts as long past.
+        const bool cardDue = save != nullptr && (now > save->lastDiscoveryTime + gp::kCardInterval || now < save->lastDiscoveryTime);
+        if (entry->value || !cardDue)
         {
             LogTool_Log(gp::kCardSkippedText + tracktext::Utf8(speciesKey), 1, 12);
             return;
         }
+        // Without the card's screen nothing is shown: the species stays unseen, so that its card
+        // comes up once a scene with the screen shows it.
+        const GameServices& services = GetGameServices();
+        ve::MonoBehaviour* stack = services.getUIScreenStack != nullptr ? services.getUIScreenStack() : nullptr;
+        managed::String* screen = managed::StringNew(GameNames::kPowerUpCardScreen);
+        if (!pm::Exists(stack) || (services.uiScreenStackHasScreen != nullptr && !services.uiScreenStackHasScreen(stack, screen)))
+        {
+            LogTool_Log(gp::kNoCardScreenText + tracktext::Utf8(speciesKey), 4, 12);
+            return;
+        }
         save->lastDiscoveryKey = speciesKey;
         DataStore_SetSpeciesValue(speciesKey, true);
-        const GameServices& services = GetGameServices();
-        if (services.getUIScreenStack != nullptr && pm::Exists(services.getUIScreenStack()))
-            UIScreenStack_OpenScreen(managed::StringNew(GameNames::kPowerUpCardScreen));
-        else
-            LogTool_Log(gp::kNoCardScreenText + tracktext::Utf8(speciesKey), 4, 12);
+        UIScreenStack_OpenScreen(screen);
         save->lastDiscoveryTime = now;
         DataStore_Save();
         LogTool_Log(gp::kCardShownText + tracktext::Utf8(speciesKey), 6, 18);
     }
     void PkSightingOnEnable(SpawnedObject* self, managed::String* effectKey, managed::String*& speciesKey)
     {
+        // The pool's preload enables each instance once before it marks it pooled: nothing shows
+        // then, and nothing is said.
         if (!self->pooled)
-        {
-            LogTool_Log("Pickup: enabled outside the pool", 4, 12);
             return;
-        }
         LogTool_Log("Pickup: enabled " + tracktext::Utf8(effectKey), 3, 18);
         if (EffectDefinition* definition = DataStore_FindEffectDefinition(effectKey); definition != nullptr)
             speciesKey = definition->altKey;

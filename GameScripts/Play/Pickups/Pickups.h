@@ -32,7 +32,7 @@ namespace GamePickups
     inline constexpr const char* kCardShownText = "Pickup: card shown for ";
     inline constexpr const char* kCardSkippedText = "Pickup: no card for ";
     inline constexpr const char* kNoSpeciesText = "Pickup: no species record for ";
-    inline constexpr const char* kNoCardScreenText = "Pickup: no screen stack for the card of ";
+    inline constexpr const char* kNoCardScreenText = "Pickup: no card screen for ";
 }
 
 class HealthPickup : public Actor

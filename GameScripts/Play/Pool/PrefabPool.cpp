@@ -279,7 +279,7 @@ void PrefabPool_Preload(PrefabPool* self, int32_t index)
             IPooledObject_SetPoolPrefab(pooled, prefab);
         }
         else
-            PoolLog(GamePlay::kPoolNoComponentText);
+            PoolLog(std::string(GamePlay::kPoolNoComponentText) + ": " + PoolObjectName(prefab));
         ve::GameObject_SetActive(ve::Component_get_gameObject(instance), false);
         PoolRecord_Add(fresh, instance);
     }
@@ -323,7 +323,7 @@ Transform* PrefabPool_Spawn(PrefabPool* self, Transform* prefab, Vector3 positio
             if (pooled != nullptr)
                 IPooledObject_SetPoolPrefab(pooled, prefab);
             else
-                PoolLog(GamePlay::kPoolNoComponentText);
+                PoolLog(std::string(GamePlay::kPoolNoComponentText) + ": " + PoolObjectName(prefab));
             PoolAddActive(self, prefab, instance);
             return instance;
         }

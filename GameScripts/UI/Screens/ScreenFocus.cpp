@@ -7,6 +7,7 @@
 #include "ManagedApi/UI/EventSystem.h"
 #include "ManagedApi/UI/Selectable.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/UIModule/CanvasApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -53,13 +54,26 @@ void ScreenFocus_SelectFirst(ScreenFocus* self)
         ve::UI::EventSystem_SetSelectedGameObject(events, first);
 }
 
+namespace
+{
+    // The sorting order of the canvas the object draws on (its nearest); 0 without one.
+    int32_t FocusCanvasOrder(ve::GameObject* object)
+    {
+        auto* canvas = ve::GameObject_GetComponentInParent<ve::Canvas>(object);
+        return FocusLive(reinterpret_cast<managed::Object*>(canvas)) ? ve::Canvas_get_sortingOrder(canvas) : 0;
+    }
+}
+
 void ScreenFocus_Update(ScreenFocus* self)
 {
     ve::UI::EventSystem* events = ve::UI::EventSystem_get_current();
     if (!FocusLive(reinterpret_cast<managed::Object*>(events)))
         return;
     ve::GameObject* selected = ve::UI::EventSystem_get_currentSelectedGameObject(events);
-    if (FocusLive(reinterpret_cast<managed::Object*>(selected)) && ve::GameObject_get_activeInHierarchy(selected))
+    // A shown selection stays, unless it lies on a canvas drawn below this screen's: what is drawn
+    // on top (a card over the tutorial's panel) takes the keys, so that Return presses its control.
+    if (FocusLive(reinterpret_cast<managed::Object*>(selected)) && ve::GameObject_get_activeInHierarchy(selected) &&
+        FocusCanvasOrder(selected) >= FocusCanvasOrder(ve::Component_get_gameObject(self)))
         return;
     if (ve::GameObject* first = ScreenFocus_FindFirst(self))
         ve::UI::EventSystem_SetSelectedGameObject(events, first);

@@ -5,7 +5,9 @@
 //   event system selects the screen's preferred control, or the first interactable control under
 //   the screen's content; every frame while the content is active and nothing shown is selected
 //   (the selected control was hidden with its overlay, or the mouse clicked beside every control),
-//   it does the same, so the arrows always have a control to move from and Return one to press.
+//   or the selected control lies on a canvas sorted below the screen's (a card shown over the
+//   tutorial's panel), it does the same, so the arrows always have a control to move from and
+//   Return presses one on what is drawn on top.
 // - CoinBalanceLabel, on a text: shows the save's coin balance in decimal and follows it while it
 //   changes (the lobby's balance, after a purchase or a claimed reward too).
 #include <cstdint>

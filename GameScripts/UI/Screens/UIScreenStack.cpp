@@ -142,6 +142,11 @@ namespace
     void StackServiceClearHistory(ve::MonoBehaviour* stack) { UIScreenStack_ClearHistory(StackOf(stack)); }
     void StackServiceGoBack(ve::MonoBehaviour* stack) { UIScreenStack_GoBack(StackOf(stack)); }
     bool StackServiceIsOpen(ve::MonoBehaviour* stack, managed::String* name) { return UIScreenStack_IsScreenOpen(StackOf(stack), name); }
+    bool StackServiceHas(ve::MonoBehaviour* stack, managed::String* name)
+    {
+        UIScreenStack* self = StackOf(stack);
+        return self != nullptr && StackFindScreen(self, name, false) != nullptr;
+    }
 }
 
 managed::Class* UIScreenListClass() { return StackListOf(managed::ClassOf<UIScreen>()); }
@@ -250,6 +255,7 @@ void FillScreenStackServices(GameServices& services)
     services.uiScreenStackClearHistory = &StackServiceClearHistory;
     services.uiScreenStackGoBack = &StackServiceGoBack;
     services.uiScreenStackIsScreenOpen = &StackServiceIsOpen;
+    services.uiScreenStackHasScreen = &StackServiceHas;
 }
 
 // ---- Classes ----

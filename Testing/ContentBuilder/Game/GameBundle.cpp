@@ -8,6 +8,7 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
 #include "GameScripts/Play/Input/ControlScheme.h"
+#include "GameScripts/Play/Pool/SpawnedObject.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -463,6 +464,11 @@ namespace contentbuilder
                 root.scale = Vector3f(0.12f, 0.3f, 0.2f);
                 root.mesh = cube;
                 root.materials = {assets.materials.at("Magazine")};
+                // A gun's magazine rounds come from the pool: their SpawnedObject takes the pool's
+                // marks and returns a spent round after a few seconds.
+                GameScript spawned = GameScriptOf(assets, "SpawnedObject");
+                spawned.fields = [](MonoBehaviour& behaviour) { static_cast<SpawnedObject*>(behaviour.GetInstance())->lifetime = 3.0f; };
+                root.scripts.push_back(spawned);
                 attachment.Add(root);
                 prefabs.push_back(attachment);
             }
@@ -758,7 +764,7 @@ namespace contentbuilder
             // The tutorial and the three run modes.
             for (size_t index : {size_t(2), size_t(3), size_t(4), size_t(5)})
             {
-                DescribeGameRunScene(scenes[index], assets);
+                DescribeGameRunScene(scenes[index], assets, index == 2);
             }
             {
                 GameSceneObject tutorial;
@@ -983,7 +989,7 @@ namespace contentbuilder
 
     namespace
     {
-        void DescribeGameLevel(GameSceneDescription& level, const GameAssetSet& assets, bool run)
+        void DescribeGameLevel(GameSceneDescription& level, const GameAssetSet& assets, bool run, bool tutorial = false)
         {
             AddGameServices(level, assets, false);
             AddGameFlowRoots(level, assets, true);
@@ -997,13 +1003,13 @@ namespace contentbuilder
             AddGameDamageLevelParts(level, assets);
             AddGameEnemyLevelParts(level, assets);
             if (run)
-                AddGameRunTrack(level, assets);
+                AddGameRunTrack(level, assets, tutorial);
             AddGameUIRoot(level, assets, GameNames::kHudScreen);
         }
     }
 
     void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets) { DescribeGameLevel(level, assets, false); }
-    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets) { DescribeGameLevel(level, assets, true); }
+    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets, bool tutorial) { DescribeGameLevel(level, assets, true, tutorial); }
 
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {

@@ -95,5 +95,5 @@ namespace contentbuilder
     void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets);
     // A shipped level's run: the level scene whose track is the chain of run segments after the
     // start ground, with the kill volume under it, the player's hit zone and the run's pick-ups.
-    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets);
+    void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets, bool tutorial = false);
 }

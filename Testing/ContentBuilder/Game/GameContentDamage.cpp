@@ -24,6 +24,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentEffects.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentProps.h"
 
@@ -37,6 +38,8 @@ namespace contentbuilder
 
         // The layers a dealer's queries reach: the enemies, the obstacles and the track.
         constexpr int32_t kDamageMask = (1 << GameNames::kEnemyLayer) | (1 << GameNames::kObstacleLayer) | (1 << GameNames::kTrackLayer);
+        // The layers an enemy's bolt looks on: the runner's hit box, the obstacles and the track.
+        constexpr int32_t kEnemyDamageMask = (1 << GameNames::kPlayerLayer) | (1 << GameNames::kObstacleLayer) | (1 << GameNames::kTrackLayer);
 
         template <class T>
         T* DamageScript(MonoBehaviour& behaviour)
@@ -120,6 +123,16 @@ namespace contentbuilder
                 {"DamageLatch", kDamageLatchColour, Vector3f(0.8f, 0.8f, 0.8f), [](MonoBehaviour& b) { DamageScript<DamageLatch>(b)->lifetime = 3.0f; }},
                 {"HomingMissile", kHomingMissileColour, Vector3f(0.3f, 0.3f, 1.2f),
                  [](MonoBehaviour& b) { DamageScript<HomingMissile>(b)->hitMask.m_Mask = kDamageMask; }},
+                // Slow enough to be seen coming and stepped away from; its damage is the shooter's.
+                {kGameEnemyBoltPrefab, kEnemyBoltColour, Vector3f(0.25f, 0.25f, 1.2f),
+                 [](MonoBehaviour& b) {
+                     auto* bolt = DamageScript<LaserBolt>(b);
+                     bolt->shot->speed = 40.0f;
+                     bolt->shot->damage = 10.0f;
+                     bolt->shot->lifetime = 3.0f;
+                     bolt->fuse = 3.0f;
+                     bolt->damageMask.m_Mask = kEnemyDamageMask;
+                 }},
             };
         }
 
@@ -169,14 +182,15 @@ namespace contentbuilder
             // The contact hazard lies on the track as a spiked mine.
             if (std::string(row.name) == "ContactHazard")
                 SetGameHazardModel(root, assets);
-            GameScript script = GameScriptOf(assets, row.name);
+            const bool bolt = std::string(row.name) == "LaserBolt" || std::string(row.name) == kGameEnemyBoltPrefab;
+            GameScript script = GameScriptOf(assets, bolt ? "LaserBolt" : row.name);
             script.fields = row.fields;
             root.scripts.push_back(script);
             root.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
             root.finish = &DamageKinematicBody;
             prefab.Add(root);
             // The laser bolt leaves a trail as it flies.
-            if (std::string(row.name) == "LaserBolt")
+            if (bolt)
                 prefab.Add(GameBoltTrail(assets, 0));
             if (!AddGamePrefab(make, shared, assets, prefab, &g_DamagePreload, error))
                 return false;

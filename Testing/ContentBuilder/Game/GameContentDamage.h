@@ -1,14 +1,17 @@
 #pragma once
 // The damage dealers in the game bundle: the pooled prefabs "LaserBolt", "Grenade", "BurstShot",
-// "RollingBomb", "ContactHazard", "DamageLatch" and "HomingMissile" (each a flat-coloured box with a
-// trigger collider on a kinematic rigid body), their rows in the level scenes' pool, and what the
+// "RollingBomb", "ContactHazard", "DamageLatch", "HomingMissile" and "EnemyBolt" (each a flat-coloured
+// box with a trigger collider on a kinematic rigid body), their rows in the level scenes' pool, and what the
 // "PlayTest" scene adds for them: the key-driven "DebugSpawner" 40 ahead on the player's lane (space
 // a contact hazard, left alt a laser bolt, held left control a grenade), a "LandingFloor" with
 // LandingSurface at the bombs' ground height, a "GrenadeFloor" behind the player at the track's
 // height (thrown grenades burst on it), and under the player a "HitZone" box, an inactive
 // "MissileBarrage" and a "ShockwaveField" with its relay. The test character's guns fire them: the
 // semi-automatic main gun "LaserBolt", the secondary "TestGrenadeGun" a "Grenade" (the weapon's shared
-// reserve off, so it fires its own prefab) and the special "TestBombGun" a "RollingBomb".
+// reserve off, so it fires its own prefab) and the special "TestBombGun" a "RollingBomb". The
+// runner's shots look for the enemies, the obstacles and the track; the armed enemies' "EnemyBolt",
+// a slower laser bolt in yellow, for the runner's hit box (GameNames::kPlayerLayer), the obstacles
+// and the track.
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@ namespace contentbuilder
     inline constexpr TexelColour kContactHazardColour = {250, 140, 0, 255};
     inline constexpr TexelColour kDamageLatchColour = {120, 80, 40, 255};
     inline constexpr TexelColour kHomingMissileColour = {220, 220, 220, 255};
+    inline constexpr TexelColour kEnemyBoltColour = {255, 220, 40, 255};
     inline constexpr const char* kGameDamageSpawnerObject = "DebugSpawner";
     // The spawner's place: on the player's lane, 40 ahead, a unit up.
     inline constexpr float kGameDamageSpawnerZ = 40.0f;

@@ -412,7 +412,10 @@ namespace contentbuilder
         body.parent = rootIndex;
         body.position = Vector3f(0, 1.0f, 0);
         if (!display && hitBox)
+        {
             body.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 2, 1), 0.5f});
+            body.layer = GameNames::kPlayerLayer;  // where the enemies' bolts look for the runner
+        }
         prefab.Add(body);
         GameSceneObject figure;
         figure.name = "Figure";

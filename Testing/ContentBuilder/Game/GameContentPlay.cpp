@@ -159,7 +159,8 @@ namespace contentbuilder
             };
             prefabs.push_back(PlayPrefab(assets, "NumberPopup", "Quad", {popup}));
         }
-        prefabs.push_back(PlayPrefab(assets, "PickupGlow", "Sphere", {GameScriptOf(assets, "Follower")}));
+        // The glow is pooled: its SpawnedObject takes the pool's marks.
+        prefabs.push_back(PlayPrefab(assets, "PickupGlow", "Sphere", {GameScriptOf(assets, "Follower"), GameScriptOf(assets, "SpawnedObject")}));
         for (const GameSceneDescription& prefab : prefabs)
         {
             if (!AddGamePrefab(make, shared, assets, prefab, &g_PlayPreload, error))

@@ -10,6 +10,8 @@
 #include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "GameScripts/Play/World/Presentation.h"
 #include "GameScripts/UI/Hud/HudPlayerWidgets.h"
+#include "GameScripts/UI/Menu/ItemInfoCard.h"
+#include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/Graphic.h"
@@ -25,9 +27,12 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
+#include "Testing/ContentBuilder/Game/GameDefinitions.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
 namespace contentbuilder
@@ -98,6 +103,8 @@ namespace contentbuilder
         constexpr int kContinueColour[3] = {60, 60, 90};
         constexpr int kCardColour[3] = {30, 30, 60};
         constexpr int kCardBarColour[3] = {200, 200, 60};
+        constexpr int kCardPictureTint[3] = {255, 255, 255};
+        constexpr int kCardButtonColour[3] = {60, 180, 60};
         constexpr const char* kSegmentNames[] = {"PlayerHudSegment0", "PlayerHudSegment1", "PlayerHudSegment2", "PlayerHudSegment3"};
 
         void PresentAddHudWidgets(GameSceneDescription& scene, const GameAssetSet& assets, int content)
@@ -156,6 +163,18 @@ namespace contentbuilder
             PresentText(scene, assets, continues, "PlayerHudContinueLabel", 125, 20, 70, 40, kHudWordsSize, ve::TextAnchor::MiddleLeft);
         }
 
+        // A card's button below its panel, on the screen's content: its click calls the card's Close,
+        // which closes the card into the resume countdown.
+        void PresentAddCardButton(GameSceneDescription& scene, const GameAssetSet& assets, int content, int panel, const char* name,
+                                  const char* cardClass)
+        {
+            GameUIBuilder b(scene, assets);
+            const float colour[4] = {float(kCardButtonColour[0]) / 255.0f, float(kCardButtonColour[1]) / 255.0f, float(kCardButtonColour[2]) / 255.0f,
+                                     1.0f};
+            b.Caption(b.Button(content, name, kCardButtonX, kCardButtonY, kCardButtonWidth, kCardButtonHeight, colour, panel, cardClass, "Close"),
+                      kCardButtonCaption);
+        }
+
         void PresentAddEnemyCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)
         {
             const int panel = PresentImage(scene, assets, content, kEnemyCardObject, 375, 667, 600, 800, kCardColour);
@@ -172,6 +191,19 @@ namespace contentbuilder
                 card->barA = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarA", "Image");
                 card->barB = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarB", "Image");
                 card->barC = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarC", "Image");
+                // Each species' picture by its key, the one the save's last-seen species names.
+                std::vector<EnemyCardPicture*> pictures;
+                for (const GameEnemySpeciesLook& look : GameEnemySpeciesLooks())
+                    if (Sprite* sprite = GameUIPicture(GameEnemyPictureName(look.species)))
+                    {
+                        auto* entry = static_cast<EnemyCardPicture*>(managed::ObjectNew(managed::ClassOf<EnemyCardPicture>()));
+                        entry->key = managed::StringNew(look.species.c_str());
+                        entry->sprite = PresentWrap<ve::Sprite>(sprite);
+                        pictures.push_back(entry);
+                    }
+                card->pictures = managed::ArrayNew(managed::ClassOf<EnemyCardPicture>(), pictures.size());
+                for (size_t i = 0; i < pictures.size(); ++i)
+                    managed::ArraySetRef(card->pictures, i, pictures[i]);
                 // The screen (the content's parent) fills the card as it shows.
                 Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
                 Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
@@ -194,12 +226,78 @@ namespace contentbuilder
                 return true;
             };
             PresentText(scene, assets, panel, "EnemyCardTitle", 300, 80, 500, 60);
-            PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardBarColour);
+            // White, so that the species' picture shows in its own colours.
+            PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardPictureTint);
             PresentText(scene, assets, panel, "EnemyCardText", 300, 520, 500, 60);
             PresentText(scene, assets, panel, "EnemyCardDetail", 300, 590, 500, 60);
-            PresentImage(scene, assets, panel, "EnemyCardBarA", 300, 660, 400, 16, kCardBarColour);
-            PresentImage(scene, assets, panel, "EnemyCardBarB", 300, 700, 400, 16, kCardBarColour);
-            PresentImage(scene, assets, panel, "EnemyCardBarC", 300, 740, 400, 16, kCardBarColour);
+            // The species' three figures as bars, each named on its left: its health, its speed and
+            // its bolts' damage (the definition's card bars).
+            PresentWords(scene, assets, panel, "EnemyCardWordA", 110, 660, 160, 36, "Health");
+            PresentWords(scene, assets, panel, "EnemyCardWordB", 110, 700, 160, 36, "Speed");
+            PresentWords(scene, assets, panel, "EnemyCardWordC", 110, 740, 160, 36, "Damage");
+            PresentImage(scene, assets, panel, "EnemyCardBarA", 360, 660, 320, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarB", 360, 700, 320, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarC", 360, 740, 320, 16, kCardBarColour, true, true);
+            PresentAddCardButton(scene, assets, content, panel, "EnemyCardClose", "EnemyCard");
+        }
+
+        // The card that introduces a power-up (or an item) the first time one shows in a run: the
+        // item card of the collection, showing the save's card key, its picture table its own; the
+        // screen's show fills it and stops the clock, its button closes it into the resume countdown.
+        void PresentAddPowerUpCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)
+        {
+            const int panel = PresentImage(scene, assets, content, kPowerUpCardObject, 375, 667, 600, 800, kCardColour);
+            GameSceneObject& object = scene.objects[size_t(panel)];
+            object.scripts.push_back(GameScriptOf(assets, "ItemInfoCard"));
+            object.link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
+                auto* card = static_cast<ItemInfoCard*>(PresentScriptOn(&go, "ItemInfoCard"));
+                if (card == nullptr)
+                    return true;
+                card->kindText = PresentScript<ve::UI::Text>(made, "PowerUpCardKind", "Text");
+                card->titleText = PresentScript<ve::UI::Text>(made, "PowerUpCardTitle", "Text");
+                card->descriptionText = PresentScript<ve::UI::Text>(made, "PowerUpCardText", "Text");
+                card->picture = PresentScript<ve::UI::ImageGraphic>(made, "PowerUpCardPicture", "Image");
+                card->valueBar = PresentScript<ve::UI::ImageGraphic>(made, "PowerUpCardValue", "Image");
+                // The pictures by the names the card looks up: the effects' and power-ups' names
+                // and the items' display names (their keys).
+                std::vector<NamedSprite*> pictures;
+                auto add = [&pictures](const std::string& name, const std::string& picture) {
+                    if (Sprite* sprite = GameUIPicture(picture))
+                        pictures.push_back(NewNamedSprite(managed::StringNew(name.c_str()), PresentWrap<ve::Sprite>(sprite)));
+                };
+                for (const GameEffectText& effect : GameEffectTexts())
+                    add(effect.name, GameEffectPictureName(effect.name));
+                for (const char* key : GameNames::kItemKeys)
+                    add(key, GameItemPictureName(key));
+                card->pictures = managed::ArrayNew(managed::ClassOf<NamedSprite>(), pictures.size());
+                for (size_t i = 0; i < pictures.size(); ++i)
+                    managed::ArraySetRef(card->pictures, i, pictures[i]);
+                Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
+                Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
+                auto* screen = static_cast<UIScreen*>(screenTransform != nullptr ? PresentScriptOn(&screenTransform->GetGameObject(), "UIScreen") : nullptr);
+                if (screen == nullptr)
+                {
+                    error = "the power-up card's screen has no UIScreen";
+                    return false;
+                }
+                if (screen->onShow == nullptr)
+                {
+                    screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                    ve::Events::VeltoEventBase_ctor(screen->onShow);
+                }
+                if (AddStoredCall(screen->onShow, card, "Show", kPresentVoidCall) == nullptr)
+                {
+                    error = "the power-up card's show call cannot be stored";
+                    return false;
+                }
+                return true;
+            };
+            PresentText(scene, assets, panel, "PowerUpCardKind", 300, 60, 500, 50, kHudWordsSize, ve::TextAnchor::MiddleCenter);
+            PresentText(scene, assets, panel, "PowerUpCardTitle", 300, 130, 500, 60, kHudFigureSize, ve::TextAnchor::MiddleCenter);
+            PresentImage(scene, assets, panel, "PowerUpCardPicture", 300, 360, 300, 300, kCardPictureTint);
+            PresentText(scene, assets, panel, "PowerUpCardText", 300, 580, 540, 100, kHudWordsSize, ve::TextAnchor::MiddleCenter);
+            PresentImage(scene, assets, panel, "PowerUpCardValue", 300, 690, 400, 20, kCardBarColour, true, true);
+            PresentAddCardButton(scene, assets, content, panel, "PowerUpCardClose", "ItemInfoCard");
         }
 
         // The resume countdown on its screen's root (which stays active, so the countdown runs on
@@ -271,6 +369,8 @@ namespace contentbuilder
             PresentAddHudWidgets(scene, assets, hud);
         if (const int card = parts.ContentOf(GameCards::kCardScreen); card >= 0)
             PresentAddEnemyCard(scene, assets, card);
+        if (const int card = parts.ContentOf(GameNames::kPowerUpCardScreen); card >= 0)
+            PresentAddPowerUpCard(scene, assets, card);
         if (const int countdown = parts.ContentOf(GameNames::kCountdownScreen); countdown >= 0)
             PresentAddCountdown(scene, assets, parts.screens.at(GameNames::kCountdownScreen), countdown);
     }

@@ -32,6 +32,10 @@ namespace contentbuilder
     inline constexpr float kHudWordsX = 580, kHudWordsWidth = 90, kHudFigureX = 690, kHudFigureWidth = 110;
     inline constexpr int32_t kHudWordsSize = 24, kHudFigureSize = 28;
     inline constexpr const char* kEnemyCardObject = "EnemyCardPanel";
+    inline constexpr const char* kPowerUpCardObject = "PowerUpCardPanel";
+    // Both cards' button, below the card (layout points from the bottom left).
+    inline constexpr float kCardButtonX = 375, kCardButtonY = 215, kCardButtonWidth = 300, kCardButtonHeight = 80;
+    inline constexpr const char* kCardButtonCaption = "Continue";
 
     // The HUD's player widgets on the game screen and the enemy card on its screen (one call line
     // in AddGameUIRoot).

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Pickups/ActiveItems.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentEffects.h"
@@ -204,6 +207,8 @@ namespace contentbuilder
                 spawned->scrollWithWorld = true;
                 if (kind == "EffectPickup")
                     static_cast<EffectPickup*>(spawned)->effectKey = managed::StringNew(kTrackEffectPickupKey);
+                else if (kind == "ExtraLifePickup")  // its card is the extra life's, not a power-up's
+                    static_cast<ExtraLifePickup*>(spawned)->effectKey = managed::StringNew(GameNames::kExtraLifeEffectKey);
             };
             root.scripts.push_back(script);
             GameObject* glow = assets.prefabs.at("PickupGlow");
@@ -479,24 +484,58 @@ namespace contentbuilder
             bool levelEnd;
             const char* extraPrefab = nullptr;  // one sure extra pick-up at its spot
             Vector3f extraPoint = Vector3f(0, 0, 0);
+            // The supply pick-up (ammunition for the runner's secondary and special guns) at one of
+            // its spots, by its chance.
+            const char* supplyPrefab = nullptr;
+            std::vector<Vector3f> supplyPoints = {};
+            float supplyChance = 0.0f;
+            // The timed pick-up at one of its spots, by the chance its curve gives over the run's
+            // minutes (from the first value at the start to the second after a minute), then not again
+            // for the chain's gap of segments.
+            const char* timedPrefab = nullptr;
+            std::vector<Vector3f> timedPoints = {};
+            float timedChanceAtStart = 0.0f;
+            float timedChanceAfterAMinute = 0.0f;
         };
 
         // The chain of a level: the opening stretch (an extra life, a hover enemy and a health
-        // pick-up on the runner's lane), fights whose enemies grow in number and kind with the difficulty until the
-        // level's end stretch is chosen, then the run-out for ever.
+        // pick-up on the runner's lane), fights until the level's end stretch is chosen, then the
+        // run-out for ever. A fight's three groups (the left lane, the right lane with a route across
+        // the track, and the centre far ahead) bring more enemies as the difficulty rises (two at
+        // the start, three from half way) and other kinds: the
+        // harmless ground and air kinds first, then the swinging and diving ones and the first
+        // turrets, then the sweeping turrets and the heavy ones. The centre group's turrets stand
+        // in the runner's lane: a runner who stays there is shot.
         const std::vector<RunSegmentRow>& RunSegmentRows()
         {
+            using GameNames::kEnemyKeys;  // Crawler Hopper Roller Flyer Spitter Brute Shielder Bomber Sentry Charger Stalker Swarm Golem Wraith Titan
             static const std::vector<RunSegmentRow> rows = {
                 {kRunSegmentNames[0], kRunFightKey, 0.0f, 99.0f,
                  {{"Lane", Vector3f(0, 1.2f, 100.0f), {{0.0f, 99.0f, {GameNames::kTestHoverEnemy}}}, false}}, 1.0f, 1.0f,
                  {{"HealthPickup", 1.0f}}, {Vector3f(0, 1.0f, 55.0f)}, {}, 0.0f, false, "ExtraLifePickup", Vector3f(0, 1.0f, 30.0f)},
                 {kRunSegmentNames[1], kRunFightKey, 0.0f, kRunEndDifficulty,
-                 {{"Left", Vector3f(-3.0f, 1.2f, 70.0f), {{0.0f, 0.25f, {GameNames::kTestHoverEnemy}}, {0.25f, 99.0f, {GameNames::kTestTurretEnemy}}}, false},
-                  {"Right", Vector3f(3.0f, 1.2f, 105.0f), {{0.1f, 99.0f, {GameNames::kTestHoverEnemy, GameNames::kTestPathEnemy}}}, true}},
-                 1.0f, 2.0f,
-                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 1.0f}, {"ExtraLifePickup", 0.5f}},
+                 {{"Left", Vector3f(-3.0f, 1.2f, 70.0f),
+                   {{0.0f, 0.15f, {GameNames::kTestHoverEnemy, kEnemyKeys[0]}},
+                    {0.15f, 0.35f, {kEnemyKeys[1], kEnemyKeys[6], GameNames::kTestTurretEnemy}},
+                    {0.35f, 0.55f, {kEnemyKeys[4], kEnemyKeys[5], kEnemyKeys[6]}},
+                    {0.55f, 99.0f, {kEnemyKeys[5], kEnemyKeys[12], kEnemyKeys[14]}}},
+                   false},
+                  {"Right", Vector3f(3.0f, 1.2f, 105.0f),
+                   {{0.05f, 0.25f, {GameNames::kTestPathEnemy, kEnemyKeys[2], kEnemyKeys[3]}},
+                    {0.25f, 0.45f, {kEnemyKeys[11], kEnemyKeys[7], kEnemyKeys[9]}},
+                    {0.45f, 99.0f, {kEnemyKeys[10], kEnemyKeys[13], kEnemyKeys[9], kEnemyKeys[7]}}},
+                   true},
+                  {"Centre", Vector3f(0.0f, 1.2f, 115.0f),
+                   {{0.0f, 0.3f, {GameNames::kTestTurretEnemy, kEnemyKeys[4]}},
+                    {0.3f, 0.5f, {kEnemyKeys[8], kEnemyKeys[4], kEnemyKeys[10]}},
+                    {0.5f, 99.0f, {kEnemyKeys[8], kEnemyKeys[12], kEnemyKeys[14]}}},
+                   false}},
+                 2.0f, 4.0f,
+                 {{"HealthPickup", 3.0f}, {"ChargePickup", 2.0f}, {"AmmoPickup", 1.0f}, {"EffectPickup", 2.0f}, {"ExtraLifePickup", 0.5f}},
                  {Vector3f(0, 1.0f, 40.0f), Vector3f(-2.5f, 1.0f, 85.0f), Vector3f(2.5f, 1.0f, 20.0f)},
-                 {Vector3f(-4.0f, 0.75f, 90.0f), Vector3f(4.0f, 0.75f, 50.0f), Vector3f(0.0f, 0.75f, 115.0f)}, 0.6f, false},
+                 {Vector3f(-4.0f, 0.75f, 90.0f), Vector3f(4.0f, 0.75f, 50.0f), Vector3f(0.0f, 0.75f, 115.0f)}, 0.6f, false, nullptr, Vector3f(0, 0, 0),
+                 "AmmoPickup", {Vector3f(-4.5f, 1.0f, 60.0f), Vector3f(4.5f, 1.0f, 95.0f)}, 0.35f,
+                 "EffectPickup", {Vector3f(-1.5f, 1.0f, 10.0f), Vector3f(1.5f, 1.0f, 75.0f)}, 0.8f, 1.0f},
                 {kRunSegmentNames[2], kRunTailKey, kRunEndDifficulty, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, true},
                 {kRunSegmentNames[3], kRunTailKey, 0.0f, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, false},
             };
@@ -528,14 +567,17 @@ namespace contentbuilder
                 segment->enemySpawning = row.groups.empty() ? 0 : 1;
                 segment->scatterChance = row.hazardChance;
                 segment->extraChance = row.extraPrefab != nullptr ? 1.0f : 0.0f;
-                segment->supplyChance = 0.0f;
+                segment->supplyChance = row.supplyChance;
             };
             root.scripts.push_back(script);
+            // The chain takes its segments from the pool: their SpawnedObject takes the pool's marks.
+            root.scripts.push_back(GameScriptOf(assets, "SpawnedObject"));
             std::map<std::string, GameObject*> prefabs;
             for (const RunPickup& pickup : row.pickups)
                 prefabs[pickup.prefab] = assets.prefabs.at(pickup.prefab);
-            if (row.extraPrefab != nullptr)
-                prefabs[row.extraPrefab] = assets.prefabs.at(row.extraPrefab);
+            for (const char* other : {row.extraPrefab, row.supplyPrefab, row.timedPrefab})
+                if (other != nullptr)
+                    prefabs[other] = assets.prefabs.at(other);
             GameObject* hazard = assets.prefabs.at("ContactHazard");
             root.finish = [row, prefabs, hazard](const MakeBuiltObject&, GameObject& made, std::string&) {
                 auto* segment = TrackScriptOn<TrackSegment>(made);
@@ -551,8 +593,8 @@ namespace contentbuilder
                     group->label = managed::StringNew(description.label);
                     group->spawnPoint = TrackWrapped(TrackChildNamed(made, (std::string("Spawn") + description.label).c_str()));
                     group->speedOverride = -1.0f;  // the definitions' speeds
-                    // The test enemies engage (and can be hit) from their spawn: no activation or
-                    // engage distance.
+                    // The enemies start their main behaviour as they spawn; they engage (their card
+                    // the first time, their slot behaviour, hits) at their definitions' distance.
                     group->activationDistance = 0.0f;
                     for (const RunEnemyEntry& entry : description.entries)
                     {
@@ -589,6 +631,26 @@ namespace contentbuilder
                     segment->extraPrefabs = RunTransforms({TrackWrapped(prefabs.at(row.extraPrefab))});
                     segment->extraPoints = RunTransforms({TrackWrapped(TrackChildNamed(made, "ExtraSpot"))});
                 }
+                std::vector<ve::Transform*> supplyPoints, timedPoints;
+                for (Transform* child : made.QueryComponent<Transform>()->GetChildrenInternal())
+                {
+                    const std::string name = child->GetGameObject().GetName();
+                    if (name.rfind("SupplySpot", 0) == 0)
+                        supplyPoints.push_back(TrackWrapped(child));
+                    else if (name.rfind("TimedSpot", 0) == 0)
+                        timedPoints.push_back(TrackWrapped(child));
+                }
+                if (row.supplyPrefab != nullptr)
+                {
+                    segment->supplyPrefabs = RunTransforms({TrackWrapped(prefabs.at(row.supplyPrefab))});
+                    segment->supplyPoints = RunTransforms(supplyPoints);
+                }
+                if (row.timedPrefab != nullptr)
+                {
+                    segment->timedPrefab = TrackWrapped(prefabs.at(row.timedPrefab));
+                    segment->timedPoints = RunTransforms(timedPoints);
+                    segment->timedChanceCurve = RunLine(row.timedChanceAtStart, row.timedChanceAfterAMinute);
+                }
                 if (!hazardPoints.empty())
                 {
                     segment->scatterPrefabs = RunTransforms({TrackWrapped(hazard)});
@@ -605,12 +667,16 @@ namespace contentbuilder
             prefab.Add(TrackPart("End", rootIndex, Vector3f(0, 0, kRunSegmentLength)));
             for (const RunEnemyGroup& group : row.groups)
             {
-                prefab.Add(TrackPart((std::string("Spawn") + group.label).c_str(), rootIndex, group.point));
+                // The enemies face the runner as they spawn, so that their guns point down the track.
+                GameSceneObject spawn = TrackPart((std::string("Spawn") + group.label).c_str(), rootIndex, group.point);
+                spawn.rotation = EulerToQuaternion(Vector3f(0, 3.14159265f, 0));
+                prefab.Add(spawn);
                 if (group.route)
                 {
+                    // Across the track and back, at the height of the runner's guns.
                     const int route = prefab.Add(TrackPart((std::string("Route") + group.label).c_str(), rootIndex, Vector3f(0, 0, 0)));
-                    prefab.Add(TrackPart("Point0", route, Vector3f(-group.point.x, 2.0f, group.point.z - 30.0f)));
-                    prefab.Add(TrackPart("Point1", route, Vector3f(group.point.x, 1.5f, group.point.z - 70.0f)));
+                    prefab.Add(TrackPart("Point0", route, Vector3f(-group.point.x, 1.4f, group.point.z - 30.0f)));
+                    prefab.Add(TrackPart("Point1", route, Vector3f(group.point.x, 1.2f, group.point.z - 70.0f)));
                 }
             }
             for (size_t i = 0; i < row.pickupPoints.size(); ++i)
@@ -619,6 +685,10 @@ namespace contentbuilder
                 prefab.Add(TrackPart(("HazardSpot" + std::to_string(i)).c_str(), rootIndex, row.hazardPoints[i]));
             if (row.extraPrefab != nullptr)
                 prefab.Add(TrackPart("ExtraSpot", rootIndex, row.extraPoint));
+            for (size_t i = 0; i < row.supplyPoints.size(); ++i)
+                prefab.Add(TrackPart(("SupplySpot" + std::to_string(i)).c_str(), rootIndex, row.supplyPoints[i]));
+            for (size_t i = 0; i < row.timedPoints.size(); ++i)
+                prefab.Add(TrackPart(("TimedSpot" + std::to_string(i)).c_str(), rootIndex, row.timedPoints[i]));
             if (row.levelEnd)
             {
                 GameSceneObject end = TrackPart(kRunLevelEndObject, rootIndex, Vector3f(0, 1.5f, kRunSegmentLength / 2));
@@ -662,7 +732,7 @@ namespace contentbuilder
             prefabs.push_back({kRunSegmentNames[i], kRunSegmentNames[i], int32_t(70 + i), i == 1 ? 4 : 1, true, true, false});
     }
 
-    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets)
+    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets, bool tutorial)
     {
         // The ground the runner starts on, the track manager's one piece: it scrolls away with the
         // world and is retired behind the player.
@@ -707,12 +777,27 @@ namespace contentbuilder
         std::map<std::string, GameObject*> segments;
         for (const char* name : kRunSegmentNames)
             segments[name] = assets.prefabs.at(name);
-        chain.finish = [segments](const MakeBuiltObject&, GameObject& made, std::string&) {
+        chain.finish = [segments, tutorial](const MakeBuiltObject&, GameObject& made, std::string&) {
             auto* self = TrackScriptOn<SegmentChain>(made);
             if (self == nullptr)
                 return true;  // the game's classes are not loaded here: the fields stay unset
             auto segmentOf = [&segments](const char* name) { return TrackScriptOn<TrackSegment>(*segments.at(name)); };
             self->startPoint = TrackWrapped(made.QueryComponent<Transform>());
+            if (tutorial)
+            {
+                // The opening stretch (its extra life, its harmless hover drone, its health pick-up),
+                // then the run-out for ever: no fight, so no armed enemy and no card over the steps.
+                self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
+                self->segmentChoices = managed::ArrayNew(managed::ClassOf<SegmentChoice>(), 2);
+                const char* keys[2] = {kRunFightKey, kRunTailKey};
+                for (size_t i = 0; i < 2; ++i)
+                {
+                    SegmentChoice* choice = NewSegmentChoice(managed::StringNew(keys[i]), 1);
+                    managed::ArraySetRef(choice->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[3]), 1));
+                    managed::ArraySetRef(self->segmentChoices, i, choice);
+                }
+                return true;
+            }
             self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
             // A fight leads to a fight until the difficulty reaches the end stretch's; the end leads
             // to the run-out, which leads to itself.
@@ -761,6 +846,7 @@ namespace contentbuilder
             };
             GameSceneObject zone = TrackPart("HitZone", kept, Vector3f(0, -1.0f, 0));
             zone.tag = kPlayerTag;
+            zone.layer = GameNames::kPlayerLayer;  // where the enemies' bolts look for the runner
             zone.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 1.0f, 0), Vector3f(1.6f, 2.0f, 1.6f), 0.5f});
             zone.scripts.push_back(GameScriptOf(assets, "HitZoneRelay"));
             scene.Add(zone);

@@ -49,8 +49,9 @@ namespace contentbuilder
     // a sequential "TrackManager"; from its end a "SegmentChain" of pooled run segments 120 long
     // follows: "RunOpen" (an extra life 30 ahead, a hover enemy 100 ahead and a health pick-up 55
     // ahead, all on the runner's lane), "RunFight" (chosen while the difficulty is below
-    // kRunEndDifficulty: two enemy groups whose kinds change and whose count grows from one to two
-    // with the difficulty, one weighted pick-up of five kinds at one of three spots, contact hazards scattered at three spots),
+    // kRunEndDifficulty: three enemy groups whose kinds change and whose count grows from one to
+    // three with the difficulty, one weighted pick-up of five kinds at one of three spots, contact
+    // hazards scattered at three spots, a supply of ammunition by its chance and a timed power-up),
     // "RunEnd" (the level end, "LevelEnd", across the track in its middle) and "RunTail" (empty, for
     // ever). A "KillVolume" tagged "Blocking" lies under the track at kRunKillVolumeY; the player's
     // "HitZone" (a trigger box tagged "Player" with a HitZoneRelay, under a kinematic rigid body) sits
@@ -63,7 +64,10 @@ namespace contentbuilder
     inline constexpr float kRunStartLength = 100.0f;
     inline constexpr float kRunGroundLength = 700.0f;
     inline constexpr int32_t kRunInitialSegments = 4;
-    inline constexpr float kRunEndDifficulty = 0.4f;
+    // The difficulty (the distance over the director's scale of 1500) at which the end stretch is
+    // chosen (the end lies about 1,900 metres on): about 40 seconds of running at the cruise speed,
+    // of the timed run's 50.
+    inline constexpr float kRunEndDifficulty = 0.9f;
     inline constexpr float kRunKillVolumeY = -6.0f;
     inline constexpr const char* kRunLevelEndObject = "LevelEnd";
     inline constexpr const char* kRunKillVolumeObject = "KillVolume";
@@ -75,5 +79,7 @@ namespace contentbuilder
     void AddGameRunPooledPrefabs(std::vector<GamePooledPrefab>& prefabs);
     // The track manager, the chain, the kill volume, the hit zone and the effects (after
     // AddGamePlayerParts).
-    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets);
+    // The tutorial's track is the opening stretch and then the run-out: no fight, so that no armed
+    // enemy and no card meets the runner while it teaches.
+    void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets, bool tutorial = false);
 }

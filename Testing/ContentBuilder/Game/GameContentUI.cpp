@@ -29,6 +29,8 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameAssets.h"
+#include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+#include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 #include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
@@ -51,7 +53,7 @@ namespace contentbuilder
             GameNames::kAchievementScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
             GameNames::kInventoryScreen,
             GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kStatisticsScreen,
-            GameCards::kCardScreen,
+            GameCards::kCardScreen, GameNames::kPowerUpCardScreen,
         };
         // The screens shown over a main page; the others are main pages.
         // The countdown too: its digits count over the run's HUD, which it opens as it starts.
@@ -444,6 +446,47 @@ namespace contentbuilder
             };
         }
 
+        // An effect or power-up: a diamond in its colour with a lighter heart on a clear square.
+        TexelFunction EffectPicture(TexelColour colour)
+        {
+            return [colour](int x, int y) {
+                const float c = kGamePictureSize * 0.5f;
+                const float d = std::abs(float(x) + 0.5f - c) + std::abs(float(y) + 0.5f - c);
+                if (d <= c * 0.35f)
+                    return Lighter(colour);
+                return d <= c - 2.0f ? colour : kPictureClear;
+            };
+        }
+
+        // An enemy species: its body's outline in its colour on a dark square (a block, a ball, a
+        // drum or a pill, as its model's body), lit from the top left, with a gun barrel above when
+        // it carries a turret.
+        TexelFunction EnemyPicture(TexelColour colour, const std::string& body, bool turret)
+        {
+            return [colour, body, turret](int x, int y) {
+                const int n = kGamePictureSize;
+                if (x < 1 || y < 1 || x >= n - 1 || y >= n - 1)
+                    return kPictureClear;
+                const float c = n * 0.5f, px = float(x) + 0.5f, py = float(y) + 0.5f;
+                bool inside = false;
+                if (body == "Sphere")
+                    inside = InDisc(x, y, c, c * 0.9f, n * 0.34f);
+                else if (body == "Cylinder")
+                    inside = std::abs(px - c) <= n * 0.3f && std::abs(py - c * 0.9f) <= n * 0.22f;
+                else if (body == "Capsule")
+                    inside = (std::abs(px - c) <= n * 0.22f && std::abs(py - c * 0.9f) <= n * 0.16f) || InDisc(x, y, c - n * 0.22f, c * 0.9f, n * 0.16f) ||
+                             InDisc(x, y, c + n * 0.22f, c * 0.9f, n * 0.16f);
+                else
+                    inside = std::abs(px - c) <= n * 0.3f && std::abs(py - c * 0.9f) <= n * 0.3f;
+                if (inside)
+                    return px < c && py > c ? Lighter(colour) : colour;
+                // The texture's rows run from the bottom: "above" is a larger y.
+                if (turret && std::abs(px - c) <= 1.5f && py > c * 0.9f && py < n - 3.0f)
+                    return Lighter(colour);
+                return kPictureDark;
+            };
+        }
+
         bool MakePicture(const MakeBuiltObject& make, GameSharedFile& shared, const std::string& name, const TexelFunction& texels, std::string& error)
         {
             auto* texture = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
@@ -492,6 +535,13 @@ namespace contentbuilder
         for (size_t i = 0; i < std::size(GameNames::kAchievementKeys); ++i)
             if (!MakePicture(make, shared, GameAchievementPictureName(GameNames::kAchievementKeys[i]), MedalPicture(PictureColour(i)), error))
                 return false;
+        for (const GameEnemySpeciesLook& look : GameEnemySpeciesLooks())
+            if (!MakePicture(make, shared, GameEnemyPictureName(look.species), EnemyPicture(look.colour, look.body, look.turret), error))
+                return false;
+        colour = 0;
+        for (const GameEffectText& effect : GameEffectTexts())
+            if (!MakePicture(make, shared, GameEffectPictureName(effect.name), EffectPicture(PictureColour(colour++)), error))
+                return false;
         return true;
     }
 
@@ -499,6 +549,8 @@ namespace contentbuilder
     std::string GameUpgradePictureName(const std::string& icon) { return "UpgradePicture" + icon; }
     std::string GameLevelPictureName(const std::string& key) { return "LevelPicture" + key; }
     std::string GameAchievementPictureName(const std::string& key) { return "AchievementPicture" + key; }
+    std::string GameEnemyPictureName(const std::string& species) { return "EnemyPicture" + species; }
+    std::string GameEffectPictureName(const std::string& name) { return "EffectPicture" + name; }
     std::string GameCharacterPictureName(const std::string& key, bool owned) { return (owned ? "CharacterPicture" : "CharacterPictureLocked") + key; }
 
     Sprite* GameUIPicture(const std::string& name)
@@ -690,12 +742,20 @@ namespace contentbuilder
         };
         canvas.scripts.push_back(scaler);
         parts.canvas = scene.Add(canvas);
+        // The two cards stop the run to introduce an enemy or a power-up: they stand on a canvas of
+        // their own, drawn (and taking the pointer) above the screens' and the tutorial's panels.
+        GameSceneObject cardCanvas = scene.objects[size_t(parts.canvas)];
+        cardCanvas.name = kGameUICardCanvasObject;
+        cardCanvas.canvasSortingOrder = kGameUICardCanvasOrder;
+        const int cardCanvasIndex = scene.Add(cardCanvas);
+        static_assert(kGameUICardCanvasOrder > kTutorialCanvasOrder, "the cards draw above the tutorial's panels");
+        auto isCard = [](const std::string& name) { return name == GameCards::kCardScreen || name == GameNames::kPowerUpCardScreen; };
 
         for (const char* name : order)
         {
             GameSceneObject screen;
             screen.name = std::string(name) + "Screen";
-            screen.parent = parts.canvas;
+            screen.parent = isCard(name) ? cardCanvasIndex : parts.canvas;
             screen.rect = true;
             screen.rectPlaced = true;
             screen.scripts.push_back(UIScreenScript(assets, name));

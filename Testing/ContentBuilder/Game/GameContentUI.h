@@ -79,7 +79,8 @@ namespace contentbuilder
     // prefabs that show them and preloaded with the UI's assets: per consumable item key a disc, per
     // upgrade icon name (the upgrade definitions' icon field) a gun on a dark square with its number
     // in dots, per character key a figure (in grey for one not owned), per level key its track under
-    // a sky, each in a colour of its own.
+    // a sky, each in a colour of its own; per enemy species its body's outline in its own colour; per
+    // effect and power-up name a diamond.
     // GameUIPicture is null for a name without one.
     [[nodiscard]] bool MakeGameUIPictures(const MakeBuiltObject& make, GameSharedFile& shared, std::string& error);
     inline constexpr int kGamePictureSize = 32;
@@ -92,6 +93,10 @@ namespace contentbuilder
     std::string GameCharacterPictureName(const std::string& key, bool owned = true);
     std::string GameLevelPictureName(const std::string& key);
     std::string GameAchievementPictureName(const std::string& key);
+    // An enemy species' picture (the enemy card's, by the species key).
+    std::string GameEnemyPictureName(const std::string& species);
+    // An effect's or power-up's picture (the item card's, by the effect's name).
+    std::string GameEffectPictureName(const std::string& name);
     Sprite* GameUIPicture(const std::string& name);
 
     // Makes the control the one its screen selects first when it shows (content: the screen's
@@ -103,5 +108,8 @@ namespace contentbuilder
     // canvas also holds the achievement popup's "PopupBanner" (its panel the flat-coloured "Banner"
     // child with the title, detail and icon), and the achievement screen's content the trophy room
     // ("Room": the card container, the scroll content, the three headers and their markers).
+    // The cards' own canvas under the UI root, sorted above the tutorial's canvas (kTutorialCanvasOrder).
+    inline constexpr const char* kGameUICardCanvasObject = "CardCanvas";
+    inline constexpr int16_t kGameUICardCanvasOrder = 60;
     GameUIRootParts AddGameUIRoot(GameSceneDescription& scene, const GameAssetSet& assets, const char* firstScreen);
 }

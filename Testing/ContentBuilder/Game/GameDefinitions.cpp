@@ -1,7 +1,9 @@
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
@@ -14,6 +16,23 @@
 
 namespace contentbuilder
 {
+    const std::vector<GameEffectText>& GameEffectTexts()
+    {
+        static const std::vector<GameEffectText> texts = {
+            {GameNames::kEffectKeys[0], "Slow motion", "The world slows down around you"},
+            {GameNames::kEffectKeys[1], "Double coins", "Every coin counts twice"},
+            {GameNames::kPowerUpKeys[0], "Phase", "The boss holds back for 5 seconds"},
+            {GameNames::kPowerUpKeys[1], "Barrier", "A shield guards you for 5 seconds"},
+            {GameNames::kPowerUpKeys[2], "Power shot", "Your guns hit harder for 5 seconds"},
+            {GameNames::kPowerUpKeys[3], "Sidekick", "A companion joins you for 5 seconds"},
+            {GameNames::kPowerUpKeys[4], "Freeze", "The enemies stand still for 5 seconds"},
+            {GameNames::kPowerUpKeys[5], "Armor", "Your health does not drain for 5 seconds"},
+            {GameNames::kExtraLifeEffectKey, "Extra life", "One more chance to go on when you fall"},
+        };
+        static_assert(std::size(GameNames::kEffectKeys) == 2 && std::size(GameNames::kPowerUpKeys) == 6, "one text per effect");
+        return texts;
+    }
+
     namespace
     {
         // Writes compact JSON: members and elements separated by commas, texts escaped.
@@ -230,26 +249,21 @@ namespace contentbuilder
         json.EndList();
 
         json.BeginList("enemyDefs");
-        for (int i = 0; i < 15; ++i)
-        {
-            const char* key = GameNames::kEnemyKeys[i];
-            json.Begin().Text("key", key).Text("enemyA", "").Ints("valueListA", {10 + i}).Ints("valueListB", {1});
-            json.Float("enemyFloat1", 1.0 + 0.25 * (i % 5)).Float("enemyFloat2", 2.0).Float("enemyFloat3", 0.5);
-            json.Int("enemyValue1", 1 + i / 5).Int("enemyValue2", 10 * (i + 1)).Int("enemyValue3", 5 + i).Int("enemyValue4", 4).Int("enemyValue5", 1);
-            json.Int("enemyValue6", i >= 12 ? 1 : 0);
-            json.BeginMember("range").Int("low", 5).Float("high", 30.0).End();
-            json.Text("speciesKey", key).Float("cardBar1", 1.0).Float("cardBar2", 1.0).Float("cardBar3", 1.0);
-            json.Text("prefabName", key).Text("cardName", key).End();
-        }
-        for (const GameEnemyTestDefinition& row : GameEnemyTestDefinitions())  // the test enemies
+        // The roster (types 0 to 14) and the test enemies, each its own species; the card shows the
+        // key, the description and the detail, its bars the health, the speed and the slot's damage.
+        std::vector<GameEnemyTestDefinition> enemies = GameEnemyRosterDefinitions();
+        for (const GameEnemyTestDefinition& row : GameEnemyTestDefinitions())
+            enemies.push_back(row);
+        for (const GameEnemyTestDefinition& row : enemies)
         {
             json.Begin().Text("key", row.key).Text("enemyA", "").Ints("valueListA", {row.slotDamage}).Ints("valueListB", {row.slotRate});
             json.Float("enemyFloat1", row.coinsMin).Float("enemyFloat2", row.coinsMax).Float("enemyFloat3", row.dropChance);
             json.Int("enemyValue1", row.hitPoints).Int("enemyValue2", row.killPoints).Int("enemyValue3", row.stopDistance);
             json.Int("enemyValue4", row.engageHard).Int("enemyValue5", row.engageEasy).Int("enemyValue6", row.activation);
             json.BeginMember("range").Int("low", row.health).Float("high", row.speed).End();
-            json.Text("speciesKey", row.key).Float("cardBar1", 0.5).Float("cardBar2", 0.5).Float("cardBar3", 0.5);
-            json.Text("prefabName", row.key).Text("cardName", row.key).End();
+            json.Text("speciesKey", row.key).Float("cardBar1", std::min(1.0, row.health / 30.0)).Float("cardBar2", std::min(1.0, row.speed / 16.0));
+            json.Float("cardBar3", std::min(1.0, row.slotDamage / 40.0));
+            json.Text("prefabName", row.description).Text("cardName", row.detail).End();
         }
         json.EndList();
 
@@ -341,17 +355,12 @@ namespace contentbuilder
         json.EndList();
 
         json.BeginList("effectDefs");
-        for (int i = 0; i < 2; ++i)
+        // The two effects, the six timed power-ups (5 seconds each) and the extra life: the item card shows the
+        // name as its title and the description below the picture (GameEffectPictureName).
+        for (const GameEffectText& effect : GameEffectTexts())
         {
-            const char* key = GameNames::kEffectKeys[i];
-            json.Begin().Text("key", key).Text("effectText", key).Int("effectLevel", 5).Float("effectScale", 1.0).Text("altKey", key);
-            json.Text("effectName", key).End();
-        }
-        // The six timed power-ups, 5 seconds each.
-        for (const char* key : GameNames::kPowerUpKeys)
-        {
-            json.Begin().Text("key", key).Text("effectText", key).Int("effectLevel", 5).Float("effectScale", 1.0).Text("altKey", key);
-            json.Text("effectName", key).End();
+            json.Begin().Text("key", effect.key).Text("effectText", effect.description).Int("effectLevel", 5).Float("effectScale", 1.0);
+            json.Text("altKey", effect.key).Text("effectName", effect.name).End();
         }
         json.EndList();
 

@@ -3,6 +3,7 @@
 // store loads at start-up, one compact JSON object with the members in the order the game's
 // definition classes declare them, the seven integer settings at their defaults.
 #include <string>
+#include <vector>
 
 namespace contentbuilder
 {
@@ -12,6 +13,15 @@ namespace contentbuilder
         "rewardPicks",   "levelDefs",    "plainEntries",  "itemDefs",     "itemVisuals",       "noticeEntries",
         "effectDefs",    "socialLoginReward", "inviteReward", "shareReward", "dataVersion", "cloudUploadInterval",
         "definitionsCheckInterval", "spareValue"};
+    // An effect's words: its key (the two effects, the six power-ups and the extra life of GameNames), the name the
+    // item card shows as its title (and finds its picture by) and its description.
+    struct GameEffectText
+    {
+        const char* key;
+        const char* name;
+        const char* description;
+    };
+    const std::vector<GameEffectText>& GameEffectTexts();
     // The document's text: no line breaks, no indentation.
     std::string WriteGameDefinitions();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -276,6 +277,37 @@ namespace
         Frames(2, 0.1f);
         EXPECT_EQ(1, enemyBolt->state);
         EXPECT_EQ(10, turret->stats->health);
+    }
+
+    // A bolt flying against the world's scroll (an enemy's, toward the runner) covers more than its
+    // own speed each frame: its look-ahead reaches three frames of its whole step, so that it cannot
+    // pass through the runner between two rays; a bolt flying with the scroll keeps three frames of
+    // its own speed.
+    TEST_F(DamageFlightTest, ABoltsLookAheadCoversThreeFramesOfItsWholeStepAgainstTheWorldsScroll)
+    {
+        struct Case
+        {
+            const char* what;
+            float yaw;
+            float speed;
+            float ray;
+        };
+        const Case cases[] = {{"with the scroll", 0.0f, 300.0f, 0.1f * 300.0f * 3.0f}, {"against the scroll", 180.0f, 40.0f, 0.1f * (40.0f + 50.0f) * 3.0f}};
+        Step(0.1f);
+        director->worldSpeed = 50.0f;
+        for (const Case& c : cases)
+        {
+            LaserBolt* bolt = Pooled<LaserBolt>("LaserBolt", Vector3{0.0f, 0.0f, 20.0f});
+            ve::Transform_set_rotation(ve::Component_get_transform(bolt), ve::Quaternion_Euler(0.0f, c.yaw, 0.0f));
+            LaserBolt_SetShot(bolt, Shot(gun, 5.0f, 0.0f, c.speed, 2.0f));
+            LaserBolt_Launch(bolt);
+            const float z = At(bolt).z;
+            Frames(2, 0.1f);
+            EXPECT_NEAR(c.ray, DamagePhysics().lastRayLength, 1e-3f) << c.what;
+            // Two frames of travel stay within the ray's reach.
+            EXPECT_LT(std::fabs(At(bolt).z - z), DamagePhysics().lastRayLength) << c.what;
+            ve::GameObject_SetActive(ve::Component_get_gameObject(bolt), false);
+        }
     }
 
     // A bolt's hit by what it meets: an enemy it kills (no impact), one it only hurts (impact), a

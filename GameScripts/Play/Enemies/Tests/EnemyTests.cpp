@@ -928,7 +928,7 @@ namespace
         ve::MonoBehaviour_StopAllCoroutines(enemy);
     }
 
-    TEST_F(EnemyTest, TheCardWaitsTenSecondsOfGameTimeBetweenNewSpecies)
+    TEST_F(EnemyTest, TheCardOpensOverAPlayingRunAndWaitsTenSecondsOfGameTimeBetweenNewSpecies)
     {
         EnemyDefinition* alpha = NewEnemyDefinition(Text("alpha"));
         alpha->speciesKey = Text("alpha");
@@ -936,6 +936,9 @@ namespace
         EnemyDefinition* beta = NewEnemyDefinition(Text("beta"));
         beta->speciesKey = Text("beta");
         managed::ListOf<EnemyDefinition*>(store->definitions->enemyDefs).Add(beta);
+        EnemyDefinition* gamma = NewEnemyDefinition(Text("gamma"));  // seen only in a later session
+        gamma->speciesKey = Text("gamma");
+        managed::ListOf<EnemyDefinition*>(store->definitions->enemyDefs).Add(gamma);
         store->save = NewSaveData();
         Clock();
         // A screen stack that is switching drops the card's opening, and counts it here.
@@ -949,22 +952,38 @@ namespace
         };
         services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String*) -> managed::Object* { return nullptr; };
         InstallGameServices(services);
+        // Cards open over a run that plays; the runner as the director's player.
+        GameDirector* director = NewDirector();
+        ASSERT_NE(nullptr, director);
+        PlayerController* runner = AddGame<PlayerController>("PlayerController", NewGameObject("Runner"));
+        director->player = runner;
+        enum class Run
+        {
+            kPlays,
+            kEnded,     // the director stopped: the level's end or a summary
+            kFinished,  // the runner finished or down: the continue offer
+        };
         struct Case
         {
             const char* species;
             float time;
+            Run run;
             bool alphaSeen, betaSeen;
             int cards;
         };
         const Case cases[] = {
-            {"alpha", 20.0f, true, false, 1},  // the first card
-            {"beta", 25.0f, true, false, 1},   // too soon: stays unseen
-            {"beta", 30.0f, true, false, 1},   // exactly 10 s: still too soon
-            {"beta", 30.5f, true, true, 2},    // later: its card
-            {"beta", 45.0f, true, true, 2},    // seen: no card again
+            {"alpha", 20.0f, Run::kEnded, false, false, 0},     // over the level's end: no card, still unseen
+            {"alpha", 20.0f, Run::kFinished, false, false, 0},  // over the continue offer: the same
+            {"alpha", 20.0f, Run::kPlays, true, false, 1},      // the first card
+            {"beta", 25.0f, Run::kPlays, true, false, 1},       // too soon: stays unseen
+            {"beta", 30.0f, Run::kPlays, true, false, 1},       // exactly 10 s: still too soon
+            {"beta", 30.5f, Run::kPlays, true, true, 2},        // later: its card
+            {"beta", 45.0f, Run::kPlays, true, true, 2},        // seen: no card again
         };
         for (const Case& c : cases)
         {
+            director->state = c.run == Run::kEnded ? GameFlow::kStateNotPlaying : GameFlow::kStatePlaying;
+            runner->isFinished = c.run == Run::kFinished;
             SetGameTime(c.time);
             Enemy* enemy = NewEnemy();
             enemy->speciesKey = Text(c.species);
@@ -975,6 +994,17 @@ namespace
         }
         EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "beta"));
         EXPECT_EQ(30.5f, store->save->lastDiscoveryTime);
+
+        // A later session: its clock starts again below the saved card's time, which is long past,
+        // so the next new species has its card at once, and its own time is kept.
+        SetGameTime(3.0f);
+        Enemy* later = NewEnemy();
+        later->speciesKey = Text("gamma");
+        Enemy_CheckFirstSighting(later);
+        EXPECT_TRUE(DataStore_GetSpeciesEntry(Text("gamma"))->value);
+        EXPECT_EQ(3, s_Cards);
+        EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "gamma"));
+        EXPECT_EQ(3.0f, store->save->lastDiscoveryTime);
     }
 
     TEST_F(EnemyTest, ThePlayerEnteringTheZoneNotifiesTheDirector)

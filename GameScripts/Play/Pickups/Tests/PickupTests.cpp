@@ -84,6 +84,7 @@ namespace
         int buildButtons = 0;
         int refreshButtons = 0;
         managed::Array* fills = nullptr;
+        bool cardScreen = false;
     };
     PickupTestRecord g_PickupRecord;
 
@@ -379,8 +380,27 @@ namespace
         EXPECT_EQ(0, PickupPowerUpIndex(Text(GameNames::kPowerUpKeys[0])));
     }
 
+    // The card screen's stack as the game UI registers it: any live component stands for the stack,
+    // which knows the card screen while g_PickupRecord.cardScreen is set; its switch is always
+    // running, so an open request is dropped (the test reads the pick-up's own lines).
+    void PickupInstallCardStack(ve::MonoBehaviour* stack)
+    {
+        static ve::MonoBehaviour* s_Stack = nullptr;
+        s_Stack = stack;
+        GameServices services = GetGameServices();
+        services.getUIScreenStack = []() { return s_Stack; };
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) { return true; };
+        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String*) -> managed::Object* { return nullptr; };
+        services.uiScreenStackHasScreen = [](ve::MonoBehaviour*, managed::String* name) {
+            return g_PickupRecord.cardScreen && managed::StringEquals(name, GameNames::kPowerUpCardScreen);
+        };
+        InstallGameServices(services);
+    }
+
     TEST_F(PickupTest, ThePowerUpCardOpensOnceASpeciesAndNotTwiceWithinTenGameSeconds)
     {
+        PickupInstallCardStack(Store());
+        g_PickupRecord.cardScreen = true;
         EffectDefinitionOf("Barrier", 5, "barrier-card");
         EffectDefinitionOf("Freeze", 5, "freeze-card");
         Store()->save->species = nullptr;
@@ -410,6 +430,51 @@ namespace
         pickup->effectKey = Text("Barrier");
         EffectPickup_OnEnable(pickup);  // its species is set: never again
         EXPECT_EQ(1, Lines(GamePickups::kCardShownText));
+
+        // A clock started again (a later session or level) below the saved card's time: that card
+        // is long past, so the next new kind has its card at once.
+        pickup->effectKey = Text("Freeze");
+        SetGameTime(2.0f);
+        EffectPickup_OnEnable(pickup);
+        EXPECT_TRUE(freeze->value);
+        EXPECT_EQ(2, Lines(GamePickups::kCardShownText));
+        EXPECT_FLOAT_EQ(2.0f, Store()->save->lastDiscoveryTime);
+    }
+
+    // Without the card's screen (a scene whose UI has none, or no UI at all) nothing is shown: no
+    // "card shown" line, the species stays unseen and the card's time is not taken, so that the
+    // card comes up once the screen is there.
+    TEST_F(PickupTest, WithoutTheCardScreenNoCardIsClaimedAndTheSpeciesStaysUnseen)
+    {
+        EffectDefinitionOf("Barrier", 5, "barrier-card");
+        Store()->save->species = managed::ArrayNew(managed::ClassOf<SpeciesEntry>(), 1);
+        SpeciesEntry* barrier = NewSpeciesEntry(Text("barrier-card"), false);
+        managed::ArraySetRef(Store()->save->species, 0, barrier);
+        auto* pickup = Pickup<EffectPickup>("EffectPickup");
+        pickup->pooled = true;
+        pickup->effectKey = Text("Barrier");
+        struct Case
+        {
+            const char* what;
+            bool stack;
+            bool screen;
+            bool shown;
+        };
+        const Case cases[] = {{"no stack", false, false, false}, {"a stack without the card", true, false, false}, {"the card's screen", true, true, true}};
+        float time = 20.0f;
+        for (const Case& c : cases)
+        {
+            PickupInstallCardStack(c.stack ? Store() : nullptr);
+            g_PickupRecord.cardScreen = c.screen;
+            const int shownBefore = Lines(GamePickups::kCardShownText);
+            const int missingBefore = Lines(GamePickups::kNoCardScreenText);
+            SetGameTime(time += 20.0f);
+            EffectPickup_OnEnable(pickup);
+            EXPECT_EQ(c.shown, barrier->value) << c.what;
+            EXPECT_EQ(c.shown ? 1 : 0, Lines(GamePickups::kCardShownText) - shownBefore) << c.what;
+            EXPECT_EQ(c.shown ? 0 : 1, Lines(GamePickups::kNoCardScreenText) - missingBefore) << c.what;
+            EXPECT_FLOAT_EQ(c.shown ? time : 0.0f, Store()->save->lastDiscoveryTime) << c.what;
+        }
     }
 
     // ---- Charge ----

@@ -25,6 +25,7 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Physics/PhysicsComponents.h"
+#include "Modules/UI/Canvas.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
@@ -56,6 +57,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/PostDepthShaderWriter.h"
 #include "Testing/ContentBuilder/PostProcessingShaderWriter.h"
@@ -701,5 +703,35 @@ TEST(GameSelectionColours, EveryGraphicColourShowsItsHighlightAndPressAtAGlance)
         }
         EXPECT_GE(moved, 0.2f);
         EXPECT_LT(pressedSum, highlightSum * 0.7f);
+    }
+}
+
+// The two cards (the enemy's and the power-up's) stand on a canvas sorted above every other canvas
+// of the tutorial's and the first level's scenes (the screens' and the tutorial's panels), so no
+// panel covers a card's title.
+TEST_F(GameBundleTest, TheCardsDrawAboveEveryOtherCanvasOfTheRunScenes)
+{
+    Write();
+    for (int scene : {2, 3})
+    {
+        const std::string file = "level" + std::to_string(scene);
+        const UI::Canvas* cards = nullptr;
+        std::vector<const UI::Canvas*> others;
+        for (Object* object : ReadAll(file, 1))
+            if (const auto* canvas = dynamic_cast<const UI::Canvas*>(object))
+            {
+                if (std::string(canvas->GetGameObject().GetName()) == contentbuilder::kGameUICardCanvasObject)
+                    cards = canvas;
+                else
+                    others.push_back(canvas);
+            }
+        ASSERT_NE(nullptr, cards) << file;
+        ASSERT_GE(others.size(), scene == 2 ? 2u : 1u) << file;  // the screens' canvas, and the tutorial's in its scene
+        for (const UI::Canvas* other : others)
+            EXPECT_GT(cards->GetStoredSortingOrder(), other->GetStoredSortingOrder()) << file << " " << other->GetGameObject().GetName();
+        std::set<std::string> screens;
+        for (auto* child : cards->GetGameObject().QueryComponent<Transform>()->GetChildrenInternal())
+            screens.insert(child->GetGameObject().GetName());
+        EXPECT_EQ((std::set<std::string>{"EnemyCardScreen", "PowerUpCardScreen"}), screens) << file;
     }
 }

@@ -1,0 +1,32 @@
+#pragma once
+// Careful hands for the shipped game's process tests: an input script's steps that play a run of
+// the game as a person who means to reach the level's end does, by input events alone. The fire key
+// is held and the runner leaves the centre lane, where the test turrets fire straight ahead; then,
+// round by round, the cards' button is clicked (which closes a card that introduces an enemy or a
+// power-up and touches nothing where no card shows), the continue offer's accept button is clicked
+// (a runner shot down once takes the offer and runs on) and the runner weaves a little to one side
+// and the other, out of the aiming turrets' line. Points are fractions of the screen from the top
+// left.
+#include <string>
+
+// The cards' button (375, 215 of the 750 x 1334 layout from the bottom left): clear of the HUD's
+// controls and of the level-end screen's buttons.
+inline constexpr const char* kCardButtonPoint = "0.5 0.825";
+// The continue offer's accept button (220, 560 from the bottom left): inside a card's panel where
+// the card has nothing to press, and above the level-end screen's buttons.
+inline constexpr const char* kContinueAcceptPoint = "0.2933 0.5802";
+// The start of a careful run: the fire key down, half a second to the left lane.
+inline constexpr const char* kCarefulStart = "key-down Left Ctrl\nhold Left 12\n";
+// The rounds that see a careful run through to its level end (the cards and a continue hold it a
+// while).
+inline constexpr int kCarefulRunRounds = 140;
+
+// `rounds` rounds of careful hands: the two clicks, then 6 frames to one side and 8 straight on, the
+// side changing each round.
+inline std::string CarefulRounds(int rounds)
+{
+    std::string steps;
+    for (int i = 0; i < rounds; ++i)
+        steps += std::string("click ") + kCardButtonPoint + "\nclick " + kContinueAcceptPoint + "\nhold " + (i % 2 == 0 ? "Right" : "Left") + " 6\nwait-frames 8\n";
+    return steps;
+}

@@ -1,0 +1,165 @@
+// The fights of the shipped game (build/GameBundle) played by a careless pair of hands, headless, at
+// the tests' fixed frame time, driven only by the player's --input-script: from a fresh home the
+// tutorial is skipped and the timed run started; the runner never steers, holds left control (its
+// guns fire) and presses Return twice a second, which closes any card (its one button has the
+// focus) and takes any continue offer (its first button). The run's enemies therefore shoot at it
+// until it falls,
+// its own bolts fly down the track into the enemies ahead, and the enemy card (and the power-up
+// card, when a power-up shows) comes up over the run and closes back to it. A second start on the
+// same home plays the same way but clicks, instead of Return, the offer's decline button and the
+// card's button: its offer is declined into the defeat summary. The seed is the clock's, so the assertions hold for any run
+// such hands can play: a runner that stands in the turrets' fire is hurt and falls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/LogTool.h"
+
+namespace
+{
+    // The continue offer's decline button (layout point 530, 560 of the 750 x 1334 screen, from the
+    // bottom left) in fractions from the top left.
+    constexpr const char* kDeclinePoint = "0.7067 0.5802";
+    // The cards' continue button (375, 215 from the bottom left; clear of the HUD's item buttons).
+    constexpr const char* kCardButtonPoint = "0.5 0.825";
+
+    // The careless hands' script: from the start (the tutorial skipped on a fresh home) to the run,
+    // then `rounds` rounds of a text listing, the decline click when asked, Return and 14 frames.
+    std::string CarelessScript(bool freshHome, bool decline, int rounds)
+    {
+        std::string script;
+        if (freshHome)
+            script += "wait-text Skip within 900\nclick-text Skip\n";
+        script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
+        for (int i = 0; i < rounds; ++i)
+        {
+            script += "texts\n";
+            // Declining hands click the offer's decline button and the card's button (a click on
+            // nothing takes the keyboard's focus away, so they do not press Return).
+            if (decline)
+                script += std::string("click ") + kDeclinePoint + "\nclick " + kCardButtonPoint + "\n";
+            else
+                script += "key Return\n";
+            script += "wait-frames 14\n";
+        }
+        return script + "quit\n";
+    }
+
+    PlayerRun PlayCareless(const std::filesystem::path& folder, bool freshHome, bool decline, int rounds)
+    {
+        setenv(GameLog::kSwitchVariable, "1", 1);
+        const std::filesystem::path script = folder / "input-script.txt";
+        std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline, rounds);
+        // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "4000"},
+                                  (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        unsetenv(GameLog::kSwitchVariable);
+        return run;
+    }
+
+    // The largest count stored under the name in the save's documents.
+    long long LargestStored(const std::string& text, const std::string& name)
+    {
+        long long largest = -1;
+        const std::regex pattern("\"" + name + "\":(-?[0-9]+)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+            largest = std::max(largest, std::stoll((*it)[1]));
+        return largest;
+    }
+
+    // The first listing (of the "texts" steps) that holds the words.
+    const std::vector<ScriptedText>* ListingWith(const std::vector<std::vector<ScriptedText>>& listings, const std::string& words)
+    {
+        for (const std::vector<ScriptedText>& listing : listings)
+            if (FindScriptedText(listing, words) != nullptr)
+                return &listing;
+        return nullptr;
+    }
+}
+
+TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAheadAndClosesTheCardsThenDeclinesTheNextOffer)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-combat");
+    const PlayerRun first = PlayCareless(folder, true, false, 95);
+    ASSERT_EQ(0, first.exitCode) << first.output;
+    const std::string& out = first.output;
+    EXPECT_EQ(std::string::npos, out.find("timed out")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    // No pool warnings: every pooled prefab carries its pooled-object component.
+    EXPECT_EQ(std::string::npos, out.find("no pooled-object component")) << out;
+    EXPECT_EQ(std::string::npos, out.find("outside the pool")) << out;
+
+    // Brought down: the enemies' bolts hurt the runner (each takes its charge; at none it falls to
+    // them, "Runner = hit") while the run drains its health ("Runner = exhausted"), the continue
+    // offer shows, Return takes it and the countdown revives the runner.
+    const size_t begun = out.find("TimedRunDirector: BeginRun");
+    ASSERT_NE(std::string::npos, begun) << out;
+    const size_t hurt = out.find("Player: hurt", begun);
+    ASSERT_NE(std::string::npos, hurt) << out;
+    const size_t down = out.find("player_death | Runner = ", hurt);
+    ASSERT_NE(std::string::npos, down) << out;
+    const size_t offered = out.find("Player: down, continue offered", down);
+    ASSERT_NE(std::string::npos, offered) << out;
+    const size_t taken = out.find("Continue: taken", offered);
+    ASSERT_NE(std::string::npos, taken) << out;
+    EXPECT_NE(std::string::npos, out.find("Screens: opened Countdown", taken)) << out;
+
+    // The bolts fired straight ahead hit the enemies there: the hover on the runner's lane is
+    // killed, and the save counts the hits.
+    EXPECT_NE(std::string::npos, out.find("Enemy: killed TestHover", begun)) << out;
+    const std::string stored = StoredPreferences(folder / "home");
+    EXPECT_GT(LargestStored(stored, "shotsFired"), 0) << stored;
+    EXPECT_GE(LargestStored(stored, "hits"), 1) << stored;
+
+    // The first sighting of an unseen kind opens the enemy card over the run: its species' name and
+    // its button are on the screen, and its button leads through the countdown back to the HUD.
+    const size_t card = out.find("Screens: opened EnemyCard", begun);
+    ASSERT_NE(std::string::npos, card) << out;
+    std::smatch species;
+    const std::string afterCard = out.substr(card);
+    ASSERT_TRUE(std::regex_search(afterCard, species, std::regex("Enemy card: ([A-Z][A-Za-z]+)(<|\\n)"))) << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    const std::vector<ScriptedText>* enemyCard = ListingWith(listings, species[1].str());
+    ASSERT_NE(nullptr, enemyCard) << out;
+    EXPECT_NE(nullptr, FindScriptedText(*enemyCard, "Continue")) << out;
+    // Its three bars are named.
+    for (const char* figure : {"Health", "Speed", "Damage"})
+        EXPECT_NE(nullptr, FindScriptedText(*enemyCard, figure)) << figure;
+    const size_t back = out.find("Screens: opened Countdown", card);
+    ASSERT_NE(std::string::npos, back) << out;
+    EXPECT_NE(std::string::npos, out.find("Screens: opened Hud", back)) << out;
+    // The power-up card, when the first power-up showed at a moment a card may open: its kind and
+    // the power-up's name, then back to the run.
+    const size_t powerUp = out.find("Screens: opened PowerUpCard", begun);
+    if (powerUp != std::string::npos)
+    {
+        const std::vector<ScriptedText>* powerUpCard = ListingWith(listings, "Effect");
+        ASSERT_NE(nullptr, powerUpCard) << out;
+        EXPECT_NE(nullptr, FindScriptedText(*powerUpCard, "Continue")) << out;
+        EXPECT_NE(std::string::npos, out.find("Screens: opened Countdown", powerUp)) << out;
+    }
+
+    // The second start on the same home: the lobby at once, the run, and its offer declined into the
+    // defeat summary without a countdown between.
+    const PlayerRun second = PlayCareless(folder, false, true, 95);
+    ASSERT_EQ(0, second.exitCode) << second.output;
+    const std::string& again = second.output;
+    EXPECT_EQ(std::string::npos, again.find("timed out")) << again;
+    const size_t secondBegun = again.find("TimedRunDirector: BeginRun");
+    ASSERT_NE(std::string::npos, secondBegun) << again;
+    const size_t secondOffer = again.find("Player: down, continue offered", secondBegun);
+    ASSERT_NE(std::string::npos, secondOffer) << again;
+    const size_t declined = again.find("Continue: declined", secondOffer);
+    ASSERT_NE(std::string::npos, declined) << again;
+    const size_t defeat = again.find("Screens: opened Defeat", declined);
+    ASSERT_NE(std::string::npos, defeat) << again;
+    EXPECT_EQ(std::string::npos, again.substr(secondOffer, defeat - secondOffer).find("Screens: opened Countdown")) << again;
+    std::filesystem::remove_all(folder);
+}
