@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -294,7 +295,8 @@ TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUp
 {
     const std::filesystem::path folder = FreshTestFolder("game-medals-shop");
     std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\n";
-    script += "click-text PLAY\nwait-text Level complete within 2400\nwait-frames 30\nclick-text Menu\nwait-text PLAY within 900\nwait-frames 30\n";
+    script += std::string("click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n") + kCarefulStart + CarefulRounds(kCarefulRunRounds) +
+              "key-up Left Ctrl\nwait-text Level complete within 2400\nwait-frames 30\nclick-text Menu\nwait-text PLAY within 900\nwait-frames 30\n";
     script += "texts\nsave-frame " + (folder / "first-level.png").string() + "\n";
     script += "click-text >\nwait-text Target Run\nwait-frames 5\ntexts\nsave-frame " + (folder / "second-level.png").string() + "\n";
     script += "click-text >\nwait-text Weapon Run\nwait-frames 5\ntexts\n";
