@@ -172,7 +172,7 @@ namespace
         std::filesystem::create_directories(folder / "home");
         const std::string picture = (folder / "mark.png").string();
         MemoryRun run;
-        const StartedPlayer player = StartPlayer({"--bundle", VELTO_GAME_BUNDLE, "--frames", std::to_string(frames), "--save-frame", std::to_string(mark), picture},
+        const StartedPlayer player = StartPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", "375x667", "--frames", std::to_string(frames), "--save-frame", std::to_string(mark), picture},
                                                  (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         if (player.pid < 0)
             return run;
@@ -200,7 +200,8 @@ namespace
 // near where it was after its first 200 frames (a new buffer for every blit of the look would add more
 // than a gigabyte). What the run may still add is bounded, not per frame: the allocator's arenas and
 // the threads' buffers reach their high water later on a loaded machine (9 MB seen with thirty tests
-// beside it); 32 MB over 1,800 frames is less than 20 KB a frame.
+// beside it); 32 MB over 1,800 frames is less than 20 KB a frame. The blits' buffers do not depend on
+// the screen's size: the run draws at half the virtual screen's (--screen 375x667).
 TEST(GameBundleProcessTest, TwoThousandFramesOfTheGameWithItsLookHoldTheirResidentMemory)
 {
 #if defined(__has_feature)
