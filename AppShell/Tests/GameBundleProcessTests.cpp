@@ -110,22 +110,26 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
 
 TEST(GameBundleProcessTest, TheTitleTurnsBetweenTheThirdAndTheThirtiethFrame)
 {
-    // The same run saves neither frame twice: two runs, each saving its frame.
+    // One run saves both frames.
     std::vector<ColorRGBA32> frames[2];
     int width = 0, height = 0;
     const int saved[2] = {3, 30};
+    const std::string tag = "game-title-turn";
+    std::filesystem::path files[2];
+    std::string saves;
     for (int i = 0; i < 2; ++i)
     {
-        const std::string tag = "game-title-turn-" + std::to_string(saved[i]);
-        const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(getpid()) + ".png");
-        const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames " + std::to_string(saved[i]) + " --save-frame " +
-                                                std::to_string(saved[i]) + " '" + file.string() + "'",
-                                            false, tag);
-        EXPECT_EQ(0, run.exitCode) << run.output;
-        EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
-        const bool read = ReadSavedPNG(file.string(), width, height, frames[i]);
-        std::filesystem::remove(file);
-        ASSERT_TRUE(read) << run.output;
+        files[i] = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(saved[i]) + "-" + std::to_string(getpid()) + ".png");
+        saves += " --save-frame " + std::to_string(saved[i]) + " '" + files[i].string() + "'";
+    }
+    const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames " + std::to_string(saved[1]) + saves, false, tag);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
+    for (int i = 0; i < 2; ++i)
+    {
+        const bool read = ReadSavedPNG(files[i].string(), width, height, frames[i]);
+        std::filesystem::remove(files[i]);
+        ASSERT_TRUE(read) << saved[i] << "\n" << run.output;
     }
     ASSERT_EQ(frames[0].size(), frames[1].size());
     // The title quad (4 x 2 at the picture's centre) turns about the vertical: its edges move, so the
