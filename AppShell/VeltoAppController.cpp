@@ -609,6 +609,11 @@ void VeltoAppController::ApplyScreenRequest()
         width = height = 0;
     ShellWindowMetrics metrics;
     const bool hasWindow = m_Application != nullptr && m_Application->ResizeWindow(width, height, metrics);
+    if (!hasWindow && m_HeadlessScreenWidth > 0)
+    {
+        width = m_HeadlessScreenWidth;
+        height = m_HeadlessScreenHeight;
+    }
     const float contentScale = hasWindow ? VeltoGetContentScaleOverride(metrics.density, NativeScale(metrics)) : -1.0f;
     const ScreenAnswer answer = ChooseScreenAnswer(width, height, VeltoRequestedOrientation(), hasWindow ? &metrics : nullptr, contentScale);
     const int orientation = VeltoUpdateScreenSize(answer.width, answer.height, answer.orientation);
@@ -617,6 +622,15 @@ void VeltoAppController::ApplyScreenRequest()
     std::printf("-> screen %d x %d, orientation %d (%s)\n", ScreenManagerGetWidth(), ScreenManagerGetHeight(), orientation,
                 hasWindow ? "window" : "headless");
     LaunchScreenScreenChanged(answer.width, answer.height);  // a splash that is up follows the screen
+}
+
+bool VeltoAppController::SetHeadlessScreen(int width, int height)
+{
+    if (!SetHeadlessDisplaySize(width, height))
+        return false;
+    m_HeadlessScreenWidth = width;
+    m_HeadlessScreenHeight = height;
+    return true;
 }
 
 void VeltoAppController::Quit()

@@ -95,7 +95,7 @@ public:
     void Quit();
     // The screen manager's request (the player settings' window size and orientation): the window
     // is sized to it and its size in pixels, under the content scale, answered; without a window the
-    // requested size is. Prints "-> screen <width> x <height>, orientation <o> (window|headless)".
+    // requested size is, or the headless screen's size where one was set. Prints "-> screen <width> x <height>, orientation <o> (window|headless)".
     void ApplyScreenRequest();
 
     // Views and orientation. The root controller is the autorotating one (slot 0) when the engine
@@ -150,6 +150,10 @@ public:
     // no controls, aspect gravity, a touch ends it); the game runs on when it finishes. Prints
     // "-> movie '<file>'" at its start and "-> movie finished (engine frames: <n>)" when it is over.
     void SetStartMovie(std::string file) { m_StartMovieFile = std::move(file); }
+    // The screen without a window, in pixels, instead of the player settings' size and the virtual
+    // screen's 750 x 1334 (the player's --screen): set before the launch; a window's size is the
+    // window's. False (nothing changed) for a side outside 1 to kEGLMaxDisplaySide.
+    [[nodiscard]] bool SetHeadlessScreen(int width, int height);
     // The player's input script (InputScript.h): run at the start of every engine frame, before the
     // frame reads its input; its events are pumped into the shell's input at once. Its timed-out
     // wait ends the run with exit code 3, its quit with the run's normal end.
@@ -210,6 +214,7 @@ private:
     VeltoViewController* m_RootController = nullptr;
     std::shared_ptr<ShellPresentedController> m_PresentedController;
     std::string m_StartMovieFile;
+    int m_HeadlessScreenWidth = 0, m_HeadlessScreenHeight = 0;  // 0: the requested size
     std::unique_ptr<AVKitVideoPlayback> m_StartMovie;
     void ReleaseFinishedStartMovie();
     int m_CurOrientation = 0;

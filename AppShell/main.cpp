@@ -18,6 +18,7 @@
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/UI/GameUIScripts.h"
+#include "Platform/EGL/EGLShell.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
 #include "GameScripts/StandardAssets/StandardAssets.h"
@@ -30,7 +31,7 @@
 namespace
 {
     const char kUsage[] =
-        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n"
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n"
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
@@ -55,6 +56,11 @@ namespace
         "                   the drawable presented in frame N as the layer holds it: clears and\n"
         "                   copies, never geometry.\n"
         "  --bundle FOLDER  the bundle folder holding Data (default: the executable's folder)\n"
+        "  --screen WIDTHxHEIGHT\n"
+        "                   without a window, the screen is WIDTH x HEIGHT pixels (each from 1 to 8192,\n"
+        "                   such as 375x667) instead of the bundle's requested size on the virtual\n"
+        "                   screen of 750 x 1334; it draws and saves pictures at that size. In a window\n"
+        "                   the window's size decides. Anything else gives exit code 2.\n"
         "  --movie FILE     once the start's two frames ran, play the movie FILE full-screen over the\n"
         "                   paused game (black background, no controls, aspect fit; a touch ends it);\n"
         "                   the game runs on when it ends. A file that cannot be played ends it at once.\n"
@@ -147,6 +153,22 @@ namespace
         seconds = value;
         return true;
     }
+
+    // "WIDTHxHEIGHT", two whole numbers of 1 to kEGLMaxDisplaySide without signs or spaces.
+    bool ParseScreenSize(const char* text, int& width, int& height)
+    {
+        const char* times = std::strchr(text, 'x');
+        if (times == nullptr)
+            return false;
+        const std::string first(text, size_t(times - text));
+        const std::string second(times + 1);
+        for (const std::string* side : {&first, &second})
+            if (side->empty() || side->size() > 5 || side->find_first_not_of("0123456789") != std::string::npos)
+                return false;
+        width = std::atoi(first.c_str());
+        height = std::atoi(second.c_str());
+        return width >= 1 && height >= 1 && width <= kEGLMaxDisplaySide && height <= kEGLMaxDisplaySide;
+    }
 }
 
 int main(int argc, char** argv)
@@ -170,6 +192,7 @@ int main(int argc, char** argv)
     std::string movieFile;
     std::string inputScriptFile;
     bool metal = false;
+    int screenWidth = 0, screenHeight = 0;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0)
@@ -219,6 +242,17 @@ int main(int argc, char** argv)
             if (i + 1 >= argc || !ParseFrameTime(argv[i + 1], frameTime))
             {
                 std::fprintf(stderr, "velto-player: --frame-time needs a number of seconds above 0, not '%s'\n", i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--screen") == 0)
+        {
+            if (i + 1 >= argc || !ParseScreenSize(argv[i + 1], screenWidth, screenHeight))
+            {
+                std::fprintf(stderr, "velto-player: --screen needs WIDTHxHEIGHT in pixels, each from 1 to %d (such as 375x667), not '%s'\n",
+                             kEGLMaxDisplaySide, i + 1 < argc ? argv[i + 1] : "");
                 return 2;
             }
             ++i;
@@ -319,6 +353,8 @@ int main(int argc, char** argv)
     SetMetalFrameworkPresent(metal);
 
     VeltoAppController controller(bundle, frames);
+    if (screenWidth > 0 && !controller.SetHeadlessScreen(screenWidth, screenHeight))
+        return 2;  // checked above: cannot happen before the display opens
     ShellWindowOptions window;
     // When a display exists; headless otherwise. The Metal layer has nothing to show: no window.
     window.openWindow = !metal;

@@ -908,7 +908,7 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         std::vector<std::string> messages;
     };
     const std::string usage =
-        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n";
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n";
     std::vector<Case> cases = {
         {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
         {{"--frames", "-1"}, 2, {"not '-1'"}},
@@ -933,13 +933,25 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         // The engine option (as a bundle's boot.config gives it) is checked once the bundle is read.
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "-frame-time", "fast"}, 1,
          {"velto-player: the engine option frame-time (from '", "/Data/boot.config' or -frame-time) needs a number of seconds above 0, not 'fast'\n"}},
+        // A screen is two whole numbers of pixels, each from 1 to 8192, joined by an x.
+        {{"--screen", "375"}, 2, {"--screen needs WIDTHxHEIGHT in pixels, each from 1 to 8192 (such as 375x667), not '375'"}},
+        {{"--screen", "0x667"}, 2, {"not '0x667'"}},
+        {{"--screen", "375x"}, 2, {"not '375x'"}},
+        {{"--screen", "x667"}, 2, {"not 'x667'"}},
+        {{"--screen", "375X667"}, 2, {"not '375X667'"}},
+        {{"--screen", "-375x667"}, 2, {"not '-375x667'"}},
+        {{"--screen", "375x667x2"}, 2, {"not '375x667x2'"}},
+        {{"--screen", "375x8193"}, 2, {"not '375x8193'"}},
+        {{"--screen", "99999999999x667"}, 2, {"not '99999999999x667'"}},
+        {{"--screen", " 375x667"}, 2, {"not ' 375x667'"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--screen"}, 2, {"--screen needs WIDTHxHEIGHT in pixels, each from 1 to 8192 (such as 375x667), not ''"}},
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--movie"}, 2, {"--movie needs a file"}},
         {{"--movie", ""}, 2, {"--movie needs a file"}},
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--input-script"}, 2, {"--input-script needs a file"}},
         {{"--input-script", "/nonexistent/velto-script.txt"}, 2, {"velto-player: the input script '/nonexistent/velto-script.txt' does not exist\n"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
         {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
-        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --frame-time SECONDS\n", "  --save-frame N FILE", "  --bundle FOLDER ",
+        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --frame-time SECONDS\n", "  --save-frame N FILE", "  --bundle FOLDER ", "  --screen WIDTHxHEIGHT\n",
                                                       "  --movie FILE ", "  --input-script FILE\n", "are engine\noptions"}},
         {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
         {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},

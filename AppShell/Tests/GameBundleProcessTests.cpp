@@ -110,22 +110,26 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
 
 TEST(GameBundleProcessTest, TheTitleTurnsBetweenTheThirdAndTheThirtiethFrame)
 {
-    // The same run saves neither frame twice: two runs, each saving its frame.
+    // One run saves both frames.
     std::vector<ColorRGBA32> frames[2];
     int width = 0, height = 0;
     const int saved[2] = {3, 30};
+    const std::string tag = "game-title-turn";
+    std::filesystem::path files[2];
+    std::string saves;
     for (int i = 0; i < 2; ++i)
     {
-        const std::string tag = "game-title-turn-" + std::to_string(saved[i]);
-        const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(getpid()) + ".png");
-        const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames " + std::to_string(saved[i]) + " --save-frame " +
-                                                std::to_string(saved[i]) + " '" + file.string() + "'",
-                                            false, tag);
-        EXPECT_EQ(0, run.exitCode) << run.output;
-        EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
-        const bool read = ReadSavedPNG(file.string(), width, height, frames[i]);
-        std::filesystem::remove(file);
-        ASSERT_TRUE(read) << run.output;
+        files[i] = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(saved[i]) + "-" + std::to_string(getpid()) + ".png");
+        saves += " --save-frame " + std::to_string(saved[i]) + " '" + files[i].string() + "'";
+    }
+    const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames " + std::to_string(saved[1]) + saves, false, tag);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
+    for (int i = 0; i < 2; ++i)
+    {
+        const bool read = ReadSavedPNG(files[i].string(), width, height, frames[i]);
+        std::filesystem::remove(files[i]);
+        ASSERT_TRUE(read) << saved[i] << "\n" << run.output;
     }
     ASSERT_EQ(frames[0].size(), frames[1].size());
     // The title quad (4 x 2 at the picture's centre) turns about the vertical: its edges move, so the
@@ -172,7 +176,7 @@ namespace
         std::filesystem::create_directories(folder / "home");
         const std::string picture = (folder / "mark.png").string();
         MemoryRun run;
-        const StartedPlayer player = StartPlayer({"--bundle", VELTO_GAME_BUNDLE, "--frames", std::to_string(frames), "--save-frame", std::to_string(mark), picture},
+        const StartedPlayer player = StartPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", "375x667", "--frames", std::to_string(frames), "--save-frame", std::to_string(mark), picture},
                                                  (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         if (player.pid < 0)
             return run;
@@ -200,7 +204,8 @@ namespace
 // near where it was after its first 200 frames (a new buffer for every blit of the look would add more
 // than a gigabyte). What the run may still add is bounded, not per frame: the allocator's arenas and
 // the threads' buffers reach their high water later on a loaded machine (9 MB seen with thirty tests
-// beside it); 32 MB over 1,800 frames is less than 20 KB a frame.
+// beside it); 32 MB over 1,800 frames is less than 20 KB a frame. The blits' buffers do not depend on
+// the screen's size: the run draws at half the virtual screen's (--screen 375x667).
 TEST(GameBundleProcessTest, TwoThousandFramesOfTheGameWithItsLookHoldTheirResidentMemory)
 {
 #if defined(__has_feature)

@@ -7,10 +7,13 @@
 // continue revives the runner and the same run goes on until the next fall ends it in the game-over
 // summary. Its restart plays a second run, whose continue offer is declined: the summary again, and
 // back to the lobby. The save counts both games, and the next start on the same home comes up in the
-// lobby with that count.
+// lobby with that count. Those two starts run at half the virtual screen's size (--screen 375x667):
+// the canvases scale with the screen, the driver presses the layout's points scaled to it, and what
+// the test reads is the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -73,11 +76,24 @@ namespace
 
     bool RunInputOnScreen(const LetGo& letGo) { return letGo.screenX > 0 && letGo.screenX < 1 && letGo.screenY > 0 && letGo.screenY < 1; }
 
+    // The headless runs' screen, half the layout's reference of 750 x 1334.
+    constexpr int kRunInputScreenWidth = 375, kRunInputScreenHeight = 667;
+
     std::string RunInputCommand(const std::string& home, int frames)
     {
         // No control variable: the desktop's keyboard scheme is the default.
         return "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix(home, false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-               "' --frames " + std::to_string(frames);
+               "' --screen " + std::to_string(kRunInputScreenWidth) + "x" + std::to_string(kRunInputScreenHeight) + " --frames " + std::to_string(frames);
+    }
+
+    // The driver's line for its release at a layout point (from the bottom left of the 750 x 1334
+    // reference), which it logs in the screen's pixels.
+    std::string ReleaseAt(float layoutX, float layoutY)
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "RunInput: release at (%g, %g)", double(layoutX * float(kRunInputScreenWidth) / 750.0f),
+                      double(layoutY * float(kRunInputScreenHeight) / 1334.0f));
+        return line;
     }
 }
 
@@ -99,7 +115,7 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     ASSERT_NE(std::string::npos, skipped) << out;
     const size_t lobby = RunInputLine(out, "Lobby: selected level ", skipped);
     ASSERT_NE(std::string::npos, lobby) << out;
-    const size_t play = RunInputLine(out, "RunInput: release at (375, 400)", lobby);
+    const size_t play = RunInputLine(out, ReleaseAt(375, 400), lobby);
     const size_t begun = RunInputLine(out, "TimedRunDirector: BeginRun", play);
     ASSERT_NE(std::string::npos, begun) << out;
     // The run on the chain: its segments spawn enemies and pick-ups while the world scrolls.
@@ -125,7 +141,7 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     // moves on, nothing is written) until the next fall (the end where no extra life is left, or a
     // second offer, which the driver declines, where the revived runner took another life on its
     // way) or, where the pick-ups it took on the way kept it going, until the run's own end.
-    const size_t accepted = RunInputLine(out, "RunInput: release at (220, 560)", offer);
+    const size_t accepted = RunInputLine(out, ReleaseAt(220, 560), offer);
     const size_t revived = RunInputLine(out, "Screens: opened Countdown", accepted);
     ASSERT_NE(std::string::npos, revived) << out;
     const size_t fell = std::min(RunInputLine(out, "Player: down, game over", revived), RunInputLine(out, "Player: down, continue offered", revived));
@@ -150,14 +166,14 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     ASSERT_NE(std::string::npos, summary) << out;
     // The restart (the summary's, or the level end's "Again"): the first run is written once and a
     // new one begins in place.
-    const size_t restart = std::min(RunInputLine(out, "RunInput: release at (220, 420)", summary), RunInputLine(out, "RunInput: release at (500, 300)", summary));
+    const size_t restart = std::min(RunInputLine(out, ReleaseAt(220, 420), summary), RunInputLine(out, ReleaseAt(500, 300), summary));
     const size_t again = RunInputLine(out, "TimedRunDirector: BeginRun", restart);
     ASSERT_NE(std::string::npos, again) << out;
     EXPECT_EQ(1u, Occurrences(out.substr(0, again), "GameDirector: FinishGame done")) << out;
     // The second run's continue offer, declined: the game-over summary.
     const size_t secondOffer = RunInputLine(out, "Screens: opened Continue", again);
     ASSERT_NE(std::string::npos, secondOffer) << out;
-    const size_t declined = RunInputLine(out, "RunInput: release at (530, 560)", secondOffer);
+    const size_t declined = RunInputLine(out, ReleaseAt(530, 560), secondOffer);
     const size_t secondDefeat = RunInputLine(out, "Screens: opened Defeat", declined);
     ASSERT_NE(std::string::npos, secondDefeat) << out;
     EXPECT_EQ(std::string::npos, out.find("Screens: opened Countdown", declined)) << out;
@@ -168,7 +184,7 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     // before the level-end screen, whose buttons then leave it as written).
     EXPECT_EQ(std::string::npos, out.find("GameDirector: the run's results were already written")) << out;
     // The summary's menu button: back in the lobby.
-    const size_t menu = RunInputLine(out, "RunInput: release at (530, 420)", secondSummary);
+    const size_t menu = RunInputLine(out, ReleaseAt(530, 420), secondSummary);
     ASSERT_NE(std::string::npos, menu) << out;
     EXPECT_NE(std::string::npos, RunInputLine(out, "RunInput: lobby again", menu)) << out;
 

@@ -1,7 +1,9 @@
 // The real player on the game's shipped bundle (build/GameBundle), headless and driven only by its
 // --input-script: on a fresh home the first start's tutorial shows its skip button and steer hint,
 // holding the right arrow key moves the tutorial on to its next hint, a click on "Skip" leads to the
-// lobby, whose texts and displayed picture the script reads. A wait that is never met ends the player
+// lobby, whose texts and displayed picture the script reads. That run's screen is half the virtual
+// screen's size (--screen 375x667): the canvases scale with it, and so the texts' places as
+// fractions of the screen and the picture's colours are those of the full size. A wait that is never met ends the player
 // with exit code 3, and a script that does not read ends it before the engine starts.
 #include <gtest/gtest.h>
 
@@ -44,8 +46,10 @@ TEST(InputScriptProcessTest, TheFirstStartsTutorialIsSteeredByKeysAndSkippedByAC
         "texts\n"
         "save-frame " + frame + "\n"
         "quit\n";
-    const PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, {"--frame-time", "0.0333", "--frames", "4000"});
+    const PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder,
+                                                   {"--frame-time", "0.0333", "--frames", "4000", "--screen", "375x667"});
     ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("-> screen 375 x 667, orientation 1 (headless)\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Input script: step 1: wait-text Skip\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Input script: step 11: quit\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("timed out")) << run.output;
@@ -84,8 +88,8 @@ TEST(InputScriptProcessTest, TheFirstStartsTutorialIsSteeredByKeysAndSkippedByAC
     SavedFrame saved;
     saved.read = ReadSavedPNG(frame, saved.width, saved.height, saved.pixels);
     ASSERT_TRUE(saved.read) << run.output;
-    EXPECT_EQ(750, saved.width);
-    EXPECT_EQ(1334, saved.height);
+    EXPECT_EQ(375, saved.width);
+    EXPECT_EQ(667, saved.height);
     // Rows run from the bottom up; the button's caption sits in its middle, so a point beside it.
     const int column = int((play->x + play->width * 0.1f) * float(saved.width));
     const int row = int((1.0f - play->CentreY()) * float(saved.height));

@@ -186,8 +186,13 @@ namespace
     // the bundle has shown what it shows by then. A sanitizer player's frame costs many times more:
     // there the table keeps the first frames.
     constexpr int kTableFrames = kSanitizerBuild ? 6 : 300;
+    // The runs of each bundle: the three threading modes, and the threaded client once more, whose
+    // frames must come out as the first one's. The sanitizer's pass runs each mode once: what the
+    // repeat adds is the frames' agreement, which the normal pass checks, while the sanitizer's
+    // checks see the same code in the first threaded run (the repeat cost 215 CPU-seconds of 814).
+    constexpr int kTableRuns = kSanitizerBuild ? 3 : 4;
 
-    // One bundle's runs: the three threading modes, and the threaded client once more.
+    // One bundle's runs: the three threading modes, and (kTableRuns) the threaded client once more.
     struct BundleRuns
     {
         std::string name;
@@ -221,12 +226,12 @@ namespace
     void RunMetalBundleTable(std::vector<BundleRuns>& table)
     {
         std::atomic<size_t> next{0};
-        const size_t jobs = table.size() * 4;
+        const size_t jobs = table.size() * kTableRuns;
         auto worker = [&](int slot) {
             for (size_t job = next++; job < jobs; job = next++)
             {
-                BundleRuns& bundle = table[job / 4];
-                const size_t run = job % 4;
+                BundleRuns& bundle = table[job / kTableRuns];
+                const size_t run = job % kTableRuns;
                 const std::string home = Home("table-" + std::to_string(slot));
                 bundle.runs[run] = SpawnHeadlessPlayer({"--bundle", bundle.path, "--graphics-api", "metal", "--frames", std::to_string(bundle.frames),
                                                   kModeFlags[run < 3 ? run : 2]},
@@ -244,7 +249,7 @@ namespace
 
 // Every test bundle the OpenGL ES process tests run (300 frames, or up to its driver's end), and the
 // game bundle for 300 frames, on the Metal device in the three threading modes, the threaded client
-// twice: each run exits 0 without a Metal validation line and without a shader lacking its Metal
+// twice (once in the sanitizer's pass): each run exits 0 without a Metal validation line and without a shader lacking its Metal
 // programs (ShaderPlatformProcess leaves these bundles' Metal side to this table), and every run of
 // a test bundle prints the frame lines of the direct run (the mode does not change the work: render textures, read-backs,
 // image effects, shadows, deferred passes and the GUI's dynamic buffers included). The game's
@@ -263,10 +268,10 @@ TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
         // A game bundle's driver may end the run once a scene the loading thread brings is there,
         // a frame sooner or later (near the limit, some runs may reach it first): the frame count
         // is compared where the limit ends every run.
-        const bool endedByDriver = std::any_of(std::begin(bundle.runs), std::end(bundle.runs), [&](const PlayerRun& run) {
+        const bool endedByDriver = std::any_of(std::begin(bundle.runs), std::begin(bundle.runs) + kTableRuns, [&](const PlayerRun& run) {
             return LinesStarting(run.output, "Metal frame ").size() < size_t(bundle.frames);
         });
-        for (int run = 0; run < 4; ++run)
+        for (int run = 0; run < kTableRuns; ++run)
         {
             const PlayerRun& result = bundle.runs[run];
             const std::vector<std::string> frames = LinesStarting(result.output, "Metal frame ");

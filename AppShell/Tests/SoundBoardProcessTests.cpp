@@ -21,7 +21,8 @@ namespace
 
     PlayerRun RunSoundProbe(bool inWindow)
     {
-        return RunPlayerInShell("--bundle '" + std::string(VELTO_SOUND_PROBE_BUNDLE) + "' --frames 2000", inWindow,
+        // Headless at half the virtual screen's size: what the probe reports does not depend on it.
+        return RunPlayerInShell("--bundle '" + std::string(VELTO_SOUND_PROBE_BUNDLE) + "' --frames 2000" + (inWindow ? "" : " --screen 375x667"), inWindow,
                                 inWindow ? "sound-probe-window" : "sound-probe");
     }
 

@@ -2,7 +2,9 @@
 // track driver (--play-test TrackPlayTest --driver TrackDriverScript, VELTO_GAME_CONTROLS=keyboard):
 // a run on a segment chain from its start to its wall. The driver steers right into the health
 // pick-up's lane; the log then shows the pick-up taken, the first segment recycled, the player killed
-// by the blocking wall (charge 0, finished) and the director's stop 0.6 s after the death.
+// by the blocking wall (charge 0, finished) and the director's stop 0.6 s after the death. The runs
+// whose checks read the log alone draw at half the virtual screen's size (--screen 375x667); those
+// that count colours in saved pictures draw at its full size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,9 @@
 
 namespace
 {
+    // The runs whose checks read only the log draw a quarter of the virtual screen's pixels.
+    constexpr const char* kLogOnlyScreen = "375x667";
+
     struct TrackFrame
     {
         int frame = 0, charge = 0, finished = 0, state = 0, taken = 0, removed = 0, segments = 0;
@@ -55,7 +60,7 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
     setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "4000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "4000", "--screen", kLogOnlyScreen}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameInput::kControlsVariable);
     unsetenv(GameLog::kSwitchVariable);
     std::filesystem::remove_all(home);
@@ -127,7 +132,7 @@ TEST(TrackRunProcessTest, TwoRunsAtTheFixedFrameTimeLogTheSameFramesAndEngineTim
         const std::filesystem::path home =
             std::filesystem::path(::testing::TempDir()) / ("velto-home-track-again-" + std::to_string(i) + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(home);
-        const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "600", "--frame-time", "0.02"}, home.string(),
+        const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "600", "--frame-time", "0.02", "--screen", kLogOnlyScreen}, home.string(),
                                         {"DISPLAY", "WAYLAND_DISPLAY"});
         std::filesystem::remove_all(home);
         EXPECT_EQ(0, run.exitCode) << run.output;
@@ -152,7 +157,7 @@ TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBac
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
     setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_CHARGE_BUNDLE, "--frames", "2000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_CHARGE_BUNDLE, "--frames", "2000", "--screen", kLogOnlyScreen}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameInput::kControlsVariable);
     unsetenv(GameLog::kSwitchVariable);
     std::filesystem::remove_all(home);
@@ -284,7 +289,7 @@ TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTa
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
     setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_PICKUP_BUNDLE, "--frames", "3000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_PICKUP_BUNDLE, "--frames", "3000", "--screen", kLogOnlyScreen}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameInput::kControlsVariable);
     unsetenv(GameLog::kSwitchVariable);
     std::filesystem::remove_all(home);

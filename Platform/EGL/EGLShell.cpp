@@ -14,9 +14,9 @@
 
 namespace
 {
-    // The display without a window: one virtual screen of 375 x 667 points at scale 2.
-    constexpr int kEGLDisplayWidth = 750;
-    constexpr int kEGLDisplayHeight = 1334;
+    // The display without a window: one virtual screen, by default of 375 x 667 points at scale 2.
+    int s_EGLDisplayWidth = kEGLDefaultDisplayWidth;
+    int s_EGLDisplayHeight = kEGLDefaultDisplayHeight;
 
     // The main window the shell attached (its X11 connection and window), if any.
     struct NativeMainWindow
@@ -146,7 +146,7 @@ namespace
         EGLint count = 0;
         if (eglChooseConfig(display, configAttributes, &s_EGL.config, 1, &count) != EGL_TRUE || count < 1)
             return false;
-        const EGLint surfaceAttributes[] = {EGL_WIDTH, kEGLDisplayWidth, EGL_HEIGHT, kEGLDisplayHeight, EGL_NONE};
+        const EGLint surfaceAttributes[] = {EGL_WIDTH, s_EGLDisplayWidth, EGL_HEIGHT, s_EGLDisplayHeight, EGL_NONE};
         s_EGL.surface = eglCreatePbufferSurface(display, s_EGL.config, surfaceAttributes);
         if (s_EGL.surface == EGL_NO_SURFACE)
             return false;
@@ -329,6 +329,21 @@ void FillEGLLayer(GfxDeviceServices& gfx, GLESServices& gles)
     gles.estimateVideoMemoryMB = &EstimateVideoMemoryMB;
     gles.deviceGeneration = &VeltoDeviceGeneration;
     gles.getExtensionProcAddress = &GetEGLExtensionProcAddress;
+}
+
+bool SetHeadlessDisplaySize(int width, int height)
+{
+    if (width < 1 || height < 1 || width > kEGLMaxDisplaySide || height > kEGLMaxDisplaySide || s_EGL.surface != EGL_NO_SURFACE)
+        return false;
+    s_EGLDisplayWidth = width;
+    s_EGLDisplayHeight = height;
+    return true;
+}
+
+void GetHeadlessDisplaySize(int& width, int& height)
+{
+    width = s_EGLDisplayWidth;
+    height = s_EGLDisplayHeight;
 }
 
 bool GetMainSurfaceSize(int& width, int& height)

@@ -13,6 +13,16 @@
 
 inline constexpr const char kEGLWithholdES3Variable[] = "VELTO_EGL_WITHHOLD_ES3";
 
+// The virtual screen without a window: 750 x 1334 pixels (375 x 667 points at scale 2) unless set
+// otherwise; a side may be from 1 to kEGLMaxDisplaySide pixels.
+inline constexpr int kEGLDefaultDisplayWidth = 750;
+inline constexpr int kEGLDefaultDisplayHeight = 1334;
+inline constexpr int kEGLMaxDisplaySide = 8192;
+// Sets the virtual screen's size for the pbuffer made when the display opens without a window; false
+// (nothing changed) for a side out of range or once the main surface exists.
+[[nodiscard]] bool SetHeadlessDisplaySize(int width, int height);
+void GetHeadlessDisplaySize(int& width, int& height);
+
 // The shell's rendering-API choice at launch: the first entry of the preference list (2 OpenGL ES
 // 2, 3 OpenGL ES 3, 4 Metal) whose context can be made through the OpenGL ES glue's display start,
 // or for Metal whose device the shell's createMetalDevice made (without one Metal is skipped);
