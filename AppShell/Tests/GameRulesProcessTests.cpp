@@ -83,7 +83,7 @@ namespace
         std::ofstream(script) << steps;
         const std::string command = "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS HOME='" + (folder / "home").string() +
                                     "' SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY " + VELTO_PLAYER_EXECUTABLE +
-                                    " --frame-time 0.0333 --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
+                                    " --frame-time 0.0333 --screen 375x667 --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
                                     " --input-script '" + script.string() + "'";
         return RunShellCommand(command);
     }

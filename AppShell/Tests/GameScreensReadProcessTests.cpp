@@ -36,14 +36,20 @@ namespace
 
     // A run of the shipped bundle with the game's log on and the control scheme chosen (empty: the
     // machine's own).
-    PlayerRun RunGame(const std::string& script, const std::filesystem::path& folder, const char* controls, int frames)
+    // The shipped game with the script: at half the screen's size (--screen 375x667), where what the
+    // test reads, texts and their places as fractions of the screen, comes out as at full size; at
+    // full size where it reads pixels or the mouse scheme's steer, which follows pixels moved.
+    PlayerRun RunGame(const std::string& script, const std::filesystem::path& folder, const char* controls, int frames, bool fullSize = false)
     {
         setenv("VELTO_GAME_LOG", "1", 1);
         if (controls != nullptr)
             setenv("VELTO_GAME_CONTROLS", controls, 1);
         else
             unsetenv("VELTO_GAME_CONTROLS");
-        PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, {"--frame-time", "0.0333", "--frames", std::to_string(frames)});
+        std::vector<std::string> arguments = {"--frame-time", "0.0333", "--frames", std::to_string(frames)};
+        if (!fullSize)
+            arguments.insert(arguments.end(), {"--screen", "375x667"});
+        PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, arguments);
         unsetenv("VELTO_GAME_LOG");
         unsetenv("VELTO_GAME_CONTROLS");
         return run;
@@ -236,7 +242,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
 static void ExpectTheMouseSteersTheRunnerFar(const char* tag, const std::string& out, const std::string& back)
 {
     const std::filesystem::path folder = FreshTestFolder(tag);
-    const PlayerRun run = RunGame(std::string(kSkipToRun) + out + "wait-frames 30\n" + back + "wait-frames 10\nquit\n", folder, "mouse", 3000);
+    const PlayerRun run = RunGame(std::string(kSkipToRun) + out + "wait-frames 30\n" + back + "wait-frames 10\nquit\n", folder, "mouse", 3000, true);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Controls: mouse controls")) << run.output;
     std::smatch letGo;
@@ -405,7 +411,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
                                "texts\n"
                                "save-frame " + cardFrame + "\n"
                                "quit\n";
-    const PlayerRun run = RunGame(script, folder, "keyboard", 12000);
+    const PlayerRun run = RunGame(script, folder, "keyboard", 12000, true);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const size_t skip = run.output.find("click-text Skip");
     ASSERT_NE(std::string::npos, skip) << run.output;
