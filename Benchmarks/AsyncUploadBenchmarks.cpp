@@ -3,7 +3,10 @@
 // the per-frame upload steps (2 ms slice, 4 MB buffer) until all are on the device, against reading
 // the same bytes with one pread each and giving them to Texture::UploadTexture2DData directly. Both
 // finish the context after each round. The ratio of the best rates and the longest upload step of
-// the streamed rounds (the frame time the upload adds) are printed.
+// the streamed rounds (the frame time the upload adds) are printed, with the number of textures that
+// step uploaded: one texture's upload is never divided, so a single upload that takes longer than
+// the slice makes its step as long (mostly the driver's fresh storage, zeroed and faulted in, for
+// the device texture each upload deletes first).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +50,10 @@ namespace
     std::vector<Texture2D*> s_Textures;
     std::string s_ResourcePath;
     double s_LongestStepMs = 0;
+    // The textures the longest step uploaded: the loop checks its slice between commands only, so a
+    // step that holds one upload can last no less than that texture's whole upload (on the headless
+    // ES context mostly the driver's fresh storage for the texture deleted before each upload).
+    uint32_t s_LongestStepUploads = 0;
 
     class AsyncUploadBenchmarkEnvironment : public ObjectModelTestEnvironment
     {
@@ -66,9 +73,14 @@ namespace
             for (;;)
             {
                 const auto start = std::chrono::steady_clock::now();
+                const uint32_t completedBefore = manager.GetCompletedCount();
                 s_Device->AsyncUploadProcess(2, 4, 0);
                 const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                s_LongestStepMs = std::max(s_LongestStepMs, ms);
+                if (ms > s_LongestStepMs)
+                {
+                    s_LongestStepMs = ms;
+                    s_LongestStepUploads = manager.GetCompletedCount() - completedBefore;
+                }
                 if (manager.GetQueuedCount() == 0 || manager.GetCompletedCount() == manager.GetQueuedCount())
                     break;
             }
@@ -175,6 +187,8 @@ int main(int argc, char** argv)
                "%.2fx the direct time; the longest upload step %.2f ms (2 ms slice)\n",
                1e3 * kTextureCount / streamed, 1e3 * kTextureCount / direct, direct / streamed, s_LongestStepMs);
         ReportGoal("AsyncUpload longest step, ms", s_LongestStepMs, 2.0, GoalBound::kAtMost);
+        printf("the longest step uploaded %u texture%s (a texture's upload is never cut by the slice)\n", s_LongestStepUploads,
+               s_LongestStepUploads == 1 ? "" : "s");
     }
     for (Texture2D* texture : s_Textures)
         DeleteEngineObject(texture);

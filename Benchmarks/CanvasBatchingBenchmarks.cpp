@@ -5,6 +5,12 @@
 // uv) and re-basing the same 6,000 indices into one block of plain memory. Each iteration times the
 // baseline, then the rebuild, so both see the same machine load. The ratio of the best times is
 // printed and checked: the rebuild within 3 times the loop.
+//
+// Where the rebuild's time goes (about 165 us against 35 us on two cores): the stages run one after
+// the other on the workers, the gather, then the overlap depths and sort (its walk of the grid
+// cells' chains about a sixth of the samples), the batches, and the geometry writing (about an
+// eighth, with the vertex channel lookups); a third of the samples are the workers' wake-ups,
+// yields and the wait for the job fences between the stages.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

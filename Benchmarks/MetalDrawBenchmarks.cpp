@@ -4,6 +4,13 @@
 // matrix written through BeforeDrawCall's path (the constant-buffer write, copied to a fresh layout
 // because the last one was bound, and bound again) against memcpy of the same 128-byte layout and
 // matrix into a ring. Expected within 3 times.
+//
+// Where a draw's time goes (about 110 to 190 ns against 10 to 12 ns for the ring): about half is
+// BeforeDrawCall, mostly the copy on write of the constant-buffer layout (the bound layout is never
+// written again, so a changed matrix copies the whole layout, which the ring does too) and its bind
+// at the new offset through the recording layer, which checks the call and keeps a record line under
+// a lock for every offset; the rest is the frame's end and start in each round (the pass, its texture
+// bindings and the submit), spread over its 2,000 draws.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -3,11 +3,19 @@
 // its worker into a counting device, until the worker has executed them all, against the same calls
 // made directly on that device. The ratio of the best rates (the main thread's processor time) is
 // printed, and the wall-clock ratio; the writer is expected within 3 times the direct calls.
+//
+// Where the writer's time goes (about 30 ns a group on a quiet machine against 6 to 9 ns directly):
+// the four client calls run about 190 instructions a group against about 55 for the direct calls,
+// the shadow state and the 192 bytes of the four commands included; storing the same bytes into the
+// same ring by hand takes about 10 to 12 ns, so the form of the commands is not what bounds it. With
+// the worker slower than the writer the main queue fills up: the writer then sleeps until an eighth
+// of the ring is free rather than spinning, so that time is not the writer's.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
@@ -182,7 +190,7 @@ namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

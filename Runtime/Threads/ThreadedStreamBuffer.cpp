@@ -46,7 +46,7 @@ ThreadedStreamBuffer::ThreadedStreamBuffer(MemLabelId label)
     , m_ReaderSemaphore(nullptr)
     , m_ReaderPosition(0)
     , m_WriterPosition(0)
-    , m_Reader{nullptr, 0, 0, 0, 0, 0, {0}}
+    , m_Reader{nullptr, 0, 0, 0, 0, 0, {0}, {0}}
     , m_Writer{nullptr, 0, 0, 0, 0, {0}}
     , m_ReaderWaitHook(nullptr)
     , m_WriterWaitHook(nullptr)
@@ -98,6 +98,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
     m_Reader.position = m_Reader.base = m_Reader.boundary = 0;
     m_Writer.position = m_Writer.base = 0;
     m_Reader.writerWaiting.store(0);
+    m_Reader.writerWakePosition.store(0);
     m_Writer.readerWaiting.store(0);
 
     if (size != 0)
@@ -110,6 +111,11 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size)
 
     if (mode == kModeThreaded)
     {
+        // A ring is written all over, lap after lap: its pages are mapped now, once, rather than
+        // one by one inside the writer's first lap, where each first store to a page would stop
+        // the recording thread in the kernel.
+        if (m_OwnedBuffer != nullptr)
+            memset(m_OwnedBuffer, 0, size);
         m_WriterSemaphore = NewSemaphore();
         m_ReaderSemaphore = NewSemaphore();
         m_MaxInPlaceSize = size / 2;
@@ -130,6 +136,7 @@ void ThreadedStreamBuffer::Reset()
     m_Reader.buffer = nullptr;
     m_Reader.position = m_Reader.limit = m_Reader.size = m_Reader.base = m_Reader.boundary = 0;
     m_Reader.writerWaiting.store(0);
+    m_Reader.writerWakePosition.store(0);
     m_Writer.buffer = nullptr;
     m_Writer.position = m_Writer.limit = m_Writer.capacity = m_Writer.base = 0;
     m_Writer.readerWaiting.store(0);
@@ -201,18 +208,21 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
         if (m_Writer.readerWaiting.load() != 0)
             SendWriteSignal();
     }
-    for (int round = 0; round < kSpinRounds; ++round)
-    {
-        UpdateWriteLimit(readerSeen);
-        if (m_Writer.limit >= end)
-            return;
-    }
-
+    // The writer sleeps until the reader has made room for this value and an eighth of the ring
+    // beyond it (or has read everything, whichever comes first), so that one wait is followed by a
+    // long run of writing: a writer woken for every few commands the reader finishes would spend
+    // its time in the wake-ups, and spinning would only burn the time it waits.
+    uint32_t wake = m_Writer.base + end - m_Writer.capacity + m_Writer.capacity / kWriterRoomSlackDivisor;
+    if (int32_t(wake - written) > 0)
+        wake = written;
+    m_Reader.writerWakePosition.store(wake);
     for (;;)
     {
         m_Reader.writerWaiting.store(1);
-        // The reader may have moved after our last look and before it could see our flag.
-        if (m_ReaderPosition.load() != readerSeen)
+        // The reader may have passed the wake position after our last look and before it could
+        // see our flag: then we release ourselves.
+        readerSeen = m_ReaderPosition.load();
+        if (int32_t(readerSeen - wake) >= 0)
             SendReadSignal();
         SendWriteSignal();
         if (m_WriterWaitHook)
@@ -247,6 +257,8 @@ void ThreadedStreamBuffer::HandleReadOverflow(uint32_t& position, uint32_t& end)
     // since a writer waiting for room would otherwise never write what the reader waits for.
     if (int32_t(m_Reader.boundary - m_ReaderPosition.load()) > 0)
         PublishReadBoundary();
+    else if (m_Reader.writerWaiting.load() != 0)
+        SendReadSignal();
     int rounds = 0;
     for (;;)
     {
@@ -300,7 +312,7 @@ void ThreadedStreamBuffer::ReadReleaseData()
 {
     m_Reader.boundary = m_Reader.base + m_Reader.position;
     m_ReaderPosition.store(m_Reader.boundary);
-    if (m_Reader.writerWaiting.load() != 0)
+    if (WriterWaitsForBoundary())
         SendReadSignal();
 }
 

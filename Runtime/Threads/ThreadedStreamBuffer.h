@@ -30,6 +30,7 @@ public:
     enum { kUnlimitedInPlaceSize = 2147483647 };
     enum { kSpinRounds = 10000 };
     enum { kMinimumGrowableSize = 4096 };
+    enum { kWriterRoomSlackDivisor = 8 };
 
     typedef void (*WaitHook)(bool waiting);
     typedef bool (*PollHook)();  // true: progress was made, keep spinning
@@ -94,7 +95,7 @@ public:
     void MarkReadBoundary()
     {
         m_Reader.boundary = m_Reader.base + m_Reader.position;
-        if (m_Reader.writerWaiting.load(std::memory_order_relaxed) != 0)
+        if (WriterWaitsForBoundary())
             PublishReadBoundary();
     }
     // Drops everything the writer has published and not yet been read (a reader that lost the
@@ -131,7 +132,15 @@ public:
 
 private:
     template<class T> static uint32_t ValueAlignment() { return alignof(T) > 4 ? uint32_t(alignof(T)) : 4u; }
+    // A writer waits for room and the reader's boundary has reached the position it waits for.
+    bool WriterWaitsForBoundary() const
+    {
+        return m_Reader.writerWaiting.load(std::memory_order_relaxed) != 0 &&
+               int32_t(m_Reader.boundary - m_Reader.writerWakePosition.load(std::memory_order_relaxed)) >= 0;
+    }
     void ReleaseOwned();
+    // Publishes the boundary and wakes a waiting writer whatever it waits for: the reader runs out
+    // of data, and room is all the writer can get.
     void PublishReadBoundary();
     void UpdateWriteLimit(uint32_t& readerSeen);
     void UpdateReadLimit(uint32_t& writerSeen);
@@ -156,6 +165,7 @@ private:
         uint32_t base;
         uint32_t boundary; // absolute; never behind the published read position
         std::atomic<int32_t> writerWaiting;
+        std::atomic<uint32_t> writerWakePosition; // absolute read position a waiting writer waits for
     } m_Reader;
 
     struct alignas(64) WriterState

@@ -181,10 +181,13 @@ namespace metal
             if (length <= 64 && std::memcmp(destination, source, length) == 0)
                 return false;
             // Copy on write: the GPU may read the current layout.
-            // The old layout stays readable while it is copied: its buffer is held here.
+            // The old layout stays readable while it is copied: when the copy goes to another slice,
+            // the old slice's buffer is held here (within the slice nothing is released).
             const uint8_t* old = pool.slice.contents + pool.slice.offset + pool.position;
-            const mtl::BufferRef oldBuffer = pool.slice.buffer;
             const uint32_t layoutSize = pool.layoutSize;
+            mtl::BufferRef oldBuffer;
+            if (uint64_t(pool.slice.size) < uint64_t(pool.position) + 2ull * layoutSize)
+                oldBuffer = pool.slice.buffer;
             pool.position += pool.layoutSize;
             EnsurePoolSpace((int)entry.pool);
             if (pool.slice.contents == nullptr)

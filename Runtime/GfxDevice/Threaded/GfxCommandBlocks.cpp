@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/Threaded/GfxCommandWriter.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -27,6 +28,14 @@ void* WriteGfxCommandBlock(ThreadedStreamBuffer& stream, const void* data, size_
             std::memset(place, 0, size);
     }
     return place;
+}
+
+void WriteGfxCommandValues(ThreadedStreamBuffer& stream, GfxCommand id, const GfxCommandValue* values, int count)
+{
+    const uint32_t command = id;
+    std::memcpy(stream.GetWriteDataPointer(sizeof(command), 4), &command, sizeof(command));
+    for (int i = 0; i < count; ++i)
+        std::memcpy(stream.GetWriteDataPointer(values[i].size, values[i].alignment), values[i].data, values[i].size);
 }
 
 GfxCommandBlockReader::GfxCommandBlockReader(ThreadedStreamBuffer& stream, std::vector<uint8_t>& copies)

@@ -79,3 +79,61 @@ private:
     char* m_Run = nullptr;
     uint32_t m_Position = 0;
 };
+
+// One value of a command written by WriteFixedGfxCommand: its bytes and the reservation they take.
+struct GfxCommandValue
+{
+    const void* data;
+    uint32_t size;
+    uint32_t alignment;
+};
+
+// The values of a command one reservation after the other, where the stream wraps, waits or grows.
+void WriteGfxCommandValues(ThreadedStreamBuffer& stream, GfxCommand id, const GfxCommandValue* values, int count);
+
+// A command of fixed-size values, the commands written for every draw: when the whole command
+// fits below the reservable end, its id and values are stored at offsets worked out here, with
+// nothing else on the path; otherwise WriteGfxCommandValues writes them out of line. The bytes are
+// those of GfxCommandWriter, value by value, in either case.
+template<class... Values>
+inline void WriteFixedGfxCommand(ThreadedStreamBuffer& stream, GfxCommand id, const Values&... values)
+{
+    static_assert((std::is_trivially_copyable<typename Values::Type>::value && ...), "values are copied as bytes");
+    constexpr uint32_t room = GfxCommandWriter::Room(sizeof(uint32_t)) + (GfxCommandWriter::Room(sizeof(typename Values::Type), Values::kAlignment) + ...);
+    uint32_t position;
+    char* run = stream.TryReserveRun(room, position);
+    if (__builtin_expect(run == nullptr, 0))
+    {
+        const GfxCommandValue list[] = {GfxCommandValue{&values.value, uint32_t(sizeof(typename Values::Type)), Values::kAlignment}...};
+        WriteGfxCommandValues(stream, id, list, int(sizeof...(Values)));
+        return;
+    }
+    position = (position + 3u) & ~3u;
+    const uint32_t command = id;
+    std::memcpy(run + position, &command, sizeof(command));
+    position += sizeof(command);
+    (
+        [&] {
+            position = (position + Values::kAlignment - 1) & ~(Values::kAlignment - 1);
+            std::memcpy(run + position, &values.value, sizeof(typename Values::Type));
+            position += (uint32_t(sizeof(typename Values::Type)) + 3u) & ~3u;
+        }(),
+        ...);
+    stream.CommitWritePosition(position);
+}
+
+// The values WriteFixedGfxCommand takes: 4-byte aligned (Write) and 8-byte aligned (WriteA8).
+template<class T> struct GfxValue4
+{
+    typedef T Type;
+    static constexpr uint32_t kAlignment = 4;
+    const T& value;
+};
+template<class T> struct GfxValue8
+{
+    typedef T Type;
+    static constexpr uint32_t kAlignment = 8;
+    const T& value;
+};
+template<class T> GfxValue4<T> GfxAt4(const T& value) { return GfxValue4<T>{value}; }
+template<class T> GfxValue8<T> GfxAt8(const T& value) { return GfxValue8<T>{value}; }

@@ -265,8 +265,7 @@ VertexDeclaration* GfxDeviceClient::RealDeclaration(VertexDeclaration* declarati
 
 void GfxDeviceClient::WriteMatrix(GfxCommand id, const Matrix4x4f& matrix)
 {
-    GfxCommandWriter command(Stream(), id, GfxCommandWriter::Room(sizeof(Matrix4x4f)));
-    std::memcpy(command.Reserve(sizeof(Matrix4x4f), 4), &matrix, sizeof(Matrix4x4f));
+    WriteFixedGfxCommand(Stream(), id, GfxAt4(matrix));
 }
 
 // ---- State -------------------------------------------------------------------------------------
@@ -373,8 +372,7 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
     const ThreadedBlendState* record = reinterpret_cast<const ThreadedBlendState*>(state);
     if (!m_Serialize)
         return m_RealDevice->SetBlendState(record != nullptr ? record->realState : nullptr);
-    GfxCommandWriter command(Stream(), kGfxCmd_SetBlendState, GfxCommandWriter::Room(sizeof(record), 8));
-    command.WriteA8(record);
+    WriteFixedGfxCommand(Stream(), kGfxCmd_SetBlendState, GfxAt8(record));
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
@@ -382,8 +380,7 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
     const ThreadedRasterState* record = reinterpret_cast<const ThreadedRasterState*>(state);
     if (!m_Serialize)
         return m_RealDevice->SetRasterState(record != nullptr ? record->realState : nullptr);
-    GfxCommandWriter command(Stream(), kGfxCmd_SetRasterState, GfxCommandWriter::Room(sizeof(record), 8));
-    command.WriteA8(record);
+    WriteFixedGfxCommand(Stream(), kGfxCmd_SetRasterState, GfxAt8(record));
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
@@ -391,8 +388,7 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
     const ThreadedDepthState* record = reinterpret_cast<const ThreadedDepthState*>(state);
     if (!m_Serialize)
         return m_RealDevice->SetDepthState(record != nullptr ? record->realState : nullptr);
-    GfxCommandWriter command(Stream(), kGfxCmd_SetDepthState, GfxCommandWriter::Room(sizeof(record), 8));
-    command.WriteA8(record);
+    WriteFixedGfxCommand(Stream(), kGfxCmd_SetDepthState, GfxAt8(record));
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -401,9 +397,8 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
     m_StencilRef = stencilRef;
     if (!m_Serialize)
         return m_RealDevice->SetStencilState(record != nullptr ? record->realState : nullptr, stencilRef);
-    GfxCommandWriter command(Stream(), kGfxCmd_SetStencilState, GfxCommandWriter::Room(sizeof(record), 8) + GfxCommandWriter::Room(4));
-    command.WriteA8(record);
-    command.Write(int32_t(stencilRef));
+    const int32_t reference = stencilRef;
+    WriteFixedGfxCommand(Stream(), kGfxCmd_SetStencilState, GfxAt8(record), GfxAt4(reference));
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)
@@ -446,15 +441,21 @@ void GfxDeviceClient::SetWireframe(bool wire)
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
+    if (m_InsideBaseUpdate || !m_Serialize)
     {
-        ClientBaseUpdate inside(m_InsideBaseUpdate);
-        GfxDevice::SetWorldMatrix(matrix);
-    }
-    if (m_InsideBaseUpdate)
-        return;
-    if (!m_Serialize)
+        {
+            ClientBaseUpdate inside(m_InsideBaseUpdate);
+            GfxDevice::SetWorldMatrix(matrix);
+        }
+        if (m_InsideBaseUpdate)
+            return;
         return m_RealDevice->SetWorldMatrix(matrix);
-    WriteMatrix(kGfxCmd_SetWorldMatrix, matrix);
+    }
+    // Every draw's call: the command, then the kept world matrix, which is all the base's own
+    // SetWorldMatrix keeps.
+    WriteFixedGfxCommand(Stream(), kGfxCmd_SetWorldMatrix, GfxAt4(matrix));
+    m_WorldMatrix = matrix;
+    m_WorldViewDirty = true;
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
@@ -526,8 +527,7 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
         return;
     if (!m_Serialize)
         return m_RealDevice->SetViewport(rect);
-    GfxCommandWriter command(Stream(), kGfxCmd_SetViewport, GfxCommandWriter::Room(sizeof(RectInt)));
-    command.Write(rect);
+    WriteFixedGfxCommand(Stream(), kGfxCmd_SetViewport, GfxAt4(rect));
 }
 
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
@@ -806,6 +806,18 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInf
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                                   int rangeCount, VertexDeclaration* declaration)
 {
+    if (__builtin_expect(!m_Serialize || streamCount != 1 || rangeCount != 1 || IsStreamedGfxCommandBlock(Stream(), sizeof(DrawBuffersRange)), 0))
+        return DrawBuffersAnyForm(indexBuffer, indexSize, streams, streamCount, ranges, rangeCount, declaration);
+    // The common draw, one stream and one range: the bytes DrawBuffersAnyForm writes for it.
+    const DrawBuffersBlock block{indexBuffer, indexSize, 1, 1, 0, declaration};
+    const DrawBuffersStreamRecord record{streams[0].buffer, streams[0].stride, 0};
+    WriteFixedGfxCommand(Stream(), kGfxCmd_DrawBuffers, GfxAt8(block), GfxAt8(record), GfxAt4(ranges[0]));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::DrawBuffersAnyForm(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+                                         const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration)
+{
     if (!m_Serialize)
     {
         VertexStreamSource real[kMaxVertexStreams];
@@ -814,17 +826,15 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexSize, const V
             real[i] = VertexStreamSource{RealBuffer(streams[i].buffer), streams[i].stride};
         return m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), indexSize, real, count, ranges, rangeCount, RealDeclaration(declaration));
     }
-    struct Block { GfxBuffer* indexBuffer; int32_t indexSize; int32_t streamCount; int32_t drawCount; int32_t pad; VertexDeclaration* declaration; };
-    struct StreamRecord { GfxBuffer* buffer; uint32_t stride; uint32_t pad; };
-    const uint32_t recordBytes = uint32_t(sizeof(StreamRecord) * size_t(streamCount > 0 ? streamCount : 0));
+    const uint32_t recordBytes = uint32_t(sizeof(DrawBuffersStreamRecord) * size_t(streamCount > 0 ? streamCount : 0));
     const uint32_t rangeBytes = uint32_t(sizeof(DrawBuffersRange) * size_t(rangeCount > 0 ? rangeCount : 0));
     {
         GfxCommandWriter command(Stream(), kGfxCmd_DrawBuffers,
-                                 GfxCommandWriter::Room(sizeof(Block), 8) + GfxCommandWriter::Room(recordBytes, 8) + GfxCommandWriter::Room(rangeBytes));
-        command.WriteA8(Block{indexBuffer, indexSize, streamCount, rangeCount, 0, declaration});
-        StreamRecord* records = static_cast<StreamRecord*>(command.Reserve(recordBytes, 8));
+                                 GfxCommandWriter::Room(sizeof(DrawBuffersBlock), 8) + GfxCommandWriter::Room(recordBytes, 8) + GfxCommandWriter::Room(rangeBytes));
+        command.WriteA8(DrawBuffersBlock{indexBuffer, indexSize, streamCount, rangeCount, 0, declaration});
+        DrawBuffersStreamRecord* records = static_cast<DrawBuffersStreamRecord*>(command.Reserve(recordBytes, 8));
         for (int i = 0; i < streamCount; ++i)
-            records[i] = StreamRecord{streams[i].buffer, streams[i].stride, 0};
+            records[i] = DrawBuffersStreamRecord{streams[i].buffer, streams[i].stride, 0};
         if (rangeCount > 0)
             command.WriteBlock(ranges, rangeBytes, 4);
     }

@@ -321,6 +321,12 @@ private:
     // A variable-size block of the command: in place, or streamed in pieces when it passes the
     // stream's in-place limit (null answer).
     void* WriteBlock(const void* data, size_t size, uint32_t alignment);
+    // A draw's command: the values after its id.
+    struct DrawBuffersBlock { GfxBuffer* indexBuffer; int32_t indexSize; int32_t streamCount; int32_t drawCount; int32_t pad; VertexDeclaration* declaration; };
+    struct DrawBuffersStreamRecord { GfxBuffer* buffer; uint32_t stride; uint32_t pad; };
+    // Any draw, and the draws recorded through the real device; DrawBuffers keeps the common one.
+    __attribute__((noinline)) void DrawBuffersAnyForm(GfxBuffer* indexBuffer, int indexSize, const VertexStreamSource* streams, int streamCount,
+                                                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration);
     template<class T> void Write(const T& value) { std::memcpy(Reserve(sizeof(T), 4), &value, sizeof(T)); }
     template<class T> void WriteA8(const T& value) { std::memcpy(Reserve(sizeof(T), 8), &value, sizeof(T)); }
     // Publishes, wakes the worker and waits for its reply.

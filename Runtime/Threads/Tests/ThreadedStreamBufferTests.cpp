@@ -290,6 +290,47 @@ TEST(ThreadedStreamBuffer, AWriterOnAFullRingSleepsUntilTheReaderMakesRoom)
     EXPECT_GE(s_WriterWaits.load(), 1);
 }
 
+TEST(ThreadedStreamBuffer, AWriterWokenOnAFullRingWritesAnEighthOfTheRingBeforeItWaitsAgain)
+{
+    // The reader starts once the writer sleeps on the full ring and then hands back every value
+    // on its own, with a little work per value; the writer is woken only once an eighth of the
+    // ring beyond its value is free, so it waits at most once per 512 bytes it writes, never once
+    // per value read (however fast or slow either side runs).
+    const uint32_t kRing = 4096;
+    ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, kRing, kMemThread);
+    s_WriterSleeping = false;
+    s_WriterWaits = 0;
+    ring.SetWriterWaitHook(&WriterWaits);
+    const uint32_t kValues = 20000;
+    struct Writer
+    {
+        ThreadedStreamBuffer* ring;
+        static void* Run(void* userData)
+        {
+            ThreadedStreamBuffer* ring = static_cast<Writer*>(userData)->ring;
+            for (uint32_t i = 0; i < kValues; ++i)
+                ring->WriteValueType<uint32_t>(i * 3u);
+            return nullptr;
+        }
+    } writerState = {&ring};
+    Thread writer;
+    writer.Run(&Writer::Run, &writerState);
+
+    WaitUntil([] { return s_WriterSleeping.load(); });
+    uint32_t wrong = 0;
+    volatile uint32_t work = 0;
+    for (uint32_t i = 0; i < kValues; ++i)
+    {
+        wrong += ring.ReadValueType<uint32_t>() != i * 3u ? 1 : 0;
+        for (int step = 0; step < 500; ++step)
+            work = work + 1;
+    }
+    writer.WaitForExit(false);
+    EXPECT_EQ(0u, wrong);
+    EXPECT_GE(s_WriterWaits.load(), 1);
+    EXPECT_LE(s_WriterWaits.load(), int(kValues * 4 / (kRing / 8) + 1));
+}
+
 TEST(ThreadedStreamBuffer, SidesThatPublishRarelyStillNeverWaitOnEachOther)
 {
     // Records of three values through a 128-byte ring: the writer submits every 50th record only,
