@@ -138,13 +138,17 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_NE(std::string::npos, out.find("Screens: opened Hud", back)) << out;
     // The power-up card, when the first power-up showed at a moment a card may open: its kind and
     // the power-up's name, then back to the run.
+    // Every listing taken while it showed holds them (Return may close it before a listing).
     const size_t powerUp = out.find("Screens: opened PowerUpCard", begun);
     if (powerUp != std::string::npos)
     {
-        const std::vector<ScriptedText>* powerUpCard = ListingWith(listings, "Effect");
-        ASSERT_NE(nullptr, powerUpCard) << out;
-        EXPECT_NE(nullptr, FindScriptedText(*powerUpCard, "Continue")) << out;
-        EXPECT_NE(std::string::npos, out.find("Screens: opened Countdown", powerUp)) << out;
+        const size_t closed = out.find("Screens: opened Countdown", powerUp);
+        ASSERT_NE(std::string::npos, closed) << out;
+        for (const std::vector<ScriptedText>& shown : ScriptedTextListings(out.substr(powerUp, closed - powerUp)))
+        {
+            EXPECT_NE(nullptr, FindScriptedText(shown, "Effect")) << out;
+            EXPECT_NE(nullptr, FindScriptedText(shown, "Continue")) << out;
+        }
     }
 
     // The second start on the same home: the lobby at once, the run, and its offer declined into the

@@ -29,7 +29,7 @@ namespace
     constexpr int kLobbyFrame = 80;
     // Frames while the pause screen shows (P in the run's keys stretch, 200 frames before it ends;
     // a card over the run holds the stretch a while): the test reads the first that shows its panel.
-    constexpr int kPauseFrames[] = {820, 860, 900, 940, 980};
+    constexpr int kPauseFrames[] = {820, 880, 940, 1000, 1060, 1120};
     // Frames around the first level's summary after the tutorial played to its end (it shows for
     // the 200 frames before the driver clicks its menu button): the test reads the first of them
     // that shows its panel. The level ends when the runner falls, which the pick-ups the run happens

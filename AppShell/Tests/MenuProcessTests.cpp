@@ -65,11 +65,11 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
     EXPECT_EQ(1u, Occurrences(first.output, "Lobby: target locked")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Daily: claimed 0 coins ")) << first.output;
     // One collection entry per enemy species (with the three test enemies every bundle ships), item
-    // and effect of the shipped definitions (the two run effects and the six power-ups); the item
-    // tab shows its first item's card.
+    // and effect of the shipped definitions (the two run effects, the six power-ups and the extra
+    // life); the item tab shows its first item's card.
     const std::string entries = "Collection: enemies " + std::to_string(std::size(GameNames::kEnemyKeys) + 3) + " items " +
                                 std::to_string(std::size(GameNames::kItemKeys)) + " effects " +
-                                std::to_string(std::size(GameNames::kEffectKeys) + std::size(GameNames::kPowerUpKeys));
+                                std::to_string(std::size(GameNames::kEffectKeys) + std::size(GameNames::kPowerUpKeys) + 1);
     EXPECT_EQ(1u, Occurrences(first.output, entries)) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, std::string("Collection: item card ") + GameNames::kItemKeys[0])) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Statistics: shown")) << first.output;

@@ -22,7 +22,7 @@
 // on. Each push is logged ("TutorialPlay: <key> down|up", "TutorialPlay: press|release at (x,
 // y)"); after 30000 updates it logs the step it stands at and quits. With
 // VELTO_TUTORIAL_PLAY_HANDS=stick (and the touch controls) the steering step is done by the HUD's
-// stick, dragged by the mouse ((620, 420) pressed and dragged 100 to the left, held, let go, again
+// stick, dragged by the mouse ((620, 500) pressed and dragged 100 to the left, held, let go, again
 // every 120 frames); when the next step's line comes "TutorialPlay: the stick steered" and it quits.
 #include "Testing/PlayerScripts/TutorialPlayScript.h"
 
@@ -53,7 +53,7 @@ namespace PlayerTests
         constexpr float kPlayX = 375, kPlayY = 400;
 
         // The HUD's stick (the floating stick's area, lower right).
-        constexpr float kStickX = 620, kStickY = 420;
+        constexpr float kStickX = 620, kStickY = 500;
 
         constexpr int32_t kGiveUpAfter = 30000;
         // Frames the summary shows before its menu button is clicked.

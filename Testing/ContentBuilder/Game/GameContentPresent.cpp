@@ -213,6 +213,8 @@ namespace contentbuilder
                     error = "the enemy card's screen has no UIScreen";
                     return false;
                 }
+                // Filled and the clock stopped as the card begins to show, not once it has faded in.
+                screen->showEventAtStart = true;
                 if (screen->onShow == nullptr)
                 {
                     screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
@@ -280,6 +282,8 @@ namespace contentbuilder
                     error = "the power-up card's screen has no UIScreen";
                     return false;
                 }
+                // Filled and the clock stopped as the card begins to show, not once it has faded in.
+                screen->showEventAtStart = true;
                 if (screen->onShow == nullptr)
                 {
                     screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
