@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
@@ -49,8 +50,10 @@ void GfxDeviceMetalBase::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 void GfxDeviceMetalBase::SetViewportAndScissorToSurface(const RenderSurfaceBase* surface, int mip)
 {
     const int shift = std::clamp(mip, 0, 31);
-    const int width = surface != nullptr ? surface->width >> shift : 0;
-    const int height = surface != nullptr ? surface->height >> shift : 0;
+    // A dynamically scaled surface's textures are its scaled size.
+    const DynamicScaleManager* scale = GetDynamicScaleManagerIfCreated();
+    const int width = surface != nullptr ? (scale != nullptr ? scale->GetSurfaceWidth(*surface) : surface->width) >> shift : 0;
+    const int height = surface != nullptr ? (scale != nullptr ? scale->GetSurfaceHeight(*surface) : surface->height) >> shift : 0;
     m_Viewport = RectInt{0, 0, width, height};
     m_ScissorRect = RectInt{0, 0, width, height};
 }
