@@ -46,7 +46,7 @@ namespace
         "                   effects' last pass fills the screen (the HUD and the screens' texts always\n"
         "                   draw at the full size). SCALE: a decimal from 0.125 to 1, the same in every\n"
         "                   frame. auto: the scale at which a frame's work fits 20 ms of wall time,\n"
-        "                   between 0.5 and 1, measured as the frames run. Without the option: auto,\n"
+        "                   between 0.35 and 1, measured as the frames run. Without the option: auto,\n"
         "                   but with --frame-time (or a bundle's frame-time) 1, so a run at a fixed\n"
         "                   frame time draws the same frames on any machine. Anything else gives exit\n"
         "                   code 2.\n"

@@ -14,7 +14,7 @@
 // was chosen in the player's preferences, the software renderer's level, whose look draws at half
 // resolution); "full" is the look at the high quality level, set before the measured frames.
 // The cameras draw at the player's dynamic resolution as a shipped run does (the scale at which a
-// frame's work fits 20 ms of wall time on this machine, between 0.5 and 1), although the clock
+// frame's work fits 20 ms of wall time on this machine, between 0.35 and 1), although the clock
 // advances by the fixed frame time; "unscaled" is the look at the fixed scale 1, the frame before
 // dynamic resolution. Each run prints the scale its last frame drew at.
 // Then the ratio of processor time per frame, look on against look off, and last, one run each of

@@ -10,7 +10,7 @@ class DynamicResolutionController
 public:
     struct Settings
     {
-        float minimumScale = 0.5f;
+        float minimumScale = 0.35f;
         float maximumScale = 1.0f;
         double budgetSeconds = 0.020;  // 50 frames a second
     };

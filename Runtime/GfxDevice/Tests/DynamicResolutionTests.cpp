@@ -41,12 +41,12 @@ TEST(DynamicResolutionTest, TheScaleSettlesOnTheLargestStepWhoseFrameFitsTheBudg
         float expected;
     };
     // Budget 20 ms. 5 + 40 s^2 <= 20 up to s = 0.61: 0.60. 2 + 16 s^2 fits at 1. 10 + 30 s^2 <= 20 up
-    // to s = 0.577: 0.55. 19 + 10 s^2 fits at no scale: the smallest, 0.5.
+    // to s = 0.577: 0.55. 19 + 10 s^2 fits at no scale: the smallest, 0.35.
     const Case cases[] = {
         {{0.005, 0.040}, 0.60f},
         {{0.002, 0.016}, 1.00f},
         {{0.010, 0.030}, 0.55f},
-        {{0.019, 0.010}, 0.50f},
+        {{0.019, 0.010}, 0.35f},
     };
     for (const Case& c : cases)
     {
