@@ -776,10 +776,7 @@ void FlipRectForSurface(const RenderSurfaceBase* surface, RectInt& rect)
 {
     if (surface == nullptr || (surface->isBackBuffer == 0 && (surface->flags & kSurfaceUpsideDown) == 0))
         return;
-    // A dynamically scaled surface's storage is its scaled size.
-    const DynamicScaleManager* scale = GetDynamicScaleManagerIfCreated();
-    const int height = scale != nullptr ? scale->GetSurfaceHeight(*surface) : surface->height;
-    const int top = height - rect.y;
+    const int top = surface->height - rect.y;
     const int bottom = top - rect.height;
     rect.y = std::max(0, std::min(top, bottom));
     rect.height = std::max(0, std::max(top, bottom) - rect.y);

@@ -332,11 +332,23 @@ void FramebufferCacheGLES::SetTarget(const RenderTargetSetup& target)
     pendingTarget = target;
     pendingValid = true;
     needsApply = true;
-    // A dynamically scaled surface's storage is its scaled size.
+    // A dynamically scaled surface's storage is the size it was last made at (ScaleRenderSurface),
+    // which the device keeps in step with the commands it runs.
     const RenderSurfaceBase* color = target.color[0];
-    const DynamicScaleManager* scale = GetDynamicScaleManagerIfCreated();
-    const int width = color == nullptr ? 0 : scale != nullptr ? scale->GetSurfaceWidth(*color) : color->width;
-    const int height = color == nullptr ? 0 : scale != nullptr ? scale->GetSurfaceHeight(*color) : color->height;
+    int width = color != nullptr ? color->width : 0, height = color != nullptr ? color->height : 0;
+    if (color != nullptr && (color->flags & kSurfaceDynamicScale) != 0)
+    {
+        if (const TextureGLES* texture = color->textureID.id != 0 ? FindTextureGLES(color->textureID) : nullptr)
+        {
+            width = texture->width;
+            height = texture->height;
+        }
+        else if (const DynamicScaleManager* scale = GetDynamicScaleManagerIfCreated())
+        {
+            width = scale->GetSurfaceWidth(*color);
+            height = scale->GetSurfaceHeight(*color);
+        }
+    }
     viewport = scissor = RectInt{0, 0, width, height};
     pendingFramebuffer = GetOrCreateFramebuffer(target);
 }
