@@ -27,11 +27,12 @@
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/GfxDevice/DynamicResolution.h"
 
 namespace
 {
     const char kUsage[] =
-        "usage: velto-player [--frames N] [--frame-time SECONDS] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n"
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--resolution-scale SCALE|auto] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n"
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
@@ -41,6 +42,15 @@ namespace
         "                   delta time, the fixed steps and all engine times come out the same however\n"
         "                   fast the machine is; anything else gives exit code 2. A bundle may ask for\n"
         "                   it with the line frame-time=SECONDS in Data/boot.config; this option wins.\n"
+        "  --resolution-scale SCALE|auto\n"
+        "                   the scale of the screen the game's cameras draw at before their image\n"
+        "                   effects' last pass fills the screen (the HUD and the screens' texts always\n"
+        "                   draw at the full size). SCALE: a decimal from 0.125 to 1, the same in every\n"
+        "                   frame. auto: the scale at which a frame's work fits 20 ms of wall time,\n"
+        "                   between 0.35 and 1, measured as the frames run. Without the option: auto,\n"
+        "                   but with --frame-time (or a bundle's frame-time) 1, so a run at a fixed\n"
+        "                   frame time draws the same frames on any machine. Anything else gives exit\n"
+        "                   code 2.\n"
         "  --graphics-api metal|gles\n"
         "                   metal: the Metal framework is there, so a bundle whose graphics APIs list\n"
         "                   Metal runs on the Metal device over the recording Metal layer, which draws\n"
@@ -183,6 +193,7 @@ int main(int argc, char** argv)
         bundle = ".";
     int frames = 0;
     double frameTime = 0;
+    double resolutionScale = 0;  // 0: not given; -1: auto; else the fixed scale
     struct SaveRequest
     {
         int frame = 0;
@@ -255,6 +266,19 @@ int main(int argc, char** argv)
                              kEGLMaxDisplaySide, i + 1 < argc ? argv[i + 1] : "");
                 return 2;
             }
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--resolution-scale") == 0)
+        {
+            double scale = 0;
+            const bool automatic = i + 1 < argc && std::strcmp(argv[i + 1], "auto") == 0;
+            if (!automatic && (i + 1 >= argc || !ParseFrameTime(argv[i + 1], scale) || scale < 0.125 || scale > 1))
+            {
+                std::fprintf(stderr, "velto-player: --resolution-scale needs auto or a number from 0.125 to 1, not '%s'\n", i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            resolutionScale = automatic ? -1.0 : scale;
             ++i;
             continue;
         }
@@ -344,6 +368,10 @@ int main(int argc, char** argv)
         }
     }
     SetFixedFrameTime(frameTime);
+    if (resolutionScale > 0)
+        GetDynamicResolution().SetFixedScale(float(resolutionScale));
+    else if (resolutionScale == 0 && frameTime > 0)
+        GetDynamicResolution().SetFixedScale(1.0f);
     RegisterSampleScripts();  // the game's assembly
     RegisterLogViewerScripts();  // the in-game log viewer, in the game's assembly
     RegisterStandardAssetsScripts();  // the standard assets' scene scripts, in the game's assembly

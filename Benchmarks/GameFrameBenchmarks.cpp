@@ -13,6 +13,10 @@
 // The runs play at the quality level the game's start chose (on a software renderer, when no level
 // was chosen in the player's preferences, the software renderer's level, whose look draws at half
 // resolution); "full" is the look at the high quality level, set before the measured frames.
+// The cameras draw at the player's dynamic resolution as a shipped run does (the scale at which a
+// frame's work fits 20 ms of wall time on this machine, between 0.35 and 1), although the clock
+// advances by the fixed frame time; "unscaled" is the look at the fixed scale 1, the frame before
+// dynamic resolution. Each run prints the scale its last frame drew at.
 // Then the ratio of processor time per frame, look on against look off, and last, one run each of
 // the look on and off for 10,000 frames: resident memory after 300, 2,000 and 10,000 of them
 // ("--no-memory" leaves these two long runs out). Pin it to two cores to measure the frame budget:
@@ -49,6 +53,8 @@
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
+#include "Runtime/GfxDevice/DynamicResolution.h"
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Benchmarks/BenchmarkGoal.h"
 
@@ -69,6 +75,7 @@ namespace
         long residentEndKB = 0;
         int stacksDisabled = 0;
         int qualityLevel = -1;  // during the measured frames
+        float scale = 1.0f;     // the dynamic resolution's scale at the end of the measured frames
     };
 
     double ProcessSeconds()
@@ -168,6 +175,8 @@ namespace
         SetAppShellBundleFolder(bundle);
         VeltoInitRuntime(bundle, 1, arguments);
         SetFixedFrameTime(kFrameTime);
+        // As a shipped run: the scale follows the measured frames (a fixed frame time alone would fix it at 1).
+        GetDynamicResolution().SetFixedScale(std::strcmp(look, "unscaled") == 0 ? 1.0f : 0.0f);
         RegisterSampleScripts();
         RegisterLogViewerScripts();
         RegisterStandardAssetsScripts();
@@ -200,7 +209,7 @@ namespace
         }
         else if (std::strcmp(look, "full") == 0)
             ve::QualitySettings_SetQualityLevel(GameFlow::kHighQualityLevel, false);
-        else if (std::strcmp(look, "on") != 0)
+        else if (std::strcmp(look, "on") != 0 && std::strcmp(look, "unscaled") != 0)
             figures.stacksDisabled = DisableEffect(look);
         figures.qualityLevel = ve::QualitySettings_GetQualityLevel();
 
@@ -223,7 +232,8 @@ namespace
                 else if (std::getenv("VELTO_BENCHMARK_TRACE_MEMORY") != nullptr && frame % 100 == 0)
                     std::fprintf(stderr, "frame %d: %ld KB\n", frame, ResidentKB());
             }
-            std::printf("memory %s %ld %ld %ld %d\n", look, resident[0], resident[1], resident[2], figures.qualityLevel);
+            std::printf("memory %s %ld %ld %ld %d %.3f\n", look, resident[0], resident[1], resident[2], figures.qualityLevel,
+                        GetDynamicScaleManager().GetWidthScale());
             std::fflush(stdout);
             std::_Exit(0);
         }
@@ -239,8 +249,10 @@ namespace
         figures.mainMsPerFrame = 1e3 * (MainThreadSeconds() - main) / measuredFrames;
         figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / measuredFrames;
         figures.residentEndKB = ResidentKB();
-        std::printf("figures %s %.3f %.3f %.3f %ld %ld %d %d\n", look, figures.processMsPerFrame, figures.mainMsPerFrame,
-                    figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled, figures.qualityLevel);
+        figures.scale = GetDynamicScaleManager().GetWidthScale();
+        std::printf("figures %s %.3f %.3f %.3f %ld %ld %d %d %.3f\n", look, figures.processMsPerFrame, figures.mainMsPerFrame,
+                    figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled, figures.qualityLevel,
+                    double(figures.scale));
         std::fflush(stdout);
         // The engine is not torn down: the measured figures are out, and the process ends here.
         std::_Exit(0);
@@ -276,13 +288,13 @@ namespace
     }
 
     // Resident memory of one look after 300, 2,000 and 10,000 frames; false when it reported nothing.
-    bool RunMemory(const char* self, const char* look, long (&residentKB)[3], int& qualityLevel)
+    bool RunMemory(const char* self, const char* look, long (&residentKB)[3], int& qualityLevel, float& scale)
     {
         const std::string output = ChildOutput(self, "--memory", look);
         const size_t at = output.find("memory ");
         char name[16] = {};
-        return at != std::string::npos && std::sscanf(output.c_str() + at, "memory %15s %ld %ld %ld %d", name, &residentKB[0], &residentKB[1],
-                                                      &residentKB[2], &qualityLevel) == 5;
+        return at != std::string::npos && std::sscanf(output.c_str() + at, "memory %15s %ld %ld %ld %d %f", name, &residentKB[0], &residentKB[1],
+                                                      &residentKB[2], &qualityLevel, &scale) == 6;
     }
 
     // Runs this executable as a child for one look; false when it reported nothing.
@@ -294,8 +306,9 @@ namespace
         if (at == std::string::npos)
             return false;
         char name[16] = {};
-        return std::sscanf(output.c_str() + at, "figures %15s %lf %lf %lf %ld %ld %d %d", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
-                           &figures.wallMsPerFrame, &figures.residentStartKB, &figures.residentEndKB, &figures.stacksDisabled, &figures.qualityLevel) == 8;
+        return std::sscanf(output.c_str() + at, "figures %15s %lf %lf %lf %ld %ld %d %d %f", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
+                           &figures.wallMsPerFrame, &figures.residentStartKB, &figures.residentEndKB, &figures.stacksDisabled, &figures.qualityLevel,
+                           &figures.scale) == 9;
     }
 
     void Print(const char* name, const Figures& f)
@@ -304,9 +317,10 @@ namespace
                     f.processMsPerFrame, f.mainMsPerFrame, f.wallMsPerFrame, f.residentStartKB / 1024.0, f.residentEndKB / 1024.0);
         if (f.stacksDisabled > 0)
             std::printf(" (%d post-processing stack%s off)", f.stacksDisabled, f.stacksDisabled == 1 ? "" : "s");
-        // The cameras draw at the screen's full size; below the high level the look's image pass
-        // draws at half of it and its last copy writes the full screen.
-        std::printf(", quality level %d, resolution scale: scene 1.00, image pass %.2f\n", f.qualityLevel,
+        // The cameras with effects draw at the dynamic resolution's scale (the others at the full
+        // size); below the high level the look's image pass draws at half of the camera's target and
+        // its last copy writes the full screen.
+        std::printf(", quality level %d, resolution scale: scene %.2f, image pass %.2f\n", f.qualityLevel, double(f.scale),
                     f.qualityLevel < GameFlow::kHighQualityLevel ? 0.5 : 1.0);
     }
 }
@@ -343,8 +357,9 @@ int main(int argc, char** argv)
             have[look] = true;
         }
     std::vector<std::pair<const char*, Figures>> without;
-    Figures bare, full;
+    Figures bare, full, unscaled;
     bool nothing = false;
+    const bool haveUnscaled = RunOnce("/proc/self/exe", "unscaled", unscaled, nothing);
     const bool haveBare = RunOnce("/proc/self/exe", "bare", bare, nothing);
     const bool haveFull = RunOnce("/proc/self/exe", "full", full, nothing);
     for (const Effect& effect : kEffects)
@@ -358,6 +373,8 @@ int main(int argc, char** argv)
                 kFrameTime);
     Print("look on", best[1]);
     Print("look off", best[0]);
+    if (haveUnscaled)
+        Print("unscaled", unscaled);
     if (haveFull)
         Print("full look", full);
     for (const auto& [name, figures] : without)
@@ -375,6 +392,9 @@ int main(int argc, char** argv)
         std::printf("warning: no post-processing stack was on in the look-off run\n");
     if (haveFull)
         std::printf("full look / look off, processor time a frame: %.2fx\n", full.processMsPerFrame / best[0].processMsPerFrame);
+    if (haveUnscaled)
+        std::printf("the look at scale 1 (before dynamic resolution) / look off, processor time a frame: %.2fx\n",
+                    unscaled.processMsPerFrame / best[0].processMsPerFrame);
     std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
                 best[1].processMsPerFrame / best[0].processMsPerFrame);
     ReportGoal("GameFrame look on / off", best[1].processMsPerFrame / best[0].processMsPerFrame, 1.3, GoalBound::kAtMost);
@@ -384,14 +404,16 @@ int main(int argc, char** argv)
         {
             long resident[3] = {0, 0, 0};
             int level = -1;
-            if (!RunMemory("/proc/self/exe", look, resident, level))
+            float scale = 1.0f;
+            if (!RunMemory("/proc/self/exe", look, resident, level, scale))
             {
                 std::printf("the look-%s memory run reported nothing\n", look);
                 continue;
             }
             std::printf("memory, look %-3s resident %6.1f MB after 300 frames, %6.1f MB after 2,000, %6.1f MB after 10,000: %+.1f MB after frame 300 "
-                        "(goal: at most 2 MB), quality level %d\n",
-                        look, resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0, (resident[2] - resident[0]) / 1024.0, level);
+                        "(goal: at most 2 MB), quality level %d, resolution scale %.2f\n",
+                        look, resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0, (resident[2] - resident[0]) / 1024.0, level,
+                        double(scale));
             ReportGoal(std::string("GameFrame memory growth after frame 300, look ") + look + ", MB", (resident[2] - resident[0]) / 1024.0, 2.0,
                        GoalBound::kAtMost);
         }

@@ -158,6 +158,8 @@ public:
     bool GetAllowMSAA() const { return m_AllowMSAA; }
     void SetAllowMSAA(bool value) { m_AllowMSAA = value; }
     bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
+    // The camera's own intermediate target (the image effects' source) follows the dynamic scale.
+    void SetAllowDynamicResolution(bool value) { m_AllowDynamicResolution = value; }
     bool GetForceIntoRT() const { return m_ForceIntoRT; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     float GetStereoConvergence() const { return m_StereoConvergence; }

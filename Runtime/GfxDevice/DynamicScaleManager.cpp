@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/DynamicScaleManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -38,6 +39,29 @@ bool DynamicScaleManager::UnregisterRenderSurface(RenderSurfaceBase* surface, bo
     if (resetScale && IsScaled() && IsGfxDeviceCreated() && m_Surfaces.count(surface) != 0)
         GetGfxDevice().ScaleRenderSurface(surface, 1.0f, 1.0f);
     return m_Surfaces.erase(surface) != 0;
+}
+
+bool DynamicScaleManager::SetScale(float widthScale, float heightScale)
+{
+    auto clamped = [](float requested, float present) {
+        if (!(requested > 0.0f))  // also NaN
+            return present;
+        return std::clamp(requested, kMinimumScale, 1.0f);
+    };
+    const float width = clamped(widthScale, m_WidthScale);
+    const float height = clamped(heightScale, m_HeightScale);
+    if (width == m_WidthScale && height == m_HeightScale)
+        return false;
+    m_WidthScale = width;
+    m_HeightScale = height;
+    (void)NextScaleRecord();
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        for (RenderSurfaceBase* surface : m_Surfaces)
+            device.ScaleRenderSurface(surface, m_WidthScale, m_HeightScale);
+    }
+    return true;
 }
 
 int DynamicScaleManager::ScaleWidth(int width) const { return int(std::ceil(float(width) * m_WidthScale)); }

@@ -34,6 +34,12 @@ public:
     bool UnregisterRenderSurface(RenderSurfaceBase* surface, bool resetScale);
     bool IsRegistered(RenderSurfaceBase* surface) const { return m_Surfaces.count(surface) != 0; }
 
+    // New factors, each clamped to [kMinimumScale, 1] (a factor that is not a number above 0 keeps
+    // the present one); when they change, the device scales every surface of the set to them. Called
+    // on the thread that drives the device, between frames. Answers whether the factors changed.
+    bool SetScale(float widthScale, float heightScale);
+    static constexpr float kMinimumScale = 0.125f;
+
     float GetWidthScale() const { return m_WidthScale; }
     float GetHeightScale() const { return m_HeightScale; }
     // A size times the factor, rounded up.

@@ -5,11 +5,13 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/RenderTextureApi.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
+#include "ManagedApi/CoreModule/TextureApi.h"
 #include "ManagedApi/IMGUIModule/Event.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PostProcessing
 {
@@ -323,10 +325,16 @@ namespace PostProcessing
                 {
                     // The uber pass's bilinear taps at half size read each 2 x 2 block of the source
                     // once; the copy up is the frame's one full-size pass.
-                    ve::RenderTexture* halfImage =
-                        RenderTextureFactory_Get(self->m_RenderTextureFactory, std::max(ve::RenderTexture_get_width(src) / 2, 1),
-                                                 std::max(ve::RenderTexture_get_height(src) / 2, 1), 0, ve::RenderTexture_get_format(src),
-                                                 kHalfImageFilterBilinear, kHalfImageWrapClamp, PostText(kFactoryTextureName));
+                    // Half of the camera's target, and no more than the source holds: a source drawn at
+                    // the dynamic resolution's scale (its texel the scaled size's) of a half or less
+                    // is not sampled up into a larger image.
+                    const ve::Vector2 texel = ve::Texture_get_texelSize(src);
+                    const int32_t drawnWidth = texel.x != 0.0f ? int32_t(std::lround(1.0f / std::fabs(texel.x))) : ve::RenderTexture_get_width(src);
+                    const int32_t drawnHeight = texel.y != 0.0f ? int32_t(std::lround(1.0f / std::fabs(texel.y))) : ve::RenderTexture_get_height(src);
+                    ve::RenderTexture* halfImage = RenderTextureFactory_Get(
+                        self->m_RenderTextureFactory, std::max(std::min(ve::RenderTexture_get_width(src) / 2, drawnWidth), 1),
+                        std::max(std::min(ve::RenderTexture_get_height(src) / 2, drawnHeight), 1), 0, ve::RenderTexture_get_format(src),
+                        kHalfImageFilterBilinear, kHalfImageWrapClamp, PostText(kFactoryTextureName));
                     ve::Graphics_Blit(src, halfImage, uberMaterial, 0);
                     ve::Graphics_Blit(halfImage, destination);
                 }

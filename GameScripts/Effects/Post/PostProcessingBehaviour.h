@@ -9,7 +9,9 @@
 // Below the game's high quality level (the level it starts at on a software renderer, and the
 // options screen's low quality) the image pass draws at half resolution: bloom's pyramid from an
 // eighth of the camera's size, the uber pass into a half-size temporary without FXAA (which a
-// half-size image upscaled does not need), then one bilinear copy up to the destination.
+// half-size image upscaled does not need; no larger than the source, which the camera may have drawn
+// at the dynamic resolution's scale), then one bilinear copy up to the destination. At the high
+// level the uber pass writes the destination itself, upscaling a scaled source as it draws.
 #include <cstdint>
 
 #include "GameScripts/Effects/Post/DepthTemporalComponents.h"

@@ -2,8 +2,10 @@
 // context, render-target changes recorded and applied just before the next GL use, load and store
 // actions, viewport and scissor, clears, frames, and framebuffers dying with their surfaces.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TranslateGLES.h"
@@ -330,8 +332,24 @@ void FramebufferCacheGLES::SetTarget(const RenderTargetSetup& target)
     pendingTarget = target;
     pendingValid = true;
     needsApply = true;
+    // A dynamically scaled surface's storage is the size it was last made at (ScaleRenderSurface),
+    // which the device keeps in step with the commands it runs.
     const RenderSurfaceBase* color = target.color[0];
-    viewport = scissor = RectInt{0, 0, color != nullptr ? color->width : 0, color != nullptr ? color->height : 0};
+    int width = color != nullptr ? color->width : 0, height = color != nullptr ? color->height : 0;
+    if (color != nullptr && (color->flags & kSurfaceDynamicScale) != 0)
+    {
+        if (const TextureGLES* texture = color->textureID.id != 0 ? FindTextureGLES(color->textureID) : nullptr)
+        {
+            width = texture->width;
+            height = texture->height;
+        }
+        else if (const DynamicScaleManager* scale = GetDynamicScaleManagerIfCreated())
+        {
+            width = scale->GetSurfaceWidth(*color);
+            height = scale->GetSurfaceHeight(*color);
+        }
+    }
+    viewport = scissor = RectInt{0, 0, width, height};
     pendingFramebuffer = GetOrCreateFramebuffer(target);
 }
 
@@ -891,4 +909,35 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base)
             cache->SetTarget(cache->defaultTarget);
     }
     ReleaseSurfaceObjects(surface);
+}
+
+void GfxDeviceGLES::ScaleRenderSurface(RenderSurfaceBase* base, float widthScale, float heightScale)
+{
+    RenderSurfaceGLES* surface = ToGLES(base);
+    if (surface == nullptr || surface->isBackBuffer != 0 || (surface->flags & kSurfaceCreateFailed) != 0 || surface->dimension != 2)
+        return;
+    // Storage shared with another surface (an alias) stays as it is.
+    if (surface->sharedRefCount != nullptr && __atomic_load_n(surface->sharedRefCount, __ATOMIC_ACQUIRE) > 1)
+        return;
+    const int width = surface->width, height = surface->height;
+    const int scaledWidth = std::max(1, int(std::ceil(float(width) * widthScale)));
+    const int scaledHeight = std::max(1, int(std::ceil(float(height) * heightScale)));
+    if (surface->textureID.id != 0 && surface->renderbuffer == 0)
+        if (const TextureGLES* texture = FindTextureGLES(surface->textureID))
+            if (texture->name != 0 && texture->width == scaledWidth && texture->height == scaledHeight)
+                return;
+    // The surface keeps its created size; its GL storage (and the framebuffers over it) is made
+    // again at the scaled size. A target still requested over it goes back to the default first,
+    // so the next binding finds the new storage.
+    if (FramebufferCacheGLES* cache = GetFramebufferCache())
+        if (TargetUsesSurface(cache->pendingTarget, surface))
+            cache->SetTarget(cache->defaultTarget);
+    const int format = surface->format;
+    const bool depth = surface->isColor == 0;
+    DestroyRenderSurfacePlatform(surface);
+    surface->width = scaledWidth;
+    surface->height = scaledHeight;
+    (void)CreateSurfaceObjects(surface, format, depth);
+    surface->width = width;
+    surface->height = height;
 }

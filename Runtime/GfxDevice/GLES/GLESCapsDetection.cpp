@@ -588,7 +588,8 @@ void DetectGLESCapsAndVendor(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.resolvesMultisampled2D = f.hasMultisampleAutoResolve;
     caps.resolvesMultisampled2DArrays = f.hasMultiviewMultisample;
     caps.hasMemorylessMultisampling = f.hasMultisampleAutoResolve;
-    caps.hasDynamicResolution = false;
+    // Render surfaces with the dynamic-scale flag are made again at the scaled size (ScaleRenderSurface).
+    caps.hasDynamicResolution = true;
     caps.hasSampleableDepthTextures = f.hasNativeDepthTexture;
     // Shadow maps are depth textures sampled with comparison; point lights use the native depth cube
     // where the context has it. The device doubles point and spot depth bias.

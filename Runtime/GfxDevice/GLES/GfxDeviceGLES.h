@@ -321,6 +321,9 @@ public:
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int renderTextureFormat) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    // Dynamic resolution: the surface's storage made again at its created size times the factors
+    // (rounded up); its width and height stay the created ones.
+    void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
     // A handle given back (the shell frees the handles over its own GL objects this way, without
     // destroying them): no context's requested or bound target keeps pointing at it.
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;

@@ -176,6 +176,9 @@ public:
     bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int colorFormat) override;
     bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    // Dynamic resolution: the surface's textures made again at its created size times the factors
+    // (rounded up); its width and height stay the created ones.
+    void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
     void SetRenderTargetsAfterResolve(RenderSurfaceBase* surface, int flags) override;
 
     // ---- Textures ----

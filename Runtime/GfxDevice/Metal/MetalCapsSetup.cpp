@@ -67,6 +67,8 @@ void InitializeMetalCaps(GraphicsCaps& caps, const MetalDeviceAnswers& answers)
     caps.features.hasMipLevelControl = true;
     caps.features.hasMultisample = true;
     caps.hasMemorylessRenderTargets = os >= 100000;
+    // Render surfaces with the dynamic-scale flag get textures at the scaled size (ScaleRenderSurface).
+    caps.hasDynamicResolution = true;
     // From OS 10.0 on a render texture that keeps its multisample contents stores and resolves
     // exactly when the pass store action can.
     metal.renderTexturesStoreAndResolve = os >= 100000 && f7;

@@ -10,6 +10,32 @@
 
 namespace
 {
+    // A surface's storage: a dynamically scaled surface's textures are its created size times the
+    // scale they were last made at (ScaleRenderSurface), which the device itself keeps in step with
+    // the commands it runs.
+    int StorageWidth(const RenderSurfaceBase* surface)
+    {
+        const RenderSurfaceMetal* metal = ToMetal(surface);
+        return (surface->flags & kSurfaceDynamicScale) != 0 && metal->texture != nullptr ? metal->texture->Width() : surface->width;
+    }
+
+    int StorageHeight(const RenderSurfaceBase* surface)
+    {
+        const RenderSurfaceMetal* metal = ToMetal(surface);
+        return (surface->flags & kSurfaceDynamicScale) != 0 && metal->texture != nullptr ? metal->texture->Height() : surface->height;
+    }
+
+    // FlipRectForSurface over the surface's storage height.
+    void FlipRectForStorage(const RenderSurfaceBase* surface, RectInt& rect)
+    {
+        if (surface == nullptr || (surface->isBackBuffer == 0 && (surface->flags & kSurfaceUpsideDown) == 0))
+            return;
+        const int top = StorageHeight(surface) - rect.y;
+        const int bottom = top - rect.height;
+        rect.y = std::max(0, std::min(top, bottom));
+        rect.height = std::max(0, std::max(top, bottom) - rect.y);
+    }
+
     const MetalCaps& Caps() { return GetGraphicsCaps().metal; }
 
     uint16_t SurfaceColorFormat(const RenderSurfaceBase* surface)
@@ -49,8 +75,8 @@ void GfxDeviceMetalBase::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 void GfxDeviceMetalBase::SetViewportAndScissorToSurface(const RenderSurfaceBase* surface, int mip)
 {
     const int shift = std::clamp(mip, 0, 31);
-    const int width = surface != nullptr ? surface->width >> shift : 0;
-    const int height = surface != nullptr ? surface->height >> shift : 0;
+    const int width = surface != nullptr ? StorageWidth(surface) >> shift : 0;
+    const int height = surface != nullptr ? StorageHeight(surface) >> shift : 0;
     m_Viewport = RectInt{0, 0, width, height};
     m_ScissorRect = RectInt{0, 0, width, height};
 }
@@ -355,7 +381,7 @@ void GfxDeviceMetalBase::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
     RectInt flipped = rect;
-    FlipRectForSurface(m_Targets.color[0], flipped);
+    FlipRectForStorage(m_Targets.color[0], flipped);
     if (m_Stereo.mode == 1)
         return;
     SendViewport(flipped);
@@ -366,14 +392,14 @@ void GfxDeviceMetalBase::SetScissorRect(const RectInt& rect)
     m_ScissorRect = rect;
     m_ScissorEnabled = true;
     RectInt flipped = rect;
-    FlipRectForSurface(m_Targets.color[0], flipped);
+    FlipRectForStorage(m_Targets.color[0], flipped);
     SendScissor(flipped);
 }
 
 void GfxDeviceMetalBase::SetScissorRect(const RectInt* rect)
 {
     RectInt flipped = *rect;
-    FlipRectForSurface(m_Targets.color[0], flipped);
+    FlipRectForStorage(m_Targets.color[0], flipped);
     SendScissor(flipped);
 }
 

@@ -2,6 +2,7 @@
 // the stencil texture of a depth surface and the resolve textures of multisampled depth and stencil;
 // the shell's surfaces.
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -262,6 +263,43 @@ void GfxDeviceMetalBase::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface
     if (surface->textureID.IsValid())
         DeleteTexture(surface->textureID);
     ReleaseSurfaceTextures(*ToMetal(surface));
+}
+
+void GfxDeviceMetalBase::ScaleRenderSurface(RenderSurfaceBase* base, float widthScale, float heightScale)
+{
+    if (base == nullptr || base->isBackBuffer != 0 || (base->flags & kSurfaceCreateFailed) != 0 || base->dimension != 2)
+        return;
+    RenderSurfaceMetal& surface = *ToMetal(base);
+    if (surface.texture == nullptr)
+        return;
+    const int width = surface.width, height = surface.height;
+    const int scaledWidth = std::max(1, int(std::ceil(float(width) * widthScale)));
+    const int scaledHeight = std::max(1, int(std::ceil(float(height) * heightScale)));
+    if (surface.texture->Width() == scaledWidth && surface.texture->Height() == scaledHeight)
+        return;
+    // The surface keeps its created size; its textures are made again at the scaled size and take
+    // the old ones' place under the surface's texture id.
+    const uint32_t pixelFormat = uint32_t(surface.texture->Format());
+    const bool color = surface.isColor != 0;
+    // A pass open over the old textures ends first; the next one starts over the new.
+    bool bound = m_Targets.depth == base;
+    for (int i = 0; i < m_Targets.colorCount && i < 8; ++i)
+        bound = bound || m_Targets.color[i] == base;
+    if (bound)
+        EndRenderEncoder();
+    ReleaseSurfaceTextures(surface);
+    surface.width = scaledWidth;
+    surface.height = scaledHeight;
+    if (color)
+    {
+        const mtl::TextureDescriptor descriptor = MakeSurfaceTexture(surface, pixelFormat);
+        if (surface.samples > 1)
+            surface.resolveOrStencil = CreateResolveTexture(surface, descriptor);
+    }
+    else
+        CreateDepthSurfaceTextures(surface, surface.depthFormat);
+    surface.width = width;
+    surface.height = height;
 }
 
 void GfxDeviceMetalBase::DeleteTexture(TextureID texture) { UnregisterTextureMetal(texture); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -157,4 +158,55 @@ TEST_F(DynamicScaleManagerTest, DeviceSurfacesWithTheFlagJoinTheGlobalManagerUnt
     }
     // The global factors are 1 and 1: no surface was scaled.
     EXPECT_TRUE(device.scales.empty());
+}
+
+TEST_F(DynamicScaleManagerTest, SetScaleScalesEverySurfaceOfTheSetOnlyWhenTheFactorsChange)
+{
+    DynamicScaleManager manager;
+    RenderSurfaceBase* first = NewSurface(kSurfaceDynamicScale);
+    RenderSurfaceBase* second = NewSurface(kSurfaceDynamicScale);
+    manager.RegisterRenderSurface(first);
+    manager.RegisterRenderSurface(second);
+    ASSERT_TRUE(device.scales.empty());
+
+    EXPECT_TRUE(manager.SetScale(0.5f, 0.5f));
+    ASSERT_EQ(2u, device.scales.size());
+    for (const ScalingDevice::Scale& scale : device.scales)
+    {
+        EXPECT_EQ(0.5f, scale.width);
+        EXPECT_EQ(0.5f, scale.height);
+    }
+    EXPECT_EQ(51, manager.GetSurfaceWidth(*first));
+    EXPECT_EQ(20, manager.GetSurfaceHeight(*second));
+    // The same factors again: nothing to do.
+    EXPECT_FALSE(manager.SetScale(0.5f, 0.5f));
+    EXPECT_EQ(2u, device.scales.size());
+
+    // Out of range and not-a-number factors: clamped, or the present factor kept.
+    struct Case
+    {
+        float width, height;
+        float expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {2.0f, 0.5f, 1.0f, 0.5f},
+        {0.01f, 0.5f, DynamicScaleManager::kMinimumScale, 0.5f},
+        {0.0f, 0.75f, DynamicScaleManager::kMinimumScale, 0.75f},
+        {std::nanf(""), -1.0f, DynamicScaleManager::kMinimumScale, 0.75f},
+    };
+    for (const Case& c : cases)
+    {
+        (void)manager.SetScale(c.width, c.height);
+        EXPECT_EQ(c.expectedWidth, manager.GetWidthScale()) << c.width;
+        EXPECT_EQ(c.expectedHeight, manager.GetHeightScale()) << c.height;
+    }
+
+    // A surface that left the set is not scaled any more.
+    const size_t before = device.scales.size();
+    EXPECT_TRUE(manager.UnregisterRenderSurface(second, false));
+    EXPECT_TRUE(manager.SetScale(1.0f, 1.0f));
+    ASSERT_EQ(before + 1, device.scales.size());
+    EXPECT_EQ(first, device.scales.back().surface);
+    device.DeallocRenderSurface(first);
+    device.DeallocRenderSurface(second);
 }

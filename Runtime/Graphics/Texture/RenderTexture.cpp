@@ -754,6 +754,19 @@ int RenderTexture::GetScaledHeight() const
     return int(std::ceil(float(m_Height) * DynamicScale(false)));
 }
 
+void RenderTexture::GetTexelSize(float& x, float& y) const
+{
+    x = m_TexelSizeX;
+    y = m_TexelSizeY;
+    if ((m_Flags & kRTDynamicScale) == 0 || !GetGraphicsCaps().hasDynamicResolution || m_Width == 0 || m_Height == 0)
+        return;
+    const int width = GetScaledWidth(), height = GetScaledHeight();
+    if (width == m_Width && height == m_Height)
+        return;
+    x = 1.0f / float(std::max(width, 1));
+    y = std::copysign(1.0f / float(std::max(height, 1)), m_TexelSizeY);
+}
+
 void RenderTexture::SetSurfacesLoadStoreAction(int value)
 {
     GfxDevice* device = GetFrontGfxDevicePointer();

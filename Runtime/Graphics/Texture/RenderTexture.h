@@ -165,6 +165,8 @@ public:
     // The size with the dynamic scale applied (when the texture scales and the device can).
     int GetScaledWidth() const;
     int GetScaledHeight() const;
+    // A texel of the scaled size: what a shader sampling the (scaled) storage steps by.
+    void GetTexelSize(float& x, float& y) const override;
     // Hands the load/store action to the device for the colour, resolve and depth surfaces.
     void SetSurfacesLoadStoreAction(int value);
     // Mask bits: 0x02 colour, 0x04 resolve, 0x08 depth (kind 0), 0x10 depth (kind 1).

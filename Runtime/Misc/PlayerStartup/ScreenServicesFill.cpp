@@ -3,7 +3,10 @@
 // managed API's cursor lock.
 #include "Runtime/Misc/PlayerStartup/PlayerStartup.h"
 
+#include <chrono>
+
 #include "Runtime/Export/System/ExportSystemServices.h"
+#include "Runtime/GfxDevice/DynamicResolution.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Screen/ScreenManager.h"
@@ -70,17 +73,36 @@ namespace
             CloseFrameStats();
     }
 
-    // A resolution a script asked for during the frame takes effect at its end.
+    // The frame's work began at its present-before-update step (the previous frame's present and
+    // the wait for its GPU work are the frame's too; a wait for the next frame's time is not).
+    std::chrono::steady_clock::time_point s_FrameWorkStart;
+    bool s_FrameWorkStarted = false;
+
+    void PresentBeforeUpdate()
+    {
+        s_FrameWorkStart = std::chrono::steady_clock::now();
+        s_FrameWorkStarted = true;
+        RunPresentBeforeUpdateStep();
+    }
+
+    // A resolution a script asked for during the frame takes effect at its end; so does the dynamic
+    // resolution's scale for the frame's measured wall time.
     void UpdateResolution()
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
             (void)screen->ApplyPendingResolution();
+        if (s_FrameWorkStarted && IsGfxDeviceCreated())
+        {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s_FrameWorkStart).count();
+            (void)UpdateDynamicResolution(seconds);
+        }
+        s_FrameWorkStarted = false;
     }
 }
 
 void FillScreenAndFrameServices(PlayerLoopServices& loop, PlayerServices& player, ExportSystemServices& exports)
 {
-    (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentBeforeUpdate, kScreenServicesOwner, &RunPresentBeforeUpdateStep);
+    (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentBeforeUpdate, kScreenServicesOwner, &PresentBeforeUpdate);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::RenderFrame, kScreenServicesOwner, &RunRenderFrameStep);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::PresentAfterDraw, kScreenServicesOwner, &RunPresentAfterDrawStep);
     (void)RegisterPlayerLoopService(loop, PlayerLoopService::ResetFrameStats, kScreenServicesOwner, &ResetFrameStatsAfterPresent);

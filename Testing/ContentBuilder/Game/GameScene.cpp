@@ -149,6 +149,9 @@ namespace contentbuilder
                 camera->SetBackgroundColor(object.cameraColour);
                 camera->SetAllowHDR(false);
                 camera->SetAllowMSAA(false);
+                // The image effects' source follows the player's dynamic resolution; a camera
+                // without effects draws straight to the screen at its full size.
+                camera->SetAllowDynamicResolution(true);
                 camera->SetRenderingPath(1);
                 go.AddComponentInternal(camera);
                 listener->Reset();

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -277,6 +280,56 @@ TEST(SurfacesGLES, TheLastAliasDeletesTheSharedTexture)
     t.Destroy(t.surfaces.back());
     EXPECT_EQ(t.gl.Count(GLCall("glDeleteTextures", {name})), 1);
     EXPECT_EQ(FindTextureGLES(Id(6)), nullptr);
+}
+
+TEST(SurfacesGLES, ADynamicallyScaledSurfaceGetsStorageOfTheScaledSizeAndKeepsItsCreatedSize)
+{
+    SlotFixture t;
+    DynamicScaleManager& scale = GetDynamicScaleManager();
+    RenderSurfaceBase* color = t.Color(5, 101, 40, kSurfaceDynamicScale);
+    RenderSurfaceBase* depth = t.surfaces.emplace_back(t.device->CreateRenderDepthSurface(Id(0), 101, 40, 1, 1, 2, 2, kSurfaceDynamicScale));
+    (void)t.Color(6, 101, 40);  // without the flag
+    ASSERT_TRUE(scale.IsRegistered(color));
+    ASSERT_TRUE(scale.IsRegistered(depth));
+    const uint32_t before = GLName(color);
+    t.gl.ClearLog();
+
+    // The factors as the player sets them between frames; the device makes the storage again.
+    (void)scale.SetScale(0.5f, 0.5f);
+    for (RenderSurfaceBase* surface : {color, depth})
+        t.device->ScaleRenderSurface(surface, 0.5f, 0.5f);
+    EXPECT_EQ(101, color->width);
+    EXPECT_EQ(40, color->height);
+    EXPECT_EQ(51, FindTextureGLES(Id(5))->width);
+    EXPECT_EQ(20, FindTextureGLES(Id(5))->height);
+    EXPECT_NE(before, GLName(color));
+    EXPECT_EQ(1, t.gl.Count(GLCall("glDeleteTextures", {before})));
+    bool scaledDepth = false;
+    for (const std::string& call : t.Only("glRenderbufferStorage"))
+        scaledDepth = scaledDepth || (call.find(" 51 20") != std::string::npos);
+    EXPECT_TRUE(scaledDepth) << "the depth renderbuffer is made at 51 x 20";
+    EXPECT_EQ(101, FindTextureGLES(Id(6))->width) << "a surface without the flag keeps its storage";
+
+    // Bound, it draws into its scaled storage; the same factors again change nothing.
+    t.device->SetRenderTargets(Target(color, depth));
+    t.Cache().Apply();
+    ASSERT_FALSE(t.Only("glViewport").empty());
+    EXPECT_EQ(t.Only("glViewport").back(), GLCall("glViewport", {0, 0, 51, 20}));
+    t.gl.ClearLog();
+    t.device->ScaleRenderSurface(color, 0.5f, 0.5f);
+    EXPECT_TRUE(t.Only("glDeleteTextures").empty());
+    EXPECT_TRUE(t.Only("glTexStorage2D").empty());
+
+    // Back to the full size: a bound surface's target is requested again over the new storage.
+    (void)scale.SetScale(1.0f, 1.0f);
+    for (RenderSurfaceBase* surface : {color, depth})
+        t.device->ScaleRenderSurface(surface, 1.0f, 1.0f);
+    EXPECT_EQ(101, FindTextureGLES(Id(5))->width);
+    t.gl.ClearLog();
+    t.device->SetRenderTargets(Target(color, depth));
+    t.Cache().Apply();
+    ASSERT_FALSE(t.Only("glViewport").empty());
+    EXPECT_EQ(t.Only("glViewport").back(), GLCall("glViewport", {0, 0, 101, 40}));
 }
 
 TEST(SurfacesGLES, ResolvesOfNonColourSurfacesOrIntoNothingAreRefused)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ComputeResources.h"
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevicePrivate.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -631,4 +632,64 @@ TEST(MetalCopies, DepthResolvesAndMipmapsAreBlitWorkThatClosesThePass)
     shell.Present();
     shell.WaitIdle();
     EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
+}
+
+// ---- Dynamic resolution --------------------------------------------------------------------------
+
+TEST(MetalSurfaces, ADynamicallyScaledSurfaceGetsTexturesOfTheScaledSizeAndKeepsItsCreatedSize)
+{
+    MetalTestShell shell;
+    GfxDeviceMetal& gfx = *shell.gfx;
+    DynamicScaleManager& scale = GetDynamicScaleManager();
+    RenderSurfaceBase* color = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 101, 40, 1, 1, 2, 7, kSurfaceDynamicScale);
+    RenderSurfaceBase* depth = gfx.CreateRenderDepthSurface(TextureID(), 101, 40, 1, 1, 2, 2, kSurfaceDynamicScale);
+    RenderSurfaceBase* plain = gfx.CreateRenderColorSurface(gfx.CreateTextureID(), 101, 40, 1, 1, 2, 7, 0);
+    ASSERT_NE(nullptr, ToMetal(color)->texture);
+    const mtl::PixelFormat format = ToMetal(color)->texture->Format();
+
+    (void)scale.SetScale(0.5f, 0.5f);
+    for (RenderSurfaceBase* surface : {color, depth})
+        gfx.ScaleRenderSurface(surface, 0.5f, 0.5f);  // what the set's surfaces get (again: no change)
+    EXPECT_EQ(101, color->width);
+    EXPECT_EQ(40, color->height);
+    ASSERT_NE(nullptr, ToMetal(color)->texture);
+    EXPECT_EQ(51, ToMetal(color)->texture->Width());
+    EXPECT_EQ(20, ToMetal(color)->texture->Height());
+    EXPECT_EQ(format, ToMetal(color)->texture->Format());
+    ASSERT_NE(nullptr, ToMetal(depth)->texture);
+    EXPECT_EQ(51, ToMetal(depth)->texture->Width());
+    ASSERT_NE(nullptr, ToMetal(depth)->resolveOrStencil) << "the stencil of a depth-stencil surface is made again too";
+    EXPECT_EQ(20, ToMetal(depth)->resolveOrStencil->Height());
+    EXPECT_EQ(101, ToMetal(plain)->texture->Width()) << "a surface without the flag keeps its textures";
+    // The surface's id samples the new texture.
+    const TextureMetal* record = FindTextureMetal(color->textureID);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(ToMetal(color)->texture, record->texture);
+
+    // Bound, the pass draws into the scaled textures over their whole size.
+    gfx.SetRenderTargets(ColorDepthSetup(color, depth));
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    gfx.Clear(7, red, 1.0f, 0);
+    const RectInt viewport = gfx.GetViewport();
+    EXPECT_EQ(0, viewport.x);
+    EXPECT_EQ(0, viewport.y);
+    EXPECT_EQ(51, viewport.width);
+    EXPECT_EQ(20, viewport.height);
+    const mtl::CommandBufferRef buffer = gfx.GetCommandBuffer();
+    const std::vector<std::string> lines = RecordLinesSince(buffer, 0);
+    EXPECT_EQ(1, CountRecordLines(lines, "[colour attachment 0 " + ToMetal(color)->texture->Name())) << JoinRecordLines(lines);
+    const mtl::TextureRef scaled = ToMetal(color)->texture;
+    gfx.SetRenderTargets(shell.BackBufferSetup());
+    shell.Present();
+    shell.WaitIdle();
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), scaled->PixelBytes(50, 19)) << "the clear reached the scaled texture's far corner";
+
+    (void)scale.SetScale(1.0f, 1.0f);
+    for (RenderSurfaceBase* surface : {color, depth})
+        gfx.ScaleRenderSurface(surface, 1.0f, 1.0f);
+    EXPECT_EQ(101, ToMetal(color)->texture->Width());
+    EXPECT_TRUE(shell.device->ValidationFailures().empty()) << JoinRecordLines(shell.device->ValidationFailures());
+    gfx.DestroyRenderSurface(color);
+    gfx.DestroyRenderSurface(depth);
+    gfx.DestroyRenderSurface(plain);
 }
