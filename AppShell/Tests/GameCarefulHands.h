@@ -17,9 +17,9 @@ inline constexpr const char* kCardButtonPoint = "0.5 0.825";
 inline constexpr const char* kContinueAcceptPoint = "0.2933 0.5802";
 // The start of a careful run: the fire key down, half a second to the left lane.
 inline constexpr const char* kCarefulStart = "key-down Left Ctrl\nhold Left 12\n";
-// The rounds that see a careful run through to its level end (the cards and a continue hold it a
-// while).
-inline constexpr int kCarefulRunRounds = 140;
+// The rounds that see a careful run through to its level end (the cards and up to two continues hold
+// it a while); rounds left over at the level's end touch none of its buttons.
+inline constexpr int kCarefulRunRounds = 190;
 
 // `rounds` rounds of careful hands: the two clicks, then 6 frames to one side and 8 straight on, the
 // side changing each round.

@@ -175,6 +175,32 @@ namespace contentbuilder
                       kCardButtonCaption);
         }
 
+        // A card's screen (its content's parent) calls the card's Show as it begins to show, so that
+        // the card is filled and the clock stopped before it fades in; false with the reason.
+        bool PresentCallShowOnItsScreen(GameObject& go, managed::Object* card, const std::string& who, std::string& error)
+        {
+            Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
+            Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
+            auto* screen = static_cast<UIScreen*>(screenTransform != nullptr ? PresentScriptOn(&screenTransform->GetGameObject(), "UIScreen") : nullptr);
+            if (screen == nullptr)
+            {
+                error = who + "'s screen has no UIScreen";
+                return false;
+            }
+            screen->showEventAtStart = true;
+            if (screen->onShow == nullptr)
+            {
+                screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
+                ve::Events::VeltoEventBase_ctor(screen->onShow);
+            }
+            if (AddStoredCall(screen->onShow, card, "Show", kPresentVoidCall) == nullptr)
+            {
+                error = who + "'s show call cannot be stored";
+                return false;
+            }
+            return true;
+        }
+
         void PresentAddEnemyCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)
         {
             const int panel = PresentImage(scene, assets, content, kEnemyCardObject, 375, 667, 600, 800, kCardColour);
@@ -204,28 +230,7 @@ namespace contentbuilder
                 card->pictures = managed::ArrayNew(managed::ClassOf<EnemyCardPicture>(), pictures.size());
                 for (size_t i = 0; i < pictures.size(); ++i)
                     managed::ArraySetRef(card->pictures, i, pictures[i]);
-                // The screen (the content's parent) fills the card as it shows.
-                Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
-                Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
-                auto* screen = static_cast<UIScreen*>(screenTransform != nullptr ? PresentScriptOn(&screenTransform->GetGameObject(), "UIScreen") : nullptr);
-                if (screen == nullptr)
-                {
-                    error = "the enemy card's screen has no UIScreen";
-                    return false;
-                }
-                // Filled and the clock stopped as the card begins to show, not once it has faded in.
-                screen->showEventAtStart = true;
-                if (screen->onShow == nullptr)
-                {
-                    screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
-                    ve::Events::VeltoEventBase_ctor(screen->onShow);
-                }
-                if (AddStoredCall(screen->onShow, card, "Show", kPresentVoidCall) == nullptr)
-                {
-                    error = "the enemy card's show call cannot be stored";
-                    return false;
-                }
-                return true;
+                return PresentCallShowOnItsScreen(go, card, "the enemy card", error);
             };
             PresentText(scene, assets, panel, "EnemyCardTitle", 300, 80, 500, 60);
             // White, so that the species' picture shows in its own colours.
@@ -274,27 +279,7 @@ namespace contentbuilder
                 card->pictures = managed::ArrayNew(managed::ClassOf<NamedSprite>(), pictures.size());
                 for (size_t i = 0; i < pictures.size(); ++i)
                     managed::ArraySetRef(card->pictures, i, pictures[i]);
-                Transform* contentTransform = go.QueryComponent<Transform>()->GetParent();
-                Transform* screenTransform = contentTransform != nullptr ? contentTransform->GetParent() : nullptr;
-                auto* screen = static_cast<UIScreen*>(screenTransform != nullptr ? PresentScriptOn(&screenTransform->GetGameObject(), "UIScreen") : nullptr);
-                if (screen == nullptr)
-                {
-                    error = "the power-up card's screen has no UIScreen";
-                    return false;
-                }
-                // Filled and the clock stopped as the card begins to show, not once it has faded in.
-                screen->showEventAtStart = true;
-                if (screen->onShow == nullptr)
-                {
-                    screen->onShow = static_cast<ve::Events::VeltoEvent*>(managed::ObjectNew(ve::Events::VeltoEventClass()));
-                    ve::Events::VeltoEventBase_ctor(screen->onShow);
-                }
-                if (AddStoredCall(screen->onShow, card, "Show", kPresentVoidCall) == nullptr)
-                {
-                    error = "the power-up card's show call cannot be stored";
-                    return false;
-                }
-                return true;
+                return PresentCallShowOnItsScreen(go, card, "the power-up card", error);
             };
             PresentText(scene, assets, panel, "PowerUpCardKind", 300, 60, 500, 50, kHudWordsSize, ve::TextAnchor::MiddleCenter);
             PresentText(scene, assets, panel, "PowerUpCardTitle", 300, 130, 500, 60, kHudFigureSize, ve::TextAnchor::MiddleCenter);
