@@ -31,7 +31,7 @@ namespace
     // a card over the run holds the stretch a while): the test reads the first that shows its panel.
     constexpr int kPauseFrames[] = {820, 880, 940, 1000, 1060, 1120};
     // Frames around the first level's summary after the tutorial played to its end (it shows for
-    // the 200 frames before the driver clicks its menu button): the test reads the first of them
+    // the 200 frames before the driver clicks its menu button): the test reads the last of them
     // that shows its panel. The level ends when the runner falls, which the pick-ups the run happens
     // to offer (the game's seed is the clock's) bring sooner or later, or at its clock's end: frames
     // 100 apart over that whole stretch (its enemies bring it sooner, the cards that open over the
@@ -218,11 +218,12 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
         if (!ReadSavedPNG((folder / ("summary" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels))
             continue;
         scale = std::sqrt(float(candidate.width) / kReferenceWidth * float(candidate.height) / kReferenceHeight);
+        // The last frame that shows the panel: at its first the summary may not have written its
+        // figures yet.
         if (SavedFrameDeviation(candidate, int(cb::kGameOverPanelMarkX * scale), int(cb::kGameOverPanelMarkY * scale), cb::kGameOverPanelColour) <= 3)
         {
             frame = std::move(candidate);
             shown = true;
-            break;
         }
     }
     ASSERT_TRUE(shown) << "no saved frame shows the summary's panel\n" << out;
