@@ -17,6 +17,16 @@ namespace
     }
 }
 
+DynamicResolutionController::Settings DynamicResolutionController::SettingsForQualityLevel(int level)
+{
+    static constexpr float kMinimumScales[] = {0.35f, 0.35f, 0.5f, 0.6f, 0.7f, 0.8f};
+    constexpr int kLevels = int(sizeof(kMinimumScales) / sizeof(kMinimumScales[0]));
+    Settings settings;
+    settings.minimumScale = kMinimumScales[std::clamp(level, 0, kLevels - 1)];
+    settings.maximumScale = 1.0f;
+    return settings;
+}
+
 void DynamicResolutionController::SetSettings(const Settings& settings)
 {
     float low = ClampScale(std::isfinite(settings.minimumScale) ? settings.minimumScale : 1.0f);
@@ -95,9 +105,22 @@ DynamicResolutionController& GetDynamicResolution()
     return controller;
 }
 
-float UpdateDynamicResolution(double frameSeconds)
+float UpdateDynamicResolution(double frameSeconds, int qualityLevel)
 {
-    const float scale = GetDynamicResolution().Update(frameSeconds);
+    DynamicResolutionController& controller = GetDynamicResolution();
+    if (qualityLevel >= 0)
+    {
+        const DynamicResolutionController::Settings bounds = DynamicResolutionController::SettingsForQualityLevel(qualityLevel);
+        const DynamicResolutionController::Settings& current = controller.GetSettings();
+        if (bounds.minimumScale != current.minimumScale || bounds.maximumScale != current.maximumScale)
+        {
+            DynamicResolutionController::Settings next = current;
+            next.minimumScale = bounds.minimumScale;
+            next.maximumScale = bounds.maximumScale;
+            controller.SetSettings(next);
+        }
+    }
+    const float scale = controller.Update(frameSeconds);
     (void)GetDynamicScaleManager().SetScale(scale, scale);
     return scale;
 }

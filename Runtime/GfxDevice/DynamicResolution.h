@@ -25,6 +25,12 @@ public:
 
     DynamicResolutionController() = default;
 
+    // The bounds a quality level gives (levels 0 "Very Low" to 5 "Ultra"; a level outside them
+    // takes the nearest): the lower the level, the further the frame may shrink to hold its budget;
+    // from level 2 up the scene keeps at least half the screen's resolution, at "Ultra" four fifths.
+    // Every level may draw at the full screen.
+    static Settings SettingsForQualityLevel(int level);
+
     // The bounds are clamped to [DynamicScaleManager::kMinimumScale, 1] and put in order; the scale
     // moves into them.
     void SetSettings(const Settings& settings);
@@ -55,5 +61,7 @@ private:
 // The player's controller.
 DynamicResolutionController& GetDynamicResolution();
 // Feeds the player's controller one frame's wall time and sets the answered scale (both factors) on
-// the dynamic-scale manager; answers the scale.
-float UpdateDynamicResolution(double frameSeconds);
+// the dynamic-scale manager; answers the scale. With a quality level (0 and up), the controller
+// first takes that level's bounds when they are not the ones it has (a level chosen in the options
+// applies from the next frame on).
+float UpdateDynamicResolution(double frameSeconds, int qualityLevel = -1);

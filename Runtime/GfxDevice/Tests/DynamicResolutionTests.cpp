@@ -110,3 +110,37 @@ TEST(DynamicResolutionTest, AFixedScaleIgnoresTheMeasuredFramesUntilReleased)
     EXPECT_FLOAT_EQ(1.0f, controller.GetScale());
     EXPECT_LT(RunScaledFrames(controller, {0.005, 0.040}, 300, 0, changes), 1.0f);
 }
+
+TEST(DynamicResolutionTest, ThePlayersControllerTakesTheBoundsOfTheQualityLevelInUse)
+{
+    // Each level's smallest scale: a frame far over the budget stops there, and the manager's
+    // factors follow; a change of level moves the scale into the new bounds and keeps the budget.
+    struct LevelCase
+    {
+        int level;
+        float smallest;
+    };
+    const LevelCase cases[] = {{0, 0.35f}, {1, 0.35f}, {2, 0.5f}, {3, 0.6f}, {4, 0.7f}, {5, 0.8f}, {9, 0.8f}};
+    DynamicResolutionController& controller = GetDynamicResolution();
+    const DynamicResolutionController::Settings before = controller.GetSettings();
+    for (const LevelCase& c : cases)
+    {
+        float scale = 0.0f;
+        for (int frame = 0; frame < 300; ++frame)
+            scale = UpdateDynamicResolution(0.5, c.level);
+        EXPECT_FLOAT_EQ(c.smallest, scale) << "level " << c.level;
+        EXPECT_FLOAT_EQ(c.smallest, controller.GetSettings().minimumScale) << "level " << c.level;
+        EXPECT_FLOAT_EQ(1.0f, controller.GetSettings().maximumScale) << "level " << c.level;
+        EXPECT_DOUBLE_EQ(before.budgetSeconds, controller.GetSettings().budgetSeconds) << "level " << c.level;
+        EXPECT_FLOAT_EQ(scale, GetDynamicScaleManager().GetWidthScale()) << "level " << c.level;
+        EXPECT_FLOAT_EQ(scale, GetDynamicScaleManager().GetHeightScale()) << "level " << c.level;
+    }
+    // Without a level the bounds in use stay; a cheap frame climbs back to the full screen.
+    float scale = 0.0f;
+    for (int frame = 0; frame < 600; ++frame)
+        scale = UpdateDynamicResolution(0.001);
+    EXPECT_FLOAT_EQ(1.0f, scale);
+    EXPECT_FLOAT_EQ(0.8f, controller.GetSettings().minimumScale);
+    controller.SetSettings(before);
+    (void)GetDynamicScaleManager().SetScale(1.0f, 1.0f);
+}

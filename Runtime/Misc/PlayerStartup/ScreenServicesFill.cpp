@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Screen/ScreenManager.h"
 #include "Runtime/Misc/Player/PlayerServices.h"
 #include "Runtime/Misc/PlayerStartup/PlayerFrameRendering.h"
+#include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/PlayerLoop/PlayerLoopServices.h"
 
 namespace
@@ -86,7 +87,8 @@ namespace
     }
 
     // A resolution a script asked for during the frame takes effect at its end; so does the dynamic
-    // resolution's scale for the frame's measured wall time.
+    // resolution's scale for the frame's measured wall time, within the bounds of the quality level
+    // in use.
     void UpdateResolution()
     {
         if (ScreenManager* screen = GetScreenManagerPtr())
@@ -94,7 +96,8 @@ namespace
         if (s_FrameWorkStarted && IsGfxDeviceCreated())
         {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s_FrameWorkStart).count();
-            (void)UpdateDynamicResolution(seconds);
+            const QualitySettings* quality = GetQualitySettingsPtr();
+            (void)UpdateDynamicResolution(seconds, quality ? quality->GetCurrentIndex() : -1);
         }
         s_FrameWorkStarted = false;
     }
