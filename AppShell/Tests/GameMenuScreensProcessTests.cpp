@@ -354,3 +354,67 @@ TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUp
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }
+
+// The collection lists every enemy kind one under the other inside its list, and its card names the
+// selected kind with its three figures; a click on another kind shows that one; the items' tab lists
+// the items and shows the first one's card; Close leads back to the lobby.
+TEST(GameMenuScreensProcessTest, TheCollectionListsEveryKindInItsListAndItsCardShowsTheOneClicked)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-collection");
+    const char* const clicked = GameNames::kEnemyKeys[14];
+    std::string script = kToTheLobby;
+    script += std::string("click-text ") + LobbyCaptions::kCollection + "\nwait-text " + LobbyCaptions::kCollectionTabs[0] + "\nwait-frames 20\ntexts\n";
+    script += std::string("click-text ") + clicked + "\nwait-frames 10\ntexts\n";
+    script += std::string("click-text ") + LobbyCaptions::kCollectionTabs[1] + "\nwait-frames 10\ntexts\n";
+    script += std::string("click-text ") + LobbyCaptions::kClose + "\nwait-gone " + LobbyCaptions::kCollectionTabs[0] + "\nwait-text PLAY\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 2000, {"--screen", "375x667"});
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    ASSERT_EQ(3u, ran.texts.size()) << out;
+    // The lobby's own texts stay listed under the collection: its entries are told by their words.
+
+    // The list is the screen's left half and the card its right half.
+    auto inList = [](const ScriptedText& text) { return text.x >= 0 && text.x + text.width <= 0.55f && text.y >= 0 && text.y + text.height <= 1; };
+    auto onCard = [](const ScriptedText& text) { return text.x >= 0.5f && text.y >= 0 && text.y + text.height <= 1; };
+    auto cardShows = [&](const std::vector<ScriptedText>& texts, const std::string& words) {
+        return std::any_of(texts.begin(), texts.end(), [&](const ScriptedText& text) { return text.words == words && onCard(text); });
+    };
+
+    const std::vector<ScriptedText>& enemies = ran.texts[0];
+    std::vector<float> rows;
+    const ScriptedText* top = nullptr;
+    for (const char* kind : GameNames::kEnemyKeys)
+    {
+        const auto entry = std::find_if(enemies.begin(), enemies.end(), [&](const ScriptedText& text) { return text.words == kind && inList(text); });
+        ASSERT_NE(enemies.end(), entry) << kind << " is not inside the collection's list: " << Joined(enemies);
+        rows.push_back(entry->CentreY());
+        if (top == nullptr || entry->CentreY() < top->CentreY())
+            top = &*entry;
+    }
+    // One under the other: no two entries on one row.
+    std::sort(rows.begin(), rows.end());
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i] - rows[i - 1], 0.02f) << "two of the collection's entries overlap: " << Joined(enemies);
+    // The top entry is selected as the tab opens: its card names it and its three figures.
+    EXPECT_TRUE(cardShows(enemies, top->words)) << top->words << " is not on the card: " << Joined(enemies);
+    for (const char* figure : {"Health", "Speed", "Damage"})
+        EXPECT_TRUE(cardShows(enemies, figure)) << figure << " is not on the card: " << Joined(enemies);
+
+    EXPECT_TRUE(cardShows(ran.texts[1], clicked)) << clicked << " is not on the card after its click: " << Joined(ran.texts[1]);
+
+    // The items' tab: its entries in the list, the first one's name on the card, no kind of enemy.
+    const std::vector<ScriptedText>& items = ran.texts[2];
+    const ScriptedText* firstItem = nullptr;
+    for (const ScriptedText& text : items)
+        if (inList(text) && text.CentreY() > 0.15f && (firstItem == nullptr || text.CentreY() < firstItem->CentreY()))
+            firstItem = &text;
+    ASSERT_NE(nullptr, firstItem) << Joined(items);
+    EXPECT_TRUE(cardShows(items, firstItem->words)) << firstItem->words << " is not on the item card: " << Joined(items);
+    for (const char* kind : GameNames::kEnemyKeys)
+        EXPECT_FALSE(std::any_of(items.begin(), items.end(), [&](const ScriptedText& text) { return text.words == kind && inList(text); }))
+            << kind << " is listed on the items' tab: " << Joined(items);
+    // Close led back to the lobby.
+    EXPECT_EQ(std::string::npos, out.find("timed out")) << out;
+    std::filesystem::remove_all(folder);
+}

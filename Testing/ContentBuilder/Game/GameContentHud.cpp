@@ -423,12 +423,8 @@ namespace contentbuilder
             HudColour(kGameOverRestartColour, accept);
             HudColour(kGameOverMenuColour, decline);
             b.Image(content, "ContinuePanel", kContinuePanelX, kContinuePanelY, kContinuePanelWidth, kContinuePanelHeight, panelColour);
-            const int caption = b.Text(content, "ContinueCaption", kContinuePanelX, kContinuePanelY + 120, 560, 80);
-            GameScript& label = b.At(caption).scripts.back();
-            label.fields = [inFont = label.fields](MonoBehaviour& behaviour) {
-                inFont(behaviour);
-                static_cast<ve::UI::Text*>(behaviour.GetInstance())->m_Text = managed::StringNew(ContinueText::kCaption);
-            };
+            // The question, large and centred over the buttons.
+            b.Words(content, "ContinueCaption", kContinuePanelX, kContinuePanelY + 120, 560, 80, ContinueText::kCaption, 44);
             b.Caption(b.Button(content, kContinueAcceptObject, kContinueAcceptX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, accept,
                                content, "ContinueScreen", "Accept"),
                       RunCaptions::kContinue);

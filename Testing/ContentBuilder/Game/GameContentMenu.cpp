@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "GameScripts/UI/Menu/CollectionScreen.h"
 #include "GameScripts/UI/Menu/DailyRewardScreen.h"
 #include "GameScripts/UI/Menu/ItemInfoCard.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
+#include "Testing/ContentBuilder/Game/GameContentPresent.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
@@ -76,6 +78,12 @@ namespace contentbuilder
             {
                 const int index = Image(parent, name, x, y, width, height, kControlColour, true);
                 const int handle = Image(index, name + "Handle", width * 0.5f, height * 0.5f, width, height * 0.2f, kHandleColour);
+                // The control places its handle by the handle's anchors (the scroll bar's from its
+                // value and size, the slider's at its value across the whole width): no offset of
+                // its own, a fifth of the track high on the slider.
+                GameRect& handlePlace = m_Scene.objects[size_t(handle)].rectPlace;
+                handlePlace.position = Vector2f(0, 0);
+                handlePlace.size = Vector2f(0, scrollbar ? 0.0f : height * 0.2f);
                 m_Scene.objects[size_t(index)].scripts.push_back(GameScriptOf(m_Assets, scrollbar ? "VeltoEngine.UI.Scrollbar" : "VeltoEngine.UI.Slider"));
                 const std::string controlName = name;
                 m_Scene.objects[size_t(index)].link = [=](const GameSceneObjects& made, GameObject&, std::string& error) {
@@ -97,6 +105,7 @@ namespace contentbuilder
                         auto* bar = reinterpret_cast<ve::UI::Scrollbar*>(control);
                         bar->m_HandleRect = handleRect;
                         bar->m_Direction = ve::UI::ScrollbarDirection(2);  // bottom to top
+                        bar->m_Size = 0.2f;
                         bar->m_TargetGraphic = reinterpret_cast<ve::UI::Graphic*>(image);
                         changed = reinterpret_cast<managed::Object*>(bar->m_OnValueChanged);
                     }
@@ -128,6 +137,8 @@ namespace contentbuilder
         const float kSlot[4] = {0.2f, 0.3f, 0.6f, 1};
         const float kLook[4] = {0.7f, 0.8f, 1.0f, 1};
         const float kPanel[4] = {0.1f, 0.1f, 0.15f, 1};
+        const float kCollectionCard[4] = {0.16f, 0.17f, 0.27f, 1};
+        const float kCollectionPictureTint[4] = {1, 1, 1, 1};  // white: a picture in its own colours
         // The words on a yellow badge.
         const float kBadgeWords[4] = {0.1f, 0.1f, 0.1f, 1};
         // The words beside the statistics' figures.
@@ -364,25 +375,52 @@ namespace contentbuilder
                 b.Caption(tab, LobbyCaptions::kCollectionTabs[i], 24);
                 tabBadges[i] = b.Image(tab, std::string(tabNames[i]) + "Badge", 188, 78, 24, 24, badge, false, false);
             }
-            const int list = b.Rect(content, "CollectionList", 200, 700, 340, 800);
-            const int listContent = b.Rect(list, "CollectionListContent", 170, 800, 340, 0);
-            b.At(listContent).rectPlace.pivot = Vector2f(0.5f, 1.0f);
+            // The list between the slider (left) and the scroll bar (right).
+            const int list = b.Rect(content, "CollectionList", 212, 700, 324, 800);
+            const int listContent = b.Rect(list, "CollectionListContent", 162, 800, 324, 0);
+            // The content hangs from the list's top: at its anchored height 0 (the list scrolled to
+            // its top) its first entry is the list's first row.
+            GameRect& contentPlace = b.At(listContent).rectPlace;
+            contentPlace.pivot = Vector2f(0.5f, 1.0f);
+            contentPlace.anchorMin = contentPlace.anchorMax = Vector2f(0.5f, 1.0f);
+            contentPlace.position = Vector2f(contentPlace.position.x - 162, contentPlace.position.y - 800);
+            // The entries stand one under the other from the list's top.
+            b.At(listContent).scripts.push_back(GameStackingGroup(assets, "VerticalLayoutGroup"));
             const int entry = b.Button(content, "CollectionEntryTemplate", 200, 1000, 320, 40, kSlot, -1, "CollectionEntry", "OnClick");
             b.At(entry).active = false;
             b.At(entry).scripts.push_back(GameScriptOf(assets, "CollectionEntry"));
             const int highlight = b.Image(entry, "Highlight", 160, 20, 320, 40, kLook, false, false);
-            const int label = b.Text(entry, "Label", 160, 20, 300, 36);
+            const int label = b.Figure(entry, "Label", 165, 20, 290, 36, 22, ve::TextAnchor::MiddleLeft);
             const int newMark = b.Image(entry, "NewMark", 305, 30, 16, 16, badge, false, false);
             const int scrollbar = b.ValueControl(content, "CollectionScrollbar", true, 390, 700, 24, 800, content, "CollectionScreen", "OnScrollbarChanged");
             const int slider = b.ValueControl(content, "CollectionSlider", false, 30, 700, 24, 800, content, "CollectionScreen", "OnSliderChanged");
-            const int card = b.Image(content, "CollectionItemCard", 580, 700, 300, 600, kPanel, false, false);
+            // The item and effect tabs' card: the kind, the picture, the name, its value and what it does.
+            const int card = b.Image(content, "CollectionItemCard", 575, 700, 310, 600, kCollectionCard, false, false);
             b.At(card).scripts.push_back(GameScriptOf(assets, "ItemInfoCard"));
-            const int kind = b.Text(card, "CollectionCardKind", 150, 570, 280, 40);
-            const int picture = b.Image(card, "CollectionCardPicture", 150, 420, 200, 200, kPicture);
-            const int title = b.Text(card, "CollectionCardTitle", 150, 280, 280, 50);
-            const int bar = b.Image(card, "CollectionCardValue", 150, 230, 260, 20, kMedal);
-            const int cardText = b.Text(card, "CollectionCardDescription", 150, 110, 280, 180);
-            b.Rect(content, "CollectionEnemyCard", 580, 700, 300, 600, false);
+            const int kind = b.Figure(card, "CollectionCardKind", 155, 565, 290, 40, 22, ve::TextAnchor::MiddleCenter);
+            const int picture = b.Image(card, "CollectionCardPicture", 155, 420, 200, 200, kPicture);
+            const int title = b.Figure(card, "CollectionCardTitle", 155, 280, 290, 50, 30, ve::TextAnchor::MiddleCenter);
+            const int bar = b.Image(card, "CollectionCardValue", 155, 235, 260, 20, kMedal);
+            const int cardText = b.Figure(card, "CollectionCardDescription", 155, 130, 290, 160, 22, ve::TextAnchor::UpperCenter);
+            // The enemy tab's card: the species' name and picture, its two lines and its three figures
+            // as bars, each named on its left.
+            const int enemyCard = b.Image(content, "CollectionEnemyCard", 575, 700, 310, 600, kCollectionCard, false, false);
+            b.At(enemyCard).scripts.push_back(GameScriptOf(assets, "EnemyCard"));
+            const int enemyTitle = b.Figure(enemyCard, "CollectionEnemyTitle", 155, 560, 290, 50, 30, ve::TextAnchor::MiddleCenter);
+            const int enemyPicture = b.Image(enemyCard, "CollectionEnemyPicture", 155, 420, 200, 200, kCollectionPictureTint);
+            const int enemyText = b.Figure(enemyCard, "CollectionEnemyText", 155, 270, 290, 60, 20, ve::TextAnchor::MiddleCenter);
+            const int enemyDetail = b.Figure(enemyCard, "CollectionEnemyDetail", 155, 210, 290, 60, 20, ve::TextAnchor::MiddleCenter);
+            int enemyBars[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                const float y = 140 - 40.0f * float(i);
+                b.Words(enemyCard, "CollectionEnemyWord" + std::to_string(i + 1), 60, y, 100, 30, kEnemyCardFigureWords[i], 18, nullptr,
+                        ve::TextAnchor::MiddleRight);
+                enemyBars[i] = b.Rect(enemyCard, "CollectionEnemyBar" + std::to_string(i + 1), 200, y, 160, 14);
+                b.At(enemyBars[i]).canvasRenderer = true;
+                b.At(enemyBars[i]).scripts.push_back(
+                    GameFilledImageScript(assets, ve::Color{kMedal[0], kMedal[1], kMedal[2], kMedal[3]}, ve::UI::ImageFillMethod::Horizontal, 1.0f));
+            }
             b.Caption(b.Button(content, "CollectionClose", kScreenWidth * 0.5f, 150, 240, 100, kButtonGrey, content, "CollectionScreen", "Close"),
                       LobbyCaptions::kClose);
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
@@ -419,6 +457,24 @@ namespace contentbuilder
                 itemCard->valueBar = image(bar);
                 itemCard->kindText = text(kind);
                 itemCard->pictureSource = itemCard;  // the collection sets the key it shows
+                itemCard->pictures = GameItemCardPictures();
+                auto* speciesCard = reinterpret_cast<EnemyCard*>(MenuScriptOn(made.gameObjects[size_t(enemyCard)], "EnemyCard"));
+                if (speciesCard == nullptr)
+                {
+                    error = "the collection's enemy card has no component";
+                    return false;
+                }
+                // The collection sets the species it shows; the pictures are the card's own.
+                speciesCard->masterCard = speciesCard;
+                speciesCard->titleText = text(enemyTitle);
+                speciesCard->descriptionText = text(enemyText);
+                speciesCard->detailText = text(enemyDetail);
+                speciesCard->picture = image(enemyPicture);
+                speciesCard->barA = image(enemyBars[0]);
+                speciesCard->barB = image(enemyBars[1]);
+                speciesCard->barC = image(enemyBars[2]);
+                speciesCard->pictures = GameEnemyCardPictures();
+                page->enemyCard = speciesCard;
                 itemCard->valueBar->m_Type = ve::UI::ImageType::Filled;
                 return true;
             };

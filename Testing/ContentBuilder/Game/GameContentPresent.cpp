@@ -218,18 +218,7 @@ namespace contentbuilder
                 card->barB = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarB", "Image");
                 card->barC = PresentScript<ve::UI::ImageGraphic>(made, "EnemyCardBarC", "Image");
                 // Each species' picture by its key, the one the save's last-seen species names.
-                std::vector<EnemyCardPicture*> pictures;
-                for (const GameEnemySpeciesLook& look : GameEnemySpeciesLooks())
-                    if (Sprite* sprite = GameUIPicture(GameEnemyPictureName(look.species)))
-                    {
-                        auto* entry = static_cast<EnemyCardPicture*>(managed::ObjectNew(managed::ClassOf<EnemyCardPicture>()));
-                        entry->key = managed::StringNew(look.species.c_str());
-                        entry->sprite = PresentWrap<ve::Sprite>(sprite);
-                        pictures.push_back(entry);
-                    }
-                card->pictures = managed::ArrayNew(managed::ClassOf<EnemyCardPicture>(), pictures.size());
-                for (size_t i = 0; i < pictures.size(); ++i)
-                    managed::ArraySetRef(card->pictures, i, pictures[i]);
+                card->pictures = GameEnemyCardPictures();
                 return PresentCallShowOnItsScreen(go, card, "the enemy card", error);
             };
             PresentText(scene, assets, panel, "EnemyCardTitle", 300, 80, 500, 60);
@@ -239,9 +228,9 @@ namespace contentbuilder
             PresentText(scene, assets, panel, "EnemyCardDetail", 300, 590, 500, 60);
             // The species' three figures as bars, each named on its left: its health, its speed and
             // its bolts' damage (the definition's card bars).
-            PresentWords(scene, assets, panel, "EnemyCardWordA", 110, 660, 160, 36, "Health");
-            PresentWords(scene, assets, panel, "EnemyCardWordB", 110, 700, 160, 36, "Speed");
-            PresentWords(scene, assets, panel, "EnemyCardWordC", 110, 740, 160, 36, "Damage");
+            PresentWords(scene, assets, panel, "EnemyCardWordA", 110, 660, 160, 36, kEnemyCardFigureWords[0]);
+            PresentWords(scene, assets, panel, "EnemyCardWordB", 110, 700, 160, 36, kEnemyCardFigureWords[1]);
+            PresentWords(scene, assets, panel, "EnemyCardWordC", 110, 740, 160, 36, kEnemyCardFigureWords[2]);
             PresentImage(scene, assets, panel, "EnemyCardBarA", 360, 660, 320, 16, kCardBarColour, true, true);
             PresentImage(scene, assets, panel, "EnemyCardBarB", 360, 700, 320, 16, kCardBarColour, true, true);
             PresentImage(scene, assets, panel, "EnemyCardBarC", 360, 740, 320, 16, kCardBarColour, true, true);
@@ -265,20 +254,7 @@ namespace contentbuilder
                 card->descriptionText = PresentScript<ve::UI::Text>(made, "PowerUpCardText", "Text");
                 card->picture = PresentScript<ve::UI::ImageGraphic>(made, "PowerUpCardPicture", "Image");
                 card->valueBar = PresentScript<ve::UI::ImageGraphic>(made, "PowerUpCardValue", "Image");
-                // The pictures by the names the card looks up: the effects' and power-ups' names
-                // and the items' display names (their keys).
-                std::vector<NamedSprite*> pictures;
-                auto add = [&pictures](const std::string& name, const std::string& picture) {
-                    if (Sprite* sprite = GameUIPicture(picture))
-                        pictures.push_back(NewNamedSprite(managed::StringNew(name.c_str()), PresentWrap<ve::Sprite>(sprite)));
-                };
-                for (const GameEffectText& effect : GameEffectTexts())
-                    add(effect.name, GameEffectPictureName(effect.name));
-                for (const char* key : GameNames::kItemKeys)
-                    add(key, GameItemPictureName(key));
-                card->pictures = managed::ArrayNew(managed::ClassOf<NamedSprite>(), pictures.size());
-                for (size_t i = 0; i < pictures.size(); ++i)
-                    managed::ArraySetRef(card->pictures, i, pictures[i]);
+                card->pictures = GameItemCardPictures();
                 return PresentCallShowOnItsScreen(go, card, "the power-up card", error);
             };
             PresentText(scene, assets, panel, "PowerUpCardKind", 300, 60, 500, 50, kHudWordsSize, ve::TextAnchor::MiddleCenter);
@@ -443,5 +419,41 @@ namespace contentbuilder
             }
             return true;
         };
+    }
+
+    managed::Array* GameEnemyCardPictures()
+    {
+        std::vector<EnemyCardPicture*> pictures;
+        for (const GameEnemySpeciesLook& look : GameEnemySpeciesLooks())
+            if (Sprite* sprite = GameUIPicture(GameEnemyPictureName(look.species)))
+            {
+                auto* entry = static_cast<EnemyCardPicture*>(managed::ObjectNew(managed::ClassOf<EnemyCardPicture>()));
+                entry->key = managed::StringNew(look.species.c_str());
+                entry->sprite = PresentWrap<ve::Sprite>(sprite);
+                pictures.push_back(entry);
+            }
+        managed::Array* table = managed::ArrayNew(managed::ClassOf<EnemyCardPicture>(), pictures.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            managed::ArraySetRef(table, i, pictures[i]);
+        return table;
+    }
+
+    managed::Array* GameItemCardPictures()
+    {
+        // The pictures by the names the card looks up: the effects' and power-ups' names and the
+        // items' display names (their keys).
+        std::vector<NamedSprite*> pictures;
+        auto add = [&pictures](const std::string& name, const std::string& picture) {
+            if (Sprite* sprite = GameUIPicture(picture))
+                pictures.push_back(NewNamedSprite(managed::StringNew(name.c_str()), PresentWrap<ve::Sprite>(sprite)));
+        };
+        for (const GameEffectText& effect : GameEffectTexts())
+            add(effect.name, GameEffectPictureName(effect.name));
+        for (const char* key : GameNames::kItemKeys)
+            add(key, GameItemPictureName(key));
+        managed::Array* table = managed::ArrayNew(managed::ClassOf<NamedSprite>(), pictures.size());
+        for (size_t i = 0; i < pictures.size(); ++i)
+            managed::ArraySetRef(table, i, pictures[i]);
+        return table;
     }
 }

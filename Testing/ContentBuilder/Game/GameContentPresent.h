@@ -17,6 +17,11 @@
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
 
+namespace managed
+{
+    class Array;
+}
+
 namespace contentbuilder
 {
     inline constexpr const char* kPresentationTestScene = "PresentationTest";
@@ -36,10 +41,19 @@ namespace contentbuilder
     // Both cards' button, below the card (layout points from the bottom left).
     inline constexpr float kCardButtonX = 375, kCardButtonY = 215, kCardButtonWidth = 300, kCardButtonHeight = 80;
     inline constexpr const char* kCardButtonCaption = "Continue";
+    // The words that name an enemy card's three bars: the species' health, speed and bolts' damage.
+    inline constexpr const char* kEnemyCardFigureWords[3] = {"Health", "Speed", "Damage"};
 
     // The HUD's player widgets on the game screen and the enemy card on its screen (one call line
     // in AddGameUIRoot).
     void AddGamePresentScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
 
     void DescribePresentationTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+
+    // An enemy card's table of pictures: each species' picture under its key (null when the pictures
+    // are not built).
+    managed::Array* GameEnemyCardPictures();
+    // An item card's table of pictures: the effects' and power-ups' pictures under their names and
+    // the items' under their keys.
+    managed::Array* GameItemCardPictures();
 }

@@ -652,6 +652,8 @@ namespace contentbuilder
         }
     }
 
+    GameScript GameStackingGroup(const GameAssetSet& assets, const char* className, float spacing) { return StackingGroup(assets, className, spacing); }
+
     void AddShopDisplayParts(GameSceneDescription& prefab, const GameAssetSet& assets, int character)
     {
         if (prefab.objects.empty() || character < 0 || character >= 3)

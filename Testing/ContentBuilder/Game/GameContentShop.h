@@ -32,6 +32,7 @@ namespace contentbuilder
 {
     struct GameAssetSet;
     struct GameSceneDescription;
+    struct GameScript;
     struct GameUIRootParts;
 
     // The toolkit's classes the screens carry ("VeltoEngine.UI.dll"), each a script asset of the
@@ -101,6 +102,10 @@ namespace contentbuilder
     // information panel and its two markers, and per upgrade part key of the character (0 to 2) a
     // blink graphic and an owned graphic.
     void AddShopDisplayParts(GameSceneDescription& prefab, const GameAssetSet& assets, int character);
+    // A vertical or horizontal layout group of the toolkit ("VerticalLayoutGroup" or
+    // "HorizontalLayoutGroup") that leaves its children's sizes as they are, with the spacing between
+    // them.
+    GameScript GameStackingGroup(const GameAssetSet& assets, const char* className, float spacing = 0);
 
     // Hangs the shop and the inventory on their screens of the root.
     void AddGameShopScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
