@@ -12,8 +12,8 @@
 //     stand, and click the cards' "Continue" button below their panel twice a second, which closes
 //     a card that introduces an enemy or a power-up and touches nothing where no card shows.
 //   - The other levels: the target run is locked in a new save and says why; three timed runs of
-//     400 m or more (the "Run {0} metres" achievement's three levels) unlock it; it is then played to
-//     its end. The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
+//     400 m or more (the "Run {0} metres" achievement's three levels) unlock it, and the power-up
+//     card comes up over one of them; it is then played to its end. The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
 //     and the weapon run is played to its end.
 #include <gtest/gtest.h>
 
@@ -254,6 +254,12 @@ quit
     // Three timed runs, each finished once; the third raised the distance achievement to level 3.
     EXPECT_EQ(3u, Occurrences(first.output, "TimedRunDirector: CompleteRun")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "AchievementTracker: level reached Distance, reward 500")) << first.output;
+    // Over those runs the power-up card opened at the first showing of a pick-up's kind that met a
+    // free moment (cards keep ten seconds of the clock apart, and the first run's enemies take most
+    // of them), and its button led back to the run.
+    const size_t powerUpCard = first.output.find("Screens: opened PowerUpCard");
+    ASSERT_NE(std::string::npos, powerUpCard) << first.output;
+    EXPECT_NE(std::string::npos, first.output.find("Screens: opened Countdown", powerUpCard)) << first.output;
     // Open now: no lock, its goals instead of the hint; played to its end at the level's end.
     EXPECT_FALSE(Shows(seen[3], "Locked")) << Words(seen[3]);
     EXPECT_EQ(nullptr, FindScriptedText(seen[3], "Locked: ")) << Words(seen[3]);
