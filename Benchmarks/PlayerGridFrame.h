@@ -27,6 +27,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Benchmarks/BenchmarkGoal.h"
@@ -153,7 +154,7 @@ namespace gridframe
     }
 
     // One frame drawn, then what its last draw left bound.
-    inline bool TakeDirectState(const GridFrameSetup& setup)
+    inline bool TakeFrameState(const GridFrameSetup& setup)
     {
         GetGfxDevice().ResetFrameStats();
         GetRenderManager()->RenderDisplayCameras(0);
@@ -174,6 +175,27 @@ namespace gridframe
             return false;
         s_Direct.worldLocation = GL<PFNGLGETUNIFORMLOCATIONPROC>(kGL_glGetUniformLocation)(GLuint(s_Direct.program), "velto_ObjectToWorld");
         return s_Direct.worldLocation >= 0;
+    }
+
+    // What the direct draws use. Copies that the frame draws instanced leave a program that reads
+    // their matrices from an instance block, not a world matrix: the direct draws then take the
+    // state of one frame drawn with the prototype's material not instanced (the copies joined in
+    // dynamic batches), and the measured frames draw instanced again, as the scene does.
+    inline bool TakeDirectState(const GridFrameSetup& setup)
+    {
+        if (TakeFrameState(setup))
+            return true;
+        GameObject* prototype = FindGameObject(setup.prototype);
+        Renderer* renderer = prototype != nullptr ? prototype->QueryComponent<Renderer>() : nullptr;
+        Material* material = renderer != nullptr && renderer->GetMaterialCount() > 0 ? static_cast<Material*>(PPtr<Material>(renderer->GetMaterial(0))) : nullptr;
+        if (material == nullptr || !material->GetEnableInstancingVariants())
+            return false;
+        material->SetEnableInstancingVariants(false);
+        const bool taken = TakeFrameState(setup);
+        material->SetEnableInstancingVariants(true);
+        if (taken)
+            std::printf("the frame draws the copies instanced: the direct draws use the program of a frame drawn without instancing\n");
+        return taken;
     }
 }
 

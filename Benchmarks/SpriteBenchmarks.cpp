@@ -2,10 +2,11 @@
 // sample as main starts it, its plain sprite copied to 2,000 sprite renderers of one sprite and one
 // material in a 50 x 40 grid filling the main camera's view (the sample's other renderers disabled).
 // One frame through the render manager (culling, node preparation, sorting, the forward jobs with
-// the sprites joined into dynamic batches, then glFinish) against the same 2,000 quads drawn directly
-// through the device's GL entry table with the program, vertex array and texture the frame left
-// bound: per quad the world matrix uniform and glDrawElements, then glFinish. The ratio of the best
-// rates is printed; the frame is expected within 0.75 times the direct draws.
+// the sprites drawn instanced, 64 to a draw, then glFinish) against the same 2,000 quads drawn
+// directly through the device's GL entry table with the program, vertex array and texture a frame
+// of the sprites joined into one dynamic batch leaves bound (the material's instancing switched off
+// for that one frame): per quad the world matrix uniform and glDrawElements, then glFinish. The
+// ratio of the best rates is printed; the frame is expected within 0.75 times the direct draws.
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/2D/SpriteRenderer.h"
 
