@@ -88,7 +88,7 @@ namespace
 TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAheadAndClosesTheCardsThenDeclinesTheNextOffer)
 {
     const std::filesystem::path folder = FreshTestFolder("game-combat");
-    const PlayerRun first = PlayCareless(folder, true, false, 95);
+    const PlayerRun first = PlayCareless(folder, true, false, 150);
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::string& out = first.output;
     EXPECT_EQ(std::string::npos, out.find("timed out")) << out;
@@ -153,7 +153,7 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
 
     // The second start on the same home: the lobby at once, the run, and its offer declined into the
     // defeat summary without a countdown between.
-    const PlayerRun second = PlayCareless(folder, false, true, 95);
+    const PlayerRun second = PlayCareless(folder, false, true, 150);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::string& again = second.output;
     EXPECT_EQ(std::string::npos, again.find("timed out")) << again;

@@ -78,11 +78,36 @@ void Transform::CleanupBeforeDelete()
     m_Hierarchy = nullptr;
 }
 
+namespace
+{
+    // No tree of the engine's is this deep; a damaged file's loop of fathers ends the mending there.
+    constexpr size_t kMaxMendedLinks = 1u << 20;
+}
+
 void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
 {
     Component::AwakeAfterLoad(mode);
     if (m_Hierarchy == nullptr)
+    {
+        // Each transform's own check mends only its link to its father; in a damaged file an
+        // ancestor whose check has not run yet may not list its child, and the walk from the root
+        // would then not reach this transform. Every link up to the root is mended first.
+        size_t steps = 0;
+        for (Transform* t = this; t->m_Father != nullptr && t->m_Father != t && steps++ < kMaxMendedLinks; t = t->m_Father)
+            if (FindChild(*t->m_Father, t) == t->m_Father->GetChildCount())
+                t->m_Father->m_Children.push_back(t);
         BuildHierarchy(*this);
+    }
+    if (m_Hierarchy == nullptr)
+    {
+        // Still not reached (a father that is no transform of this tree): the transform stands alone.
+        PostLogMessage("AwakeAfterLoad: Transform is not reachable from its root; detached from its parent", 0, __FILE__, __LINE__, kLogModeError,
+                       GetInstanceID());
+        m_Father = nullptr;
+        BuildHierarchy(*this);
+        if (m_Hierarchy == nullptr)
+            return;
+    }
     SyncTransformFence(m_Hierarchy->fence);
     if (mode == kDefaultAwakeFromLoad)
     {

@@ -551,6 +551,23 @@ TEST_F(TransformComponentTest, GrowingATreeDoublesItsBlockAndAnUnchangedSizeMove
     ExpectConsistent();
 }
 
+TEST_F(TransformComponentTest, AwakingFromALoadReachesATransformWhoseAncestorDoesNotListItsChild)
+{
+    Transform& g = Make("G");
+    Transform& p = Make("P", &g);
+    Transform& c = Make("C", &p);
+    ReleaseHierarchy(g);
+    // A damaged file: g does not list p, and c awakes before g's or p's own check mended the link.
+    g.GetChildrenInternal().clear();
+    c.AwakeAfterLoad(kDefaultAwakeFromLoad);
+    ASSERT_NE(nullptr, c.GetHierarchyInternal());
+    ASSERT_EQ(1u, g.GetChildCount());
+    EXPECT_EQ(&p, &g.GetChild(0));
+    EXPECT_EQ(g.GetHierarchyInternal(), c.GetHierarchyInternal());
+    EXPECT_EQ(&g, &c.GetRoot());
+    ExpectConsistent();
+}
+
 TEST_F(TransformComponentTest, TheConsistencyCheckDropsChildLinksItCannotKeep)
 {
     Transform& p = Make("P");
