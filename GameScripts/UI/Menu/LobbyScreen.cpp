@@ -514,9 +514,25 @@ void LobbyScreen_GrantDeveloperCoins(LobbyScreen*)
     DataStore_Save();
 }
 
+namespace
+{
+    // An overlay the lobby opened over itself (the daily reward, the collection, a notice): while one
+    // is open, Escape is that overlay's key (the daily reward closes on it), not the lobby's.
+    bool LobbyOverlayOpen()
+    {
+        UIScreenStack* stack = UIScreenStack::GetInstance();
+        if (!Live(stack))
+            return false;
+        for (const char* overlay : {GameNames::kDailyRewardScreen, GameNames::kCollectionScreen, GameNames::kNoticeScreen})
+            if (UIScreenStack_IsScreenOpen(stack, Text(overlay)))
+                return true;
+        return false;
+    }
+}
+
 void LobbyScreen_Update(LobbyScreen*)
 {
-    if (EscapePressed() && !TutorialRuns())
+    if (EscapePressed() && !TutorialRuns() && !LobbyOverlayOpen())
         ve::Application_Quit();
     if (ve::Input_GetKeyDown(kJKey))
     {

@@ -478,6 +478,31 @@ namespace
         EXPECT_EQ(1, g_LobbyQuits);
     }
 
+    TEST_F(LobbyTest, EscapeOverAnOverlayTheLobbyOpenedIsTheOverlaysAndQuitsOnlyFromTheLobbyItself)
+    {
+        OwnCharacter("Runner");  // the start-up needs no shop
+        UIScreenStack* stack = AddStack();
+        ASSERT_NE(nullptr, stack);
+        Frame();
+        MakeLobby();
+        Show();
+        for (const char* overlay : {GameNames::kDailyRewardScreen, GameNames::kNoticeScreen})
+        {
+            UIScreenStack_OpenScreen(stack, GameMenu::Text(overlay));
+            Frame();
+            ASSERT_TRUE(Open(stack, overlay)) << overlay;
+            keysDown.insert(GameMenu::kEscapeKey);
+            Frame();
+            EXPECT_EQ(0, g_LobbyQuits) << "Escape over " << overlay << " quit the game";
+            UIScreenStack_CloseScreen(stack, GameMenu::Text(overlay));
+            Frame();
+            ASSERT_FALSE(Open(stack, overlay)) << overlay;
+        }
+        keysDown.insert(GameMenu::kEscapeKey);
+        Frame();
+        EXPECT_EQ(1, g_LobbyQuits);
+    }
+
     TEST_F(LobbyTest, ASocialLoginShowsThePictureAndTheNoticeAndJOpensTheNoticeThenTheProfile)
     {
         OwnCharacter("Runner");  // the start-up needs no shop
