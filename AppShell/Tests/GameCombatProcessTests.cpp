@@ -1,7 +1,8 @@
 // The fights of the shipped game (build/GameBundle) played by a careless pair of hands, headless, at
 // the tests' fixed frame time, driven only by the player's --input-script: from a fresh home the
-// tutorial is skipped and the timed run started; the runner never steers, holds left control (its
-// guns fire) and presses Return twice a second, which closes any card (its one button has the
+// tutorial is skipped and the timed run started; the runner never steers, holds left control for
+// its first rounds (its guns fire down the track and bring down the hover on its lane), then lets
+// go, and presses Return twice a second, which closes any card (its one button has the
 // focus) and takes any continue offer (its first button). The run's enemies therefore shoot at it
 // until it falls,
 // its own bolts fly down the track into the enemies ahead, and the enemy card (and the power-up
@@ -30,9 +31,11 @@ namespace
     constexpr const char* kDeclinePoint = "0.7067 0.5802";
     // The cards' continue button (375, 215 from the bottom left; clear of the HUD's item buttons).
     constexpr const char* kCardButtonPoint = "0.5 0.825";
+    constexpr int kFiringRounds = 25;
 
     // The careless hands' script: from the start (the tutorial skipped on a fresh home) to the run,
     // then `rounds` rounds of a text listing, the decline click when asked, Return and 14 frames.
+    // Their fire key is held for the first kFiringRounds rounds only.
     std::string CarelessScript(bool freshHome, bool decline, int rounds)
     {
         std::string script;
@@ -41,6 +44,10 @@ namespace
         script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
         for (int i = 0; i < rounds; ++i)
         {
+            // The guns fire for the first rounds (the hover on the runner's lane falls in about ten),
+            // then the hands let go: the turrets ahead live on and keep firing.
+            if (i == kFiringRounds)
+                script += "key-up Left Ctrl\n";
             script += "texts\n";
             // Declining hands click the offer's decline button and the card's button (a click on
             // nothing takes the keyboard's focus away, so they do not press Return).
