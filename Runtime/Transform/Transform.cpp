@@ -82,6 +82,14 @@ namespace
 {
     // No tree of the engine's is this deep; a damaged file's loop of fathers ends the mending there.
     constexpr size_t kMaxMendedLinks = 1u << 20;
+
+    // A father whose list lacks the child (a damaged file's) gets it back.
+    void MendLinkToFather(Transform& child)
+    {
+        Transform* father = child.GetParent();
+        if (father != nullptr && Transform::FindChild(*father, &child) == father->GetChildCount())
+            father->GetChildrenInternal().push_back(&child);
+    }
 }
 
 void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
@@ -94,19 +102,8 @@ void Transform::AwakeAfterLoad(AwakeFromLoadMode mode)
         // would then not reach this transform. Every link up to the root is mended first.
         size_t steps = 0;
         for (Transform* t = this; t->m_Father != nullptr && t->m_Father != t && steps++ < kMaxMendedLinks; t = t->m_Father)
-            if (FindChild(*t->m_Father, t) == t->m_Father->GetChildCount())
-                t->m_Father->m_Children.push_back(t);
+            MendLinkToFather(*t);
         BuildHierarchy(*this);
-    }
-    if (m_Hierarchy == nullptr)
-    {
-        // Still not reached (a father that is no transform of this tree): the transform stands alone.
-        PostLogMessage("AwakeAfterLoad: Transform is not reachable from its root; detached from its parent", 0, __FILE__, __LINE__, kLogModeError,
-                       GetInstanceID());
-        m_Father = nullptr;
-        BuildHierarchy(*this);
-        if (m_Hierarchy == nullptr)
-            return;
     }
     SyncTransformFence(m_Hierarchy->fence);
     if (mode == kDefaultAwakeFromLoad)
@@ -140,8 +137,7 @@ void Transform::CheckConsistency()
     else if (std::fabs(length - 1.0f) >= 1e-5f)
         m_LocalRotation = m_LocalRotation / length;
 
-    if (m_Father != nullptr && FindChild(*m_Father, this) == m_Father->GetChildCount())
-        m_Father->m_Children.push_back(this);
+    MendLinkToFather(*this);
 
     for (size_t i = 0; i < m_Children.size();)
     {

@@ -92,20 +92,6 @@ namespace contentbuilder
         }
         constexpr ve::Color kDarkWords = {0.08f, 0.08f, 0.12f, 1};
 
-        // A vertical or horizontal layout group that leaves its children's sizes as they are, with the
-        // spacing between them.
-        GameScript StackingGroup(const GameAssetSet& assets, const char* className = "VerticalLayoutGroup", float spacing = 0)
-        {
-            GameScript group = ToolkitScript(assets, className);
-            group.fields = [spacing](MonoBehaviour& behaviour) {
-                for (const char* name : {"m_ChildForceExpandWidth", "m_ChildForceExpandHeight", "m_ChildControlWidth", "m_ChildControlHeight"})
-                    if (auto* flag = static_cast<bool*>(InstanceFieldOf(behaviour.GetInstance(), name)))
-                        *flag = false;
-                if (auto* gap = static_cast<float*>(InstanceFieldOf(behaviour.GetInstance(), "m_Spacing")))
-                    *gap = spacing;
-            };
-            return group;
-        }
 
         // A UI object under the parent at (x, y) from the parent's bottom left, of the size.
         GameSceneObject UIObject(const char* name, int parent, float x, float y, float width, float height, bool draws)
@@ -419,7 +405,7 @@ namespace contentbuilder
             const int viewportIndex = scene.Add(viewport);
             GameSceneObject list = UIObject("ShopUpgradeContent", viewportIndex, 0, 0, 280, 0, false);
             list.uiRect.anchorMin = list.uiRect.anchorMax = list.uiRect.pivot = Vector2f(0, 1);
-            list.scripts = {StackingGroup(assets)};
+            list.scripts = {GameStackingGroup(assets, "VerticalLayoutGroup")};
             scene.Add(list);
             GameSceneObject entryHolder = UIObject("ShopUpgradeTemplates", content, 0, 0, 0, 0, false);
             entryHolder.active = false;
@@ -549,7 +535,7 @@ namespace contentbuilder
             scene.objects[size_t(content)].scripts.push_back(GameScriptOf(assets, "InventoryPanel"));
             GameSceneObject slots = UIObject("InventorySlots", content, kInventorySlotsX, kInventorySlotsY, kInventorySlotsWidth,
                                              kInventorySlotsHeight, false);
-            slots.scripts = {StackingGroup(assets, "HorizontalLayoutGroup", kInventorySlotSpacing)};
+            slots.scripts = {GameStackingGroup(assets, "HorizontalLayoutGroup", kInventorySlotSpacing)};
             scene.Add(slots);
             for (int i = 0; i < kInventoryPlaces; ++i)
             {
@@ -652,7 +638,18 @@ namespace contentbuilder
         }
     }
 
-    GameScript GameStackingGroup(const GameAssetSet& assets, const char* className, float spacing) { return StackingGroup(assets, className, spacing); }
+    GameScript GameStackingGroup(const GameAssetSet& assets, const char* className, float spacing)
+    {
+        GameScript group = ToolkitScript(assets, className);
+        group.fields = [spacing](MonoBehaviour& behaviour) {
+            for (const char* name : {"m_ChildForceExpandWidth", "m_ChildForceExpandHeight", "m_ChildControlWidth", "m_ChildControlHeight"})
+                if (auto* flag = static_cast<bool*>(InstanceFieldOf(behaviour.GetInstance(), name)))
+                    *flag = false;
+            if (auto* gap = static_cast<float*>(InstanceFieldOf(behaviour.GetInstance(), "m_Spacing")))
+                *gap = spacing;
+        };
+        return group;
+    }
 
     void AddShopDisplayParts(GameSceneDescription& prefab, const GameAssetSet& assets, int character)
     {
