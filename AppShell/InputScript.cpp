@@ -98,6 +98,7 @@ namespace
         {"touch-down", InputStepKind::TouchDown},   {"touch-move", InputStepKind::TouchMove},
         {"touch-up", InputStepKind::TouchUp},       {"texts", InputStepKind::Texts},
         {"save-frame", InputStepKind::SaveFrame},   {"quit", InputStepKind::Quit},
+        {"until-text", InputStepKind::UntilText},   {"end-until", InputStepKind::EndUntil},
     };
 
     bool Expect(const std::vector<std::string>& words, size_t count, const char* what, std::string& error)
@@ -293,9 +294,18 @@ bool ParseInputScriptLine(const std::string& rawLine, InputStep& step, bool& isS
                 return false;
             }
             return true;
+        case InputStepKind::UntilText:
+            step.text = rest;
+            if (step.text.empty())
+            {
+                error = "'until-text' needs a text";
+                return false;
+            }
+            return true;
         case InputStepKind::TouchUp:
         case InputStepKind::Texts:
         case InputStepKind::Quit:
+        case InputStepKind::EndUntil:
             return Expect(words, 0, "nothing after it", error);
     }
     return true;
@@ -322,6 +332,33 @@ bool ParseInputScript(const std::string& text, std::vector<InputStep>& steps, st
             continue;
         step.line = number;
         steps.push_back(std::move(step));
+    }
+    // Each until-text closed by an end-until before the next until-text; each end-until closing one.
+    size_t open = SIZE_MAX;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const InputStep& step = steps[i];
+        const bool opens = step.kind == InputStepKind::UntilText, closes = step.kind == InputStepKind::EndUntil;
+        if ((opens && open != SIZE_MAX) || (closes && open == SIZE_MAX))
+        {
+            error = "line " + std::to_string(step.line) + ": " +
+                    (opens ? "'until-text' inside the until-text of line " + std::to_string(steps[open].line) : std::string("'end-until' without an until-text"));
+            steps.clear();
+            return false;
+        }
+        if (opens)
+            open = i;
+        else if (closes)
+        {
+            steps[open].frames = int(i);
+            open = SIZE_MAX;
+        }
+    }
+    if (open != SIZE_MAX)
+    {
+        error = "line " + std::to_string(steps[open].line) + ": 'until-text' without an end-until";
+        steps.clear();
+        return false;
     }
     return true;
 }
@@ -552,8 +589,26 @@ void InputScriptRunner::Start(InputScriptHost& host, bool& posted)
             m_Ended = true;
             host.End(0);
             return;
+        case InputStepKind::UntilText: m_Until = m_Next - 1; return;
+        case InputStepKind::EndUntil: m_Until = SIZE_MAX; return;
     }
     posted = true;
+}
+
+void InputScriptRunner::LeaveMetUntil(InputScriptHost& host)
+{
+    if (m_Until == SIZE_MAX || m_Next >= m_Steps.size() || m_Steps[m_Next].kind == InputStepKind::EndUntil)
+        return;
+    const InputStep& until = m_Steps[m_Until];
+    for (const InputScriptText& text : host.VisibleTexts())
+        if (Contains(text, until.text))
+        {
+            const size_t end = size_t(until.frames);
+            std::printf("Input script: step %zu met: %s (steps %zu to %zu passed over)\n", m_Until + 1, until.source.c_str(), m_Next + 1, end);
+            std::fflush(stdout);
+            m_Next = end;
+            return;
+        }
 }
 
 bool InputScriptRunner::Continue(InputScriptHost& host, bool& posted)
@@ -647,6 +702,7 @@ bool InputScriptRunner::RunFrame(InputScriptHost& host)
             return posted;
         }
     }
+    LeaveMetUntil(host);
     if (m_Next < m_Steps.size())
         Start(host, posted);
     ArmLogWait();

@@ -14,6 +14,7 @@
 //   click-text TEXT | drag X0 Y0 X1 Y1 N
 //   touch-down X Y | touch-move X Y | touch-up
 //   texts | save-frame FILE | quit
+//   until-text TEXT ... end-until   (the steps between, until a visible UI text holds TEXT)
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,8 @@ enum class InputStepKind : uint8_t
     Texts,
     SaveFrame,
     Quit,
+    UntilText,
+    EndUntil,
 };
 
 // The frames a wait (and click-text) waits without "within N".
@@ -62,7 +65,8 @@ struct InputStep
     std::string text;
     int32_t sdlKey = 0;  // the keys' SDL key symbol
     int32_t button = 0;  // mouse-down, mouse-up: 0 left, 1 right, 2 middle
-    // wait-frames, hold and drag: their N; the waits and click-text: the frames they wait.
+    // wait-frames, hold and drag: their N; the waits and click-text: the frames they wait;
+    // until-text: the index of its end-until in the script.
     int frames = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
@@ -128,6 +132,8 @@ private:
     void PostKey(InputScriptHost& host, ShellMadeEventKind kind, int32_t sdlKey);
     // Starts hearing the log for the next step when it is a wait-log and the step before it is over.
     void ArmLogWait();
+    // Inside an until-text's steps whose text shows: on to its end-until.
+    void LeaveMetUntil(InputScriptHost& host);
 
     std::vector<InputStep> m_Steps;
     size_t m_Next = 0;        // the next step to start
@@ -136,6 +142,8 @@ private:
     int64_t m_Frame = 0;      // frames run
     int64_t m_StartFrame = 0; // the active step's start
     int m_Phase = 0;          // click-text: 0 looking, 1 pressed
+    // The until-text whose steps run (its index), SIZE_MAX outside one.
+    size_t m_Until = SIZE_MAX;
     float m_ClickX = 0, m_ClickY = 0;
     float m_MouseX = 0, m_MouseY = 0;
     float m_FingerX = 0, m_FingerY = 0;

@@ -18,7 +18,8 @@ inline constexpr const char* kContinueAcceptPoint = "0.2933 0.5802";
 // The start of a careful run: the fire key down, half a second to the left lane.
 inline constexpr const char* kCarefulStart = "key-down Left Ctrl\nhold Left 12\n";
 // The rounds that see a careful run through to its level end (the cards and up to two continues hold
-// it a while); rounds left over at the level's end touch none of its buttons.
+// it a while); rounds left over at the level's end touch none of its buttons (CarefulRoundsUntil
+// passes them over).
 inline constexpr int kCarefulRunRounds = 190;
 
 // `rounds` rounds of careful hands: the two clicks, then 6 frames to one side and 8 straight on, the
@@ -28,5 +29,32 @@ inline std::string CarefulRounds(int rounds)
     std::string steps;
     for (int i = 0; i < rounds; ++i)
         steps += std::string("click ") + kCardButtonPoint + "\nclick " + kContinueAcceptPoint + "\nhold " + (i % 2 == 0 ? "Right" : "Left") + " 6\nwait-frames 8\n";
+    return steps;
+}
+
+// The end of a timed run as a person reads it, and the button every screen at the end of a run
+// shows (the level end's and the defeat summary's "Again").
+inline constexpr const char* kLevelCompleteText = "Level complete";
+inline constexpr const char* kRunOverText = "Again";
+
+// Careful rounds that stop where the text shows (the player's until-text): the rounds left at the
+// level's end are passed over instead of idling on its screen, about half of a whole run's frames.
+inline std::string CarefulRoundsUntil(const char* endText, int rounds)
+{
+    return std::string("until-text ") + endText + "\n" + CarefulRounds(rounds) + "end-until\n";
+}
+
+// Careful hands from a timed run's start (with its start's steps, or where they began it already)
+// to the level's end: the rounds stop at either end of the run. The clock seeds each run, and now
+// and then one brings more than careful hands survive (shot down a second time, the run ends in
+// the defeat summary): then the summary's "Again" plays the level once more, whose level end stops
+// the rounds. A run that reached the level's end passes that over. The steps after it find "Level
+// complete".
+inline std::string CarefulRunToTheLevelsEnd(bool withStart = true)
+{
+    std::string steps = (withStart ? std::string(kCarefulStart) : std::string()) + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) +
+                        "key-up Left Ctrl\nwait-text " + kRunOverText + " within 2400\nwait-frames 30\n";
+    steps += std::string("until-text ") + kLevelCompleteText + "\nclick-text " + kRunOverText + "\nwait-log TimedRunDirector: BeginRun\n" + kCarefulStart +
+             CarefulRounds(kCarefulRunRounds) + "end-until\nkey-up Left Ctrl\n";
     return steps;
 }

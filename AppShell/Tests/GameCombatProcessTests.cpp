@@ -10,7 +10,8 @@
 // same home plays the same way but clicks, instead of Return, the offer's decline button and the
 // card's button: its offer is declined into the defeat summary. The seed is the clock's, so the assertions hold for any run
 // such hands can play: a runner that stands in the turrets' fire is hurt and falls. Both starts draw
-// at half the screen's size (--screen 375x667): the hands click fractions of the screen.
+// on the screen of the tests that read texts (kTextScreenArguments): the hands click fractions of the
+// screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +67,7 @@ namespace
         const std::filesystem::path script = folder / "input-script.txt";
         std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline, rounds);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", "375x667", "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "4000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "4000"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;

@@ -6,8 +6,8 @@
 // loopback server, each case on a bundle written at test time with --web-base: a version text equal
 // to the shipped definitions' (no download), one higher (download, replace, export), one that is not
 // a number, and none at all. Last, the shipped game on a damaged local save beside a cloud copy.
-// What they check is in the log and the stored files: they draw at half the virtual screen's size
-// (--screen 375x667).
+// What they check is in the log and the stored files: they draw on the text screen
+// (kTextScreenArguments).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +28,7 @@ namespace
 {
     PlayerRun RunDataDriver(const std::filesystem::path& home)
     {
-        return RunPlayer({"--bundle", VELTO_GAME_DATA_BUNDLE, "--screen", "375x667", "--frames", "1200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        return RunPlayer({"--bundle", VELTO_GAME_DATA_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "1200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     }
 }
 
@@ -117,7 +117,7 @@ TEST(GameDataProcessTest, TheVersionCheckDownloadsOnlyNewerDefinitions)
         server.SetRoute("/game/version.txt", page);
         const std::filesystem::path home = folder / (std::string("home-") + c.name);
         std::filesystem::create_directories(home);
-        const PlayerRun run = RunPlayer({"--bundle", bundle.string(), "--screen", "375x667", "--frames", "3000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        const PlayerRun run = RunPlayer({"--bundle", bundle.string(), "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "3000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, c.logged)) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, std::string("DataRun: scene ") + GameNames::kTutorialScene)) << run.output;
@@ -151,7 +151,7 @@ TEST(GameDataProcessTest, ADamagedLocalSaveComesBackFromTheCloudCopy)
     std::ofstream(cloudCopy) << "{\"coins\":4242,\"saveDate\":\"2026-12-20 10:00:00\",\"deviceId\":\"" << device << "\"}";
 
     setenv(GameLog::kSwitchVariable, "1", 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", "375x667", "--frames", "150"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "150"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameLog::kSwitchVariable);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "DataStore: the cloud copy replaces the new save")) << run.output;

@@ -44,7 +44,7 @@ TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStor
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--screen", "375x667", "--frames", "5000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "5000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameLog::kSwitchVariable);
 
     EXPECT_EQ(0, run.exitCode) << run.output;

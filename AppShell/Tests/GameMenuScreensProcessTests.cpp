@@ -1,5 +1,6 @@
 // The lobby's, the options' and the statistics' screens of the shipped game bundle read and used by
-// a person's hands only: the real player, headless (750 x 1334) at the tests' fixed frame time,
+// a person's hands only: the real player, headless (750 x 1334, or the text screen where only the
+// words are read) at the tests' fixed frame time,
 // driven by its input script (keys, clicks, drags) on a fresh home whose tutorial the script skips.
 // The tests read the words the screens show, the frames they save and, after the run, the save the
 // options' Close wrote.
@@ -57,14 +58,16 @@ namespace
     };
 
     // Runs the shipped bundle for at most the frames with the script, in the folder's fresh home, the
-    // machine's own control scheme chosen (no override).
+    // machine's own control scheme chosen (no override). The game's cameras draw at the text
+    // screen's scale (kTextScreenScale): what the tests read are the screens' texts and controls,
+    // which stay at the screen's size.
     ScriptRun RunScript(const std::filesystem::path& folder, const std::string& script, int frames, std::vector<std::string> arguments = {})
     {
         unsetenv("VELTO_GAME_CONTROLS");
         setenv(GameLog::kSwitchVariable, "1", 1);  // the game's log lines: the options' and the controls'
 
         ScriptRun result;
-        arguments.insert(arguments.end(), {"--frames", std::to_string(frames)});
+        arguments.insert(arguments.end(), {"--frames", std::to_string(frames), "--resolution-scale", kTextScreenScale});
         result.run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, arguments);
         result.texts = ScriptedTextListings(result.run.output);
         result.preferences = StoredPreferences(folder / "home");
@@ -295,8 +298,8 @@ TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUp
 {
     const std::filesystem::path folder = FreshTestFolder("game-medals-shop");
     std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\n";
-    script += std::string("click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n") + kCarefulStart + CarefulRounds(kCarefulRunRounds) +
-              "key-up Left Ctrl\nwait-text Level complete within 2400\nwait-frames 30\nclick-text Menu\nwait-text PLAY within 900\nwait-frames 30\n";
+    script += std::string("click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n") + CarefulRunToTheLevelsEnd() +
+              "wait-text Level complete within 2400\nwait-frames 30\nclick-text Menu\nwait-text PLAY within 900\nwait-frames 30\n";
     script += "texts\nsave-frame " + (folder / "first-level.png").string() + "\n";
     script += "click-text >\nwait-text Target Run\nwait-frames 5\ntexts\nsave-frame " + (folder / "second-level.png").string() + "\n";
     script += "click-text >\nwait-text Weapon Run\nwait-frames 5\ntexts\n";
@@ -305,7 +308,7 @@ TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUp
     script += "save-frame " + (folder / "shop.png").string() + "\n";
     script += "click-text >\nwait-text Price: \nwait-frames 30\ntexts\nsave-frame " + (folder / "shop-price.png").string() + "\n";
     script += std::string("click-text ") + ShopCaptions::kBack + "\nwait-text PLAY within 300\nwait-frames 10\ntexts\nquit\n";
-    const ScriptRun ran = RunScript(folder, script, 7000, {"--frame-time", "0.0333"});
+    const ScriptRun ran = RunScript(folder, script, 10000, {"--frame-time", "0.0333", "--screen", kTextScreenSize});
     const std::string& out = ran.run.output;
     ASSERT_EQ(0, ran.run.exitCode) << out;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -367,7 +370,7 @@ TEST(GameMenuScreensProcessTest, TheCollectionListsEveryKindInItsListAndItsCardS
     script += std::string("click-text ") + clicked + "\nwait-frames 10\ntexts\n";
     script += std::string("click-text ") + LobbyCaptions::kCollectionTabs[1] + "\nwait-frames 10\ntexts\n";
     script += std::string("click-text ") + LobbyCaptions::kClose + "\nwait-gone " + LobbyCaptions::kCollectionTabs[0] + "\nwait-text PLAY\nquit\n";
-    const ScriptRun ran = RunScript(folder, script, 2000, {"--screen", "375x667"});
+    const ScriptRun ran = RunScript(folder, script, 2000, {"--screen", kTextScreenSize});
     const std::string& out = ran.run.output;
     ASSERT_EQ(0, ran.run.exitCode) << out;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;

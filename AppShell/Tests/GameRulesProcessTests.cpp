@@ -8,9 +8,11 @@
 //     back in and it goes on.
 //   - The level's end: a careful runner reaches the end of the timed level, and the level-end
 //     screen reads "Level complete" with the first goal's badge, its name and its reward. Careful
-//     hands (CarefulRounds) hold the fire key, steer out of the centre lane, where the turrets
-//     stand, and click the cards' "Continue" button below their panel twice a second, which closes
-//     a card that introduces an enemy or a power-up and touches nothing where no card shows.
+//     hands (CarefulRunToTheLevelsEnd) hold the fire key, steer out of the centre lane, where the
+//     turrets stand, and click the cards' "Continue" button below their panel twice a second, which
+//     closes a card that introduces an enemy or a power-up and touches nothing where no card shows;
+//     they stop at the run's end, and a run the clock's seed made too hard for them (shot down
+//     twice) is played once more from its defeat summary.
 //   - The other levels: the target run is locked in a new save and says why; three timed runs of
 //     400 m or more (the "Run {0} metres" achievement's three levels) unlock it, and the power-up
 //     card comes up over one of them; it is then played to its end. The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
@@ -83,7 +85,7 @@ namespace
         std::ofstream(script) << steps;
         const std::string command = "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS HOME='" + (folder / "home").string() +
                                     "' SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY " + VELTO_PLAYER_EXECUTABLE +
-                                    " --frame-time 0.0333 --screen 375x667 --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
+                                    " --frame-time 0.0333 " + kTextScreenArguments + " --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
                                     " --input-script '" + script.string() + "'";
         return RunShellCommand(command);
     }
@@ -115,14 +117,13 @@ wait-log ResumeCountdown: resumed
 wait-frames 30
 texts
 # The careful runner reaches the level's end.
-)" + CarefulRounds(kCarefulRunRounds) + R"(key-up Left Ctrl
-wait-text Level complete within 2400
+)" + CarefulRunToTheLevelsEnd(false) + R"(wait-text Level complete within 2400
 wait-frames 20
 texts
 save-frame )" + frame + R"(
 quit
 )",
-                                     9000);
+                                     12000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -199,7 +200,7 @@ TEST(GameRulesProcessTest, TheTargetAndWeaponRunsOpenByPlayingAndArePlayedToThei
     std::string timedRuns;
     for (int run = 0; run < 3; ++run)
         timedRuns += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") + "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\n" +
-                     kCarefulStart + CarefulRounds(kCarefulRunRounds) + "key-up Left Ctrl\nwait-text Level complete within 2400\nwait-frames 30\n";
+                     CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n";
     const PlayerRun first = PlayScript(folder, "first", std::string(R"(wait-text Skip
 click-text Skip
 wait-text PLAY
@@ -231,13 +232,13 @@ texts
 click-text PLAY
 wait-log TargetRunDirector: scene prepared
 wait-text Pause
-)" + kCarefulStart + CarefulRounds(kCarefulRunRounds) + R"(key-up Left Ctrl
+)" + kCarefulStart + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + R"(key-up Left Ctrl
 wait-gone Pause within 3000
 wait-frames 30
 texts
 quit
 )",
-                                       20000);
+                                       26000);
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);
     ASSERT_EQ(5u, seen.size()) << first.output;
@@ -298,7 +299,7 @@ texts
 click-text PLAY
 wait-log WeaponRunDirector: scene prepared
 wait-text Pause
-)" + std::string(kCarefulStart) + CarefulRounds(kCarefulRunRounds) + R"(wait-gone Pause within 3000
+)" + std::string(kCarefulStart) + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + R"(wait-gone Pause within 3000
 key-up Left Ctrl
 wait-frames 30
 texts

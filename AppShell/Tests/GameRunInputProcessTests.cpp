@@ -7,7 +7,7 @@
 // continue revives the runner and the same run goes on until the next fall ends it in the game-over
 // summary. Its restart plays a second run, whose continue offer is declined: the summary again, and
 // back to the lobby. The save counts both games, and the next start on the same home comes up in the
-// lobby with that count. Those two starts run at half the virtual screen's size (--screen 375x667):
+// lobby with that count. Those two starts run on the text screen (kTextScreenArguments):
 // the canvases scale with the screen, the driver presses the layout's points scaled to it, and what
 // the test reads is the log.
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ namespace
     {
         // No control variable: the desktop's keyboard scheme is the default.
         return "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix(home, false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-               "' --screen " + std::to_string(kRunInputScreenWidth) + "x" + std::to_string(kRunInputScreenHeight) + " --frames " + std::to_string(frames);
+               "' --screen " + std::to_string(kRunInputScreenWidth) + "x" + std::to_string(kRunInputScreenHeight) + " --resolution-scale " + kTextScreenScale + " --frames " + std::to_string(frames);
     }
 
     // The driver's line for its release at a layout point (from the bottom left of the 750 x 1334

@@ -2,7 +2,9 @@
 // fixed frame time, on the game's bundle with the input-only driver (--driver RunInput, which clicks
 // the tutorial's skip button and the lobby's play button). A fresh save's skipped tutorial lands in
 // the lobby of the same start, whose play button starts the run; the frame saved in the run shows
-// the HUD's menu button with its caption drawn in the game's font over the button's grey.
+// the HUD's menu button with its caption drawn in the game's font over the button's grey. The game's
+// cameras draw at the text screen's scale (kTextScreenScale): what the frames are read for is the
+// HUD's and the screens' own, which stay at the screen's size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,7 +101,7 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
     const std::filesystem::path folder = FreshTestFolder("game-screens");
     const std::string picture = (folder / "hud.png").string(), lobbyPicture = (folder / "lobby.png").string();
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_RUN_INPUT_HANDS " +
-                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
                                           "' --frames " + std::to_string(kSavedFrame + 1) + " --save-frame " + std::to_string(kLobbyFrame) + " '" +
                                           lobbyPicture + "' --save-frame " + std::to_string(kSavedFrame) + " '" + picture + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
@@ -160,7 +162,7 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     for (int frame : kLevelFrames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("level" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
-                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 12000" + saves);
     // The driver quits 30 frames after the lobby's play started a run: after an early summary that
     // comes before the last of the summary's frames, which are then not written (the player's exit
@@ -280,7 +282,7 @@ TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringSt
 {
     const std::filesystem::path folder = FreshTestFolder("tutorial-stick");
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_GAME_CONTROLS=touch VELTO_TUTORIAL_PLAY_HANDS=stick " +
-                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 2000");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
@@ -313,7 +315,7 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
     for (int saved : kPauseFrames)
         pauseSaves += " --save-frame " + std::to_string(saved) + " '" + (folder / ("pause" + std::to_string(saved) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=keys env -u VELTO_GAME_CONTROLS " +
-                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
                                           "' --frames 4000" + pauseSaves);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
@@ -359,7 +361,7 @@ TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFr
     for (int frame : kSetupFrames)
         saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("setup" + std::to_string(frame) + ".png")).string() + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=menu env -u VELTO_GAME_CONTROLS " +
-                                          PlayerShellPrefix((folder / "home").string(), false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
+                                          PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
                                           "' --frames 3000" + saves);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;

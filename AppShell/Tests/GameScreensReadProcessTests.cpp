@@ -36,9 +36,11 @@ namespace
 
     // A run of the shipped bundle with the game's log on and the control scheme chosen (empty: the
     // machine's own).
-    // The shipped game with the script: at half the screen's size (--screen 375x667), where what the
-    // test reads, texts and their places as fractions of the screen, comes out as at full size; at
-    // full size where it reads pixels or the mouse scheme's steer, which follows pixels moved.
+    // The shipped game with the script: on the screen of the tests that read texts
+    // (kTextScreenArguments), where what the test reads, texts and their places as fractions of the
+    // screen, comes out as at full size; at full size where it reads the pixels of a card or the
+    // mouse scheme's steer, which follows pixels moved. The game's cameras draw at the text screen's
+    // scale in both: the HUD and the cards stay at the screen's size.
     PlayerRun RunGame(const std::string& script, const std::filesystem::path& folder, const char* controls, int frames, bool fullSize = false)
     {
         setenv("VELTO_GAME_LOG", "1", 1);
@@ -46,9 +48,9 @@ namespace
             setenv("VELTO_GAME_CONTROLS", controls, 1);
         else
             unsetenv("VELTO_GAME_CONTROLS");
-        std::vector<std::string> arguments = {"--frame-time", "0.0333", "--frames", std::to_string(frames)};
+        std::vector<std::string> arguments = {"--frame-time", "0.0333", "--frames", std::to_string(frames), "--resolution-scale", kTextScreenScale};
         if (!fullSize)
-            arguments.insert(arguments.end(), {"--screen", "375x667"});
+            arguments.insert(arguments.end(), {"--screen", kTextScreenSize});
         PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, arguments);
         unsetenv("VELTO_GAME_LOG");
         unsetenv("VELTO_GAME_CONTROLS");
@@ -325,15 +327,15 @@ TEST(GameScreensReadProcessTest, AfterALevelsEndTheLobbyShowsNothingOfTheRunAndI
     const char* const screens[] = {"lobby", "level-end", "lobby-after", "shop", "lobby-again", "setup", "daily"};
     const auto frame = [&folder](const char* name) { return "save-frame " + (folder / (std::string(name) + ".png")).string() + "\n"; };
     script += frame(screens[0]) +
-              "click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n" + kCarefulStart + CarefulRounds(kCarefulRunRounds) +
-              "key-up Left Ctrl\nwait-text Level complete within 2400\nwait-frames 30\ntexts\n" +
+              "click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n" + CarefulRunToTheLevelsEnd() +
+              "wait-text Level complete within 2400\nwait-frames 30\ntexts\n" +
               frame(screens[1]) + "click-text Menu\nwait-text PLAY within 900\nwait-frames 30\ntexts\n" + frame(screens[2]) +
               "click-text Shop\nwait-log Screens: opened Shop within 300\nwait-frames 30\n" + frame(screens[3]) +
               "key Escape\nwait-text PLAY within 300\nwait-frames 30\n" + frame(screens[4]) +
               "click-text Run setup\nwait-text Items for the run within 300\nwait-frames 10\ntexts\n" + frame(screens[5]) +
               "click-text Back\nwait-text PLAY within 300\nwait-frames 30\nclick-text Daily\nwait-text Day 7 within 300\nwait-frames 10\ntexts\n" + frame(screens[6]) +
               "quit\n";
-    const PlayerRun run = RunGame(script, folder, "keyboard", 6000);
+    const PlayerRun run = RunGame(script, folder, "keyboard", 10000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;

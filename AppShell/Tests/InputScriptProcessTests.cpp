@@ -1,8 +1,8 @@
 // The real player on the game's shipped bundle (build/GameBundle), headless and driven only by its
 // --input-script: on a fresh home the first start's tutorial shows its skip button and steer hint,
 // holding the right arrow key moves the tutorial on to its next hint, a click on "Skip" leads to the
-// lobby, whose texts and displayed picture the script reads. That run's screen is half the virtual
-// screen's size (--screen 375x667): the canvases scale with it, and so the texts' places as
+// lobby, whose texts and displayed picture the script reads. That run's screen is the text
+// screen (kTextScreenArguments, half the virtual screen's size): the canvases scale with it, and so the texts' places as
 // fractions of the screen and the picture's colours are those of the full size. A wait that is never met ends the player
 // with exit code 3, and a script that does not read ends it before the engine starts.
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TEST(InputScriptProcessTest, TheFirstStartsTutorialIsSteeredByKeysAndSkippedByAC
         "save-frame " + frame + "\n"
         "quit\n";
     const PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder,
-                                                   {"--frame-time", "0.0333", "--frames", "4000", "--screen", "375x667"});
+                                                   {"--frame-time", "0.0333", "--frames", "4000", "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale});
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("-> screen 375 x 667, orientation 1 (headless)\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Input script: step 1: wait-text Skip\n")) << run.output;

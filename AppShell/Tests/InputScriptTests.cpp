@@ -115,6 +115,8 @@ TEST(InputScriptParseTest, LinesThatAreNoStepSayWhy)
         {"save-frame", "needs a file"},
         {"quit now", "nothing after it"},
         {"texts all", "nothing after it"},
+        {"until-text", "needs a text"},
+        {"end-until now", "nothing after it"},
     };
     for (const BadLine& bad : cases)
     {
@@ -140,6 +142,33 @@ TEST(InputScriptParseTest, AScriptSkipsBlankAndCommentLinesAndNamesTheLineOfItsF
     EXPECT_FALSE(ParseInputScript("wait-frames 2\n# fine\nkey Right\nkey Sideways\nquit\n", steps, error));
     EXPECT_EQ("line 4: 'Sideways' is not a key's name", error);
     EXPECT_TRUE(steps.empty());
+}
+
+TEST(InputScriptParseTest, AnUntilTextIsClosedByOneEndUntilBeforeTheNext)
+{
+    std::vector<InputStep> steps;
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("until-text Level complete\nkey X\nend-until\nuntil-text Over\nend-until\nquit\n", steps, error)) << error;
+    ASSERT_EQ(6u, steps.size());
+    EXPECT_EQ("Level complete", steps[0].text);
+    EXPECT_EQ(2, steps[0].frames) << "the index of its end-until";
+    EXPECT_EQ(4, steps[3].frames);
+    const struct
+    {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"key X\nuntil-text A\nkey Y\n", "line 2: 'until-text' without an end-until"},
+        {"until-text A\n# a comment\nuntil-text B\nend-until\nend-until\n", "line 3: 'until-text' inside the until-text of line 1"},
+        {"key X\nend-until\n", "line 2: 'end-until' without an until-text"},
+        {"until-text A\nend-until\nend-until\n", "line 3: 'end-until' without an until-text"},
+    };
+    for (const auto& bad : cases)
+    {
+        EXPECT_FALSE(ParseInputScript(bad.script, steps, error)) << bad.script;
+        EXPECT_EQ(bad.error, error) << bad.script;
+        EXPECT_TRUE(steps.empty());
+    }
 }
 
 TEST(InputScriptParseTest, AFileThatCannotBeReadIsNamedAsSuch)
@@ -299,4 +328,37 @@ TEST(InputScriptRunTest, AWaitLogHearsTheLinesSinceTheStepBeforeItEnded)
     (void)runner.RunFrame(host);
     EXPECT_TRUE(runner.Ended());
     EXPECT_EQ(0, host.endedWith);
+}
+
+TEST(InputScriptRunTest, AnUntilTextsStepsStopWhenItsTextShowsAndTheScriptGoesOnAtItsEnd)
+{
+    const char* const script = "until-text Level complete\nhold Right 3\nkey X\nkey Z\nend-until\nkey Y\nquit\n";
+    {
+        // The text shows in frame 3, while the hold is under way: the hold ends as written, the
+        // steps left in the stretch are passed over, and the step after end-until follows.
+        InputScriptRunner runner(Script(script));
+        RecordingHost host;
+        ::testing::internal::CaptureStdout();
+        for (host.frame = 1; host.frame <= 20 && !runner.Ended(); ++host.frame)
+        {
+            if (host.frame == 3)
+                host.texts = {{"Level complete!", 0.2f, 0.2f, 0.5f, 0.1f}};
+            (void)runner.RunFrame(host);
+        }
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0, host.endedWith);
+        const std::vector<std::string> expected = {"f2 key-down 275", "f5 key-up 275", "f7 key-down 121", "f8 key-up 121"};
+        EXPECT_EQ(expected, host.events);
+        EXPECT_NE(std::string::npos, output.find("Input script: step 1 met: until-text Level complete (steps 3 to 4 passed over)\n")) << output;
+        EXPECT_EQ(std::string::npos, output.find("step 3: key X")) << output;
+    }
+    {
+        // Never shown: every step of the stretch runs.
+        InputScriptRunner runner(Script(script));
+        RecordingHost host;
+        EXPECT_EQ(13, RunFrames(runner, host, 100));
+        const std::vector<std::string> expected = {"f2 key-down 275", "f5 key-up 275", "f6 key-down 120",  "f7 key-up 120",
+                                                   "f8 key-down 122", "f9 key-up 122", "f11 key-down 121", "f12 key-up 121"};
+        EXPECT_EQ(expected, host.events);
+    }
 }

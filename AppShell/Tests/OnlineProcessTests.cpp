@@ -3,8 +3,8 @@
 // finished), headless, with the game's log on. Without VELTO_GAME_SERVICE_URL the leaderboard's
 // sign-in a second after start fails and the finished run's best-score report is dropped with its
 // warning; with the loopback game service the sign-in succeeds and the run's best score reaches the
-// service's default board. Both runs exit 0. What they check is in the log: they draw at half the
-// virtual screen's size (--screen 375x667).
+// service's default board. Both runs exit 0. What they check is in the log: they draw on the
+// text screen (kTextScreenArguments).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +41,7 @@ namespace
         }
         PlayerRun Run(const std::vector<std::string>& unset)
         {
-            return RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--screen", "375x667"}, home.string(), unset);
+            return RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale}, home.string(), unset);
         }
         // The scores the game's report lines name ("Leaderboard: score <n>"), in order.
         static std::vector<int64_t> ReportedScores(const std::string& output)

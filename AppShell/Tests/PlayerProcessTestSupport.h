@@ -44,6 +44,16 @@ struct PlayerRun
 // and on a fully loaded machine.
 inline constexpr const char* kTestFrameTime = "0.02";
 
+// The screen of a game process test whose checks read the log, the stored files and the visible
+// texts, not the scene's pixels: half the virtual screen (the canvas scales with it, and the texts'
+// rectangles and the script's points are fractions of the screen), the game's cameras drawing at
+// 0.35 of it, the lowest scale the player's own choice reaches on a slow machine (the HUD and the
+// texts stay at the screen's size). A frame of a run costs the software rasteriser about half of
+// one at the full scale of that screen, and a seventh of one at the full virtual screen.
+inline constexpr const char* kTextScreenSize = "375x667";
+inline constexpr const char* kTextScreenScale = "0.35";
+inline constexpr const char* kTextScreenArguments = "--screen 375x667 --resolution-scale 0.35";
+
 // Reads what the child writes to readEnd until the pipe closes, killing the child when the limit
 // passes first, then closes readEnd and waits for the child: its wait status, or -1. whileRunning,
 // when given, is called between reads (about ten times a second at the least); usage, when given,

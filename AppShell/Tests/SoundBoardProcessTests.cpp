@@ -22,7 +22,7 @@ namespace
     PlayerRun RunSoundProbe(bool inWindow)
     {
         // Headless at half the virtual screen's size: what the probe reports does not depend on it.
-        return RunPlayerInShell("--bundle '" + std::string(VELTO_SOUND_PROBE_BUNDLE) + "' --frames 2000" + (inWindow ? "" : " --screen 375x667"), inWindow,
+        return RunPlayerInShell("--bundle '" + std::string(VELTO_SOUND_PROBE_BUNDLE) + "' --frames 2000" + (inWindow ? "" : std::string(" ") + kTextScreenArguments), inWindow,
                                 inWindow ? "sound-probe-window" : "sound-probe");
     }
 

@@ -4,8 +4,8 @@
 // (the music's volume slider down first, so that only the effects sound). What the panel's buttons and
 // sliders did is heard in the mixed output's last stretch: nothing without a click on its play button;
 // the 440 Hz test tone after it; silence with the effects' volume slider down; the tone an octave up
-// with their pitch slider at its top. The run draws at half the virtual screen's size (--screen
-// 375x667): the driver finds the panel's controls where the scaled canvas puts them.
+// with their pitch slider at its top. The run draws on the text screen (kTextScreenArguments,
+// half the virtual screen's size): the driver finds the panel's controls where the scaled canvas puts them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,7 +97,7 @@ TEST(SoundPanelProcessTest, ThePanelsButtonPlaysTheToneAndItsSlidersSetTheEffect
         const std::string output = (folder / (std::string(c.hands) + ".raw")).string();
         const PlayerRun run = RunShellCommand("HOME='" + home.string() + "' VELTO_SOUND_PANEL_HANDS=" + c.hands + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
                                               output + "' env -u DISPLAY -u WAYLAND_DISPLAY " VELTO_PLAYER_EXECUTABLE " --frame-time " + kTestFrameTime +
-                                              " --bundle '" VELTO_SOUND_PANEL_BUNDLE "' --screen 375x667 --frames 3000");
+                                              " --bundle '" VELTO_SOUND_PANEL_BUNDLE "' " + std::string(kTextScreenArguments) + " --frames 3000");
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "LogViewer: scene \"SoundTest\" loaded")) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "SoundPanelInput: done")) << run.output;

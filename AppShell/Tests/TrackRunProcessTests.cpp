@@ -3,8 +3,9 @@
 // a run on a segment chain from its start to its wall. The driver steers right into the health
 // pick-up's lane; the log then shows the pick-up taken, the first segment recycled, the player killed
 // by the blocking wall (charge 0, finished) and the director's stop 0.6 s after the death. The runs
-// whose checks read the log alone draw at half the virtual screen's size (--screen 375x667); those
-// that count colours in saved pictures draw at its full size.
+// whose checks read the log alone draw on the text screen (kTextScreenArguments: half the virtual
+// screen's size, the cameras at 0.35 of it); those that count colours in saved pictures draw at its
+// full size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +22,6 @@
 
 namespace
 {
-    // The runs whose checks read only the log draw a quarter of the virtual screen's pixels.
-    constexpr const char* kLogOnlyScreen = "375x667";
-
     struct TrackFrame
     {
         int frame = 0, charge = 0, finished = 0, state = 0, taken = 0, removed = 0, segments = 0;
@@ -60,7 +58,7 @@ TEST(TrackRunProcessTest, ARunTakesTheHealthPickupRecyclesItsFirstSegmentAndEnds
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
     setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "4000", "--screen", kLogOnlyScreen}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "4000", "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameInput::kControlsVariable);
     unsetenv(GameLog::kSwitchVariable);
     std::filesystem::remove_all(home);
@@ -132,7 +130,7 @@ TEST(TrackRunProcessTest, TwoRunsAtTheFixedFrameTimeLogTheSameFramesAndEngineTim
         const std::filesystem::path home =
             std::filesystem::path(::testing::TempDir()) / ("velto-home-track-again-" + std::to_string(i) + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(home);
-        const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "600", "--frame-time", "0.02", "--screen", kLogOnlyScreen}, home.string(),
+        const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_RUN_BUNDLE, "--frames", "600", "--frame-time", "0.02", "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale}, home.string(),
                                         {"DISPLAY", "WAYLAND_DISPLAY"});
         std::filesystem::remove_all(home);
         EXPECT_EQ(0, run.exitCode) << run.output;
@@ -157,7 +155,7 @@ TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBac
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
     setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_CHARGE_BUNDLE, "--frames", "2000", "--screen", kLogOnlyScreen}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_CHARGE_BUNDLE, "--frames", "2000", "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameInput::kControlsVariable);
     unsetenv(GameLog::kSwitchVariable);
     std::filesystem::remove_all(home);
@@ -289,7 +287,7 @@ TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTa
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
     setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_PICKUP_BUNDLE, "--frames", "3000", "--screen", kLogOnlyScreen}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_TRACK_PICKUP_BUNDLE, "--frames", "3000", "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameInput::kControlsVariable);
     unsetenv(GameLog::kSwitchVariable);
     std::filesystem::remove_all(home);

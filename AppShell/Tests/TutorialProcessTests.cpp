@@ -4,8 +4,8 @@
 // menu's first shortcut to a timed run (the driver firing, closing the cards and taking a continue
 // offer by their buttons) that reaches its end, the level-end screen pays the first
 // goal and its menu button returns to the menu without crediting the run twice. The second run
-// goes straight to the menu and finds that progress stored. Both draw at half the screen's size
-// (--screen 375x667): the drivers click layout points, which scale with the canvas.
+// goes straight to the menu and finds that progress stored. Both draw on the text screen
+// (kTextScreenArguments): the drivers click layout points, which scale with the canvas.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,8 +23,8 @@ TEST(TutorialProcessTest, TheFirstRunSkipsTheTutorialPlaysARunAndItsRewardIsStor
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     setenv(GameLog::kSwitchVariable, "1", 1);
-    const PlayerRun first = RunPlayer({"--bundle", VELTO_GAME_TUTORIAL_BUNDLE, "--screen", "375x667", "--frames", "4200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
-    const PlayerRun second = RunPlayer({"--bundle", VELTO_GAME_TUTORIAL_BUNDLE, "--screen", "375x667", "--frames", "1200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun first = RunPlayer({"--bundle", VELTO_GAME_TUTORIAL_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "4200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun second = RunPlayer({"--bundle", VELTO_GAME_TUTORIAL_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "1200"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     unsetenv(GameLog::kSwitchVariable);
 
     EXPECT_EQ(0, first.exitCode) << first.output;

@@ -139,6 +139,10 @@ namespace mtl
         mutable std::mutex mutex;
         TextureDescriptor base;
         std::map<std::pair<int, int>, std::vector<uint8_t>> images;
+        // Whole images cleared and not looked at since: each one's pixel, written into its bytes
+        // when the image is next read or written in part. A target cleared in every frame and never
+        // read back (a shadow map, a depth buffer) costs no pass over its bytes.
+        std::map<std::pair<int, int>, std::vector<uint8_t>> pendingFills;
         size_t ImageBytes(int level) const
         {
             const PixelFormatLayout layout = FormatLayout(base.pixelFormat);
@@ -152,7 +156,33 @@ namespace mtl
             std::vector<uint8_t>& image = images[{level, slice}];
             if (image.empty())
                 image.assign(ImageBytes(level), 0);
+            if (!pendingFills.empty())
+            {
+                const auto pending = pendingFills.find({level, slice});
+                if (pending != pendingFills.end())
+                {
+                    FillPixels(image.data(), image.size(), pending->second);
+                    pendingFills.erase(pending);
+                }
+            }
             return image;
+        }
+        // Whole pixels from the start of the bytes, a partial one at the end left as it is: the
+        // first pixel, then the filled part copied onto what follows it, doubling each time (a clear
+        // of a large target takes a few dozen copies rather than one per pixel).
+        static void FillPixels(uint8_t* out, size_t size, const std::vector<uint8_t>& pixel)
+        {
+            const size_t stride = pixel.size();
+            if (stride == 0 || size < stride)
+                return;
+            const size_t total = size / stride * stride;
+            std::memcpy(out, pixel.data(), stride);
+            for (size_t filled = stride; filled < total;)
+            {
+                const size_t copied = std::min(filled, total - filled);
+                std::memcpy(out + filled, out, copied);
+                filled += copied;
+            }
         }
     };
 
@@ -410,8 +440,12 @@ namespace mtl
         }
         std::scoped_lock lock(m_Storage->mutex, source.m_Storage->mutex);
         const std::vector<uint8_t>& pixels = source.m_Storage->Image(from.first, from.second);
-        std::vector<uint8_t>& image = m_Storage->images[to];
         const size_t bytes = m_Storage->ImageBytes(to.first);
+        // A clear still waiting on the target is overwritten by a copy of the whole image; under a
+        // smaller one its pixels stay where the copy does not reach.
+        if (const auto pending = m_Storage->pendingFills.find(to); pending != m_Storage->pendingFills.end() && pixels.size() >= bytes)
+            m_Storage->pendingFills.erase(pending);
+        std::vector<uint8_t>& image = m_Storage->pendingFills.count(to) != 0 ? m_Storage->Image(to.first, to.second) : m_Storage->images[to];
         // An image not yet written takes the source's bytes as it is made, rather than zeros first.
         if (image.empty() && pixels.size() >= bytes)
         {
@@ -428,30 +462,19 @@ namespace mtl
         if (pixel.empty())
             return;
         std::lock_guard<std::mutex> lock(m_Storage->mutex);
-        std::vector<uint8_t>& image = m_Storage->Image(level + m_BaseLevel, slice + m_BaseSlice);
-        size_t begin = 0, end = image.size();
-        if (plane >= 0)
+        const std::pair<int, int> key{level + m_BaseLevel, slice + m_BaseSlice};
+        if (plane < 0)
         {
-            const Size size = LevelBlocks(level);
-            const size_t planeBytes = size_t(size.width) * size_t(size.height) * pixel.size();
-            begin = std::min(image.size(), size_t(plane) * planeBytes);
-            end = std::min(image.size(), begin + planeBytes);
-        }
-        // Whole pixels from begin, a partial one at the end left as it is: the first pixel, then the
-        // filled part copied onto what follows it, doubling each time (a clear of a large target
-        // takes a few dozen copies rather than one per pixel).
-        const size_t stride = pixel.size();
-        if (end < begin || end - begin < stride)
+            // The whole image: its bytes take the pixel when they are next looked at.
+            m_Storage->pendingFills[key] = pixel;
             return;
-        const size_t total = (end - begin) / stride * stride;
-        uint8_t* const out = image.data() + begin;
-        std::memcpy(out, pixel.data(), stride);
-        for (size_t filled = stride; filled < total;)
-        {
-            const size_t copied = std::min(filled, total - filled);
-            std::memcpy(out + filled, out, copied);
-            filled += copied;
         }
+        std::vector<uint8_t>& image = m_Storage->Image(key.first, key.second);
+        const Size size = LevelBlocks(level);
+        const size_t planeBytes = size_t(size.width) * size_t(size.height) * pixel.size();
+        const size_t begin = std::min(image.size(), size_t(plane) * planeBytes);
+        const size_t end = std::min(image.size(), begin + planeBytes);
+        Storage::FillPixels(image.data() + begin, end - begin, pixel);
     }
 
     // ----- Buffers -----
