@@ -320,6 +320,47 @@ TEST_F(MetalLayerTest, PassesClearAndResolveWhenTheBufferExecutes)
     EXPECT_TRUE(device->ValidationFailures().empty());
 }
 
+// A clear of the whole image stands until the image is next looked at: a later clear replaces it, a
+// write of part of the image keeps it around the part, and a resolve of the whole image replaces it.
+TEST_F(MetalLayerTest, AClearStandsUntilItsImageIsWrittenOrReadAndTheLastOneWins)
+{
+    mtl::TextureRef shared =
+        MakeTexture(*device, mtl::kPixelFormatRGBA8Unorm, 4, 4, 1, mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead, mtl::kStorageModeShared);
+    mtl::TextureRef msaa = MakeTexture(*device, mtl::kPixelFormatBGRA8Unorm, 8, 4, 4);
+    mtl::RenderPassDescriptorRef first = ColourPass(shared);
+    first->ColorAttachment(0)->clearColor = {1, 0, 0, 1};
+    buffer->MakeRenderCommandEncoder(first)->EndEncoding();
+    buffer->MakeRenderCommandEncoder(ColourPass(shared))->EndEncoding();
+    // The target cleared red, then resolved from a multisampled pass whose clear it takes whole.
+    mtl::RenderPassDescriptorRef red = ColourPass(target);
+    red->ColorAttachment(0)->clearColor = {1, 0, 0, 1};
+    buffer->MakeRenderCommandEncoder(red)->EndEncoding();
+    mtl::RenderPassDescriptorRef resolve = ColourPass(msaa, mtl::kLoadActionClear, mtl::kStoreActionMultisampleResolve, target);
+    resolve->ColorAttachment(0)->clearColor = {0, 1, 0, 1};
+    buffer->MakeRenderCommandEncoder(resolve)->EndEncoding();
+    buffer->Commit();
+    buffer->WaitUntilCompleted();
+    EXPECT_EQ((std::array<uint8_t, 4>{64, 128, 191, 255}), shared->ReadRGBA8(3, 3)) << "the second clear";
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), target->ReadRGBA8(7, 3)) << "the resolve over the red";
+
+    const uint8_t white[8] = {255, 255, 255, 255, 255, 255, 255, 255};
+    mtl::CommandBufferRef next = queue->MakeCommandBuffer();
+    next->MakeRenderCommandEncoder(first)->EndEncoding();
+    next->Commit();
+    next->WaitUntilCompleted();
+    shared->ReplaceRegion(mtl::Region::Make2D(1, 1, 2, 1), 0, white, 8);
+    const std::vector<uint8_t> image = shared->CopyImage(0, 0);
+    ASSERT_EQ(64u, image.size());
+    for (int pixel = 0; pixel < 16; ++pixel)
+    {
+        const bool written = pixel == 5 || pixel == 6;
+        const std::array<uint8_t, 4> expected = written ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{255, 0, 0, 255};
+        EXPECT_EQ(expected, (std::array<uint8_t, 4>{image[size_t(pixel) * 4], image[size_t(pixel) * 4 + 1], image[size_t(pixel) * 4 + 2], image[size_t(pixel) * 4 + 3]}))
+            << "pixel " << pixel;
+    }
+    EXPECT_TRUE(device->ValidationFailures().empty());
+}
+
 TEST_F(MetalLayerTest, TexturesAndBuffersKeepWhatTheyAreGiven)
 {
     mtl::TextureRef shared = MakeTexture(*device, mtl::kPixelFormatRGBA8Unorm, 4, 4, 1, mtl::kTextureUsageShaderRead, mtl::kStorageModeShared, 3);
