@@ -38,9 +38,10 @@ namespace
     // machine's own).
     // The shipped game with the script: on the screen of the tests that read texts
     // (kTextScreenArguments), where what the test reads, texts and their places as fractions of the
-    // screen, comes out as at full size; at full size where it reads the pixels of a card or the
-    // mouse scheme's steer, which follows pixels moved. The game's cameras draw at the text screen's
-    // scale in both: the HUD and the cards stay at the screen's size.
+    // screen, comes out as at full size; at full size where it reads the mouse scheme's steer,
+    // which follows pixels moved. The game's cameras draw at the text screen's
+    // scale in both: the HUD and the cards stay at the screen's size (a card's picture is read at
+    // its place scaled to the screen).
     PlayerRun RunGame(const std::string& script, const std::filesystem::path& folder, const char* controls, int frames, bool fullSize = false)
     {
         setenv("VELTO_GAME_LOG", "1", 1);
@@ -413,7 +414,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
                                "texts\n"
                                "save-frame " + cardFrame + "\n"
                                "quit\n";
-    const PlayerRun run = RunGame(script, folder, "keyboard", 12000, true);
+    const PlayerRun run = RunGame(script, folder, "keyboard", 12000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const size_t skip = run.output.find("click-text Skip");
     ASSERT_NE(std::string::npos, skip) << run.output;
@@ -445,7 +446,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
             EXPECT_FALSE(Overlap(*title, text)) << text.words << " over " << species;
 
     // The picture's middle, a little right of and below its centre (the card's picture stands at
-    // (375, 567) of the 750 x 1334 screen), in the species' body colour.
+    // (375, 567) of the 750 x 1334 screen the canvas scales from), in the species' body colour.
     struct Colour
     {
         const char* species;
@@ -461,9 +462,9 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
     ASSERT_NE(nullptr, expected) << "no colour known for " << species;
     SavedFrame picture;
     ASSERT_TRUE(ReadSavedPNG(cardFrame, picture.width, picture.height, picture.pixels)) << run.output;
-    ASSERT_EQ(750, picture.width);
-    ASSERT_EQ(1334, picture.height);
-    const ColorRGBA32 middle = picture.pixels[size_t(picture.height - 1 - 580) * size_t(picture.width) + 385];
+    ASSERT_GT(picture.width, 0);
+    const float scale = float(picture.width) / 750.0f;
+    const ColorRGBA32 middle = picture.pixels[size_t(picture.height - 1 - int(580 * scale)) * size_t(picture.width) + size_t(385 * scale)];
     EXPECT_NEAR(expected->r, int(middle.r), 40) << species;
     EXPECT_NEAR(expected->g, int(middle.g), 40) << species;
     EXPECT_NEAR(expected->b, int(middle.b), 40) << species;
