@@ -287,18 +287,12 @@ bool ParseInputScriptLine(const std::string& rawLine, InputStep& step, bool& isS
             }
             return true;
         case InputStepKind::SaveFrame:
-            step.text = rest;
-            if (step.text.empty())
-            {
-                error = "'save-frame' needs a file";
-                return false;
-            }
-            return true;
         case InputStepKind::UntilText:
+            // The rest of the line, spaces and all: a file to save to, or the text to wait for.
             step.text = rest;
             if (step.text.empty())
             {
-                error = "'until-text' needs a text";
+                error = step.kind == InputStepKind::SaveFrame ? "'save-frame' needs a file" : "'until-text' needs a text";
                 return false;
             }
             return true;
