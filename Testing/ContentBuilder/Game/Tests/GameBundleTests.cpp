@@ -79,18 +79,56 @@ namespace
     class GameBundleTest : public ::testing::Test
     {
     protected:
-        void SetUp() override
+        // The game's own bundle is written once for the tests that read it (writing it is most of
+        // each test's time, several times so under the sanitizer); a variant gets a folder of its own.
+        static void TearDownTestSuite()
         {
-            char pattern[] = "/tmp/velto-game-bundle-XXXXXX";
-            ASSERT_NE(nullptr, mkdtemp(pattern));
-            m_Bundle = pattern;
-            m_Data = m_Bundle + "/Data";
+            if (!s_GameBundle.empty())
+                nftw(s_GameBundle.c_str(), RemoveGameBundleEntry, 16, FTW_DEPTH | FTW_PHYS);
+            s_GameBundle.clear();
+            s_GameBundleError.clear();
         }
 
-        void Write(const contentbuilder::GameBundleOptions& options = {})
+        // The game's bundle as the player ships it.
+        void Write()
         {
+            if (s_GameBundle.empty() && s_GameBundleError.empty())
+            {
+                std::string folder = NewBundleFolder();
+                std::string error;
+                if (folder.empty())
+                    s_GameBundleError = "no folder for the game's bundle could be made in /tmp";
+                else if (contentbuilder::WriteGameBundle(folder, {}, error))
+                    s_GameBundle = folder;
+                else
+                {
+                    s_GameBundleError = error.empty() ? "the game's bundle was not written" : error;
+                    nftw(folder.c_str(), RemoveGameBundleEntry, 16, FTW_DEPTH | FTW_PHYS);
+                }
+            }
+            ASSERT_TRUE(s_GameBundleError.empty()) << s_GameBundleError;
+            Mount(s_GameBundle);
+        }
+
+        // A variant of it, in a folder of this test's own.
+        void Write(const contentbuilder::GameBundleOptions& options)
+        {
+            m_OwnBundle = NewBundleFolder();
+            ASSERT_FALSE(m_OwnBundle.empty()) << "no folder for the bundle could be made in /tmp";
             std::string error;
-            ASSERT_TRUE(contentbuilder::WriteGameBundle(m_Bundle, options, error)) << error;
+            ASSERT_TRUE(contentbuilder::WriteGameBundle(m_OwnBundle, options, error)) << error;
+            Mount(m_OwnBundle);
+        }
+
+        static std::string NewBundleFolder()
+        {
+            char pattern[] = "/tmp/velto-game-bundle-XXXXXX";
+            return mkdtemp(pattern) == nullptr ? std::string() : std::string(pattern);
+        }
+
+        void Mount(const std::string& bundle)
+        {
+            m_Data = bundle + "/Data";
             CreateFileSystem();
             CreateAsyncReadManager();
             CreatePersistentManager();
@@ -112,7 +150,8 @@ namespace
                 DestroyAsyncReadManager();
                 DestroyFileSystem();
             }
-            nftw(m_Bundle.c_str(), RemoveGameBundleEntry, 16, FTW_DEPTH | FTW_PHYS);
+            if (!m_OwnBundle.empty())
+                nftw(m_OwnBundle.c_str(), RemoveGameBundleEntry, 16, FTW_DEPTH | FTW_PHYS);
         }
 
         Object* Read(const std::string& file, int64_t localID)
@@ -157,7 +196,9 @@ namespace
             return names;
         }
 
-        std::string m_Bundle;
+        static inline std::string s_GameBundle;
+        static inline std::string s_GameBundleError;
+        std::string m_OwnBundle;
         std::string m_Data;
         core::string m_PreviousDirectory;
         bool m_Mounted = false;
