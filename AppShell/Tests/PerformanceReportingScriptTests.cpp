@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,7 +78,24 @@ TEST(PerformanceReportingScriptTest, StartUpSceneAndFrameRateReportsAndTheTracke
                               server.Url("/events") + "' --performance-reporting --no-vsync --quad-tracker > '" + (folder / "builder.log").string() + "' 2>&1";
     ASSERT_EQ(0, std::system(write.c_str())) << write;
 
-    const PlayerRun run = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    // The reports go out on the reporter's own clock: the script runs until the server has the
+    // frame rate's change and the tracker's event (or five minutes), told by the stop file.
+    const std::filesystem::path stop = folder / "stop";
+    setenv("VELTO_TEST_PERF_STOP", stop.c_str(), 1);
+    const StartedPlayer player = StartPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    unsetenv("VELTO_TEST_PERF_STOP");
+    ASSERT_GE(player.pid, 0);
+    PlayerRun run;
+    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(25), run.output, [&] {
+        if (std::filesystem::exists(stop))
+            return;
+        const std::vector<std::string> sent = PerfPostedEvents(server.Recorded("/events"));
+        if (PerfFind(sent, {"\"ctx_name\":\"changed_target_frame_rate\"", "\"target_frame_rate\":30,"}) >= 0 &&
+            PerfFind(sent, {"\"name\":\"quad_started\""}) >= 0)
+            std::ofstream(stop).put('\n');
+    });
+    if (status != -1 && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("PerfReportScript: rate 60")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("PerfReportScript: rate 30")) << run.output;

@@ -1,11 +1,14 @@
 // PlayerTests.PerfReportScript: at Start it sets Application.targetFrameRate to 60 and logs
 // "PerfReportScript: rate 60"; in its fifth Update it sets 30 and logs "PerfReportScript: rate 30".
-// Once the run time has passed (PerfReportScript.h) it logs "PerfReportScript: done" and quits.
+// Once the run time has passed, or the stop file its test makes is there (PerfReportScript.h), it
+// logs "PerfReportScript: done" and quits.
 #include "Testing/PlayerScripts/PerfReportScript.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -32,6 +35,7 @@ namespace PlayerTests
         };
 
         std::chrono::steady_clock::time_point s_PerfReportStartAt;
+        std::string s_PerfReportStopFile;
 
         // Through the managed setter, as a game's script sets it.
         void PerfReportSetTargetFrameRate(int32_t rate)
@@ -54,8 +58,12 @@ namespace PlayerTests
             s_PerfReportStartAt = std::chrono::steady_clock::now();
             self->m_Updates = 0;
             self->m_Done = false;
+            const char* stopFile = std::getenv("VELTO_TEST_PERF_STOP");
+            s_PerfReportStopFile = stopFile != nullptr ? stopFile : "";
             const char* runMs = std::getenv("VELTO_TEST_PERF_MS");
-            self->m_RunMs = runMs != nullptr ? std::atoi(runMs) : kPerfReportScriptDefaultRunMs;
+            self->m_RunMs = runMs != nullptr                ? std::atoi(runMs)
+                            : s_PerfReportStopFile.empty() ? kPerfReportScriptDefaultRunMs
+                                                           : kPerfReportScriptStopFileLimitMs;
             PerfReportSetTargetFrameRate(60);
         }
 
@@ -66,7 +74,9 @@ namespace PlayerTests
             if (++self->m_Updates == 5)
                 PerfReportSetTargetFrameRate(30);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s_PerfReportStartAt).count();
-            if (ms >= self->m_RunMs)
+            std::error_code missing;
+            const bool stopped = !s_PerfReportStopFile.empty() && self->m_Updates >= 5 && std::filesystem::exists(s_PerfReportStopFile, missing);
+            if (stopped || ms >= self->m_RunMs)
             {
                 self->m_Done = true;
                 PerfReportScriptLog("done");
