@@ -2,15 +2,15 @@
 // whose configuration and events URLs are the loopback server's, running PlayerTests.AnalyticsScript.
 // The script sends one custom event and logs what the session and the remote settings tell it; the
 // server answers the configuration POST with a document of "connect" (a one-second flush), "analytics"
-// and "prefs" (a greeting), and holds its events route for the first three seconds while the
-// script's frames go on. A second run in the same home sends no appInstall and keeps the user id.
+// and "prefs" (a greeting), and holds its answer to the first events post while the script's frames
+// go on. A second run in the same home sends no appInstall and keeps the user id.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -94,42 +94,71 @@ TEST(AnalyticsScriptTest, TheCustomEventAndTheLifeCycleEventsReachTheServerWitho
                               server.Url("/events") + "' > '" + (folder / "builder.log").string() + "' 2>&1";
     ASSERT_EQ(0, std::system(write.c_str())) << write;
 
-    // First run: the events route holds its answer to the first post for five seconds. The window
-    // is timed from that post on the steady clock, which the player's script reads too, so a slow
-    // start on a loaded machine does not eat into it; the run lasts long enough to hold it.
+    // First run: the events route holds its answer to the first post until the player's script has
+    // logged two update lines (twenty frames) after that post came (or for a minute, when frames do
+    // not go on). The hold is timed on the steady clock, which the player's script reads too, so a
+    // slow start or slow frames on a loaded machine do not change what is checked. The script runs
+    // until the server has the events checked below, told by the stop file.
     server.HoldRecording("/events", true);
-    bool postedWhileHeld = false;
+    bool postedWhileHeld = false, released = false;
+    long long awake = -1;
     std::chrono::steady_clock::time_point postedAt{}, releasedAt{};
-    std::thread release([&] {
-        // A sanitizer player on a loaded machine may take long to start.
-        postedWhileHeld = server.WaitForRecorded("/events", 1, 30000);
-        postedAt = std::chrono::steady_clock::now();
-        std::this_thread::sleep_until(postedAt + std::chrono::seconds(5));
-        releasedAt = std::chrono::steady_clock::now();
-        server.HoldRecording("/events", false);
+    const auto sinceAwake = [&](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() - awake;
+    };
+    const std::string awakeKey = "AnalyticsScript: awake at ";
+    const std::filesystem::path stop = folder / "stop";
+    const auto started = std::chrono::steady_clock::now();
+    setenv("VELTO_TEST_ANALYTICS_STOP", stop.c_str(), 1);
+    const PlayerRun first = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"}, [&](const std::string& output) {
+        const auto now = std::chrono::steady_clock::now();
+        if (awake < 0 && output.find(awakeKey) != std::string::npos)
+            awake = std::atoll(output.c_str() + output.find(awakeKey) + awakeKey.size());
+        if (!postedWhileHeld)
+        {
+            // A sanitizer player on a loaded machine may take long to start.
+            postedWhileHeld = !server.Recorded("/events").empty();
+            if (postedWhileHeld)
+                postedAt = now;
+            else if (now - started > std::chrono::minutes(5))
+                released = true;  // never posted: let it end (the check below fails)
+        }
+        if (postedWhileHeld && !released && awake >= 0)
+        {
+            int since = 0;
+            for (int ms : AnalyticsUpdateTimes(output))
+                since += ms > sinceAwake(postedAt) ? 1 : 0;
+            if (since >= 2 || now - postedAt > std::chrono::minutes(1))
+            {
+                releasedAt = now;
+                released = true;
+                server.HoldRecording("/events", false);
+            }
+        }
+        if (released && !std::filesystem::exists(stop))
+        {
+            const AnalyticsPosted sent = AnalyticsSplitPosts(server.Recorded("/events"));
+            if (AnalyticsAnyHas(sent.events, "\"type\":\"analytics.deviceInfo.v1\"") && AnalyticsAnyHas(sent.events, "\"name\":\"level_done\""))
+                std::ofstream(stop).put('\n');
+        }
     });
-    setenv("VELTO_TEST_ANALYTICS_MS", "9000", 1);
-    const PlayerRun first = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
-    unsetenv("VELTO_TEST_ANALYTICS_MS");
-    release.join();
+    unsetenv("VELTO_TEST_ANALYTICS_STOP");
+    server.HoldRecording("/events", false);
     EXPECT_EQ(0, first.exitCode) << first.output;
     EXPECT_NE(std::string::npos, first.output.find("AnalyticsScript: Ok")) << first.output;
     EXPECT_NE(std::string::npos, first.output.find("AnalyticsScript: prefs greeting hello there")) << first.output;
     EXPECT_NE(std::string::npos, first.output.find("AnalyticsScript: session 1 ")) << first.output;
     EXPECT_NE(std::string::npos, first.output.find(" 0 true")) << first.output;  // a new session, no time yet
     ASSERT_TRUE(postedWhileHeld);
+    ASSERT_TRUE(released) << first.output;
     // Frames went on while the first post waited for its answer: update lines stand inside the hold.
-    const std::string awakeKey = "AnalyticsScript: awake at ";
-    const size_t awakeAt = first.output.find(awakeKey);
-    ASSERT_NE(std::string::npos, awakeAt) << first.output;
-    const long long awake = std::atoll(first.output.c_str() + awakeAt + awakeKey.size());
-    const auto sinceAwake = [&](std::chrono::steady_clock::time_point at) {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() - awake;
-    };
+    ASSERT_GE(awake, 0) << first.output;
     const long long heldFrom = sinceAwake(postedAt), heldUntil = sinceAwake(releasedAt);
+    // A line read before the release was logged before it: the millisecond over is the two
+    // processes' rounding of one clock.
     int duringStall = 0;
     for (int ms : AnalyticsUpdateTimes(first.output))
-        if (ms > heldFrom && ms < heldUntil)
+        if (ms > heldFrom && ms <= heldUntil + 1)
             ++duringStall;
     EXPECT_GE(duringStall, 2) << "held from " << heldFrom << " to " << heldUntil << " ms\n" << first.output;
 
@@ -153,7 +182,14 @@ TEST(AnalyticsScriptTest, TheCustomEventAndTheLifeCycleEventsReachTheServerWitho
 
     // Second run, same home: installed before, same user.
     server.SetRecordingRoute("/events", {200});
-    const PlayerRun second = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    // Until its start's events have come (appInstall, when sent, goes in the same post).
+    setenv("VELTO_TEST_ANALYTICS_STOP", stop.c_str(), 1);
+    std::filesystem::remove(stop);
+    const PlayerRun second = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"}, [&](const std::string&) {
+        if (!std::filesystem::exists(stop) && AnalyticsAnyHas(AnalyticsSplitPosts(server.Recorded("/events")).events, "\"type\":\"analytics.appStart.v1\""))
+            std::ofstream(stop).put('\n');
+    });
+    unsetenv("VELTO_TEST_ANALYTICS_STOP");
     EXPECT_EQ(0, second.exitCode) << second.output;
     const AnalyticsPosted again = AnalyticsSplitPosts(server.Recorded("/events"));
     ASSERT_FALSE(again.commons.empty()) << second.output;

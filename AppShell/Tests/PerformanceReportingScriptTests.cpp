@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,11 +81,7 @@ TEST(PerformanceReportingScriptTest, StartUpSceneAndFrameRateReportsAndTheTracke
     // frame rate's change and the tracker's event (or five minutes), told by the stop file.
     const std::filesystem::path stop = folder / "stop";
     setenv("VELTO_TEST_PERF_STOP", stop.c_str(), 1);
-    const StartedPlayer player = StartPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
-    unsetenv("VELTO_TEST_PERF_STOP");
-    ASSERT_GE(player.pid, 0);
-    PlayerRun run;
-    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(25), run.output, [&] {
+    const PlayerRun run = RunPlayer({"--bundle", bundle}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"}, [&](const std::string&) {
         if (std::filesystem::exists(stop))
             return;
         const std::vector<std::string> sent = PerfPostedEvents(server.Recorded("/events"));
@@ -94,8 +89,7 @@ TEST(PerformanceReportingScriptTest, StartUpSceneAndFrameRateReportsAndTheTracke
             PerfFind(sent, {"\"name\":\"quad_started\""}) >= 0)
             std::ofstream(stop).put('\n');
     });
-    if (status != -1 && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
+    unsetenv("VELTO_TEST_PERF_STOP");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("PerfReportScript: rate 60")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("PerfReportScript: rate 30")) << run.output;

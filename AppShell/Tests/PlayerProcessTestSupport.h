@@ -135,8 +135,10 @@ inline StartedPlayer StartPlayer(std::vector<std::string> arguments, const std::
 }
 
 // Runs the player with the arguments, at the tests' fixed frame time unless they give their own
-// --frame-time.
-inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
+// --frame-time. whileRunning, when given, sees the output so far between reads (a test that waits
+// for a server or a file to have something before it lets the player go on or end).
+inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {},
+                           const std::function<void(const std::string& output)>& whileRunning = {})
 {
     PlayerRun run;
     const StartedPlayer player = StartPlayer(std::move(arguments), home, unset);
@@ -144,7 +146,10 @@ inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string
         return run;
     // A hung player is ended after 25 minutes (within the test's own 30): a long run of the game on
     // a fully loaded machine has taken more than ten.
-    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(25), run.output);
+    std::function<void()> watch;
+    if (whileRunning)
+        watch = [&] { whileRunning(run.output); };
+    const int status = ReadChildUntilItEnds(player.pid, player.readEnd, std::chrono::minutes(25), run.output, watch);
     if (status != -1 && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;

@@ -4,7 +4,8 @@
 // client's "prefs" store). At Start it sends Analytics.CustomEvent("level_done", {score: 42, mode:
 // "timed"}) and logs "AnalyticsScript: Ok" when the answer is Ok ("AnalyticsScript: result <code>"
 // otherwise). Every tenth Update logs "AnalyticsScript: update <n> at <ms>" (milliseconds since
-// Awake); once the run time has passed (AnalyticsScript.h) it logs "AnalyticsScript: done" and quits.
+// Awake); once the run time has passed, or the stop file its test makes is there (AnalyticsScript.h),
+// it logs "AnalyticsScript: done" and quits.
 // At Awake it logs "AnalyticsScript: awake at <ms>", the steady clock's milliseconds, which other
 // processes of the machine read on the same clock.
 #include "Testing/PlayerScripts/AnalyticsScript.h"
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -40,6 +43,7 @@ namespace PlayerTests
         };
 
         std::chrono::steady_clock::time_point s_AnalyticsAwakeAt;
+        std::string s_AnalyticsStopFile;
 
         int64_t AnalyticsScriptMs()
         {
@@ -74,8 +78,12 @@ namespace PlayerTests
                                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(s_AnalyticsAwakeAt.time_since_epoch()).count()));
             self->m_Updates = 0;
             self->m_Done = false;
+            const char* stopFile = std::getenv("VELTO_TEST_ANALYTICS_STOP");
+            s_AnalyticsStopFile = stopFile != nullptr ? stopFile : "";
             const char* runMs = std::getenv("VELTO_TEST_ANALYTICS_MS");
-            self->m_RunMs = runMs != nullptr ? std::atoi(runMs) : kAnalyticsScriptDefaultRunMs;
+            self->m_RunMs = runMs != nullptr                ? std::atoi(runMs)
+                            : s_AnalyticsStopFile.empty() ? kAnalyticsScriptDefaultRunMs
+                                                          : kAnalyticsScriptStopFileLimitMs;
             managed::Class* own = managed::ObjectGetClass(self);
             managed::Class* sessionHandler = AnalyticsConnectClass("VeltoEngine.Analytics", "AnalyticsSessionInfo/SessionStateChangedHandler");
             managed::Class* updatedHandler = AnalyticsConnectClass("VeltoEngine", "RemoteSettings/UpdatedHandler");
@@ -112,7 +120,9 @@ namespace PlayerTests
             const int64_t ms = AnalyticsScriptMs();
             if (update % 10 == 0)
                 AnalyticsScriptLog("update " + std::to_string(update) + " at " + std::to_string(ms));
-            if (ms >= self->m_RunMs)
+            std::error_code missing;
+            const bool stopped = !s_AnalyticsStopFile.empty() && std::filesystem::exists(s_AnalyticsStopFile, missing);
+            if (stopped || ms >= self->m_RunMs)
             {
                 self->m_Done = true;
                 AnalyticsScriptLog("done");
