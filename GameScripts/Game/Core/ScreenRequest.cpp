@@ -7,7 +7,7 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
-void UIScreenStack_OpenScreen(managed::String* name)
+bool UIScreenStack_OpenScreen(managed::String* name)
 {
     const GameServices& services = GetGameServices();
     VeltoEngine::MonoBehaviour* stack = services.getUIScreenStack != nullptr ? services.getUIScreenStack() : nullptr;
@@ -20,7 +20,8 @@ void UIScreenStack_OpenScreen(managed::String* name)
         const std::string warning = std::string(GameScreens::kDroppedDuringSwitchText) + utf8;
         managed::FreeText(utf8);
         VeltoEngine::Debug_LogWarningMessage(managed::StringNew(warning.c_str()));
-        return;
+        return false;
     }
     (void)VeltoEngine::MonoBehaviour_StartCoroutine(stack, services.uiScreenStackOpenScreenRoutine(stack, name));
+    return true;
 }

@@ -14,5 +14,5 @@ namespace GameScreens
     inline constexpr const char* kDroppedDuringSwitchText = "Screen request dropped while a screen switch runs: ";
 }
 
-// UIScreenStack.OpenScreen(name).
-void UIScreenStack_OpenScreen(managed::String* name);
+// UIScreenStack.OpenScreen(name): true when the switch started, false when the request was dropped.
+bool UIScreenStack_OpenScreen(managed::String* name);

@@ -174,9 +174,18 @@ namespace
             LogTool_Log(gp::kNoCardScreenText + tracktext::Utf8(speciesKey), 4, 12);
             return;
         }
+        // The card's screen shows the last discovery. A request made while another screen's switch
+        // runs is dropped: then the species stays unseen and the card's time is not taken, so that
+        // the card comes up at the kind's next showing instead of never.
+        managed::String* previousKey = save->lastDiscoveryKey;
         save->lastDiscoveryKey = speciesKey;
+        if (!UIScreenStack_OpenScreen(screen))
+        {
+            save->lastDiscoveryKey = previousKey;
+            LogTool_Log(gp::kCardDuringSwitchText + tracktext::Utf8(speciesKey), 4, 12);
+            return;
+        }
         DataStore_SetSpeciesValue(speciesKey, true);
-        UIScreenStack_OpenScreen(screen);
         save->lastDiscoveryTime = now;
         DataStore_Save();
         LogTool_Log(gp::kCardShownText + tracktext::Utf8(speciesKey), 6, 18);

@@ -33,6 +33,7 @@ namespace GamePickups
     inline constexpr const char* kCardSkippedText = "Pickup: no card for ";
     inline constexpr const char* kNoSpeciesText = "Pickup: no species record for ";
     inline constexpr const char* kNoCardScreenText = "Pickup: no card screen for ";
+    inline constexpr const char* kCardDuringSwitchText = "Pickup: card held back by a screen switch for ";
 }
 
 class HealthPickup : public Actor

@@ -33,6 +33,7 @@
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 
 namespace
 {
@@ -85,8 +86,13 @@ namespace
         int refreshButtons = 0;
         managed::Array* fills = nullptr;
         bool cardScreen = false;
+        bool switching = false;
+        std::vector<std::string> opened;
     };
     PickupTestRecord g_PickupRecord;
+
+    // The switch's routine (it does nothing here; the stack's double records the request).
+    managed::Iterator PickupOpenRoutine() { co_return; }
 
     class PickupTest : public PlayerPlayTest
     {
@@ -389,8 +395,13 @@ namespace
         s_Stack = stack;
         GameServices services = GetGameServices();
         services.getUIScreenStack = []() { return s_Stack; };
-        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) { return true; };
-        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String*) -> managed::Object* { return nullptr; };
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) { return g_PickupRecord.switching; };
+        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String* name) -> managed::Object* {
+            char* utf8 = managed::StringToUtf8(name);
+            g_PickupRecord.opened.push_back(utf8);
+            managed::FreeText(utf8);
+            return PickupOpenRoutine().Get();
+        };
         services.uiScreenStackHasScreen = [](ve::MonoBehaviour*, managed::String* name) {
             return g_PickupRecord.cardScreen && managed::StringEquals(name, GameNames::kPowerUpCardScreen);
         };
@@ -441,9 +452,10 @@ namespace
         EXPECT_FLOAT_EQ(2.0f, Store()->save->lastDiscoveryTime);
     }
 
-    // Without the card's screen (a scene whose UI has none, or no UI at all) nothing is shown: no
-    // "card shown" line, the species stays unseen and the card's time is not taken, so that the
-    // card comes up once the screen is there.
+    // Without the card's screen (a scene whose UI has none, or no UI at all), or while another
+    // screen's switch runs (the stack drops the request), nothing is shown: no "card shown" line,
+    // the species stays unseen and the card's time is not taken, so that the card comes up once the
+    // screen is there and free.
     TEST_F(PickupTest, WithoutTheCardScreenNoCardIsClaimedAndTheSpeciesStaysUnseen)
     {
         EffectDefinitionOf("Barrier", 5, "barrier-card");
@@ -458,22 +470,32 @@ namespace
             const char* what;
             bool stack;
             bool screen;
-            bool shown;
+            bool switching;
+            const char* why;  // the line that says why nothing was shown
         };
-        const Case cases[] = {{"no stack", false, false, false}, {"a stack without the card", true, false, false}, {"the card's screen", true, true, true}};
+        const Case cases[] = {{"no stack", false, false, false, GamePickups::kNoCardScreenText},
+                              {"a stack without the card", true, false, false, GamePickups::kNoCardScreenText},
+                              {"another screen's switch running", true, true, true, GamePickups::kCardDuringSwitchText},
+                              {"the card's screen", true, true, false, nullptr}};
         float time = 20.0f;
         for (const Case& c : cases)
         {
             PickupInstallCardStack(c.stack ? Store() : nullptr);
             g_PickupRecord.cardScreen = c.screen;
+            g_PickupRecord.switching = c.switching;
+            g_PickupRecord.opened.clear();
+            const bool shown = c.why == nullptr;
             const int shownBefore = Lines(GamePickups::kCardShownText);
-            const int missingBefore = Lines(GamePickups::kNoCardScreenText);
+            const int whyBefore = shown ? 0 : Lines(c.why);
             SetGameTime(time += 20.0f);
             EffectPickup_OnEnable(pickup);
-            EXPECT_EQ(c.shown, barrier->value) << c.what;
-            EXPECT_EQ(c.shown ? 1 : 0, Lines(GamePickups::kCardShownText) - shownBefore) << c.what;
-            EXPECT_EQ(c.shown ? 0 : 1, Lines(GamePickups::kNoCardScreenText) - missingBefore) << c.what;
-            EXPECT_FLOAT_EQ(c.shown ? time : 0.0f, Store()->save->lastDiscoveryTime) << c.what;
+            EXPECT_EQ(shown, barrier->value) << c.what;
+            EXPECT_EQ(shown ? 1 : 0, Lines(GamePickups::kCardShownText) - shownBefore) << c.what;
+            if (!shown)
+                EXPECT_EQ(1, Lines(c.why) - whyBefore) << c.what;
+            EXPECT_EQ(shown ? std::vector<std::string>{GameNames::kPowerUpCardScreen} : std::vector<std::string>{}, g_PickupRecord.opened) << c.what;
+            EXPECT_FLOAT_EQ(shown ? time : 0.0f, Store()->save->lastDiscoveryTime) << c.what;
+            EXPECT_EQ(shown, managed::StringEquals(Store()->save->lastDiscoveryKey, "barrier-card")) << c.what;
         }
     }
 
