@@ -50,9 +50,12 @@ inline constexpr const char* kTestFrameTime = "0.02";
 // 0.35 of it, the lowest scale the player's own choice reaches on a slow machine (the HUD and the
 // texts stay at the screen's size). A frame of a run costs the software rasteriser about half of
 // one at the full scale of that screen, and a seventh of one at the full virtual screen.
-inline constexpr const char* kTextScreenSize = "375x667";
-inline constexpr const char* kTextScreenScale = "0.35";
-inline constexpr const char* kTextScreenArguments = "--screen 375x667 --resolution-scale 0.35";
+#define VELTO_TEXT_SCREEN_SIZE "375x667"
+#define VELTO_TEXT_SCREEN_SCALE "0.35"
+inline constexpr const char* kTextScreenSize = VELTO_TEXT_SCREEN_SIZE;
+inline constexpr const char* kTextScreenScale = VELTO_TEXT_SCREEN_SCALE;
+// The two as the player's arguments, for a shell command.
+inline constexpr const char* kTextScreenArguments = "--screen " VELTO_TEXT_SCREEN_SIZE " --resolution-scale " VELTO_TEXT_SCREEN_SCALE;
 
 // Reads what the child writes to readEnd until the pipe closes, killing the child when the limit
 // passes first, then closes readEnd and waits for the child: its wait status, or -1. whileRunning,

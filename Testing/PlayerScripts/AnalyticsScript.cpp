@@ -13,9 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -26,6 +24,7 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
 namespace PlayerTests
 {
@@ -78,12 +77,8 @@ namespace PlayerTests
                                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(s_AnalyticsAwakeAt.time_since_epoch()).count()));
             self->m_Updates = 0;
             self->m_Done = false;
-            const char* stopFile = std::getenv("VELTO_TEST_ANALYTICS_STOP");
-            s_AnalyticsStopFile = stopFile != nullptr ? stopFile : "";
-            const char* runMs = std::getenv("VELTO_TEST_ANALYTICS_MS");
-            self->m_RunMs = runMs != nullptr                ? std::atoi(runMs)
-                            : s_AnalyticsStopFile.empty() ? kAnalyticsScriptDefaultRunMs
-                                                          : kAnalyticsScriptStopFileLimitMs;
+            s_AnalyticsStopFile = StopFileFromEnvironment("VELTO_TEST_ANALYTICS_STOP");
+            self->m_RunMs = RunLimitMs("VELTO_TEST_ANALYTICS_MS", kAnalyticsScriptDefaultRunMs, kAnalyticsScriptStopFileLimitMs, s_AnalyticsStopFile);
             managed::Class* own = managed::ObjectGetClass(self);
             managed::Class* sessionHandler = AnalyticsConnectClass("VeltoEngine.Analytics", "AnalyticsSessionInfo/SessionStateChangedHandler");
             managed::Class* updatedHandler = AnalyticsConnectClass("VeltoEngine", "RemoteSettings/UpdatedHandler");
@@ -120,8 +115,7 @@ namespace PlayerTests
             const int64_t ms = AnalyticsScriptMs();
             if (update % 10 == 0)
                 AnalyticsScriptLog("update " + std::to_string(update) + " at " + std::to_string(ms));
-            std::error_code missing;
-            const bool stopped = !s_AnalyticsStopFile.empty() && std::filesystem::exists(s_AnalyticsStopFile, missing);
+            const bool stopped = StopFileExists(s_AnalyticsStopFile);
             if (stopped || ms >= self->m_RunMs)
             {
                 self->m_Done = true;

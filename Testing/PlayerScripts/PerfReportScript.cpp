@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <string>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -16,6 +14,7 @@
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
 namespace PlayerTests
 {
@@ -58,12 +57,8 @@ namespace PlayerTests
             s_PerfReportStartAt = std::chrono::steady_clock::now();
             self->m_Updates = 0;
             self->m_Done = false;
-            const char* stopFile = std::getenv("VELTO_TEST_PERF_STOP");
-            s_PerfReportStopFile = stopFile != nullptr ? stopFile : "";
-            const char* runMs = std::getenv("VELTO_TEST_PERF_MS");
-            self->m_RunMs = runMs != nullptr                ? std::atoi(runMs)
-                            : s_PerfReportStopFile.empty() ? kPerfReportScriptDefaultRunMs
-                                                           : kPerfReportScriptStopFileLimitMs;
+            s_PerfReportStopFile = StopFileFromEnvironment("VELTO_TEST_PERF_STOP");
+            self->m_RunMs = RunLimitMs("VELTO_TEST_PERF_MS", kPerfReportScriptDefaultRunMs, kPerfReportScriptStopFileLimitMs, s_PerfReportStopFile);
             PerfReportSetTargetFrameRate(60);
         }
 
@@ -74,8 +69,7 @@ namespace PlayerTests
             if (++self->m_Updates == 5)
                 PerfReportSetTargetFrameRate(30);
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s_PerfReportStartAt).count();
-            std::error_code missing;
-            const bool stopped = !s_PerfReportStopFile.empty() && self->m_Updates >= 5 && std::filesystem::exists(s_PerfReportStopFile, missing);
+            const bool stopped = self->m_Updates >= 5 && StopFileExists(s_PerfReportStopFile);
             if (stopped || ms >= self->m_RunMs)
             {
                 self->m_Done = true;

@@ -3,7 +3,10 @@
 #include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -44,6 +47,24 @@ namespace PlayerTests
     }
 
     bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+    std::string StopFileFromEnvironment(const char* variable)
+    {
+        const char* file = std::getenv(variable);
+        return file != nullptr ? file : "";
+    }
+
+    bool StopFileExists(const std::string& file)
+    {
+        std::error_code missing;
+        return !file.empty() && std::filesystem::exists(file, missing);
+    }
+
+    int RunLimitMs(const char* variable, int byDefault, int withStopFile, const std::string& stopFile)
+    {
+        const char* ms = std::getenv(variable);
+        return ms != nullptr ? std::atoi(ms) : stopFile.empty() ? byDefault : withStopFile;
+    }
 
     void PushKey(const std::string& prefix, SDL_Keycode key, bool down, const char* name)
     {

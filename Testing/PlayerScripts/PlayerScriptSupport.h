@@ -22,6 +22,15 @@ namespace PlayerTests
     // Logs the line and asks the player to quit.
     void LogAndQuit(const std::string& line);
 
+    // ---- A run its test ends: the test makes a file once it has what it waits for ----
+    // The file the environment variable names ("" without it).
+    std::string StopFileFromEnvironment(const char* variable);
+    // Whether the file is there (never for "").
+    bool StopFileExists(const std::string& file);
+    // How long the run lasts at the most, in milliseconds: the environment variable's number, or
+    // without it `byDefault`, or `withStopFile` where the run has a stop file.
+    int RunLimitMs(const char* variable, int byDefault, int withStopFile, const std::string& stopFile);
+
     // ---- The log as it comes (Application's log callback) ----
     // Hands the script class's static OnLogMessage(string, string, LogType) every line logged from now on.
     void HearLog(managed::Class* script);
