@@ -179,6 +179,16 @@ quit
     EXPECT_EQ(1u, Occurrences(out, "Screens: opened LevelEnd")) << out;
     EXPECT_EQ(1u, Occurrences(out, "LevelEndScreen: paid 100 coins for Finish")) << out;
     EXPECT_EQ(1u, Occurrences(out, "GameDirector: FinishGame done")) << out;
+    // Past the level's end the run-out leads to the end stretch again, so that a runner who fell
+    // exhausted under the end while the world scrolled on, and took the continue, meets it once
+    // more; the later end, which the runner's closing move crosses, finishes nothing again.
+    const size_t lastRun = out.rfind("TimedRunDirector: BeginRun");
+    ASSERT_NE(std::string::npos, lastRun) << out;
+    const size_t endStretch = out.find("SegmentChain: chose RunEnd", lastRun);
+    ASSERT_NE(std::string::npos, endStretch) << out;
+    const size_t runOut = out.find("SegmentChain: chose RunTail", endStretch);
+    ASSERT_NE(std::string::npos, runOut) << out;
+    EXPECT_NE(std::string::npos, out.find("SegmentChain: chose RunEnd", runOut)) << out;
     const std::vector<ScriptedText>& end = dumps[3];
     for (const char* words : {"Level complete", "Goal 1", "100", "Menu", "Again"})
         EXPECT_TRUE(Shows(end, words)) << words << ": " << Words(end);

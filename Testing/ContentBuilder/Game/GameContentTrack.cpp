@@ -537,7 +537,9 @@ namespace contentbuilder
                  "AmmoPickup", {Vector3f(-4.5f, 1.0f, 60.0f), Vector3f(4.5f, 1.0f, 95.0f)}, 0.35f,
                  "EffectPickup", {Vector3f(-1.5f, 1.0f, 10.0f), Vector3f(1.5f, 1.0f, 75.0f)}, 0.8f, 1.0f},
                 {kRunSegmentNames[2], kRunTailKey, kRunEndDifficulty, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, true},
-                {kRunSegmentNames[3], kRunTailKey, 0.0f, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, false},
+                // The run-out leads to the end stretch again: a runner who fell exhausted under the
+                // level's end while the world scrolled on, and took the continue, meets it once more.
+                {kRunSegmentNames[3], kRunFightKey, 0.0f, 99.0f, {}, 0.0f, 0.0f, {}, {}, {}, 0.0f, false},
             };
             return rows;
         }
@@ -800,7 +802,7 @@ namespace contentbuilder
             }
             self->firstSegmentPrefab = TrackWrapped(segments.at(kRunSegmentNames[0]));
             // A fight leads to a fight until the difficulty reaches the end stretch's; the end leads
-            // to the run-out, which leads to itself.
+            // to the run-out, which leads to the end stretch again (the difficulty only grows).
             self->segmentChoices = managed::ArrayNew(managed::ClassOf<SegmentChoice>(), 2);
             SegmentChoice* fight = NewSegmentChoice(managed::StringNew(kRunFightKey), 2);
             managed::ArraySetRef(fight->options, 0, NewSegmentOption(segmentOf(kRunSegmentNames[1]), 1));

@@ -52,10 +52,11 @@ namespace contentbuilder
     // kRunEndDifficulty: three enemy groups whose kinds change and whose count grows from one to
     // three with the difficulty, one weighted pick-up of five kinds at one of three spots, contact
     // hazards scattered at three spots, a supply of ammunition by its chance and a timed power-up),
-    // "RunEnd" (the level end, "LevelEnd", across the track in its middle) and "RunTail" (empty, for
-    // ever). A "KillVolume" tagged "Blocking" lies under the track at kRunKillVolumeY; the player's
-    // "HitZone" (a trigger box tagged "Player" with a HitZoneRelay, under a kinematic rigid body) sits
-    // on the body's kept part, so that a fall carries it into the volume; the run has the
+    // "RunEnd" (the level end, "LevelEnd", across the track in its middle) and "RunTail" (empty),
+    // which leads to the end stretch again: past the end, run-out and end stretch take turns. A
+    // "KillVolume" tagged "Blocking" lies under the track at kRunKillVolumeY; the player's "HitZone"
+    // (a trigger box tagged "Player" with a HitZoneRelay, under a kinematic rigid body) sits on the
+    // body's kept part, so that a fall carries it into the volume; the run has the
     // "EffectController" and "ActiveItems" of the track's play test.
     inline constexpr const char* kRunSegmentNames[] = {"RunOpen", "RunFight", "RunEnd", "RunTail"};
     inline constexpr const char* kRunFightKey = "fight";
