@@ -174,5 +174,26 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     const size_t defeat = again.find("Screens: opened Defeat", declined);
     ASSERT_NE(std::string::npos, defeat) << again;
     EXPECT_EQ(std::string::npos, again.substr(secondOffer, defeat - secondOffer).find("Screens: opened Countdown")) << again;
+
+    // The summary as the hands leave it (its count-up and badges done): the coin bar's two colours
+    // named under it, and the badge of the achievement the run raised (the distance's second level;
+    // the first start's run raised its first) named under the badge, between the bar and the buttons.
+    const std::vector<ScriptedText>* summary = nullptr;
+    const std::vector<std::vector<ScriptedText>> secondListings = ScriptedTextListings(again);
+    for (const std::vector<ScriptedText>& listing : secondListings)
+        if (FindScriptedText(listing, "Game over") != nullptr)
+            summary = &listing;
+    ASSERT_NE(nullptr, summary) << again;
+    const ScriptedText* runCoins = FindScriptedText(*summary, "This run");
+    const ScriptedText* collected = FindScriptedText(*summary, "Collected");
+    const ScriptedText* bonus = FindScriptedText(*summary, "Bonus");
+    const ScriptedText* distance = FindScriptedText(*summary, "Distance");
+    const ScriptedText* restart = FindScriptedText(*summary, "Again");
+    ASSERT_TRUE(runCoins != nullptr && collected != nullptr && bonus != nullptr && distance != nullptr && restart != nullptr) << again;
+    EXPECT_GT(collected->y, runCoins->y + runCoins->height);
+    EXPECT_NEAR(collected->y, bonus->y, 0.005f);
+    EXPECT_LE(collected->x + collected->width, bonus->x + 0.001f) << "side by side, not over each other";
+    EXPECT_GT(distance->y, collected->y + collected->height);
+    EXPECT_LT(distance->y + distance->height, restart->y);
     std::filesystem::remove_all(folder);
 }

@@ -29,6 +29,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
 
@@ -327,8 +328,13 @@ namespace contentbuilder
             b.Words(panel, "GameOverRunCoinsWord", at(wordsX, 0).first, runY, kGameOverWordsWidth, 50, RunCaptions::kRunCoins, 28, nullptr,
                     ve::TextAnchor::MiddleRight);
             auto [barX, barY] = at(375, 890);
+            // The bar's frame behind its two fills: an empty run shows it empty.
+            b.Image(panel, "GameOverBarFrame", barX, barY, 500, 30, kGrey);
             const int bonusBar = b.Image(panel, "GameOverBonusBar", barX, barY, 500, 30, kBarBonus, false, true);
             const int runBar = b.Image(panel, "GameOverRunBar", barX, barY, 500, 30, kBarRun, false, true);
+            // What the bar's two colours count, under its two ends in their colours.
+            b.Words(panel, "GameOverRunBarWord", barX - 125, barY - 32, 250, 30, RunCaptions::kCollected, 20, kBarRun, ve::TextAnchor::MiddleLeft);
+            b.Words(panel, "GameOverBonusBarWord", barX + 125, barY - 32, 250, 30, RunCaptions::kBonus, 20, kBarBonus, ve::TextAnchor::MiddleRight);
             // The badge row, centred on the panel: the badges stand at their row places from its centre.
             auto [rowX, rowY] = at(375, 760);
             const int row = b.Rect(panel, "GameOverBadgeRow", rowX, rowY, 680, 10);
@@ -342,9 +348,11 @@ namespace contentbuilder
                 marks.emplace_back();
                 for (int m = 0; m < 4; ++m)
                     marks.back().push_back(b.Image(badge, "Mark", 8 + 18.0f * float(m), 8, 14, 14, kMark));
+                // The achievement's name under its badge, shown with it.
+                b.Words(badge, "Name", 35, -16, 84, 24, GameAchievementShortName(GameNames::kAchievementKeys[i]), 18);
             }
             auto [offerX, offerY] = at(375, 600);
-            const int offer = b.Text(panel, "GameOverOffer", offerX, offerY, 600, 50, false);
+            const int offer = b.Figure(panel, "GameOverOffer", offerX, offerY, 600, 50, 26, ve::TextAnchor::MiddleCenter, false);
             const int group = b.Rect(content, "GameOverButtons", 375, kGameOverButtonY, 750, kGameOverButtonHeight);
             const int restartButton = b.Button(group, kGameOverRestartObject, kGameOverRestartX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth,
                                                kGameOverButtonHeight, restart, content, "GameOverScreen", "Restart");

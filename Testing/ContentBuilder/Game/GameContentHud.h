@@ -70,6 +70,9 @@ namespace contentbuilder
         inline constexpr const char* kRestart = "Again";
         inline constexpr const char* kCoins = "Coins";
         inline constexpr const char* kRunCoins = "This run";
+        // Under the summary's coin bar: its collected share and the bonus after it.
+        inline constexpr const char* kCollected = "Collected";
+        inline constexpr const char* kBonus = "Bonus";
         inline constexpr const char* kContinue = "Continue";
         inline constexpr const char* kDecline = "No thanks";
         inline constexpr const char* kPaused = "Paused";

@@ -301,7 +301,9 @@ namespace contentbuilder
                                          kTutorialPanelHeight, kTutPanel, false, false));
                 b.Caption(panels.back(), kTutorialPanelTexts[i], 30);
             }
-            const int skip = b.Button(canvasIndex, kTutorialSkipButtonObject, 650, 1250, 160, 90, root, "TutorialDirector", "Skip");
+            // The skip button in the top bar's right end, clear of the run's progress bar (which ends
+            // at 630) and of the figures below the bar.
+            const int skip = b.Button(canvasIndex, kTutorialSkipButtonObject, 688, 1284, 96, 80, root, "TutorialDirector", "Skip");
             b.Caption(skip, kTutorialSkipCaption, 30);
             const int loading = b.Image(canvasIndex, "TutorialLoading", 375, 667, 750, 1334, kTutPanel, false, false);
             const int fade = b.Image(canvasIndex, "TutorialFade", 375, 667, 750, 1334, kTutFade, false, false);

@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
@@ -549,6 +550,18 @@ namespace contentbuilder
     std::string GameUpgradePictureName(const std::string& icon) { return "UpgradePicture" + icon; }
     std::string GameLevelPictureName(const std::string& key) { return "LevelPicture" + key; }
     std::string GameAchievementPictureName(const std::string& key) { return "AchievementPicture" + key; }
+
+    std::string GameAchievementShortName(const std::string& key)
+    {
+        const std::string kills = "KillsKind";
+        if (key.rfind(kills, 0) == 0)
+        {
+            const int kind = std::atoi(key.c_str() + kills.size());
+            if (kind >= 0 && size_t(kind) < std::size(GameNames::kEnemyKeys))
+                return std::string(GameNames::kEnemyKeys[kind]) + "s";
+        }
+        return key == "RunCoins" ? "Coins" : key;
+    }
     std::string GameEnemyPictureName(const std::string& species) { return "EnemyPicture" + species; }
     std::string GameEffectPictureName(const std::string& name) { return "EffectPicture" + name; }
     std::string GameCharacterPictureName(const std::string& key, bool owned) { return (owned ? "CharacterPicture" : "CharacterPictureLocked") + key; }

@@ -93,6 +93,9 @@ namespace contentbuilder
     std::string GameCharacterPictureName(const std::string& key, bool owned = true);
     std::string GameLevelPictureName(const std::string& key);
     std::string GameAchievementPictureName(const std::string& key);
+    // An achievement's name in a word, under its badge: the kind a kill count counts ("Crawlers"),
+    // "Distance" or "Coins".
+    std::string GameAchievementShortName(const std::string& key);
     // An enemy species' picture (the enemy card's, by the species key).
     std::string GameEnemyPictureName(const std::string& species);
     // An effect's or power-up's picture (the item card's, by the effect's name).
