@@ -12,7 +12,16 @@ namespace GameScreens
 {
     // The start of the warning; the screen's name follows.
     inline constexpr const char* kDroppedDuringSwitchText = "Screen request dropped while a screen switch runs: ";
+    // The start of the note of a request held until the running switch ends; the screen's name follows.
+    inline constexpr const char* kHeldDuringSwitchText = "Screen request held until the screen switch ends: ";
 }
 
 // UIScreenStack.OpenScreen(name): true when the switch started, false when the request was dropped.
 bool UIScreenStack_OpenScreen(managed::String* name);
+
+// The request of a screen that must not be lost (the continue offer, the run's defeat and level-end
+// screens): opened at once when no switch runs; otherwise held, with a note naming the screen, by a
+// routine on the stack that opens it at the first frame the switch is over (on the engine's frames,
+// so a stopped game clock does not hold it for ever). True when it opened at once. A held request
+// dies with the stack. Without a registered stack the caller gets a null-reference error.
+bool UIScreenStack_OpenScreenWhenFree(managed::String* name);

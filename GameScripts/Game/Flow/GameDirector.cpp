@@ -146,6 +146,7 @@ namespace GameFlow
     }
 
     void OpenScreen(const char* name) { UIScreenStack_OpenScreen(Text(name)); }
+    void OpenScreenWhenFree(const char* name) { (void)UIScreenStack_OpenScreenWhenFree(Text(name)); }
 
     bool CloseScreen(const char* name)
     {
@@ -354,7 +355,7 @@ void GameDirector::PlayerDown()
 {
     state = GameFlow::kStateStopped;
     GameFlow::SetGameTimeScale(0.0f);
-    GameFlow::OpenScreen(GameNames::kContinueScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kContinueScreen);
     ve::PlayerPrefs_Save();
 }
 
@@ -365,7 +366,7 @@ void GameDirector::OnActorPassed(managed::String* key)
     LogTool_LogPlain("GameDirector: an actor got past: " + GameFlow::ToStd(key));
     state = GameFlow::kStateStopped;
     GameFlow::SetGameTimeScale(0.0f);
-    GameFlow::OpenScreen(GameNames::kContinueScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kContinueScreen);
 }
 
 void GameDirector::SetSecondaryGoal(bool) {}

@@ -210,6 +210,9 @@ namespace GameFlow
     void SetGameTimeScale(float scale);
     // Opens a screen through the screen stack (a missing stack is a null-reference failure).
     void OpenScreen(const char* name);
+    // Opens a screen that must not be lost (the continue offer, the defeat and level-end screens):
+    // a request made while a screen switch runs is held until the switch is over.
+    void OpenScreenWhenFree(const char* name);
     // Closes a screen through the screen stack; false when there is no stack.
     bool CloseScreen(const char* name);
     // Locks the cursor when the input hub's control mode is 3 (keyboard and mouse).

@@ -271,7 +271,7 @@ void TimedRunDirector::PlayerDown()
     if (state != GameFlow::kStatePlaying)
         return;
     GameFlow::SetGameTimeScale(0.0f);
-    GameFlow::OpenScreen(GameNames::kDefeatScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kDefeatScreen);
     LogTool_LogPlain("TimedRunDirector: player down");
     runCompleted = runBonusB = false;
     state = GameFlow::kStateStopped;
@@ -297,7 +297,7 @@ void TimedRunDirector::CompleteRun()
     LogTool_Log("TimedRunDirector: pick-ups " + std::to_string(pickupsCollected) + " of " + std::to_string(pickupsOffered), 3, 12);
     // 0 of 0 divides to NaN, which is not at most 1: no bonus without an offered pick-up.
     runBonusB = float(pickupsOffered) / float(pickupsCollected) <= 1.0f;
-    GameFlow::OpenScreen(GameNames::kLevelEndScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kLevelEndScreen);
 }
 
 // ---- Weapon run ----
@@ -371,7 +371,7 @@ void WeaponRunDirector::PlayerDown()
     if (state != GameFlow::kStatePlaying && !defeatAccepted)
         return;
     GameFlow::SetGameTimeScale(0.0f);
-    GameFlow::OpenScreen(GameNames::kDefeatScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kDefeatScreen);
     LogTool_LogPlain("WeaponRunDirector: player down");
     runCompleted = runBonusB = false;
     state = GameFlow::kStateStopped;
@@ -401,7 +401,7 @@ void WeaponRunDirector::CompleteRun()
     runCompleted = true;
     runBonusA = timeLeft > 0.0f;
     runBonusB = secondaryGoal;
-    GameFlow::OpenScreen(GameNames::kLevelEndScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kLevelEndScreen);
 }
 
 bool WeaponRunDirector::IsBossPhase() { return true; }

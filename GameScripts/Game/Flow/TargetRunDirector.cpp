@@ -361,7 +361,7 @@ void TargetRunDirector::PlayerDown()
     TargetStopWindowSound(this);
     state = GameFlow::kStateStopped;
     GameFlow::SetGameTimeScale(0.0f);
-    GameFlow::OpenScreen(GameNames::kDefeatScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kDefeatScreen);
     LogTool_LogPlain("TargetRunDirector: player down");
     runCompleted = runBonusB = false;
 }
@@ -389,7 +389,7 @@ void TargetRunDirector::CompleteRun()
     runCompleted = true;
     runBonusA = !windowUsed;
     runBonusB = targetsLeft <= 0;
-    GameFlow::OpenScreen(GameNames::kLevelEndScreen);
+    GameFlow::OpenScreenWhenFree(GameNames::kLevelEndScreen);
 }
 
 void TargetRunDirector::ResetRunServices()

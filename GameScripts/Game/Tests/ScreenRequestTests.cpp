@@ -1,7 +1,8 @@
 // The screen open request against a recording screen stack in the game's service record: the stack
 // is a script component whose switch routine sets the switching flag for two frames; the first
 // request of a frame opens, a request during the switch is dropped with a warning naming the
-// screen, and without a stack the caller gets a null-reference error.
+// screen (or, for a screen that must not be lost, held until the switch ends), and without a stack
+// the caller gets a null-reference error.
 #include <string>
 #include <vector>
 
@@ -94,6 +95,38 @@ namespace
         EXPECT_TRUE(log.Contains(std::string(GameScreens::kDroppedDuringSwitchText) + "Options"));
         EXPECT_FALSE(log.Contains("Pause"));
         EXPECT_FALSE(log.Contains("Hud"));
+    }
+
+    // A screen that must not be lost: asked for while a switch runs it is held (a note, no
+    // warning) and opens at the first end of frame after the switch, once; asked for on a free stack
+    // it opens at once. A held request dies with its stack.
+    TEST_F(ScreenRequestTest, ARequestThatMustNotBeLostIsHeldUntilTheSwitchEnds)
+    {
+        InstallRecordingStack();
+        GameLogCapture log;
+        EXPECT_TRUE(UIScreenStack_OpenScreenWhenFree(Text("Hud")));
+        EXPECT_FALSE(UIScreenStack_OpenScreenWhenFree(Text("Continue")));
+        EXPECT_EQ(std::vector<std::string>{"Hud"}, g_RecordingStack.opened);
+        ASSERT_EQ(1u, log.messages.size());
+        EXPECT_EQ(std::string(GameScreens::kHeldDuringSwitchText) + "Continue", log.messages[0]);
+        EXPECT_EQ(3, log.types[0]);  // a note, not a warning
+        Step(0.1f);
+        EXPECT_EQ(std::vector<std::string>{"Hud"}, g_RecordingStack.opened);  // still switching
+        for (int frame = 0; frame < 4; ++frame)
+            Step(0.1f);
+        EXPECT_EQ((std::vector<std::string>{"Hud", "Continue"}), g_RecordingStack.opened);
+        for (int frame = 0; frame < 4; ++frame)
+            Step(0.1f);
+        EXPECT_EQ((std::vector<std::string>{"Hud", "Continue"}), g_RecordingStack.opened);
+        EXPECT_FALSE(log.Contains(GameScreens::kDroppedDuringSwitchText));
+
+        // Held, then the stack goes with its scene: nothing opens and nothing fails.
+        g_RecordingStack.switching = true;
+        EXPECT_FALSE(UIScreenStack_OpenScreenWhenFree(Text("Defeat")));
+        ve::Object_Destroy(g_RecordingStack.behaviour);
+        for (int frame = 0; frame < 4; ++frame)
+            Step(0.1f);
+        EXPECT_EQ((std::vector<std::string>{"Hud", "Continue"}), g_RecordingStack.opened);
     }
 
     TEST_F(ScreenRequestTest, WithoutAStackTheCallerGetsANullReference)

@@ -131,12 +131,14 @@ namespace
         return field != nullptr ? reinterpret_cast<T*>(reinterpret_cast<char*>(request) + managed::FieldGetOffset(field)) : nullptr;
     }
 
+    // The continue offer must not be lost: a request made while a screen switch runs (a hit just
+    // as the countdown hands back to the HUD) is held until the switch is over.
     void PcOpenScreen(const char* name)
     {
         const GameServices& services = PcServices();
         if (services.getUIScreenStack == nullptr || !PcLive(services.getUIScreenStack()))
             return;
-        GameFlow::OpenScreen(name);
+        GameFlow::OpenScreenWhenFree(name);
     }
 
     AnalyticsFacade* PcAnalytics()
