@@ -9,8 +9,7 @@
 // card, when a power-up shows) comes up over the run and closes back to it. A second start on the
 // same home plays the same way but clicks, instead of Return, the offer's decline button and the
 // card's button: its offer is declined into the defeat summary. The seed is the clock's, so the assertions hold for any run
-// such hands can play: a runner that stands in the turrets' fire is hurt and falls (and one that
-// lives to the level's end, now and then, plays the level once more without firing). Both starts draw
+// such hands can play: a runner that stands in the turrets' fire is hurt and falls. Both starts draw
 // on the screen of the tests that read texts (kTextScreenArguments): the hands click fractions of the
 // screen.
 #include <gtest/gtest.h>
@@ -38,14 +37,17 @@ namespace
     // The careless hands' script: from the start (the tutorial skipped on a fresh home) to the run,
     // then `rounds` rounds of a text listing, the decline click when asked, Return and 14 frames.
     // Their fire key is held for the first kFiringRounds rounds only.
-    std::string CarelessRounds(bool decline, int rounds, bool firing)
+    std::string CarelessScript(bool freshHome, bool decline, int rounds)
     {
         std::string script;
+        if (freshHome)
+            script += "wait-text Skip within 900\nclick-text Skip\n";
+        script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
         for (int i = 0; i < rounds; ++i)
         {
             // The guns fire for the first rounds (the hover on the runner's lane falls in about ten),
             // then the hands let go: the turrets ahead live on and keep firing.
-            if (firing && i == kFiringRounds)
+            if (i == kFiringRounds)
                 script += "key-up Left Ctrl\n";
             script += "texts\n";
             // Declining hands click the offer's decline button and the card's button (a click on
@@ -56,29 +58,7 @@ namespace
                 script += "key Return\n";
             script += "wait-frames 14\n";
         }
-        return script;
-    }
-
-    // The continue offer's caption: the rounds before it stop where it shows.
-    constexpr const char* kOfferCaption = "Continue the run?";
-
-    std::string CarelessScript(bool freshHome, bool decline, int rounds)
-    {
-        std::string script;
-        if (freshHome)
-            script += "wait-text Skip within 900\nclick-text Skip\n";
-        script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
-        if (!decline)
-        {
-            // The clock seeds the run, and now and then careless hands live to the level's end
-            // (Return then takes its "Menu"): then they play the level once more, without firing,
-            // until the turrets bring them down. A run brought down passes the second stretch over.
-            script += std::string("until-text ") + kOfferCaption + "\n" + CarelessRounds(decline, rounds, true) + "end-until\n";
-            script += std::string("until-text ") + kOfferCaption + "\nkey-up Left Ctrl\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\n" +
-                      CarelessRounds(decline, rounds, false) + "end-until\nkey-up Left Ctrl\n";
-            return script + CarelessRounds(decline, rounds, false) + "quit\n";
-        }
-        return script + CarelessRounds(decline, rounds, true) + "quit\n";
+        return script + "quit\n";
     }
 
     PlayerRun PlayCareless(const std::filesystem::path& folder, bool freshHome, bool decline, int rounds)
@@ -87,7 +67,7 @@ namespace
         const std::filesystem::path script = folder / "input-script.txt";
         std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline, rounds);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "12000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "4000"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
