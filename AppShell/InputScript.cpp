@@ -98,7 +98,8 @@ namespace
         {"touch-down", InputStepKind::TouchDown},   {"touch-move", InputStepKind::TouchMove},
         {"touch-up", InputStepKind::TouchUp},       {"texts", InputStepKind::Texts},
         {"save-frame", InputStepKind::SaveFrame},   {"quit", InputStepKind::Quit},
-        {"until-text", InputStepKind::UntilText},   {"end-until", InputStepKind::EndUntil},
+        {"until-text", InputStepKind::UntilText},   {"until-log", InputStepKind::UntilLog},
+        {"end-until", InputStepKind::EndUntil},
     };
 
     bool Expect(const std::vector<std::string>& words, size_t count, const char* what, std::string& error)
@@ -288,11 +289,12 @@ bool ParseInputScriptLine(const std::string& rawLine, InputStep& step, bool& isS
             return true;
         case InputStepKind::SaveFrame:
         case InputStepKind::UntilText:
+        case InputStepKind::UntilLog:
             // The rest of the line, spaces and all: a file to save to, or the text to wait for.
             step.text = rest;
             if (step.text.empty())
             {
-                error = step.kind == InputStepKind::SaveFrame ? "'save-frame' needs a file" : "'until-text' needs a text";
+                error = step.kind == InputStepKind::SaveFrame ? "'save-frame' needs a file" : "'" + name + "' needs a text";
                 return false;
             }
             return true;
@@ -327,16 +329,19 @@ bool ParseInputScript(const std::string& text, std::vector<InputStep>& steps, st
         step.line = number;
         steps.push_back(std::move(step));
     }
-    // Each until-text closed by an end-until before the next until-text; each end-until closing one.
+    // Each until-text or until-log closed by an end-until before the next; each end-until closing one.
+    const auto nameOf = [](const InputStep& step) { return std::string(step.kind == InputStepKind::UntilLog ? "until-log" : "until-text"); };
     size_t open = SIZE_MAX;
     for (size_t i = 0; i < steps.size(); ++i)
     {
         const InputStep& step = steps[i];
-        const bool opens = step.kind == InputStepKind::UntilText, closes = step.kind == InputStepKind::EndUntil;
+        const bool opens = step.kind == InputStepKind::UntilText || step.kind == InputStepKind::UntilLog;
+        const bool closes = step.kind == InputStepKind::EndUntil;
         if ((opens && open != SIZE_MAX) || (closes && open == SIZE_MAX))
         {
             error = "line " + std::to_string(step.line) + ": " +
-                    (opens ? "'until-text' inside the until-text of line " + std::to_string(steps[open].line) : std::string("'end-until' without an until-text"));
+                    (opens ? "'" + nameOf(step) + "' inside the " + nameOf(steps[open]) + " of line " + std::to_string(steps[open].line)
+                           : std::string("'end-until' without an until-text or until-log"));
             steps.clear();
             return false;
         }
@@ -350,7 +355,7 @@ bool ParseInputScript(const std::string& text, std::vector<InputStep>& steps, st
     }
     if (open != SIZE_MAX)
     {
-        error = "line " + std::to_string(steps[open].line) + ": 'until-text' without an end-until";
+        error = "line " + std::to_string(steps[open].line) + ": '" + nameOf(steps[open]) + "' without an end-until";
         steps.clear();
         return false;
     }
@@ -427,6 +432,8 @@ void InputScriptRunner::HearLogLine(const char* text)
     std::lock_guard<std::mutex> lock(m_LogMutex);
     if (!m_LogNeedle.empty() && !m_LogHeard && std::strstr(text, m_LogNeedle.c_str()) != nullptr)
         m_LogHeard = true;
+    if (!m_UntilNeedle.empty() && !m_UntilHeard && std::strstr(text, m_UntilNeedle.c_str()) != nullptr)
+        m_UntilHeard = true;
 }
 
 void InputScriptRunner::PostKey(InputScriptHost& host, ShellMadeEventKind kind, int32_t sdlKey)
@@ -584,7 +591,22 @@ void InputScriptRunner::Start(InputScriptHost& host, bool& posted)
             host.End(0);
             return;
         case InputStepKind::UntilText: m_Until = m_Next - 1; return;
-        case InputStepKind::EndUntil: m_Until = SIZE_MAX; return;
+        case InputStepKind::UntilLog:
+        {
+            // Hears the lines from its start on, beside any wait-log among its steps.
+            std::lock_guard<std::mutex> lock(m_LogMutex);
+            m_Until = m_Next - 1;
+            m_UntilNeedle = step.text;
+            m_UntilHeard = false;
+            return;
+        }
+        case InputStepKind::EndUntil:
+        {
+            std::lock_guard<std::mutex> lock(m_LogMutex);
+            m_Until = SIZE_MAX;
+            m_UntilNeedle.clear();
+            return;
+        }
     }
     posted = true;
 }
@@ -594,15 +616,21 @@ void InputScriptRunner::LeaveMetUntil(InputScriptHost& host)
     if (m_Until == SIZE_MAX || m_Next >= m_Steps.size() || m_Steps[m_Next].kind == InputStepKind::EndUntil)
         return;
     const InputStep& until = m_Steps[m_Until];
-    for (const InputScriptText& text : host.VisibleTexts())
-        if (Contains(text, until.text))
-        {
-            const size_t end = size_t(until.frames);
-            std::printf("Input script: step %zu met: %s (steps %zu to %zu passed over)\n", m_Until + 1, until.source.c_str(), m_Next + 1, end);
-            std::fflush(stdout);
-            m_Next = end;
-            return;
-        }
+    bool met = false;
+    if (until.kind == InputStepKind::UntilLog)
+    {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
+        met = m_UntilHeard;
+    }
+    else
+        for (const InputScriptText& text : host.VisibleTexts())
+            met = met || Contains(text, until.text);
+    if (!met)
+        return;
+    const size_t end = size_t(until.frames);
+    std::printf("Input script: step %zu met: %s (steps %zu to %zu passed over)\n", m_Until + 1, until.source.c_str(), m_Next + 1, end);
+    std::fflush(stdout);
+    m_Next = end;
 }
 
 bool InputScriptRunner::Continue(InputScriptHost& host, bool& posted)

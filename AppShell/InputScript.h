@@ -15,6 +15,7 @@
 //   touch-down X Y | touch-move X Y | touch-up
 //   texts | save-frame FILE | quit
 //   until-text TEXT ... end-until   (the steps between, until a visible UI text holds TEXT)
+//   until-log TEXT ... end-until    (the steps between, until a log line printed since holds TEXT)
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,7 @@ enum class InputStepKind : uint8_t
     SaveFrame,
     Quit,
     UntilText,
+    UntilLog,
     EndUntil,
 };
 
@@ -66,7 +68,7 @@ struct InputStep
     int32_t sdlKey = 0;  // the keys' SDL key symbol
     int32_t button = 0;  // mouse-down, mouse-up: 0 left, 1 right, 2 middle
     // wait-frames, hold and drag: their N; the waits and click-text: the frames they wait;
-    // until-text: the index of its end-until in the script.
+    // until-text and until-log: the index of its end-until in the script.
     int frames = 0;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
@@ -132,7 +134,8 @@ private:
     void PostKey(InputScriptHost& host, ShellMadeEventKind kind, int32_t sdlKey);
     // Starts hearing the log for the next step when it is a wait-log and the step before it is over.
     void ArmLogWait();
-    // Inside an until-text's steps whose text shows: on to its end-until.
+    // Inside an until-text's steps whose text shows (an until-log's whose line was heard): on to
+    // its end-until.
     void LeaveMetUntil(InputScriptHost& host);
 
     std::vector<InputStep> m_Steps;
@@ -142,7 +145,7 @@ private:
     int64_t m_Frame = 0;      // frames run
     int64_t m_StartFrame = 0; // the active step's start
     int m_Phase = 0;          // click-text: 0 looking, 1 pressed
-    // The until-text whose steps run (its index), SIZE_MAX outside one.
+    // The until-text or until-log whose steps run (its index), SIZE_MAX outside one.
     size_t m_Until = SIZE_MAX;
     float m_ClickX = 0, m_ClickY = 0;
     float m_MouseX = 0, m_MouseY = 0;
@@ -152,5 +155,8 @@ private:
     std::string m_LogNeedle;
     bool m_LogHeard = false;
     size_t m_LogArmedFor = SIZE_MAX;  // the wait-log step (its index) the needle is for
+    // The running until-log's text and whether a line held it since the until-log started.
+    std::string m_UntilNeedle;
+    bool m_UntilHeard = false;
     bool m_Listening = false;
 };

@@ -8,10 +8,14 @@
 // its own bolts fly down the track into the enemies ahead, and the enemy card (and the power-up
 // card, when a power-up shows) comes up over the run and closes back to it. A second start on the
 // same home plays the same way but clicks, instead of Return, the offer's decline button and the
-// card's button: its offer is declined into the defeat summary. The seed is the clock's, so the assertions hold for any run
-// such hands can play: a runner that stands in the turrets' fire is hurt and falls. Both starts draw
-// on the screen of the tests that read texts (kTextScreenArguments): the hands click fractions of the
-// screen.
+// card's button: its offer is declined into the defeat summary. Both starts draw on the screen of
+// the tests that read texts (kTextScreenArguments): the hands click fractions of the screen.
+//
+// The seed is the clock's, so the assertions hold for any run such hands can play: a runner that
+// stands in the turrets' fire is hurt and falls. Now and then the pick-ups on its lane keep it up to
+// the level's end; then the hands play the level again (the first start's Return takes the level
+// end's "Menu" and the lobby's "PLAY", the second start clicks "Again"), and what is checked is
+// the run that fell. Each start stops playing a little after what it checks has happened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,21 +37,22 @@ namespace
     // The cards' continue button (375, 215 from the bottom left; clear of the HUD's item buttons).
     constexpr const char* kCardButtonPoint = "0.5 0.825";
     constexpr int kFiringRounds = 25;
+    // Rounds enough for a run that lives to the level's end and a second one that falls.
+    constexpr int kRounds = 300;
+    // Rounds after what a start checks: the countdown after a continue, the summary's count-up and
+    // badges after a decline.
+    constexpr int kRoundsAfter = 20;
 
-    // The careless hands' script: from the start (the tutorial skipped on a fresh home) to the run,
-    // then `rounds` rounds of a text listing, the decline click when asked, Return and 14 frames.
-    // Their fire key is held for the first kFiringRounds rounds only.
-    std::string CarelessScript(bool freshHome, bool decline, int rounds)
+    // Rounds of a text listing, the decline clicks (declining hands) or Return, and 14 frames; the
+    // fire key is let go after kFiringRounds when the rounds begin with it held.
+    std::string CarelessRounds(bool decline, int rounds, bool firing)
     {
         std::string script;
-        if (freshHome)
-            script += "wait-text Skip within 900\nclick-text Skip\n";
-        script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
         for (int i = 0; i < rounds; ++i)
         {
             // The guns fire for the first rounds (the hover on the runner's lane falls in about ten),
             // then the hands let go: the turrets ahead live on and keep firing.
-            if (i == kFiringRounds)
+            if (firing && i == kFiringRounds)
                 script += "key-up Left Ctrl\n";
             script += "texts\n";
             // Declining hands click the offer's decline button and the card's button (a click on
@@ -58,16 +63,40 @@ namespace
                 script += "key Return\n";
             script += "wait-frames 14\n";
         }
+        return script;
+    }
+
+    // The careless hands' script: from the start (the tutorial skipped on a fresh home) to the run,
+    // then their rounds until the offer is taken (or, declining, until the defeat summary opens),
+    // and kRoundsAfter rounds of listings after it.
+    std::string CarelessScript(bool freshHome, bool decline)
+    {
+        std::string script;
+        if (freshHome)
+            script += "wait-text Skip within 900\nclick-text Skip\n";
+        script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
+        if (!decline)
+        {
+            // Return plays on through a level's end and the lobby into the next run by itself.
+            script += "until-log Continue: taken\n" + CarelessRounds(false, kRounds, true) + "end-until\nkey-up Left Ctrl\n";
+            return script + CarelessRounds(false, kRoundsAfter, false) + "quit\n";
+        }
+        // The clicks do not leave a level's end: a run that lived to it is played again by "Again".
+        script += "until-log Screens: opened Defeat\n" + CarelessRounds(true, kRounds / 2, true) + "end-until\nkey-up Left Ctrl\n";
+        script += "until-text Game over\nclick-text Again within 900\nwait-log GameDirector: BeginRun within 900\n" +
+                  CarelessRounds(true, kRounds / 2, false) + "end-until\n";
+        for (int i = 0; i < kRoundsAfter; ++i)
+            script += "texts\nwait-frames 14\n";
         return script + "quit\n";
     }
 
-    PlayerRun PlayCareless(const std::filesystem::path& folder, bool freshHome, bool decline, int rounds)
+    PlayerRun PlayCareless(const std::filesystem::path& folder, bool freshHome, bool decline)
     {
         setenv(GameLog::kSwitchVariable, "1", 1);
         const std::filesystem::path script = folder / "input-script.txt";
-        std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline, rounds);
+        std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "4000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "12000"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
@@ -96,7 +125,7 @@ namespace
 TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAheadAndClosesTheCardsThenDeclinesTheNextOffer)
 {
     const std::filesystem::path folder = FreshTestFolder("game-combat");
-    const PlayerRun first = PlayCareless(folder, true, false, 150);
+    const PlayerRun first = PlayCareless(folder, true, false);
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::string& out = first.output;
     EXPECT_EQ(std::string::npos, out.find("timed out")) << out;
@@ -145,23 +174,20 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     ASSERT_NE(std::string::npos, back) << out;
     EXPECT_NE(std::string::npos, out.find("Screens: opened Hud", back)) << out;
     // The power-up card, when the first power-up showed at a moment a card may open: its kind and
-    // the power-up's name, then back to the run.
-    // Every listing taken while it showed holds them (Return may close it before a listing).
+    // its button, then back to the run. Every listing taken while it showed holds both (Return may
+    // close it before a listing; one taken in the frames it is still coming in shows the HUD).
     const size_t powerUp = out.find("Screens: opened PowerUpCard", begun);
     if (powerUp != std::string::npos)
     {
         const size_t closed = out.find("Screens: opened Countdown", powerUp);
         ASSERT_NE(std::string::npos, closed) << out;
         for (const std::vector<ScriptedText>& shown : ScriptedTextListings(out.substr(powerUp, closed - powerUp)))
-        {
-            EXPECT_NE(nullptr, FindScriptedText(shown, "Effect")) << out;
-            EXPECT_NE(nullptr, FindScriptedText(shown, "Continue")) << out;
-        }
+            EXPECT_EQ(FindScriptedText(shown, "Effect") != nullptr, FindScriptedText(shown, "Continue") != nullptr) << out;
     }
 
     // The second start on the same home: the lobby at once, the run, and its offer declined into the
     // defeat summary without a countdown between.
-    const PlayerRun second = PlayCareless(folder, false, true, 150);
+    const PlayerRun second = PlayCareless(folder, false, true);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::string& again = second.output;
     EXPECT_EQ(std::string::npos, again.find("timed out")) << again;

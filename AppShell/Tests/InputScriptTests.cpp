@@ -144,14 +144,16 @@ TEST(InputScriptParseTest, AScriptSkipsBlankAndCommentLinesAndNamesTheLineOfItsF
     EXPECT_TRUE(steps.empty());
 }
 
-TEST(InputScriptParseTest, AnUntilTextIsClosedByOneEndUntilBeforeTheNext)
+TEST(InputScriptParseTest, AnUntilTextOrUntilLogIsClosedByOneEndUntilBeforeTheNext)
 {
     std::vector<InputStep> steps;
     std::string error;
-    ASSERT_TRUE(ParseInputScript("until-text Level complete\nkey X\nend-until\nuntil-text Over\nend-until\nquit\n", steps, error)) << error;
+    ASSERT_TRUE(ParseInputScript("until-text Level complete\nkey X\nend-until\nuntil-log Continue: taken\nend-until\nquit\n", steps, error)) << error;
     ASSERT_EQ(6u, steps.size());
     EXPECT_EQ("Level complete", steps[0].text);
     EXPECT_EQ(2, steps[0].frames) << "the index of its end-until";
+    EXPECT_EQ(InputStepKind::UntilLog, steps[3].kind);
+    EXPECT_EQ("Continue: taken", steps[3].text);
     EXPECT_EQ(4, steps[3].frames);
     const struct
     {
@@ -160,8 +162,12 @@ TEST(InputScriptParseTest, AnUntilTextIsClosedByOneEndUntilBeforeTheNext)
     } cases[] = {
         {"key X\nuntil-text A\nkey Y\n", "line 2: 'until-text' without an end-until"},
         {"until-text A\n# a comment\nuntil-text B\nend-until\nend-until\n", "line 3: 'until-text' inside the until-text of line 1"},
-        {"key X\nend-until\n", "line 2: 'end-until' without an until-text"},
-        {"until-text A\nend-until\nend-until\n", "line 3: 'end-until' without an until-text"},
+        {"key X\nend-until\n", "line 2: 'end-until' without an until-text or until-log"},
+        {"until-text A\nend-until\nend-until\n", "line 3: 'end-until' without an until-text or until-log"},
+        {"until-log A\nkey Y\n", "line 1: 'until-log' without an end-until"},
+        {"until-text A\nuntil-log B\nend-until\n", "line 2: 'until-log' inside the until-text of line 1"},
+        {"until-log A\nuntil-text B\nend-until\n", "line 2: 'until-text' inside the until-log of line 1"},
+        {"until-log\nend-until\n", "line 1: 'until-log' needs a text"},
     };
     for (const auto& bad : cases)
     {
@@ -359,6 +365,50 @@ TEST(InputScriptRunTest, AnUntilTextsStepsStopWhenItsTextShowsAndTheScriptGoesOn
         EXPECT_EQ(13, RunFrames(runner, host, 100));
         const std::vector<std::string> expected = {"f2 key-down 275", "f5 key-up 275", "f6 key-down 120",  "f7 key-up 120",
                                                    "f8 key-down 122", "f9 key-up 122", "f11 key-down 121", "f12 key-up 121"};
+        EXPECT_EQ(expected, host.events);
+    }
+}
+
+TEST(InputScriptRunTest, AnUntilLogsStepsStopWhenALinePrintedSinceItStartedHoldsItsText)
+{
+    {
+        // Heard in frame 3, while the hold is under way: as with an until-text, the hold ends as
+        // written and the steps left in the stretch are passed over.
+        InputScriptRunner runner(Script("until-log Continue: taken\nhold Right 3\nkey X\nkey Z\nend-until\nkey Y\nquit\n"));
+        RecordingHost host;
+        ::testing::internal::CaptureStdout();
+        for (host.frame = 1; host.frame <= 20 && !runner.Ended(); ++host.frame)
+        {
+            if (host.frame == 3)
+                runner.HearLogLine("<color=#40ff40>Continue: taken</color>");
+            (void)runner.RunFrame(host);
+        }
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(0, host.endedWith);
+        const std::vector<std::string> expected = {"f2 key-down 275", "f5 key-up 275", "f7 key-down 121", "f8 key-up 121"};
+        EXPECT_EQ(expected, host.events);
+        EXPECT_NE(std::string::npos, output.find("Input script: step 1 met: until-log Continue: taken (steps 3 to 4 passed over)\n")) << output;
+    }
+    {
+        // A line printed before the until-log started, and one printed after its end-until, leave
+        // its steps to run; a wait-log among them hears its own line.
+        InputScriptRunner runner(Script("key Return\nuntil-log Over\nwait-log Ready\nkey X\nend-until\nkey Y\nquit\n"));
+        RecordingHost host;
+        host.frame = 1;
+        (void)runner.RunFrame(host);
+        runner.HearLogLine("Over");
+        for (host.frame = 2; host.frame <= 4; ++host.frame)
+            (void)runner.RunFrame(host);
+        runner.HearLogLine("Ready");
+        for (host.frame = 5; host.frame <= 30 && !runner.Ended(); ++host.frame)
+        {
+            if (host.frame == 9)
+                runner.HearLogLine("Over");
+            (void)runner.RunFrame(host);
+        }
+        EXPECT_TRUE(runner.Ended());
+        EXPECT_EQ(0, host.endedWith);
+        const std::vector<std::string> expected = {"f1 key-down 13", "f2 key-up 13", "f5 key-down 120", "f6 key-up 120", "f8 key-down 121", "f9 key-up 121"};
         EXPECT_EQ(expected, host.events);
     }
 }
