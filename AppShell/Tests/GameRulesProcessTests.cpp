@@ -14,8 +14,9 @@
 //     they stop at the run's end, and a run the clock's seed made too hard for them (shot down
 //     twice) is played once more from its defeat summary.
 //   - The other levels: the target run is locked in a new save and says why; three timed runs of
-//     400 m or more (the "Run {0} metres" achievement's three levels) unlock it, and the power-up
-//     card comes up over one of them; it is then played to its end. The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
+//     400 m or more (the "Run {0} metres" achievement's three levels) unlock it; it is then played
+//     to its end. The power-up card comes up over one of the runs (where the enemies' cards took
+//     every moment of the first start's four, one of a few more starts that play the lobby's level). The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
 //     and the weapon run is played to its end.
 #include <gtest/gtest.h>
 
@@ -198,7 +199,8 @@ quit
     std::filesystem::remove_all(folder);
 }
 
-// The two levels that open by playing, from a fresh home over two starts. The first start: the
+// The two levels that open by playing, from a fresh home over two starts (and now and then a few
+// between them, for the power-up card). The first start: the
 // target and weapon runs say they are locked and why, and the target run's PLAY starts nothing;
 // three timed runs of the whole level (each about 45 s of careful play, "Again" from the level end) raise
 // the distance achievement to its third level, which opens the target run, played to its end. The
@@ -265,12 +267,6 @@ quit
     // Three timed runs, each finished once; the third raised the distance achievement to level 3.
     EXPECT_EQ(3u, Occurrences(first.output, "TimedRunDirector: CompleteRun")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "AchievementTracker: level reached Distance, reward 500")) << first.output;
-    // Over those runs the power-up card opened at the first showing of a pick-up's kind that met a
-    // free moment (cards keep ten seconds of the clock apart, and the first run's enemies take most
-    // of them), and its button led back to the run.
-    const size_t powerUpCard = first.output.find("Screens: opened PowerUpCard");
-    ASSERT_NE(std::string::npos, powerUpCard) << first.output;
-    EXPECT_NE(std::string::npos, first.output.find("Screens: opened Countdown", powerUpCard)) << first.output;
     // Open now: no lock, its goals instead of the hint; played to its end at the level's end.
     EXPECT_FALSE(Shows(seen[3], "Locked")) << Words(seen[3]);
     EXPECT_EQ(nullptr, FindScriptedText(seen[3], "Locked: ")) << Words(seen[3]);
@@ -281,7 +277,30 @@ quit
     EXPECT_TRUE(Shows(seen[4], "Level complete") || Shows(seen[4], "Game over")) << Words(seen[4]);
     EXPECT_EQ(std::string::npos, first.output.find("Exception")) << first.output;
 
-    // The second start, on the save the first wrote.
+    // The power-up card opens at the first showing of a power-up's kind that meets a free moment:
+    // cards keep ten seconds of the game clock apart, and while unseen enemy kinds keep coming their
+    // cards take most moments. The clock seeds each run, and now and then the first start's four
+    // runs leave no moment at a power-up's showing: then more starts on the same home play the
+    // lobby's level with careful hands (the kinds seen stay seen, so the enemies' cards thin out),
+    // until one brings the card. Its button leads back to the run.
+    std::string cardRuns = first.output;
+    for (int more = 0; more < 3 && cardRuns.find("Screens: opened PowerUpCard") == std::string::npos; ++more)
+    {
+        const PlayerRun again = PlayScript(folder, "card-" + std::to_string(more), std::string(R"(wait-text PLAY
+wait-frames 30
+click-text PLAY
+wait-log GameDirector: BeginRun
+)") + kCarefulStart + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + "key-up Left Ctrl\nquit\n",
+                                           9000);
+        ASSERT_EQ(0, again.exitCode) << again.output;
+        EXPECT_EQ(std::string::npos, again.output.find("Exception")) << again.output;
+        cardRuns = again.output;
+    }
+    const size_t powerUpCard = cardRuns.find("Screens: opened PowerUpCard");
+    ASSERT_NE(std::string::npos, powerUpCard) << cardRuns;
+    EXPECT_NE(std::string::npos, cardRuns.find("Screens: opened Countdown", powerUpCard)) << cardRuns;
+
+    // The second start, on the save the first wrote (and any start for the card after it).
     const PlayerRun second = PlayScript(folder, "second", std::string(R"(wait-text PLAY
 wait-frames 30
 click-text Shop
