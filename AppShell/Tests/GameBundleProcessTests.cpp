@@ -1,6 +1,7 @@
-// The real player on the game's bundle: the launch scene's third frame, headless and in a window
-// under xvfb-run, shows the title texture unlit at the picture's centre (headless, the game's name
-// above it) with no error in the log;
+// The real player on the game's bundle: the launch scene's first frame, headless and in a window
+// under xvfb-run, shows the title texture unlit at the picture's centre and the game's name above it
+// (in the window, where the canvas scales, the name's text centred and whole on the screen) with no
+// error in the log;
 // with the scene walker (PlayerTests.SceneWalker on the first scene's "Driver") every build scene
 // loads in order with its roots and the run ends with exit code 0; 2,000 frames of the game with
 // its look hold their resident memory; on a software renderer the first start chooses the
@@ -40,12 +41,17 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
     ASSERT_EQ(expected.r, centre.r);
     ASSERT_EQ(expected.g, centre.g);
     ASSERT_EQ(expected.b, centre.b);
+    // The launch shows while the next scene loads, for as many frames as that takes on the machine
+    // (some six, on a loaded one fewer): its first frame is the one every start draws.
+    const std::filesystem::path script = std::filesystem::path(::testing::TempDir()) / ("game-title-" + std::to_string(getpid()) + ".steps");
+    std::ofstream(script) << "texts\nquit\n";
     for (bool inWindow : {false, true})
     {
         const std::string tag = inWindow ? "game-title-window" : "game-title";
         const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / (tag + "-" + std::to_string(getpid()) + ".png");
-        const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames 3 --save-frame 3 '" + file.string() + "'",
-                                            inWindow, tag);
+        const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_GAME_BUNDLE) + "' --frames 1 --save-frame 1 '" + file.string() +
+                                                   "' --input-script '" + script.string() + "'",
+                                               inWindow, tag);
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(std::vector<std::string>(), GameRunErrorLines(run.output)) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(inWindow ? "(window)" : "(headless)")) << run.output;
@@ -62,6 +68,15 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
         const ColorRGBA32& p = pixels[size_t(height / 2) * size_t(width) + size_t(width / 2)];
         EXPECT_TRUE(NearColour(p, expected.r, expected.g, expected.b))
             << (inWindow ? "window: " : "headless: ") << int(p.r) << " " << int(p.g) << " " << int(p.b);
+        // The game's name as a person reads it: centred over the title, inside the screen.
+        const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+        ASSERT_EQ(1u, listings.size()) << run.output;
+        const ScriptedText* name = FindScriptedText(listings[0], contentbuilder::kGameTitleName);
+        ASSERT_NE(nullptr, name) << run.output;
+        EXPECT_NEAR(0.5f, name->x + name->width / 2, 0.01f) << (inWindow ? "window" : "headless");
+        EXPECT_GE(name->x, 0.0f);
+        EXPECT_LE(name->x + name->width, 1.0f);
+        EXPECT_LT(name->y + name->height, 0.5f) << "above the title";
         if (!inWindow)
         {
             // The game's name above the band, in its gold, where the launch canvas places it (pixels
@@ -79,6 +94,7 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
             EXPECT_GT(lettering, 500) << "the game's name";
         }
     }
+    std::filesystem::remove(script);
 }
 
 TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoots)

@@ -37,8 +37,11 @@ namespace
     // The cards' continue button (375, 215 from the bottom left; clear of the HUD's item buttons).
     constexpr const char* kCardButtonPoint = "0.5 0.825";
     constexpr int kFiringRounds = 25;
-    // Rounds enough for a run that lives to the level's end and a second one that falls.
-    constexpr int kRounds = 300;
+    // The rounds of a run from its start to its end (about 90 at the level's end, with its cards).
+    constexpr int kRunRounds = 120;
+    // The runs the hands play at most: the pick-ups on the runner's lane keep it up to the level's
+    // end now and then.
+    constexpr int kRuns = 4;
     // Rounds after what a start checks: the countdown after a continue, the summary's count-up and
     // badges after a decline.
     constexpr int kRoundsAfter = 20;
@@ -77,14 +80,18 @@ namespace
         script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
         if (!decline)
         {
-            // Return plays on through a level's end and the lobby into the next run by itself.
-            script += "until-log Continue: taken\n" + CarelessRounds(false, kRounds, true) + "end-until\nkey-up Left Ctrl\n";
+            // Return plays on through a level's end ("Menu") and the lobby ("PLAY") into the next run.
+            script += "until-log Continue: taken\n" + CarelessRounds(false, kRuns * kRunRounds, true) + "end-until\nkey-up Left Ctrl\n";
             return script + CarelessRounds(false, kRoundsAfter, false) + "quit\n";
         }
-        // The clicks do not leave a level's end: a run that lived to it is played again by "Again".
-        script += "until-log Screens: opened Defeat\n" + CarelessRounds(true, kRounds / 2, true) + "end-until\nkey-up Left Ctrl\n";
-        script += "until-text Game over\nclick-text Again within 900\nwait-log GameDirector: BeginRun within 900\n" +
-                  CarelessRounds(true, kRounds / 2, false) + "end-until\n";
+        // The clicks do not leave a level's end: a run that lived to it is played again by "Again",
+        // until the defeat summary shows (then every stretch left is passed over at once). Both ends
+        // of a run show "Again": the stretches begin once one of them is on the screen.
+        script += "until-log Screens: opened Defeat\n" + CarelessRounds(true, kRunRounds, true) +
+                  "end-until\nkey-up Left Ctrl\nwait-text Again within 900\nwait-frames 10\n";
+        for (int run = 1; run < kRuns; ++run)
+            script += "until-text Game over\nclick-text Again within 900\nwait-log GameDirector: BeginRun within 900\n" +
+                      CarelessRounds(true, kRunRounds, false) + "end-until\n";
         for (int i = 0; i < kRoundsAfter; ++i)
             script += "texts\nwait-frames 14\n";
         return script + "quit\n";
@@ -96,7 +103,7 @@ namespace
         const std::filesystem::path script = folder / "input-script.txt";
         std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "12000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "16000"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
@@ -202,8 +209,9 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_EQ(std::string::npos, again.substr(secondOffer, defeat - secondOffer).find("Screens: opened Countdown")) << again;
 
     // The summary as the hands leave it (its count-up and badges done): the coin bar's two colours
-    // named under it, and the badge of the achievement the run raised (the distance's second level;
-    // the first start's run raised its first) named under the badge, between the bar and the buttons.
+    // named under it, and the badge of the achievement the run raised (the distance's next level; a
+    // run raises one level of each, and the distance has three) named under the badge, between the
+    // bar and the buttons.
     const std::vector<ScriptedText>* summary = nullptr;
     const std::vector<std::vector<ScriptedText>> secondListings = ScriptedTextListings(again);
     for (const std::vector<ScriptedText>& listing : secondListings)
@@ -215,11 +223,23 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     const ScriptedText* bonus = FindScriptedText(*summary, "Bonus");
     const ScriptedText* distance = FindScriptedText(*summary, "Distance");
     const ScriptedText* restart = FindScriptedText(*summary, "Again");
-    ASSERT_TRUE(runCoins != nullptr && collected != nullptr && bonus != nullptr && distance != nullptr && restart != nullptr) << again;
+    ASSERT_TRUE(runCoins != nullptr && collected != nullptr && bonus != nullptr && restart != nullptr) << again;
     EXPECT_GT(collected->y, runCoins->y + runCoins->height);
     EXPECT_NEAR(collected->y, bonus->y, 0.005f);
     EXPECT_LE(collected->x + collected->width, bonus->x + 0.001f) << "side by side, not over each other";
-    EXPECT_GT(distance->y, collected->y + collected->height);
-    EXPECT_LT(distance->y + distance->height, restart->y);
+    // The run that fell raised the distance unless the runs before it (the first start's, and this
+    // start's that lived to the level's end) had raised its three levels.
+    const size_t declinedRun = again.rfind("TimedRunDirector: BeginRun", secondOffer);
+    if (again.find("AchievementTracker: level reached Distance", declinedRun) < defeat)
+    {
+        ASSERT_NE(nullptr, distance) << again;
+        EXPECT_GT(distance->y, collected->y + collected->height);
+        EXPECT_LT(distance->y + distance->height, restart->y);
+    }
+    else
+    {
+        const char* const third = "AchievementTracker: level reached Distance, reward 500";
+        EXPECT_TRUE(out.find(third) != std::string::npos || again.find(third) != std::string::npos) << again;
+    }
     std::filesystem::remove_all(folder);
 }

@@ -9,7 +9,6 @@
 #include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
-#include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -117,15 +116,7 @@ namespace contentbuilder
             canvas.rect = true;
             canvas.rectPlaced = true;
             canvas.overlayCanvas = true;
-            GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
-            scaler.fields = [](MonoBehaviour& behaviour) {
-                auto* canvasScaler = static_cast<ve::UI::CanvasScaler*>(behaviour.GetInstance());
-                canvasScaler->m_UiScaleMode = ve::UI::ScaleMode::ScaleWithScreen;
-                canvasScaler->m_ReferenceResolution = ve::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
-                canvasScaler->m_ScreenMatchMode = ve::UI::ScreenMatchMode::BlendWidthHeight;
-                canvasScaler->m_MatchWidthOrHeight = 0.5f;
-            };
-            canvas.scripts.push_back(scaler);
+            canvas.scripts.push_back(GameCanvasScalerScript(assets));
             const int canvasIndex = scene.Add(canvas);
             GameUIBuilder b(scene, assets);
             b.Figure(canvasIndex, kRunClockTextObject, 375, kRunClockY, 400, 50, kRunClockSize, ve::TextAnchor::MiddleCenter);

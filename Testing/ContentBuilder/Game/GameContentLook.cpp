@@ -485,6 +485,8 @@ namespace contentbuilder
         canvasObject.rect = true;
         canvasObject.rectPlaced = true;
         canvasObject.overlayCanvas = true;
+        // Laid out on the pages' screen and scaled with the window, as the game's other canvases.
+        canvasObject.scripts.push_back(GameCanvasScalerScript(assets));
         const int canvas = scene.Add(canvasObject);
         const ve::Color gold = {float(kGameTitleColour[0]) / 255.0f, float(kGameTitleColour[1]) / 255.0f, float(kGameTitleColour[2]) / 255.0f, 1.0f};
         const ve::Color pale = {0.75f, 0.85f, 1.0f, 1.0f};

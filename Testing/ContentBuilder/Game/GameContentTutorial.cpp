@@ -15,7 +15,6 @@
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
-#include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
@@ -193,15 +192,7 @@ namespace contentbuilder
             canvas.rectPlaced = true;
             canvas.overlayCanvas = true;
             canvas.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.GraphicRaycaster"));
-            GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
-            scaler.fields = [](MonoBehaviour& behaviour) {
-                auto* canvasScaler = static_cast<ve::UI::CanvasScaler*>(behaviour.GetInstance());
-                canvasScaler->m_UiScaleMode = ve::UI::ScaleMode::ScaleWithScreen;
-                canvasScaler->m_ReferenceResolution = ve::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
-                canvasScaler->m_ScreenMatchMode = ve::UI::ScreenMatchMode::BlendWidthHeight;
-                canvasScaler->m_MatchWidthOrHeight = 0.5f;
-            };
-            canvas.scripts.push_back(scaler);
+            canvas.scripts.push_back(GameCanvasScalerScript(assets));
             const int canvasIndex = scene.Add(canvas);
             const float centre = kGameUIReferenceWidth * 0.5f;
             const struct
@@ -277,15 +268,7 @@ namespace contentbuilder
             canvas.overlayCanvas = true;
             canvas.canvasSortingOrder = kTutorialCanvasOrder;
             canvas.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.GraphicRaycaster"));
-            GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
-            scaler.fields = [](MonoBehaviour& behaviour) {
-                auto* canvasScaler = static_cast<ve::UI::CanvasScaler*>(behaviour.GetInstance());
-                canvasScaler->m_UiScaleMode = ve::UI::ScaleMode::ScaleWithScreen;
-                canvasScaler->m_ReferenceResolution = ve::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
-                canvasScaler->m_ScreenMatchMode = ve::UI::ScreenMatchMode::BlendWidthHeight;
-                canvasScaler->m_MatchWidthOrHeight = 0.5f;
-            };
-            canvas.scripts.push_back(scaler);
+            canvas.scripts.push_back(GameCanvasScalerScript(assets));
             const int canvasIndex = scene.Add(canvas);
             const int panelsParent = b.Rect(canvasIndex, "TutorialPanels", kTutorialPanelX, kTutorialPanelY, kTutorialPanelWidth, kTutorialPanelHeight);
             const char* panelNames[] = {"SteerPanel", "ClimbPanel", "ActionPanelA", "ActionPanelB", "PrimaryPanel",

@@ -660,6 +660,19 @@ namespace contentbuilder
         return scene.Add(object);
     }
 
+    GameScript GameCanvasScalerScript(const GameAssetSet& assets)
+    {
+        GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
+        scaler.fields = [](MonoBehaviour& behaviour) {
+            auto* canvasScaler = static_cast<VeltoEngine::UI::CanvasScaler*>(behaviour.GetInstance());
+            canvasScaler->m_UiScaleMode = VeltoEngine::UI::ScaleMode::ScaleWithScreen;
+            canvasScaler->m_ReferenceResolution = VeltoEngine::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
+            canvasScaler->m_ScreenMatchMode = VeltoEngine::UI::ScreenMatchMode::BlendWidthHeight;
+            canvasScaler->m_MatchWidthOrHeight = 0.5f;
+        };
+        return scaler;
+    }
+
     GameScript GameFlatImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour)
     {
         GameScript image = GameScriptOf(assets, "VeltoEngine.UI.Image");
@@ -743,17 +756,7 @@ namespace contentbuilder
         canvas.rectPlaced = true;
         canvas.overlayCanvas = true;
         canvas.scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.GraphicRaycaster"));
-        // Scaled with the screen from the 750 x 1334 portrait screen the pages are laid out on
-        // (factor 1 there), width and height weighing alike.
-        GameScript scaler = GameScriptOf(assets, "VeltoEngine.UI.CanvasScaler");
-        scaler.fields = [](MonoBehaviour& behaviour) {
-            auto* canvasScaler = static_cast<VeltoEngine::UI::CanvasScaler*>(behaviour.GetInstance());
-            canvasScaler->m_UiScaleMode = VeltoEngine::UI::ScaleMode::ScaleWithScreen;
-            canvasScaler->m_ReferenceResolution = VeltoEngine::Vector2{kGameUIReferenceWidth, kGameUIReferenceHeight};
-            canvasScaler->m_ScreenMatchMode = VeltoEngine::UI::ScreenMatchMode::BlendWidthHeight;
-            canvasScaler->m_MatchWidthOrHeight = 0.5f;
-        };
-        canvas.scripts.push_back(scaler);
+        canvas.scripts.push_back(GameCanvasScalerScript(assets));
         parts.canvas = scene.Add(canvas);
         // The two cards stop the run to introduce an enemy or a power-up: they stand on a canvas of
         // their own, drawn (and taking the pointer) above the screens' and the tutorial's panels.

@@ -71,6 +71,10 @@ namespace contentbuilder
     // the top left); its index in the scene.
     int AddGameTopLeftRect(GameSceneDescription& scene, int parent, const std::string& name, float x, float y, float width, float height,
                            bool active = true);
+    // The canvas scaler of every screen-space canvas of the game: scaled with the screen from the
+    // 750 x 1334 portrait screen the pages are laid out on (factor 1 there), width and height
+    // weighing alike.
+    GameScript GameCanvasScalerScript(const GameAssetSet& assets);
     // The script of a flat-coloured image without a sprite that does not take the pointer.
     GameScript GameFlatImageScript(const GameAssetSet& assets, const VeltoEngine::Color& colour);
     // The same image filled by the method from the amount on the UI's white sprite (a bar, a dial).
