@@ -3,7 +3,7 @@
 // finished), headless, with the game's log on. Without VELTO_GAME_SERVICE_URL the leaderboard's
 // sign-in a second after start fails and the finished run's best-score report is dropped with its
 // warning; with the loopback game service the sign-in succeeds and the run's best score reaches the
-// service's default board. Both runs exit 0. What they check is in the log: they draw on the
+// service's default board (with the report of any run the driver played again from its defeat). Both runs exit 0. What they check is in the log: they draw on the
 // text screen (kTextScreenArguments).
 #include <gtest/gtest.h>
 
@@ -89,13 +89,16 @@ TEST_F(OnlineProcessTest, WithTheLoopbackServiceTheSignInSucceedsAndTheBestScore
     EXPECT_NE(std::string::npos, run.output.find(AuthTexts::kReportingBest)) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("DirectorRun: run finished")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find(AuthTexts::kReportDropped)) << run.output;
-    // The sign-in's report of the stored best, then the finished run's.
+    // The sign-in's report of the stored best, then each ended run's (a run the enemies ended before
+    // the level's end is played again by the driver, and reports as it ends too), the finished
+    // run's last and the highest.
     const std::vector<int64_t> reported = ReportedScores(run.output);
-    ASSERT_EQ(2u, reported.size()) << run.output;
+    const size_t again = Occurrences(run.output, "DirectorRun: playing again");
+    ASSERT_EQ(2u + again, reported.size()) << run.output;
     const std::vector<GameServiceServer::Entry> scores = service.ScoresOf(contentbuilder::kOnlineGameCenterBoardId);
-    ASSERT_EQ(2u, scores.size()) << run.output;
+    ASSERT_EQ(reported.size(), scores.size()) << run.output;
     for (const GameServiceServer::Entry& entry : scores)
         EXPECT_EQ("p1", entry.playerID);
-    EXPECT_EQ(reported[1], scores[1].value);
-    EXPECT_EQ(*std::max_element(reported.begin(), reported.end()), reported[1]);
+    EXPECT_EQ(reported.back(), scores.back().value);
+    EXPECT_EQ(*std::max_element(reported.begin(), reported.end()), reported.back());
 }

@@ -10,9 +10,12 @@
 // opens over the run ("Screens: opened EnemyCard" or "PowerUpCard") is closed 30 frames later by a
 // click on its continue button ("DirectorRun: closing a card"); the continue offer of a runner the
 // enemies brought down ("Screens: opened Continue") is taken 30 frames later by a click on its
-// continue button ("DirectorRun: taking the offer"). When the director's state is
+// continue button ("DirectorRun: taking the offer"). A runner brought down past the offers (the
+// clock seeds the run, and now and then its enemies are too many for the hands) gets the defeat
+// summary ("Screens: opened Defeat"): 30 frames later its "Again" is clicked ("DirectorRun: playing
+// again") and the driver waits for the new run as for the first. When the director's state is
 // back to 0 it logs "DirectorRun: run finished" and quits 100 frames later, once the run's score
-// report has had its answer; after 4500 frames it logs "DirectorRun: gave up" and quits.
+// report has had its answer; after 9000 frames (two runs and more) it logs "DirectorRun: gave up" and quits.
 #include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "Testing/PlayerScripts/DirectorRunScript.h"
 
@@ -49,11 +52,12 @@ namespace PlayerTests
             int32_t m_Frames;
             int32_t m_Step;  // 0 first frame, 1 waiting for the menu, 2 waiting for play, 3 running, 4 moving, 5 waiting to quit, 6 done
             int32_t m_Wait;
-            int32_t m_Card;  // frames a card or the continue offer has been showing (0 while none shows)
+            int32_t m_Card;  // frames a card, the continue offer or the defeat summary has been showing (0 while none shows)
+            bool m_Again;    // the summary's "Again" was clicked: step 2 waits for the new run to begin
             ve::Transform* m_Runner;
         };
 
-        constexpr int32_t kDirectorRunGiveUp = 4500;
+        constexpr int32_t kDirectorRunGiveUp = 9000;
         // The world speed: the level's end comes up after about 1,350 metres, some 27 seconds of
         // the timed run's 50 at this speed.
         constexpr float kDirectorRunSpeed = 50.0f;
@@ -65,6 +69,8 @@ namespace PlayerTests
         // The continue offer's continue button, where a runner standing in the enemies' fire is
         // brought down: the offer is taken as a person takes it.
         constexpr float kDirectorRunContinueX = 220.0f, kDirectorRunContinueY = 560.0f;
+        // The defeat summary's "Again", which plays the level once more.
+        constexpr float kDirectorRunAgainX = 220.0f, kDirectorRunAgainY = 420.0f;
         // Frames the launch scene may take to load the first scene (the cloud save's wait is 5 s).
         constexpr int32_t kDirectorRunLauncherWait = 600;
         // Frames the driver lets pass between the run's end and its quit: the run's score report
@@ -109,14 +115,18 @@ namespace PlayerTests
             return name;
         }
 
-        // What shows over the run, from the screen stack's lines: nothing, a card or the continue offer.
+        // What shows over the run, from the screen stack's lines: nothing, a card, the continue offer
+        // or the defeat summary.
         enum class DirectorRunOver
         {
             kNothing,
             kCard,
             kOffer,
+            kDefeat,
         };
         DirectorRunOver g_DirectorRunOver = DirectorRunOver::kNothing;
+        // Whether a run began since the driver last asked for one ("GameDirector: BeginRun").
+        bool g_DirectorRunBegun = false;
         managed::Class* g_DirectorRunClass = nullptr;
 
         void DirectorRunOnLogMessage(managed::String* condition, managed::String*, int32_t)
@@ -130,9 +140,13 @@ namespace PlayerTests
                     g_DirectorRunOver = DirectorRunOver::kCard;
                 else if (screen.rfind(GameNames::kContinueScreen, 0) == 0)
                     g_DirectorRunOver = DirectorRunOver::kOffer;
+                else if (screen.rfind(GameNames::kDefeatScreen, 0) == 0)
+                    g_DirectorRunOver = DirectorRunOver::kDefeat;
                 else
                     g_DirectorRunOver = DirectorRunOver::kNothing;
             }
+            else if (StartsWith(plain, "GameDirector: BeginRun"))
+                g_DirectorRunBegun = true;
             managed::FreeText(text);
         }
 
@@ -143,6 +157,7 @@ namespace PlayerTests
             ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
             ve::PlayerPrefs_Save();
             g_DirectorRunOver = DirectorRunOver::kNothing;
+            g_DirectorRunBegun = false;
             HearLog(g_DirectorRunClass);
         }
 
@@ -161,8 +176,9 @@ namespace PlayerTests
         }
 
 
-        // A card or the continue offer over the run: its continue button is clicked once it has shown
-        // a while. Returns whether one shows.
+        // A card, the continue offer or the defeat summary over the run: its button (the card's and
+        // the offer's continue, the summary's "Again") is clicked once it has shown a while; after
+        // "Again" the driver waits for the new run. Returns whether one shows.
         bool DirectorRunAnswerOver(DirectorRun* self)
         {
             if (g_DirectorRunOver == DirectorRunOver::kNothing)
@@ -170,16 +186,38 @@ namespace PlayerTests
                 self->m_Card = 0;
                 return false;
             }
-            const bool card = g_DirectorRunOver == DirectorRunOver::kCard;
-            const float x = card ? kDirectorRunCardButtonX : kDirectorRunContinueX, y = card ? kDirectorRunCardButtonY : kDirectorRunContinueY;
+            const DirectorRunOver over = g_DirectorRunOver;
+            float x = kDirectorRunCardButtonX, y = kDirectorRunCardButtonY;
+            const char* line = "DirectorRun: closing a card";
+            if (over == DirectorRunOver::kOffer)
+            {
+                x = kDirectorRunContinueX;
+                y = kDirectorRunContinueY;
+                line = "DirectorRun: taking the offer";
+            }
+            else if (over == DirectorRunOver::kDefeat)
+            {
+                x = kDirectorRunAgainX;
+                y = kDirectorRunAgainY;
+                line = "DirectorRun: playing again";
+            }
             ++self->m_Card;
             if (self->m_Card == kDirectorRunCardWait)
             {
-                DirectorRunLog(card ? "DirectorRun: closing a card" : "DirectorRun: taking the offer");
+                DirectorRunLog(line);
+                if (over == DirectorRunOver::kDefeat)
+                    g_DirectorRunBegun = false;
                 PushLayoutMouse("DirectorRun", MouseEvent::Press, x, y);
             }
             else if (self->m_Card == kDirectorRunCardWait + 1)
+            {
                 PushLayoutMouse("DirectorRun", MouseEvent::Release, x, y);
+                if (over == DirectorRunOver::kDefeat)
+                {
+                    self->m_Step = 2;
+                    self->m_Again = true;
+                }
+            }
             else if (self->m_Card > kDirectorRunCardWait + 60)
                 self->m_Card = 0;  // the click missed: again
             return true;
@@ -232,8 +270,10 @@ namespace PlayerTests
                 return;
             }
             case 2:
-                if (DirectorRunScene() != GameNames::kTimedRunScene || director == nullptr || director->state != 1)
+                if (DirectorRunScene() != GameNames::kTimedRunScene || director == nullptr || director->state != 1 ||
+                    (self->m_Again && !g_DirectorRunBegun))
                     return;
+                self->m_Again = false;
                 DirectorRunLogWiring(director);
                 director->worldSpeed = kDirectorRunSpeed;
                 // The runner's guns fire all along, at what comes ahead, and it steers out of the
@@ -288,6 +328,7 @@ namespace PlayerTests
         script.Field("m_Step", &DirectorRun::m_Step, kState);
         script.Field("m_Wait", &DirectorRun::m_Wait, kState);
         script.Field("m_Card", &DirectorRun::m_Card, kState);
+        script.Field("m_Again", &DirectorRun::m_Again, kState);
         script.Field("m_Runner", &DirectorRun::m_Runner, kState);
         g_DirectorRunClass = script.Get();
         script.Method<&DirectorRunOnLogMessage>("OnLogMessage", kMethodPrivate)
