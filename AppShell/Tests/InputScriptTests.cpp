@@ -3,6 +3,7 @@
 // a fraction of the window lands, when a wait gives up.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,20 @@ namespace
         }
         return -1;
     }
+
+    // Runs up to 20 frames with the script's printing captured, calling `beforeFrame3` just before
+    // frame 3 runs (where a test makes its text show or its line heard); what the script printed.
+    std::string RunPrintingWithFrame3(InputScriptRunner& runner, RecordingHost& host, const std::function<void()>& beforeFrame3)
+    {
+        ::testing::internal::CaptureStdout();
+        for (host.frame = 1; host.frame <= 20 && !runner.Ended(); ++host.frame)
+        {
+            if (host.frame == 3)
+                beforeFrame3();
+            (void)runner.RunFrame(host);
+        }
+        return ::testing::internal::GetCapturedStdout();
+    }
 }
 
 TEST(InputScriptRunTest, InputStepsSendTheirEventsInTheirFramesOneStepStartingAFrame)
@@ -344,14 +359,7 @@ TEST(InputScriptRunTest, AnUntilTextsStepsStopWhenItsTextShowsAndTheScriptGoesOn
         // steps left in the stretch are passed over, and the step after end-until follows.
         InputScriptRunner runner(Script(script));
         RecordingHost host;
-        ::testing::internal::CaptureStdout();
-        for (host.frame = 1; host.frame <= 20 && !runner.Ended(); ++host.frame)
-        {
-            if (host.frame == 3)
-                host.texts = {{"Level complete!", 0.2f, 0.2f, 0.5f, 0.1f}};
-            (void)runner.RunFrame(host);
-        }
-        const std::string output = ::testing::internal::GetCapturedStdout();
+        const std::string output = RunPrintingWithFrame3(runner, host, [&] { host.texts = {{"Level complete!", 0.2f, 0.2f, 0.5f, 0.1f}}; });
         EXPECT_EQ(0, host.endedWith);
         const std::vector<std::string> expected = {"f2 key-down 275", "f5 key-up 275", "f7 key-down 121", "f8 key-up 121"};
         EXPECT_EQ(expected, host.events);
@@ -376,14 +384,7 @@ TEST(InputScriptRunTest, AnUntilLogsStepsStopWhenALinePrintedSinceItStartedHolds
         // written and the steps left in the stretch are passed over.
         InputScriptRunner runner(Script("until-log Continue: taken\nhold Right 3\nkey X\nkey Z\nend-until\nkey Y\nquit\n"));
         RecordingHost host;
-        ::testing::internal::CaptureStdout();
-        for (host.frame = 1; host.frame <= 20 && !runner.Ended(); ++host.frame)
-        {
-            if (host.frame == 3)
-                runner.HearLogLine("<color=#40ff40>Continue: taken</color>");
-            (void)runner.RunFrame(host);
-        }
-        const std::string output = ::testing::internal::GetCapturedStdout();
+        const std::string output = RunPrintingWithFrame3(runner, host, [&] { runner.HearLogLine("<color=#40ff40>Continue: taken</color>"); });
         EXPECT_EQ(0, host.endedWith);
         const std::vector<std::string> expected = {"f2 key-down 275", "f5 key-up 275", "f7 key-down 121", "f8 key-up 121"};
         EXPECT_EQ(expected, host.events);
