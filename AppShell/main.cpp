@@ -24,6 +24,8 @@
 #include "GameScripts/StandardAssets/StandardAssets.h"
 #include "ManagedApi/UI/UIToolkit.h"
 #include "Runtime/Files/PlatformFolders.h"
+#include "Runtime/Math/Random.h"
+#include "Runtime/Utilities/RepeatableRun.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Utilities/BootConfig.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
@@ -32,7 +34,7 @@
 namespace
 {
     const char kUsage[] =
-        "usage: velto-player [--frames N] [--frame-time SECONDS] [--resolution-scale SCALE|auto] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n"
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--random-seed N] [--resolution-scale SCALE|auto] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n"
         "  --frames N       end after N engine frames (exit code 0), counting the two frames every start\n"
         "                   runs, the first of them silent: 1 and 2 both run those two. 0, the default,\n"
         "                   sets no limit; anything but a whole number of 0 or more gives exit code 2.\n"
@@ -42,6 +44,12 @@ namespace
         "                   delta time, the fixed steps and all engine times come out the same however\n"
         "                   fast the machine is; anything else gives exit code 2. A bundle may ask for\n"
         "                   it with the line frame-time=SECONDS in Data/boot.config; this option wins.\n"
+        "  --random-seed N  seed the engine's random generator (what the scripts' Random draws from)\n"
+        "                   with N, a whole number from 0 to 4294967295, instead of the calendar time in\n"
+        "                   seconds; anything else gives exit code 2. With a fixed frame time as well\n"
+        "                   (--frame-time or the bundle's), a run repeats: the same input gives the\n"
+        "                   same frames and the same log, and the game's clock and its own random\n"
+        "                   choices follow the seed and the frame clock instead of the calendar.\n"
         "  --resolution-scale SCALE|auto\n"
         "                   the scale of the screen the game's cameras draw at before their image\n"
         "                   effects' last pass fills the screen (the HUD and the screens' texts always\n"
@@ -167,6 +175,18 @@ namespace
         return true;
     }
 
+    // A whole number from 0 to 2^32 - 1, digits only.
+    bool ParseRandomSeed(const char* text, uint32_t& seed)
+    {
+        if (text[0] == '\0' || std::strlen(text) > 10 || std::strspn(text, "0123456789") != std::strlen(text))
+            return false;
+        const unsigned long long value = std::strtoull(text, nullptr, 10);
+        if (value > 0xFFFFFFFFull)
+            return false;
+        seed = uint32_t(value);
+        return true;
+    }
+
     // "WIDTHxHEIGHT", two whole numbers of 1 to kEGLMaxDisplaySide without signs or spaces.
     bool ParseScreenSize(const char* text, int& width, int& height)
     {
@@ -196,6 +216,8 @@ int main(int argc, char** argv)
         bundle = ".";
     int frames = 0;
     double frameTime = 0;
+    bool seeded = false;
+    uint32_t randomSeed = 0;
     double resolutionScale = 0;  // 0: not given; -1: auto; else the fixed scale
     struct SaveRequest
     {
@@ -258,6 +280,17 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "velto-player: --frame-time needs a number of seconds above 0, not '%s'\n", i + 1 < argc ? argv[i + 1] : "");
                 return 2;
             }
+            ++i;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--random-seed") == 0)
+        {
+            if (i + 1 >= argc || !ParseRandomSeed(argv[i + 1], randomSeed))
+            {
+                std::fprintf(stderr, "velto-player: --random-seed needs a whole number from 0 to 4294967295, not '%s'\n", i + 1 < argc ? argv[i + 1] : "");
+                return 2;
+            }
+            seeded = true;
             ++i;
             continue;
         }
@@ -371,6 +404,12 @@ int main(int argc, char** argv)
         }
     }
     SetFixedFrameTime(frameTime);
+    if (seeded)
+    {
+        SeedGlobalRandom(randomSeed);
+        SetRepeatableRunClock([]() { return GetPlayerLoopFrameClock(); });
+        SetRepeatableRun(frameTime > 0, randomSeed);
+    }
     if (resolutionScale > 0)
         GetDynamicResolution().SetFixedScale(float(resolutionScale));
     else if (resolutionScale == 0 && frameTime > 0)

@@ -908,7 +908,7 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         std::vector<std::string> messages;
     };
     const std::string usage =
-        "usage: velto-player [--frames N] [--frame-time SECONDS] [--resolution-scale SCALE|auto] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n";
+        "usage: velto-player [--frames N] [--frame-time SECONDS] [--random-seed N] [--resolution-scale SCALE|auto] [--save-frame N FILE] [--bundle FOLDER] [--screen WIDTHxHEIGHT] [--movie FILE] [--input-script FILE] [-engine-option [value ...]] ...\n";
     std::vector<Case> cases = {
         {{"--frames", "ten"}, 2, {"--frames needs a number of frames (0 or more), not 'ten'"}},
         {{"--frames", "-1"}, 2, {"not '-1'"}},
@@ -930,6 +930,14 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         {{"--frame-time", "inf"}, 2, {"not 'inf'"}},
         {{"--frame-time", "."}, 2, {"not '.'"}},
         {{"--bundle", VELTO_SAMPLE_BUNDLE, "--frame-time"}, 2, {"--frame-time needs a number of seconds above 0, not ''"}},
+        // A seed is a whole number that fits 32 bits, digits only.
+        {{"--random-seed", "4294967296"}, 2, {"--random-seed needs a whole number from 0 to 4294967295, not '4294967296'"}},
+        {{"--random-seed", "-1"}, 2, {"not '-1'"}},
+        {{"--random-seed", "+7"}, 2, {"not '+7'"}},
+        {{"--random-seed", "0x10"}, 2, {"not '0x10'"}},
+        {{"--random-seed", "99999999999999999999"}, 2, {"not '99999999999999999999'"}},
+        {{"--random-seed", ""}, 2, {"not ''"}},
+        {{"--bundle", VELTO_SAMPLE_BUNDLE, "--random-seed"}, 2, {"--random-seed needs a whole number from 0 to 4294967295, not ''"}},
         {{"--resolution-scale", "0.1"}, 2, {"--resolution-scale needs auto or a number from 0.125 to 1, not '0.1'"}},
         {{"--resolution-scale", "1.5"}, 2, {"--resolution-scale needs auto or a number from 0.125 to 1, not '1.5'"}},
         {{"--resolution-scale", "half"}, 2, {"--resolution-scale needs auto or a number from 0.125 to 1, not 'half'"}},
@@ -955,7 +963,7 @@ TEST(PlayerProcessTest, TheOptionsAreCheckedBeforeThePlayerStarts)
         {{"--input-script", "/nonexistent/velto-script.txt"}, 2, {"velto-player: the input script '/nonexistent/velto-script.txt' does not exist\n"}},
         {{"-force-clamped", "--fast"}, 2, {"velto-player: unknown option '--fast'\n" + usage}},
         {{"-stackTraceLogType", "Full", "--"}, 2, {"velto-player: unknown option '--'\n"}},
-        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --frame-time SECONDS\n", "  --resolution-scale SCALE|auto\n", "  --save-frame N FILE", "  --bundle FOLDER ", "  --screen WIDTHxHEIGHT\n",
+        {{"-force-clamped", "--help", "--fast"}, 0, {usage, "  --frames N ", "counting the two frames every start", "  --frame-time SECONDS\n", "  --random-seed N ", "  --resolution-scale SCALE|auto\n", "  --save-frame N FILE", "  --bundle FOLDER ", "  --screen WIDTHxHEIGHT\n",
                                                       "  --movie FILE ", "  --input-script FILE\n", "are engine\noptions"}},
         {{"--bundle", "/nonexistent/velto-bundle"}, 1, {"velto-player: the bundle folder '/nonexistent/velto-bundle' does not exist\n"}},
         {{"--bundle", VELTO_PLAYER_EXECUTABLE}, 1, {std::string("the bundle folder '") + VELTO_PLAYER_EXECUTABLE + "' is not a folder\n"}},

@@ -43,6 +43,9 @@ struct PlayerRun
 // times, delta times, fixed steps and what a numbered frame shows then come out the same on a quiet
 // and on a fully loaded machine.
 inline constexpr const char* kTestFrameTime = "0.02";
+// The random seed the process tests start the player with unless they give their own: with the
+// fixed frame time a run repeats, so a test asserts the one outcome its seed and its input give.
+inline constexpr const char* kTestRandomSeed = "1";
 
 // The screen of a game process test whose checks read the log, the stored files and the visible
 // texts, not the scene's pixels: half the virtual screen (the canvas scales with it, and the texts'
@@ -96,13 +99,15 @@ struct StartedPlayer
     int readEnd = -1;
 };
 
-// Starts the player with the arguments, at the tests' fixed frame time unless they give their own
-// --frame-time, in the home, with the named variables removed from its environment and SDL's dummy
+// Starts the player with the arguments, at the tests' fixed frame time and seed unless they give
+// their own --frame-time or --random-seed, in the home, with the named variables removed from its environment and SDL's dummy
 // sound device; pid -1 when it could not be started.
 inline StartedPlayer StartPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {})
 {
     if (std::find(arguments.begin(), arguments.end(), "--frame-time") == arguments.end())
         arguments.insert(arguments.begin(), {"--frame-time", kTestFrameTime});
+    if (std::find(arguments.begin(), arguments.end(), "--random-seed") == arguments.end())
+        arguments.insert(arguments.begin(), {"--random-seed", kTestRandomSeed});
     arguments.insert(arguments.begin(), VELTO_PLAYER_EXECUTABLE);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
@@ -137,8 +142,8 @@ inline StartedPlayer StartPlayer(std::vector<std::string> arguments, const std::
     return started;
 }
 
-// Runs the player with the arguments, at the tests' fixed frame time unless they give their own
-// --frame-time. whileRunning, when given, sees the output so far between reads (a test that waits
+// Runs the player with the arguments, at the tests' fixed frame time and seed unless they give their
+// own --frame-time or --random-seed. whileRunning, when given, sees the output so far between reads (a test that waits
 // for a server or a file to have something before it lets the player go on or end).
 inline PlayerRun RunPlayer(std::vector<std::string> arguments, const std::string& home, const std::vector<std::string>& unset = {},
                            const std::function<void(const std::string& output)>& whileRunning = {})
@@ -190,13 +195,13 @@ inline PlayerRun RunShellCommand(const std::string& command)
 
 #ifdef VELTO_XVFB_RUN
 // The shell's start of a player command line in the given home: headless (no display variables)
-// or under xvfb-run, at the tests' fixed frame time (a later --frame-time replaces it); the caller
-// appends the player's arguments.
+// or under xvfb-run, at the tests' fixed frame time and seed (a later --frame-time or --random-seed
+// replaces them); the caller appends the player's arguments.
 inline std::string PlayerShellPrefix(const std::string& home, bool inWindow)
 {
     std::string command = "HOME='" + home + "' SDL_AUDIODRIVER=dummy ";
     command += inWindow ? std::string(VELTO_XVFB_RUN) + " -a -s '-screen 0 1280x1024x24' " : std::string("env -u DISPLAY -u WAYLAND_DISPLAY ");
-    return command + VELTO_PLAYER_EXECUTABLE + " --frame-time " + kTestFrameTime;
+    return command + VELTO_PLAYER_EXECUTABLE + " --frame-time " + kTestFrameTime + " --random-seed " + kTestRandomSeed;
 }
 
 // The player run through the shell with the given arguments, in a home of its own named by tag,

@@ -33,3 +33,8 @@ void SeedGlobalRandomFromClock(CalendarSecondsClock clock)
 {
     GetGlobalRandom().SetSeed((uint32_t)clock());
 }
+
+void SeedGlobalRandom(uint32_t seed)
+{
+    GetGlobalRandom().SetSeed(seed);
+}

@@ -63,6 +63,10 @@ Random& GetGlobalRandom();
 typedef int64_t (*CalendarSecondsClock)();
 void SeedGlobalRandomFromClock(CalendarSecondsClock clock);
 
+// Re-seeds the global generator with a chosen seed (the player's --random-seed), so that a run
+// draws the same numbers every time it is started with it.
+void SeedGlobalRandom(uint32_t seed);
+
 // Four lanes of the generator for vector code, stored by component: x of lanes 0..3, then y, z, w.
 struct RandomX4
 {

@@ -1,8 +1,11 @@
 #include "Runtime/Utilities/GUID.h"
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
 #include <sys/random.h>
+
+#include "Runtime/Utilities/RepeatableRun.h"
 
 namespace
 {
@@ -31,7 +34,16 @@ namespace
 GUID GenerateGUID()
 {
     uint8_t bytes[16];
-    FillRandom(bytes, sizeof(bytes));
+    if (IsRepeatableRun())
+    {
+        // A repeatable run makes the same identifiers in the same order.
+        static std::atomic<uint64_t> s_Made{0};
+        const uint64_t made = s_Made++;
+        const uint64_t halves[2] = {RunGeneratorSeed(0x6D1D000000000000ull + 2 * made), RunGeneratorSeed(0x6D1D000000000001ull + 2 * made)};
+        memcpy(bytes, halves, sizeof(bytes));
+    }
+    else
+        FillRandom(bytes, sizeof(bytes));
     bytes[6] = (uint8_t)((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = (uint8_t)((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     GUID guid;

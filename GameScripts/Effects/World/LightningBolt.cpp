@@ -1,6 +1,6 @@
 #include "GameScripts/Effects/World/LightningBolt.h"
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
 
 #include "ManagedApi/CoreModule/AttributesApi.h"
@@ -14,6 +14,7 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Utilities/RepeatableRun.h"
 
 namespace
 {
@@ -68,7 +69,9 @@ void LightningBolt_ctor(LightningBolt* self)
     self->rows = 1;
     self->columns = 1;
     self->animationMode = LightningBoltDefaults::kModePingPong;
-    self->randomState = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    // Each bolt its own stream: from the machine's entropy, or in a repeatable run from its seed.
+    static std::atomic<uint64_t> s_Bolts{0};
+    self->randomState = RunGeneratorSeed(0xB017000000000000ull + s_Bolts++);
     self->segments = static_cast<managed::ListObject*>(managed::ObjectNew(BoltVector3ListClass()));
     self->animationPingPongDirection = 1;
 }

@@ -9,11 +9,14 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Utilities/RepeatableRun.h"
 #include "Runtime/Utilities/ServiceRecord.h"
 
 VELTO_DEFINE_SERVICE_RECORD(GamePlatformServices)
@@ -21,7 +24,9 @@ VELTO_DEFINE_SERVICE_RECORD(GamePlatformServices)
 namespace
 {
     // The local database's one worker: calls complete there, in the order they were made. Joined
-    // when the program ends, after the work queued so far has run.
+    // when the program ends, after the work queued so far has run. In a repeatable run a call
+    // completes on the calling thread before it returns, so that its answer comes in the same
+    // frame every time.
     class LocalCloudWorker
     {
     public:
@@ -37,6 +42,11 @@ namespace
         }
         void Post(std::function<void()> work)
         {
+            if (IsRepeatableRun())
+            {
+                work();
+                return;
+            }
             {
                 std::lock_guard<std::mutex> lock(m_Lock);
                 m_Work.push_back(std::move(work));
@@ -167,6 +177,12 @@ namespace
                 std::remove(fresh.c_str());
                 done(LocalCloudFault("could not write \"" + file + "\""));
                 return;
+            }
+            // A repeatable run dates its entries by its own clock, as it dates the save.
+            if (IsRepeatableRun())
+            {
+                const struct timespec stamp[2] = {{time_t(RunCalendarSeconds()), 0}, {time_t(RunCalendarSeconds()), 0}};
+                (void)::utimensat(AT_FDCWD, file.c_str(), stamp, 0);
             }
             GamePlatform::TaskResult result;
             result.status = GamePlatform::TaskStatus::Done;

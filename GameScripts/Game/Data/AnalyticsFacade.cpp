@@ -10,6 +10,7 @@
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Utilities/RepeatableRun.h"
 
 namespace ve = VeltoEngine;
 
@@ -20,8 +21,9 @@ namespace
     // 32 random hexadecimal digits.
     std::string AnalyticsNewId()
     {
-        std::random_device device;
-        std::mt19937_64 generator((uint64_t(device()) << 32) ^ device());
+        // Each id its own stream, so that a repeatable run's ids repeat too.
+        static uint64_t s_Stream = 0;
+        std::mt19937_64 generator(RunGeneratorSeed(0xA17A000000000000ull + s_Stream++));
         char text[33];
         std::snprintf(text, sizeof(text), "%016llx%016llx", static_cast<unsigned long long>(generator()),
                       static_cast<unsigned long long>(generator()));

@@ -18,6 +18,7 @@
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "Runtime/Utilities/RepeatableRun.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -84,7 +85,7 @@ namespace GameData
         return Stamp{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
     }
 
-    Stamp LocalStampNow() { return LocalStampOf(int64_t(std::time(nullptr))); }
+    Stamp LocalStampNow() { return LocalStampOf(RunCalendarSeconds()); }
 }
 
 namespace

@@ -9,6 +9,7 @@
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/InputApi.h"
 #include "ManagedApi/UI/Text.h"
+#include "Runtime/Utilities/RepeatableRun.h"
 
 namespace ve = VeltoEngine;
 
@@ -18,7 +19,7 @@ namespace GameMenu
     {
         LocalTime MenuWallClock()
         {
-            const std::time_t now = std::time(nullptr);
+            const std::time_t now = std::time_t(RunCalendarSeconds());
             std::tm local{};
             localtime_r(&now, &local);
             return LocalTime{DayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec};

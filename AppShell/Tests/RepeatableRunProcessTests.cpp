@@ -1,0 +1,95 @@
+// A run of the shipped game (build/GameBundle) repeats: started twice with the same --random-seed,
+// the same fixed frame time and the same input script, the player prints the same log and saves the
+// same picture at frame 2,000, byte for byte; started with another seed, the run goes otherwise.
+// The hands skip the tutorial, start the lobby's level and play it with the fire key held, weaving
+// and pressing Return (a card's button, the continue offer's first) now and then.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/LogTool.h"
+
+namespace
+{
+    constexpr int kFrames = 2000;
+
+    std::string HandsScript()
+    {
+        std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\n"
+                             "wait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\nhold Left 12\n";
+        for (int round = 0; round < 40; ++round)
+            script += std::string("hold ") + (round % 2 == 0 ? "Right" : "Left") + " 6\nwait-frames 20\nkey Return\nwait-frames 14\n";
+        return script;
+    }
+
+    struct SeededRun
+    {
+        PlayerRun run;
+        std::string picture;
+    };
+
+    SeededRun RunSeeded(const std::filesystem::path& folder, const std::string& tag, const std::string& seed)
+    {
+        const std::filesystem::path home = folder / ("home-" + tag);
+        std::filesystem::create_directories(home);
+        const std::filesystem::path script = folder / "input-script.txt";
+        std::ofstream(script, std::ios::binary) << HandsScript();
+        const std::string picture = (folder / (tag + ".png")).string();
+        setenv(GameLog::kSwitchVariable, "1", 1);
+        SeededRun seeded;
+        seeded.run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frame-time", "0.0333", "--random-seed", seed,
+                                "--input-script", script.string(), "--frames", std::to_string(kFrames), "--save-frame", std::to_string(kFrames), picture},
+                               home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        unsetenv(GameLog::kSwitchVariable);
+        std::ifstream file(picture, std::ios::binary);
+        seeded.picture.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return seeded;
+    }
+
+    // The log less what the machine's clock and memory put in it: the wall times the engine measures
+    // (the unloading of unused assets, "... ms") and the address of the graphics context.
+    std::string WithoutWallTimes(const std::string& output)
+    {
+        static const std::regex milliseconds("[0-9]+\\.[0-9]+ ms");
+        static const std::regex handle("Context handle [0-9]+");
+        return std::regex_replace(std::regex_replace(output, milliseconds, "<ms>"), handle, "Context handle <address>");
+    }
+}
+
+TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFramesAnotherSeedAnotherRun)
+{
+    const std::filesystem::path folder = FreshTestFolder("repeatable-run");
+    const SeededRun first = RunSeeded(folder, "first", "20261230");
+    ASSERT_EQ(0, first.run.exitCode) << first.run.output;
+    // The run was under way: the lobby's level begun, the guns fired and something met on the way.
+    ASSERT_NE(std::string::npos, first.run.output.find("GameDirector: BeginRun")) << first.run.output;
+    ASSERT_NE(std::string::npos, first.run.output.find("Screens: opened EnemyCard")) << first.run.output;
+    ASSERT_FALSE(first.picture.empty());
+
+    const SeededRun again = RunSeeded(folder, "again", "20261230");
+    ASSERT_EQ(0, again.run.exitCode) << again.run.output;
+    const std::string firstLog = WithoutWallTimes(first.run.output);
+    const std::string againLog = WithoutWallTimes(again.run.output);
+    // Compared line by line so that a failure names the first line that went otherwise.
+    std::istringstream firstLines(firstLog), againLines(againLog);
+    std::string a, b;
+    int line = 0;
+    while (std::getline(firstLines, a))
+    {
+        ++line;
+        ASSERT_TRUE(std::getline(againLines, b)) << "the repeat ended at line " << line << " (" << a << ")";
+        ASSERT_EQ(a, b) << "line " << line;
+    }
+    EXPECT_FALSE(std::getline(againLines, b)) << "the repeat printed more, from: " << b;
+    EXPECT_TRUE(first.picture == again.picture) << "frame " << kFrames << " differs";
+
+    const SeededRun other = RunSeeded(folder, "other", "7");
+    ASSERT_EQ(0, other.run.exitCode) << other.run.output;
+    EXPECT_NE(firstLog, WithoutWallTimes(other.run.output));
+    std::filesystem::remove_all(folder);
+}
