@@ -45,16 +45,21 @@ inline std::string CarefulRoundsUntil(const char* endText, int rounds)
 }
 
 // Careful hands from a timed run's start (with its start's steps, or where they began it already)
-// to the level's end: the rounds stop at either end of the run. The clock seeds each run, and now
-// and then one brings more than careful hands survive (shot down a second time, the run ends in
-// the defeat summary): then the summary's "Again" plays the level once more, whose level end stops
-// the rounds. A run that reached the level's end passes that over. The steps after it find "Level
-// complete".
+// to the run's end, where the rounds stop, and the fire key let go. The run is the one its seed
+// and these hands give: a test asserts where it ends (for careful hands, the level's end; a seed
+// that brings more than they survive fails the test's wait for "Level complete", and
+// CarefulRunMissedTheEnd says why).
 inline std::string CarefulRunToTheLevelsEnd(bool withStart = true)
 {
-    std::string steps = (withStart ? std::string(kCarefulStart) : std::string()) + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) +
-                        "key-up Left Ctrl\nwait-text " + kRunOverText + " within 2400\nwait-frames 30\n";
-    steps += std::string("until-text ") + kLevelCompleteText + "\nclick-text " + kRunOverText + "\nwait-log TimedRunDirector: BeginRun\n" + kCarefulStart +
-             CarefulRounds(kCarefulRunRounds) + "end-until\nkey-up Left Ctrl\n";
-    return steps;
+    return (withStart ? std::string(kCarefulStart) : std::string()) + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + "key-up Left Ctrl\n";
+}
+
+// Empty when the careful run of the output reached its level's end; else what happened instead,
+// for the test's failure message.
+inline std::string CarefulRunMissedTheEnd(const std::string& output)
+{
+    if (output.find("Screens: opened Defeat") != std::string::npos)
+        return "the seed brings a run that brings the careful hands down past their offers (the defeat summary opened): "
+               "the content has changed what this seed brings; choose another seed that reaches the level's end";
+    return std::string();
 }

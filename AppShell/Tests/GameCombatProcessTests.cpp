@@ -11,11 +11,12 @@
 // card's button: its offer is declined into the defeat summary. Both starts draw on the screen of
 // the tests that read texts (kTextScreenArguments): the hands click fractions of the screen.
 //
-// The seed is the clock's, so the assertions hold for any run such hands can play: a runner that
-// stands in the turrets' fire is hurt and falls. Now and then the pick-ups on its lane keep it up to
-// the level's end; then the hands play the level again (the first start's Return takes the level
-// end's "Menu" and the lobby's "PLAY", the second start clicks "Again"), and what is checked is
-// the run that fell. Each start stops playing a little after what it checks has happened.
+// Each start has a seed of its own, and the run is the one its seed and these hands give: the
+// first's runner falls to the turrets' fire in its one run, a power-up's card comes up over it, and
+// the offer is taken; the second's runner falls in its one run and its offer is declined. The test
+// asserts those runs; a change of the content that moves them fails it with what went otherwise,
+// and the start gets a new seed. Each start stops playing a little after what it checks has
+// happened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,12 +40,13 @@ namespace
     constexpr int kFiringRounds = 25;
     // The rounds of a run from its start to its end (about 90 at the level's end, with its cards).
     constexpr int kRunRounds = 120;
-    // The runs the hands play at most: the pick-ups on the runner's lane keep it up to the level's
-    // end now and then.
-    constexpr int kRuns = 4;
     // Rounds after what a start checks: the countdown after a continue, the summary's count-up and
     // badges after a decline.
     constexpr int kRoundsAfter = 20;
+    // The starts' seeds: the first's run falls to enemy fire with a power-up's card on the way, the
+    // second's falls too and raises the distance achievement.
+    constexpr const char* kAcceptingSeed = "1";
+    constexpr const char* kDecliningSeed = "1";
 
     // Rounds of a text listing, the decline clicks (declining hands) or Return, and 14 frames; the
     // fire key is let go after kFiringRounds when the rounds begin with it held.
@@ -71,7 +73,7 @@ namespace
 
     // The careless hands' script: from the start (the tutorial skipped on a fresh home) to the run,
     // then their rounds until the offer is taken (or, declining, until the defeat summary opens),
-    // and kRoundsAfter rounds of listings after it.
+    // and kRoundsAfter rounds of listings after it. One run: the seed's run is the one that falls.
     std::string CarelessScript(bool freshHome, bool decline)
     {
         std::string script;
@@ -80,18 +82,10 @@ namespace
         script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
         if (!decline)
         {
-            // Return plays on through a level's end ("Menu") and the lobby ("PLAY") into the next run.
-            script += "until-log Continue: taken\n" + CarelessRounds(false, kRuns * kRunRounds, true) + "end-until\nkey-up Left Ctrl\n";
+            script += "until-log Continue: taken\n" + CarelessRounds(false, kRunRounds, true) + "end-until\nkey-up Left Ctrl\n";
             return script + CarelessRounds(false, kRoundsAfter, false) + "quit\n";
         }
-        // The clicks do not leave a level's end: a run that lived to it is played again by "Again",
-        // until the defeat summary shows (then every stretch left is passed over at once). Both ends
-        // of a run show "Again": the stretches begin once one of them is on the screen.
-        script += "until-log Screens: opened Defeat\n" + CarelessRounds(true, kRunRounds, true) +
-                  "end-until\nkey-up Left Ctrl\nwait-text Again within 900\nwait-frames 10\n";
-        for (int run = 1; run < kRuns; ++run)
-            script += "until-text Game over\nclick-text Again within 900\nwait-log GameDirector: BeginRun within 900\n" +
-                      CarelessRounds(true, kRunRounds, false) + "end-until\n";
+        script += "until-log Screens: opened Defeat\n" + CarelessRounds(true, kRunRounds, true) + "end-until\nkey-up Left Ctrl\nwait-text Game over within 900\n";
         for (int i = 0; i < kRoundsAfter; ++i)
             script += "texts\nwait-frames 14\n";
         return script + "quit\n";
@@ -99,11 +93,12 @@ namespace
 
     PlayerRun PlayCareless(const std::filesystem::path& folder, bool freshHome, bool decline)
     {
+        const char* const seed = decline ? kDecliningSeed : kAcceptingSeed;
         setenv(GameLog::kSwitchVariable, "1", 1);
         const std::filesystem::path script = folder / "input-script.txt";
         std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--frames", "16000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", seed, "--frames", "6000"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
@@ -141,15 +136,18 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_EQ(std::string::npos, out.find("no pooled-object component")) << out;
     EXPECT_EQ(std::string::npos, out.find("outside the pool")) << out;
 
-    // Brought down: the enemies' bolts hurt the runner (each takes its charge; at none it falls to
-    // them, "Runner = hit") while the run drains its health ("Runner = exhausted"), the continue
-    // offer shows, Return takes it and the countdown revives the runner.
+    // Brought down in the one run the seed gives: the enemies' bolts hurt the runner (each takes its
+    // charge; at none it falls to them, "Runner = hit", where a run that only drained its health
+    // would say "exhausted"), the continue offer shows, Return takes it and the countdown revives
+    // the runner.
+    EXPECT_EQ(1u, Occurrences(out, "\nTimedRunDirector: BeginRun\n")) << out;
     const size_t begun = out.find("TimedRunDirector: BeginRun");
     ASSERT_NE(std::string::npos, begun) << out;
     const size_t hurt = out.find("Player: hurt", begun);
     ASSERT_NE(std::string::npos, hurt) << out;
     const size_t down = out.find("player_death | Runner = ", hurt);
-    ASSERT_NE(std::string::npos, down) << out;
+    ASSERT_NE(std::string::npos, down) << "the seed's run no longer falls: choose another seed\n" << out;
+    EXPECT_EQ(down, out.find("player_death | Runner = hit", hurt)) << "the seed's run falls otherwise than to enemy fire: choose another seed\n" << out;
     const size_t offered = out.find("Player: down, continue offered", down);
     ASSERT_NE(std::string::npos, offered) << out;
     const size_t taken = out.find("Continue: taken", offered);
@@ -180,17 +178,15 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     const size_t back = out.find("Screens: opened Countdown", card);
     ASSERT_NE(std::string::npos, back) << out;
     EXPECT_NE(std::string::npos, out.find("Screens: opened Hud", back)) << out;
-    // The power-up card, when the first power-up showed at a moment a card may open: its kind and
-    // its button, then back to the run. Every listing taken while it showed holds both (Return may
+    // The power-up card, which the seed's run brings at a moment a card may open: its kind and its
+    // button, then back to the run. Every listing taken while it showed holds both (Return may
     // close it before a listing; one taken in the frames it is still coming in shows the HUD).
     const size_t powerUp = out.find("Screens: opened PowerUpCard", begun);
-    if (powerUp != std::string::npos)
-    {
-        const size_t closed = out.find("Screens: opened Countdown", powerUp);
-        ASSERT_NE(std::string::npos, closed) << out;
-        for (const std::vector<ScriptedText>& shown : ScriptedTextListings(out.substr(powerUp, closed - powerUp)))
-            EXPECT_EQ(FindScriptedText(shown, "Effect") != nullptr, FindScriptedText(shown, "Continue") != nullptr) << out;
-    }
+    ASSERT_NE(std::string::npos, powerUp) << "the seed's run no longer brings the power-up card: choose another seed\n" << out;
+    const size_t closed = out.find("Screens: opened Countdown", powerUp);
+    ASSERT_NE(std::string::npos, closed) << out;
+    for (const std::vector<ScriptedText>& shown : ScriptedTextListings(out.substr(powerUp, closed - powerUp)))
+        EXPECT_EQ(FindScriptedText(shown, "Effect") != nullptr, FindScriptedText(shown, "Continue") != nullptr) << out;
 
     // The second start on the same home: the lobby at once, the run, and its offer declined into the
     // defeat summary without a countdown between.
@@ -198,6 +194,7 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::string& again = second.output;
     EXPECT_EQ(std::string::npos, again.find("timed out")) << again;
+    EXPECT_EQ(1u, Occurrences(again, "\nTimedRunDirector: BeginRun\n")) << again;
     const size_t secondBegun = again.find("TimedRunDirector: BeginRun");
     ASSERT_NE(std::string::npos, secondBegun) << again;
     const size_t secondOffer = again.find("Player: down, continue offered", secondBegun);
@@ -209,9 +206,8 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_EQ(std::string::npos, again.substr(secondOffer, defeat - secondOffer).find("Screens: opened Countdown")) << again;
 
     // The summary as the hands leave it (its count-up and badges done): the coin bar's two colours
-    // named under it, and the badge of the achievement the run raised (the distance's next level; a
-    // run raises one level of each, and the distance has three) named under the badge, between the
-    // bar and the buttons.
+    // named under it, and the badge of the achievement the run raised named under the badge,
+    // between the bar and the buttons.
     const std::vector<ScriptedText>* summary = nullptr;
     const std::vector<std::vector<ScriptedText>> secondListings = ScriptedTextListings(again);
     for (const std::vector<ScriptedText>& listing : secondListings)
@@ -227,19 +223,11 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_GT(collected->y, runCoins->y + runCoins->height);
     EXPECT_NEAR(collected->y, bonus->y, 0.005f);
     EXPECT_LE(collected->x + collected->width, bonus->x + 0.001f) << "side by side, not over each other";
-    // The run that fell raised the distance unless the runs before it (the first start's, and this
-    // start's that lived to the level's end) had raised its three levels.
-    const size_t declinedRun = again.rfind("TimedRunDirector: BeginRun", secondOffer);
-    if (again.find("AchievementTracker: level reached Distance", declinedRun) < defeat)
-    {
-        ASSERT_NE(nullptr, distance) << again;
-        EXPECT_GT(distance->y, collected->y + collected->height);
-        EXPECT_LT(distance->y + distance->height, restart->y);
-    }
-    else
-    {
-        const char* const third = "AchievementTracker: level reached Distance, reward 500";
-        EXPECT_TRUE(out.find(third) != std::string::npos || again.find(third) != std::string::npos) << again;
-    }
+    // The run that fell raised the distance achievement's next level (the seed's run goes far
+    // enough), and its badge is named under the bar, above the buttons.
+    EXPECT_NE(std::string::npos, again.find("AchievementTracker: level reached Distance", secondBegun)) << again;
+    ASSERT_NE(nullptr, distance) << again;
+    EXPECT_GT(distance->y, collected->y + collected->height);
+    EXPECT_LT(distance->y + distance->height, restart->y);
     std::filesystem::remove_all(folder);
 }

@@ -286,7 +286,9 @@ void TargetRunDirector::PrepareScene()
 
 void TargetRunDirector::BeginRun()
 {
-    // The base run start is replaced; a new run's results may be written again.
+    // The base run start is replaced (and so its line, said here as the other runs say it); a new
+    // run's results may be written again.
+    LogTool_LogPlain("TargetRunDirector: BeginRun");
     StartNewResult();
     if (!GameFlow::TrackManagerPresent())
     {
