@@ -49,6 +49,15 @@ Coroutine::~Coroutine() { LiveCoroutines().erase(this); }
 
 int Coroutine::GetLiveCount() { return int(LiveCoroutines().size()); }
 
+int Coroutine::GetFinishedHeldOnlyByScriptsCount()
+{
+    int count = 0;
+    for (const Coroutine* coroutine : LiveCoroutines())
+        if (coroutine->m_RefCount == 0 && coroutine->m_ReferencedFromScript != 0)
+            ++count;
+    return count;
+}
+
 void Coroutine::FreeRecordsHeldOnlyByScripts()
 {
     std::vector<Coroutine*> held;

@@ -52,8 +52,11 @@ public:
     void SetReferencedFromScript() { m_ReferencedFromScript = 1; }
     bool IsInList() const { return m_Node.IsInList(); }
 
-    // How many records live (the tests' leak check).
+    // How many records live (the tests' leak check), and how many of them are finished records that
+    // only a managed handle still holds: its finaliser frees them once a collection finds it
+    // unreachable, which a conservative collection need not do at once (a stale word on a stack).
     static int GetLiveCount();
+    static int GetFinishedHeldOnlyByScriptsCount();
     // Once the managed runtime has stopped no handle's finaliser runs again: frees the finished
     // records that only a managed handle still held (one the last collection kept alive, for
     // instance through a stale word on a stack).

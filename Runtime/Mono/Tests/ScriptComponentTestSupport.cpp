@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 
+#include <algorithm>
+
 #include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -144,6 +146,7 @@ void ScriptComponentTest::SetUp()
     Log().clear();
     script_fixtures::LastArgument().clear();
     m_CoroutinesAtStart = Coroutine::GetLiveCount();
+    m_ScriptHeldAtStart = Coroutine::GetFinishedHeldOnlyByScriptsCount();
 }
 
 int ScriptComponentTest::LiveCoroutines() const { return Coroutine::GetLiveCount() - m_CoroutinesAtStart; }
@@ -167,7 +170,13 @@ void ScriptComponentTest::TearDown()
     InstallObjectServices(m_SavedObjectServices);
     if (expectAllCoroutinesFreed)
     {
-        EXPECT_LE(LiveCoroutines(), 0);
+        // Every coroutine has finished and its record is gone, but for finished records that only a
+        // managed handle holds: the collections above free them unless a word left on a stack or in
+        // a saved register keeps the handle (the conservative collector's scan depends on how the
+        // code was compiled), and then the runtime's stop frees them. A record still running, or
+        // finished and held by nothing, is a leak.
+        const int heldOnlyByScripts = Coroutine::GetFinishedHeldOnlyByScriptsCount() - m_ScriptHeldAtStart;
+        EXPECT_LE(LiveCoroutines() - std::max(heldOnlyByScripts, 0), 0);
     }
 }
 

@@ -93,6 +93,7 @@ protected:
 
 private:
     int m_CoroutinesAtStart = 0;
+    int m_ScriptHeldAtStart = 0;
 
 protected:
 
