@@ -1,5 +1,6 @@
 // The game's rules as a person meets them, on the shipped bundle (build/GameBundle): the real player,
-// headless, at a fixed frame time of 1/30 s, driven by its input script alone (keys and clicks on
+// headless, at a fixed frame time of 1/30 s and a seed of each start's own (so each run is the one
+// its seed and its hands give, and the test asserts that run), driven by its input script alone (keys and clicks on
 // the texts a person reads) and read through the visible texts and the game's log. From a fresh
 // home the tutorial's "Skip" leads to the lobby, whose "PLAY" starts the timed run.
 //   - The pause: P stops the run under "Paused"; three seconds later the HUD's texts and the run's
@@ -11,13 +12,11 @@
 //     hands (CarefulRunToTheLevelsEnd) hold the fire key, steer out of the centre lane, where the
 //     turrets stand, and click the cards' "Continue" button below their panel twice a second, which
 //     closes a card that introduces an enemy or a power-up and touches nothing where no card shows;
-//     they stop at the run's end, and a run the clock's seed made too hard for them (shot down
-//     twice) is played once more from its defeat summary.
+//     they stop at the run's end.
 //   - The other levels: the target run is locked in a new save and says why; three timed runs of
 //     400 m or more (the "Run {0} metres" achievement's three levels) unlock it; it is then played
-//     to its end. The power-up card comes up over one of the runs (where the enemies' cards took
-//     every moment of the first start's four, one of a few more starts that play the lobby's level). The weapon run says it wants the Heavy; the coins those runs earn buy it in the shop,
-//     and the weapon run is played to its end.
+//     to its end. The power-up card comes up over one of the runs. The weapon run says it wants the
+//     Heavy; the coins those runs earn buy it in the shop, and the weapon run is won with a kill.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,15 +77,16 @@ namespace
     }
 
     // The player on the shipped bundle with the script's steps (one a line), headless, at 1/30 s a
-    // frame with the game's log, on the home given. No clock limits it: the script's waits end it
-    // within their frame counts, and a loaded machine only makes the frames slower.
-    PlayerRun PlayScript(const std::filesystem::path& folder, const std::string& name, const std::string& steps, int frames)
+    // frame and the seed given, with the game's log, on the home given. No clock limits it: the
+    // script's waits end it within their frame counts, and a loaded machine only makes the frames
+    // slower.
+    PlayerRun PlayScript(const std::filesystem::path& folder, const std::string& name, const std::string& steps, int frames, const char* seed)
     {
         const std::filesystem::path script = folder / (name + ".steps");
         std::ofstream(script) << steps;
         const std::string command = "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS HOME='" + (folder / "home").string() +
                                     "' SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY " + VELTO_PLAYER_EXECUTABLE +
-                                    " --frame-time 0.0333 " + kTextScreenArguments + " --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
+                                    " --frame-time 0.0333 --random-seed " + seed + " " + kTextScreenArguments + " --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
                                     " --input-script '" + script.string() + "'";
         return RunShellCommand(command);
     }
@@ -100,12 +100,19 @@ wait-frames 30
 click-text PLAY
 wait-log TimedRunDirector: BeginRun
 )";
+
+    // The seeds of the starts. Each brings the moments its test checks (a change of the content
+    // that moves them fails the test with what went otherwise; the start then gets a new seed).
+    constexpr const char* kPauseRunSeed = "1";
+    constexpr const char* kLevelsFirstSeed = "1";
+    constexpr const char* kLevelsSecondSeed = "1";
 }
 
 TEST(GameRulesProcessTest, PauseFreezesTheRunAndTheLevelsEndOpensTheLevelEndScreen)
 {
     const std::filesystem::path folder = FreshTestFolder("game-rules-pause");
     const std::string frame = (folder / "level-end.png").string();
+    // The seed's run: careful hands reach its level's end, and the pause falls in its first stretch.
     const PlayerRun run = PlayScript(folder, "pause", std::string(kIntoTheTimedRun) + kCarefulStart + CarefulRounds(16) + R"(# Some seconds into the run, P: the pause, three seconds of it.
 key P
 wait-text Paused
@@ -124,10 +131,13 @@ texts
 save-frame )" + frame + R"(
 quit
 )",
-                                     12000);
+                                     12000, kPauseRunSeed);
+    ASSERT_EQ(std::string(), CarefulRunMissedTheEnd(run.output)) << run.output;
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    // One run, played once.
+    EXPECT_EQ(1u, Occurrences(out, "\nTimedRunDirector: BeginRun\n")) << out;
 
     // The pause froze the run, and the countdown found it as it was: no second of the clock, no
     // metre and no health went while it showed, and nothing ended the run.
@@ -199,13 +209,13 @@ quit
     std::filesystem::remove_all(folder);
 }
 
-// The two levels that open by playing, from a fresh home over two starts (and now and then a few
-// between them, for the power-up card). The first start: the
+// The two levels that open by playing, from a fresh home over two starts. The first start: the
 // target and weapon runs say they are locked and why, and the target run's PLAY starts nothing;
-// three timed runs of the whole level (each about 45 s of careful play, "Again" from the level end) raise
-// the distance achievement to its third level, which opens the target run, played to its end. The
-// second start, on the save the first wrote: the coins those runs earned buy the Heavy in the shop,
-// which opens the weapon run, played to its end with the guns firing.
+// three timed runs of the whole level (each about 45 s of careful play, "Again" from the level end)
+// raise the distance achievement to its third level, which opens the target run, played to its end;
+// the power-up card comes up over one of those runs. The second start, on the save the first
+// wrote: the coins those runs earned buy the Heavy in the shop, which opens the weapon run, won with
+// the guns firing from the run's start.
 TEST(GameRulesProcessTest, TheTargetAndWeaponRunsOpenByPlayingAndArePlayedToTheirEnds)
 {
     const std::filesystem::path folder = FreshTestFolder("game-rules-levels");
@@ -243,14 +253,15 @@ wait-frames 5
 texts
 click-text PLAY
 wait-log TargetRunDirector: scene prepared
-wait-text Pause
+wait-log TargetRunDirector: BeginRun
 )" + kCarefulStart + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + R"(key-up Left Ctrl
 wait-gone Pause within 3000
 wait-frames 30
 texts
 quit
 )",
-                                       26000);
+                                       26000, kLevelsFirstSeed);
+    ASSERT_EQ(std::string(), CarefulRunMissedTheEnd(first.output)) << first.output;
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);
     ASSERT_EQ(5u, seen.size()) << first.output;
@@ -264,43 +275,30 @@ quit
     EXPECT_EQ(std::string::npos, first.output.substr(lockedPlay, afterIt - lockedPlay).find("Screens: opened Loading")) << first.output;
     EXPECT_TRUE(Shows(seen[2], "Locked")) << Words(seen[2]);
     EXPECT_TRUE(Shows(seen[2], "Locked: buy the Heavy in the shop")) << Words(seen[2]);
-    // Three timed runs, each finished once; the third raised the distance achievement to level 3.
+    // Three timed runs, each begun and finished once; the third raised the distance achievement to
+    // level 3.
+    EXPECT_EQ(3u, Occurrences(first.output, "\nTimedRunDirector: BeginRun\n")) << first.output;
     EXPECT_EQ(3u, Occurrences(first.output, "TimedRunDirector: CompleteRun")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "AchievementTracker: level reached Distance, reward 500")) << first.output;
     // Open now: no lock, its goals instead of the hint; played to its end at the level's end.
     EXPECT_FALSE(Shows(seen[3], "Locked")) << Words(seen[3]);
     EXPECT_EQ(nullptr, FindScriptedText(seen[3], "Locked: ")) << Words(seen[3]);
     EXPECT_TRUE(Shows(seen[3], "Finish without the window")) << Words(seen[3]);
-    // One target run, ended once: at the level's end or lost.
-    EXPECT_EQ(1u, Occurrences(first.output, "TargetRunDirector: CompleteRun") + Occurrences(first.output, "TargetRunDirector: player down"))
-        << first.output;
-    EXPECT_TRUE(Shows(seen[4], "Level complete") || Shows(seen[4], "Game over")) << Words(seen[4]);
+    // One target run, ended once, at the level's end.
+    EXPECT_EQ(1u, Occurrences(first.output, "TargetRunDirector: CompleteRun")) << first.output;
+    EXPECT_EQ(0u, Occurrences(first.output, "TargetRunDirector: player down")) << first.output;
+    EXPECT_TRUE(Shows(seen[4], "Level complete")) << Words(seen[4]);
     EXPECT_EQ(std::string::npos, first.output.find("Exception")) << first.output;
 
-    // The power-up card opens at the first showing of a power-up's kind that meets a free moment:
-    // cards keep ten seconds of the game clock apart, and while unseen enemy kinds keep coming their
-    // cards take most moments. The clock seeds each run, and now and then the first start's four
-    // runs leave no moment at a power-up's showing: then more starts on the same home play the
-    // lobby's level with careful hands (the kinds seen stay seen, so the enemies' cards thin out),
-    // until one brings the card. Its button leads back to the run.
-    std::string cardRuns = first.output;
-    for (int more = 0; more < 3 && cardRuns.find("Screens: opened PowerUpCard") == std::string::npos; ++more)
-    {
-        const PlayerRun again = PlayScript(folder, "card-" + std::to_string(more), std::string(R"(wait-text PLAY
-wait-frames 30
-click-text PLAY
-wait-log GameDirector: BeginRun
-)") + kCarefulStart + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + "key-up Left Ctrl\nquit\n",
-                                           9000);
-        ASSERT_EQ(0, again.exitCode) << again.output;
-        EXPECT_EQ(std::string::npos, again.output.find("Exception")) << again.output;
-        cardRuns = again.output;
-    }
-    const size_t powerUpCard = cardRuns.find("Screens: opened PowerUpCard");
-    ASSERT_NE(std::string::npos, powerUpCard) << cardRuns;
-    EXPECT_NE(std::string::npos, cardRuns.find("Screens: opened Countdown", powerUpCard)) << cardRuns;
+    // The power-up card opens at the first showing of a power-up's kind that meets a free moment
+    // (cards keep ten seconds of the game clock apart, and unseen enemy kinds' cards take most
+    // moments): the seed's runs bring one. Its button leads back to the run.
+    const size_t powerUpCard = first.output.find("Screens: opened PowerUpCard");
+    ASSERT_NE(std::string::npos, powerUpCard) << "the seed's runs no longer bring a power-up at a free moment: choose another seed\n" << first.output;
+    EXPECT_NE(std::string::npos, first.output.find("Screens: opened Countdown", powerUpCard)) << first.output;
 
-    // The second start, on the save the first wrote (and any start for the card after it).
+    // The second start, on the save the first wrote. The weapon run's guns fire once the run has
+    // begun (before it the fire key does nothing), and a kill of the run's kind wins it.
     const PlayerRun second = PlayScript(folder, "second", std::string(R"(wait-text PLAY
 wait-frames 30
 click-text Shop
@@ -327,14 +325,14 @@ wait-frames 10
 texts
 click-text PLAY
 wait-log WeaponRunDirector: scene prepared
-wait-text Pause
+wait-log GameDirector: BeginRun
 )" + std::string(kCarefulStart) + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + R"(wait-gone Pause within 3000
 key-up Left Ctrl
 wait-frames 30
 texts
 quit
 )"),
-                                        9000);
+                                        9000, kLevelsSecondSeed);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::vector<std::vector<ScriptedText>> later = ScriptedTextListings(second.output);
     ASSERT_EQ(3u, later.size()) << second.output;
@@ -342,12 +340,15 @@ quit
     EXPECT_NE(nullptr, price) << Words(later[0]);
     EXPECT_EQ(1u, Occurrences(second.output, "Shop: bought Heavy")) << second.output;
     EXPECT_EQ(1u, Occurrences(second.output, "AchievementTracker: level granted weapon")) << second.output;
-    // Bought: the weapon run is open, and it is played to its end (a kill of the run's kind
-    // finishes the level; without one the run is lost).
+    // Bought: the weapon run is open, and it is won: the guns firing from its start kill the run's
+    // kind, the level ends complete and pays its goal.
     EXPECT_FALSE(Shows(later[1], "Locked")) << Words(later[1]);
     EXPECT_TRUE(Shows(later[1], "Weapon Run")) << Words(later[1]);
     EXPECT_NE(std::string::npos, second.output.find("WeaponRunDirector: scene prepared")) << second.output;
-    EXPECT_TRUE(Shows(later[2], "Level complete") || Shows(later[2], "Game over")) << Words(later[2]);
+    EXPECT_NE(std::string::npos, second.output.find("Enemy: killed")) << second.output;
+    EXPECT_EQ(1u, Occurrences(second.output, "LevelEndScreen: paid 200 coins for Finish with a kill")) << second.output;
+    EXPECT_TRUE(Shows(later[2], "Level complete")) << Words(later[2]);
+    EXPECT_FALSE(Shows(later[2], "Game over")) << Words(later[2]);
     EXPECT_EQ(std::string::npos, second.output.find("Exception")) << second.output;
     std::filesystem::remove_all(folder);
 }

@@ -96,7 +96,7 @@ TEST(SoundPanelProcessTest, ThePanelsButtonPlaysTheToneAndItsSlidersSetTheEffect
         std::filesystem::create_directories(home);
         const std::string output = (folder / (std::string(c.hands) + ".raw")).string();
         const PlayerRun run = RunShellCommand("HOME='" + home.string() + "' VELTO_SOUND_PANEL_HANDS=" + c.hands + " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
-                                              output + "' env -u DISPLAY -u WAYLAND_DISPLAY " VELTO_PLAYER_EXECUTABLE " --frame-time " + kTestFrameTime +
+                                              output + "' env -u DISPLAY -u WAYLAND_DISPLAY " VELTO_PLAYER_EXECUTABLE " --frame-time " + kTestFrameTime + " --random-seed " + kTestRandomSeed +
                                               " --bundle '" VELTO_SOUND_PANEL_BUNDLE "' " + std::string(kTextScreenArguments) + " --frames 3000");
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "LogViewer: scene \"SoundTest\" loaded")) << run.output;

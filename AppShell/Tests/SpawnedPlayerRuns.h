@@ -20,7 +20,7 @@ extern char** environ;
 
 inline PlayerRun SpawnHeadlessPlayer(const std::vector<std::string>& arguments, const std::string& home)
 {
-    std::vector<std::string> words = {VELTO_PLAYER_EXECUTABLE, "--frame-time", kTestFrameTime};
+    std::vector<std::string> words = {VELTO_PLAYER_EXECUTABLE, "--frame-time", kTestFrameTime, "--random-seed", kTestRandomSeed};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
