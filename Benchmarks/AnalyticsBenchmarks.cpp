@@ -165,8 +165,8 @@ int main(int argc, char** argv)
     const double eventRate = reporter.BestRate("BM_AnalyticsCustomEvent"), writeRate = reporter.BestRate("BM_JSONWriteBaseline");
     if (eventRate > 0 && writeRate > 0)
     {
-        std::printf("Analytics.CustomEvent with three parameters / JSONWrite of the same line: %.2fx the time (%s the 3x goal)\n",
-                    writeRate / eventRate, writeRate / eventRate <= 3.0 ? "meets" : "misses");
+        std::printf("Analytics.CustomEvent with three parameters / JSONWrite of the same line: %.2fx the time\n",
+                    writeRate / eventRate);
         ReportGoal("Analytics", writeRate / eventRate, 3.0, GoalBound::kAtMost);
     }
     if (const double nativeRate = reporter.BestRate("BM_AnalyticsNativeCustomEvent"); nativeRate > 0 && writeRate > 0)

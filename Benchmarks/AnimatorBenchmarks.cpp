@@ -3,13 +3,15 @@
 // move every bone's local position and rotation. The engine's path: the director's rows
 // DirectorUpdateAnimationBegin (the graphs' traversal, which steps the state machines, then the first
 // pass) and DirectorUpdateAnimationEnd (the second pass: the pose, blended, written back to the
-// Transforms), the Animators' jobs on 3 worker threads. The baseline: the same two clips sampled with
+// Transforms), the Animators' jobs on up to 3 worker threads (one fewer than the cores the process may
+// use). The baseline: the same two clips sampled with
 // EvaluateClip at the two states' times, blended with the transition's weight, and the local positions
 // and rotations written into the same Transforms in a plain loop on the main thread. Each frame steps
 // the clock by a tenth of a millisecond, so the transition runs through the whole run. Each iteration
 // times the baseline, then the engine, so both see the same machine load; before the runs both must
-// write the same pose. The ratio of the engine's best time to the baseline's is printed against the
-// goal of at most 1.5 times.
+// write the same pose. The goal reads the median over the iterations of the engine's time over the
+// baseline's in the same iteration (a busy stretch of the machine moves the best times of the two
+// apart, not the pairs): at most 1.5 times; the ratio of the best times is printed beside it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -301,11 +303,11 @@ namespace
 
 int main(int argc, char** argv)
 {
-    // The engine as the player starts it, without data, with a job queue of 3 workers.
+    // The engine as the player starts it, without data, with a job queue of up to 3 workers.
     if (!StartEngine(EngineStartProfile::kEngine))
         return 1;
     if (!IsJobQueueCreated())
-        CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
+        CreateJobQueue("Velto Job System", "Worker Thread", WorkersOnUsableCores(kWorkers));
     benchmark::Initialize(&argc, argv);
     bool ok = false;
     {
@@ -318,11 +320,12 @@ int main(int argc, char** argv)
             ok = !reporter.failed && !reporter.results.empty();
             for (const SpeedUpResult& r : reporter.results)
             {
-                const double ratio = r.parallelBest / r.serialBest;
-                std::printf("1,000 Animators of 16 bones in a transition: the two animation rows on %d workers %.0f us, the plain blend loop %.0f us: "
-                            "%.2fx the loop's time (mean times: %.2fx) (%s the %.1fx goal; %ld cores)\n",
-                            r.workers, r.parallelBest, r.serialBest, ratio, 1.0 / r.speedUpMean, ratio <= kGoal ? "within" : "ABOVE", kGoal,
-                            sysconf(_SC_NPROCESSORS_ONLN));
+                const double ratio = r.speedUpMedian > 0 ? 1.0 / r.speedUpMedian : kNotMeasured;
+                std::printf("1,000 Animators of 16 bones in a transition: the two animation rows on %d workers + main thread (%d cores) %.0f us, the "
+                            "plain blend loop %.0f us at best: the rows take %.2fx the loop's time (median of the iterations; best times: %.2fx, "
+                            "mean times: %.2fx)\n",
+                            r.workers, benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, ratio, r.parallelBest / r.serialBest,
+                            1.0 / r.speedUpMean);
                 ReportGoal("Animator, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), ratio, kGoal, GoalBound::kAtMost);
             }
         }

@@ -167,8 +167,7 @@ int main(int argc, char** argv)
     if (kitRate > 0 && plainRate > 0)
     {
         const double slower = plainRate / kitRate;
-        std::printf("Sound kit mix of 32 channels / plain loop, 10 s of 48 kHz stereo: %.2fx the loop's time (%s the goal of at most 2x)\n", slower,
-                    slower <= 2.0 ? "meets" : "ABOVE");
+        std::printf("Sound kit mix of 32 channels / plain loop, 10 s of 48 kHz stereo: %.2fx the loop's time\n", slower);
         ReportGoal("AudioMix", slower, 2.0, GoalBound::kAtMost);
         std::printf("Sound kit mix against real time: %.0fx faster than real time\n", kitRate * 10.0);
     }

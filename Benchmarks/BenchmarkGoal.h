@@ -1,15 +1,36 @@
 #pragma once
 // What every benchmark tells its reader in one shape: the machine's load when it starts, and each
-// ratio beside its goal with "met" or "missed", one line a goal:
+// figure beside its goal with "met" or "missed", one line a goal:
 //   load: <the three averages of /proc/loadavg> on <cores> cores
-//   goal: <name>: <ratio> against <goal> (<= or >=): met|missed
+//   goal: <name>: <figure> against <goal> (<= or >=): met|missed
 // scripts/benchmarks.py collects those lines from every benchmark into docs/benchmarks.md's table.
+// The cores are those the process may run on (its affinity mask, as taskset sets it), not the
+// machine's: a benchmark pinned to two cores of fifteen has two.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
 
+#include <sched.h>
+
 namespace benchmark_goal
 {
+    // The cores this process may run on: the count of its affinity mask, or the machine's count
+    // where the mask cannot be read.
+    inline int UsableCores()
+    {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        if (sched_getaffinity(0, sizeof(mask), &mask) == 0)
+        {
+            const int count = CPU_COUNT(&mask);
+            if (count > 0)
+                return count;
+        }
+        const unsigned machine = std::thread::hardware_concurrency();
+        return machine > 0 ? int(machine) : 1;
+    }
+
     // Prints the load line; run once at start-up by the static below.
     inline bool ReportMachineLoad()
     {
@@ -21,9 +42,9 @@ namespace benchmark_goal
             std::fclose(file);
         }
         if (one < 0)
-            std::printf("load: unknown on %u cores\n", std::thread::hardware_concurrency());
+            std::printf("load: unknown on %d cores\n", UsableCores());
         else
-            std::printf("load: %.2f %.2f %.2f on %u cores\n", one, five, fifteen, std::thread::hardware_concurrency());
+            std::printf("load: %.2f %.2f %.2f on %d cores\n", one, five, fifteen, UsableCores());
         std::fflush(stdout);
         return true;
     }
@@ -37,13 +58,25 @@ enum class GoalBound
     kAtLeast,  // the ratio must reach the goal (a speed-up, a rate against a baseline's)
 };
 
-// Prints the goal line of one ratio and answers whether it met its goal. A ratio that is not a finite
-// positive number (a path that did not run) misses.
-inline bool ReportGoal(const std::string& name, double ratio, double goal, GoalBound bound)
+// A figure for a path that did not run: it misses whatever its goal.
+constexpr double kNotMeasured = NAN;
+
+// Whether a figure meets its goal. Any finite figure is compared as it stands, zero and negative
+// ones included (a memory growth of 0 or less meets an upper bound); a figure that is not finite
+// (kNotMeasured, or a ratio over a zero time) misses.
+inline bool GoalMet(double figure, double goal, GoalBound bound)
 {
-    const bool measured = ratio > 0 && ratio < 1e300;
-    const bool met = measured && (bound == GoalBound::kAtMost ? ratio <= goal : ratio >= goal);
-    std::printf("goal: %s: %.3g against %g (%s): %s\n", name.c_str(), ratio, goal, bound == GoalBound::kAtMost ? "<=" : ">=",
+    if (!std::isfinite(figure))
+        return false;
+    return bound == GoalBound::kAtMost ? figure <= goal : figure >= goal;
+}
+
+// Prints the goal line of one figure and answers whether it met its goal; the only verdict a
+// benchmark prints for it.
+inline bool ReportGoal(const std::string& name, double figure, double goal, GoalBound bound)
+{
+    const bool met = GoalMet(figure, goal, bound);
+    std::printf("goal: %s: %.3g against %g (%s): %s\n", name.c_str(), figure, goal, bound == GoalBound::kAtMost ? "<=" : ">=",
                 met ? "met" : "missed");
     std::fflush(stdout);
     return met;

@@ -1,8 +1,10 @@
 #pragma once
-// A console reporter that also keeps, per benchmark function, the best items-per-second rate of its
-// repetitions and its best wall-clock time per iteration (which, unlike the processor-time rates,
-// includes work on other threads: a rasterizer's, a render worker's), for the ratios a benchmark
-// prints at the end of its run.
+// A console reporter that also keeps, per benchmark function, the best and the median items-per-second
+// rate of its repetitions and its best and median wall-clock time per iteration (which, unlike the
+// processor-time rates, includes work on other threads: a rasterizer's, a render worker's), for the
+// ratios a benchmark prints at the end of its run. On a loaded machine the median of interleaved
+// repetitions moves less from run to run than the best.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ public:
             if (run.iterations > 0)
             {
                 const double seconds = run.real_accumulated_time / double(run.iterations);
+                m_Walls[run.run_name.function_name].push_back(seconds);
                 double& bestWall = m_BestWall[run.run_name.function_name];
                 if (bestWall == 0 || seconds < bestWall)
                     bestWall = seconds;
@@ -29,6 +32,7 @@ public:
             auto it = run.counters.find("items_per_second");
             if (it == run.counters.end())
                 continue;
+            m_Rates[run.run_name.function_name].push_back(it->second);
             double& best = m_BestRate[run.run_name.function_name];
             if (it->second > best)
                 best = it->second;
@@ -50,7 +54,26 @@ public:
         return it != m_BestWall.end() ? it->second : 0.0;
     }
 
+    // The median rate of the named function's repetitions; 0 when it did not run.
+    double MedianRate(const std::string& function) const { return Median(m_Rates, function); }
+
+    // The median wall-clock seconds per iteration of the named function's repetitions; 0 when it did not run.
+    double MedianWallSeconds(const std::string& function) const { return Median(m_Walls, function); }
+
 private:
+    static double Median(const std::map<std::string, std::vector<double>>& values, const std::string& function)
+    {
+        auto it = values.find(function);
+        if (it == values.end() || it->second.empty())
+            return 0.0;
+        std::vector<double> sorted = it->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+    }
+
     std::map<std::string, double> m_BestRate;
     std::map<std::string, double> m_BestWall;
+    std::map<std::string, std::vector<double>> m_Rates;
+    std::map<std::string, std::vector<double>> m_Walls;
 };

@@ -3,8 +3,10 @@
 // the canvas's buffer pair of a real headless ES device (mapped and unmapped by the device). The
 // baseline: one thread transforming the same 4,000 vertices (position by the element's matrix, colour,
 // uv) and re-basing the same 6,000 indices into one block of plain memory. Each iteration times the
-// baseline, then the rebuild, so both see the same machine load. The ratio of the best times is
-// printed and checked: the rebuild within 3 times the loop.
+// baseline, then the rebuild, so both see the same machine load. The goal reads the median over the
+// iterations of the rebuild's time over the loop's in the same iteration (a busy stretch of the
+// machine moves the best times of the two apart, not the pairs): the rebuild within 3 times the
+// loop. The workers: up to 3, one fewer than the cores the process may use.
 //
 // Where the rebuild's time goes (about 165 us against 35 us on two cores): the stages run one after
 // the other on the workers, the gather, then the overlap depths and sort (its walk of the grid
@@ -22,6 +24,7 @@
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
+#include "Benchmarks/SpeedUpRuns.h"
 #include "Modules/UI/CanvasBatching.h"
 #include "Modules/UI/CanvasGeometry.h"
 #include "Platform/EGL/EGLShell.h"
@@ -153,7 +156,7 @@ namespace
 
     struct Result
     {
-        double serialBest = 0, rebuildBest = 0;
+        double serialBest = 0, rebuildBest = 0, medianRatio = 0;
         int batches = 0;
         bool ran = false;
     };
@@ -163,6 +166,7 @@ namespace
     {
         Scene scene;
         double bestSerial = 1e9, bestRebuild = 1e9;
+        std::vector<double> ratios;
         for (auto _ : state)
         {
             const Clock::time_point start = Clock::now();
@@ -175,9 +179,12 @@ namespace
             state.SetIterationTime(Seconds(middle, end));
             bestSerial = std::min(bestSerial, Seconds(start, middle));
             bestRebuild = std::min(bestRebuild, Seconds(middle, end));
+            if (middle > start)
+                ratios.push_back(Seconds(middle, end) / Seconds(start, middle));
         }
         g_Result.serialBest = bestSerial;
         g_Result.rebuildBest = bestRebuild;
+        g_Result.medianRatio = MedianOf(ratios);
         g_Result.batches = scene.output.usedBatchCount;
         g_Result.ran = true;
         state.counters["serial_best_us"] = bestSerial * 1e6;
@@ -193,12 +200,12 @@ namespace
 
 int main(int argc, char** argv)
 {
-    // The engine without data (its classes and object table), a job queue of 3 workers, and a real
-    // headless ES device.
+    // The engine without data (its classes and object table), a job queue of up to 3 workers, and a
+    // real headless ES device.
     if (!StartEngine(EngineStartProfile::kEngine))
         return 1;
     if (!IsJobQueueCreated())
-        CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
+        CreateJobQueue("Velto Job System", "Worker Thread", WorkersOnUsableCores(kWorkers));
     InstallEGLLayer();
     s_Device = CreateHeadlessGLESDevice();
     if (s_Device == nullptr)
@@ -213,14 +220,12 @@ int main(int argc, char** argv)
     bool ok = g_Result.ran && g_Result.batches == kMaterialCount;
     if (g_Result.ran)
     {
-        const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
-        const bool checked = cores >= 4;
-        const double ratio = g_Result.rebuildBest / g_Result.serialBest;
-        const bool within = ratio <= kCeiling;
-        printf("Canvas rebuild of 1,000 quads with 4 materials (%d batches) on %d workers: %.0f us; one thread transforming and writing the same "
-               "4,000 vertices and 6,000 indices: %.0f us: %.2fx the time%s\n",
-               g_Result.batches, GetJobQueueThreadCount(), g_Result.rebuildBest * 1e6, g_Result.serialBest * 1e6, ratio,
-               !checked ? " (not checked: fewer than 4 cores)" : within ? " ok, within 3x" : " FAILED: above 3x");
+        const double ratio = g_Result.medianRatio > 0 ? g_Result.medianRatio : kNotMeasured;
+        printf("Canvas rebuild of 1,000 quads with 4 materials (%d batches) on %d workers + main thread (%d cores): %.0f us at best; one thread "
+               "transforming and writing the same 4,000 vertices and 6,000 indices: %.0f us at best: the rebuild takes %.2fx the loop's time "
+               "(median of the iterations; best times: %.2fx)\n",
+               g_Result.batches, GetJobQueueThreadCount(), benchmark_goal::UsableCores(), g_Result.rebuildBest * 1e6, g_Result.serialBest * 1e6,
+               ratio, g_Result.rebuildBest / g_Result.serialBest);
         ReportGoal("CanvasBatching", ratio, kCeiling, GoalBound::kAtMost);
     }
 

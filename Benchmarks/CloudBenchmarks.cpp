@@ -193,8 +193,8 @@ int main(int argc, char** argv)
     const double queueRate = reporter.BestRate("BM_CloudEventQueueArchive"), fwriteRate = reporter.BestRate("BM_FwriteBaseline");
     if (queueRate > 0 && fwriteRate > 0)
     {
-        std::printf("event queue and archive / fwrite, 100,000 events of about 200 bytes in blocks of 300: %.2fx as fast (%s the 0.5x goal)\n",
-                    queueRate / fwriteRate, queueRate / fwriteRate >= 0.5 ? "meets" : "misses");
+        std::printf("event queue and archive / fwrite, 100,000 events of about 200 bytes in blocks of 300: %.2fx as fast\n",
+                    queueRate / fwriteRate);
         ReportGoal("Cloud", queueRate / fwriteRate, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

@@ -105,8 +105,7 @@ int main(int argc, char** argv)
     const double managedRate = reporter.BestRate("BM_DrawMeshThroughManagedCommandBuffer"), direct = reporter.BestRate("BM_DrawMeshDirect");
     if (managedRate > 0 && direct > 0)
     {
-        std::printf("DrawMesh through the managed command buffer / direct, speed: %.2f (%s the 0.5 floor)\n", managedRate / direct,
-                    managedRate / direct >= 0.5 ? "at or above" : "BELOW");
+        std::printf("DrawMesh through the managed command buffer / direct, speed: %.2f\n", managedRate / direct);
         ReportGoal("CommandBuffer", managedRate / direct, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

@@ -106,8 +106,7 @@ int main(int argc, char** argv)
     const double query = reporter.BestRate("BM_ExecuteComponentQuery"), plain = reporter.BestRate("BM_PlainScriptClassLoop");
     if (query > 0 && plain > 0)
     {
-        std::printf("ExecuteComponentQuery / plain loop, time per first-only script-class query: %.2fx (%s the 3x ceiling)\n", plain / query,
-                    plain / query <= 3 ? "within" : "ABOVE");
+        std::printf("ExecuteComponentQuery / plain loop, time per first-only script-class query: %.2fx\n", plain / query);
         ReportGoal("ComponentQuery", plain / query, 3, GoalBound::kAtMost);
     }
     std::printf("C heap bytes in use after 1000 first-only queries: %+lld\n", static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore));

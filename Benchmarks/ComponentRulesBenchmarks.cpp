@@ -121,9 +121,8 @@ int main(int argc, char** argv)
     const double rules = reporter.BestRate("BM_DestroyObjectChecked"), plain = reporter.BestRate("BM_DeleteEngineObjectOneByOne");
     if (rules > 0 && plain > 0)
     {
-        std::printf("DestroyObjectChecked / DeleteEngineObject one by one, main-thread time for 10,000 game objects: %.2fx (%s the 0.8x "
-                    "ceiling)\n",
-                    plain / rules, plain / rules < 0.8 ? "within" : "ABOVE");
+        std::printf("DestroyObjectChecked / DeleteEngineObject one by one, main-thread time for 10,000 game objects: %.2fx\n",
+                    plain / rules);
         ReportGoal("ComponentRules", plain / rules, 0.8, GoalBound::kAtMost);
     }
     ShutdownBatchDeleteThread();

@@ -2,9 +2,11 @@
 // point lights spread over the grid (the sample's own point light and 15 copies, halos off). Measured:
 // the frame through the render manager (RenderDisplayCameras(0), then glFinish) with the main camera
 // on the deferred shading path, against the same frame on the forward path, where every light that
-// touches a quad is one more additive pass of it. The ratio of the best processor times of the drawing
-// thread is printed, and that of the wall-clock times with the rasterizer's threads; the deferred
-// frame is expected at most 0.8 times the forward one.
+// touches a quad is one more additive pass of it. The goal reads the wall-clock time of the whole frame,
+// the rasterizer's threads and the glFinish included (the paths give the rasterizer different work:
+// the drawing thread's time alone leaves out the G-buffer's and the lights' pixels): the deferred frame
+// is expected at most 0.8 times the forward one. The drawing thread's processor times are printed
+// beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -126,16 +128,17 @@ int main(int argc, char** argv)
     const double count = double(gridframe::s_Direct.worlds.size());
     const double deferred = reporter.BestRate("BM_DeferredPath"), forward = reporter.BestRate("BM_ForwardPath");
     if (deferred > 0 && forward > 0)
-    {
-        const double ratio = forward / deferred;
         std::printf("1,000 quads under 16 point lights, processor time of the drawing thread: %.2f ms a frame deferred, %.2f ms forward: "
-                    "%.2fx the time%s\n",
-                    1e3 * count / deferred, 1e3 * count / forward, ratio, ratio <= kDeferredExpected ? "" : " (above the expected 0.8x)");
-        ReportGoal("Deferred", ratio, kDeferredExpected, GoalBound::kAtMost);
-    }
+                    "deferred takes %.2fx the forward time\n",
+                    1e3 * count / deferred, 1e3 * count / forward, forward / deferred);
     const double deferredWall = reporter.BestWallSeconds("BM_DeferredPath"), forwardWall = reporter.BestWallSeconds("BM_ForwardPath");
     if (deferredWall > 0 && forwardWall > 0)
-        std::printf("wall-clock time with the rasterizer's threads: %.2f ms deferred, %.2f ms forward: %.2fx\n", 1e3 * deferredWall,
-                    1e3 * forwardWall, deferredWall / forwardWall);
+    {
+        const double ratio = deferredWall / forwardWall;
+        std::printf("the whole frame's wall-clock time with the rasterizer's threads: %.2f ms deferred, %.2f ms forward: deferred takes %.2fx "
+                    "the forward time\n",
+                    1e3 * deferredWall, 1e3 * forwardWall, ratio);
+        ReportGoal("Deferred, the whole frame's wall time", ratio, kDeferredExpected, GoalBound::kAtMost);
+    }
     return 0;
 }

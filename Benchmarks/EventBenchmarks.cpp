@@ -86,9 +86,9 @@ namespace
     void PrintRatios(const BestRateReporter& reporter)
     {
         const double direct = reporter.BestRate("DirectDelegateInvoke");
-        std::printf("event invoke / direct delegate invoke speed: %.2f (expected at least 0.70)\n",
-                    direct > 0 ? reporter.BestRate("EventInvoke") / direct : 0.0);
-        ReportGoal("Event", direct > 0 ? reporter.BestRate("EventInvoke") / direct : 0.0, 0.7, GoalBound::kAtLeast);
+        std::printf("event invoke / direct delegate invoke speed: %.2f\n",
+                    direct > 0 ? reporter.BestRate("EventInvoke") / direct : kNotMeasured);
+        ReportGoal("Event", direct > 0 ? reporter.BestRate("EventInvoke") / direct : kNotMeasured, 0.7, GoalBound::kAtLeast);
     }
 }
 

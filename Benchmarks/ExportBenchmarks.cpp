@@ -88,8 +88,7 @@ int main(int argc, char** argv)
     const double calls = reporter.BestRate("BM_PositionsThroughInternalCalls"), direct = reporter.BestRate("BM_PositionsDirect");
     if (calls > 0 && direct > 0)
     {
-        std::printf("Positions through internal calls / direct, transforms per second: %.2f (%s the 0.5 floor)\n", calls / direct,
-                    calls / direct >= 0.5 ? "above" : "BELOW");
+        std::printf("Positions through internal calls / direct, transforms per second: %.2f\n", calls / direct);
         ReportGoal("Export", calls / direct, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

@@ -1,5 +1,6 @@
 // Reading a 64 MiB LZ4-compressed node through the archive file system, against decoding the same
-// blocks straight from memory with the LZ4 library. Prints the ratio of the two throughputs.
+// blocks straight from memory with the LZ4 library. Prints the ratio of the two throughputs (the
+// median of five repetitions each) against the goal of at least 0.95.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
     if (gDirectRate > 0 && gArchiveRate > 0)
     {
         const double ratio = gArchiveRate / gDirectRate;
-        printf("archive file system / direct LZ4 decode: %.3f (%s the 0.8 floor)\n", ratio, ratio >= 0.8 ? "meets" : "BELOW");
+        printf("archive file system / direct LZ4 decode, throughput: the archive reads at %.3fx the direct decode's rate\n", ratio);
         ReportGoal("File", ratio, 0.95, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

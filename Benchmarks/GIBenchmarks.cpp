@@ -459,7 +459,7 @@ int main(int argc, char** argv)
         return 1;
     }
     s_GIBenchScene = &scene;
-    const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int processors = benchmark_goal::UsableCores();
     benchmark::RegisterBenchmark("BM_PlainLoop", &BM_PlainLoop)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_KitFrame", &BM_KitFrame)->Arg(1)->Repetitions(10)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_KitFrameAllProcessors", &BM_KitFrame)
@@ -476,8 +476,7 @@ int main(int argc, char** argv)
     const double all = reporter.BestWallSeconds("BM_KitFrameAllProcessors");
     if (plain > 0 && one > 0)
     {
-        std::printf("16 rooms of 64 x 64, kit frame with one worker / plain loop: %.2fx the time (%s the 1.25x limit)\n", one / plain,
-                    one / plain <= 1.25 ? "within" : "beyond");
+        std::printf("16 rooms of 64 x 64, kit frame with one worker / plain loop: %.2fx the time\n", one / plain);
         ReportGoal("GI", one / plain, 1.25, GoalBound::kAtMost);
     }
     if (plain > 0 && all > 0)

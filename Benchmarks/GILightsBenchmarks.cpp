@@ -133,8 +133,8 @@ void ReportGILightsBenchmarks(const BestRateReporter& reporter)
     {
         const double ratio = frame / hashes;
         std::printf("GI frame with 256 unchanged realtime lights and an unchanged environment / their 256 light hashes alone: %.2fx the "
-                    "time (%s the 1.3x limit)\n",
-                    ratio, ratio <= 1.3 ? "within" : "beyond");
+                    "time\n",
+                    ratio);
         ReportGoal("GILights", ratio, 1.3, GoalBound::kAtMost);
     }
 }

@@ -159,8 +159,8 @@ int main(int argc, char** argv)
     if (device_ > 0 && direct > 0)
     {
         const double ratio = direct / device_;
-        printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time%s\n", 1e6 / device_,
-               1e6 / direct, ratio, ratio <= 1.5 ? "" : " (above the expected 1.5x)");
+        printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time\n", 1e6 / device_,
+               1e6 / direct, ratio);
         ReportGoal("GLSLDraw", ratio, 1.5, GoalBound::kAtMost);
     }
     s_Device->DeleteBuffer(s_Vertices);

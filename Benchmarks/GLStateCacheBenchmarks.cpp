@@ -74,8 +74,8 @@ int main(int argc, char** argv)
         if (cached > 0 && direct > 0)
         {
             const double ratio = cached / direct;
-            printf("three redundant requests: %.1f ns through the cache, %.1f ns directly: the cache is %.1fx as fast%s\n",
-                   1e9 / cached, 1e9 / direct, ratio, ratio >= 5.0 ? "" : " (below the expected 5x)");
+            printf("three redundant requests: %.1f ns through the cache, %.1f ns directly: the cache is %.1fx as fast\n",
+                   1e9 / cached, 1e9 / direct, ratio);
             ReportGoal("GLStateCache", ratio, 5.0, GoalBound::kAtLeast);
         }
     }

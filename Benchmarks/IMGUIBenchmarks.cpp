@@ -308,17 +308,16 @@ int main(int argc, char** argv)
     const double directRate = reporter.BestRate("BM_DirectTexturesAndTextMeshes");
     if (guiRate > 0 && directRate > 0)
     {
-        std::printf("500 OnGUI buttons (layout and repaint) / the same backgrounds and cached text meshes drawn directly, time: %.2f (%s the 2.5 ceiling)\n",
-                    directRate / guiRate, directRate / guiRate <= 2.5 ? "within" : "ABOVE");
+        std::printf("500 OnGUI buttons (layout and repaint) / the same backgrounds and cached text meshes drawn directly, time: %.2f\n",
+                    directRate / guiRate);
         ReportGoal("IMGUI 1", directRate / guiRate, 2.5, GoalBound::kAtMost);
     }
     const double layoutRate = reporter.BestRate("BM_OnGUIWith200LayoutLabels");
     const double fixedRate = reporter.BestRate("BM_OnGUIWith200FixedLabels");
     if (layoutRate > 0 && fixedRate > 0)
     {
-        std::printf("200 GUILayout labels in a vertical group / the same labels by GUI.Label at fixed rectangles (layout and repaint), time: %.2f (%s the 2 "
-                    "ceiling)\n",
-                    fixedRate / layoutRate, fixedRate / layoutRate <= 2.0 ? "within" : "ABOVE");
+        std::printf("200 GUILayout labels in a vertical group / the same labels by GUI.Label at fixed rectangles (layout and repaint), time: %.2f\n",
+                    fixedRate / layoutRate);
         ReportGoal("IMGUI 2", fixedRate / layoutRate, 2.0, GoalBound::kAtMost);
     }
     return 0;

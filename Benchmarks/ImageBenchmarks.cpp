@@ -131,8 +131,8 @@ int main(int argc, char** argv)
     const double engineRate = reporter.BestRate("BM_CreateMipMap"), plainRate = reporter.BestRate("BM_PlainMipChainBaseline");
     if (engineRate > 0 && plainRate > 0)
     {
-        std::printf("CreateMipMap / plain loop, full mip chain of a 1024 x 1024 RGBA32 image: %.2fx as fast (%s the 1.2x goal)\n",
-                    engineRate / plainRate, engineRate / plainRate >= 1.2 ? "meets" : "BELOW");
+        std::printf("CreateMipMap / plain loop, full mip chain of a 1024 x 1024 RGBA32 image: %.2fx as fast\n",
+                    engineRate / plainRate);
         ReportGoal("Image", engineRate / plainRate, 1.2, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     const double resizeRate = reporter.BestRate("BM_ResizeMitchell"), blitRate = reporter.BestRate("BM_BilinearBlitBaseline");
     if (resizeRate > 0 && blitRate > 0)
     {
-        std::printf("Mitchell resize / bilinear blit, 2048 x 2048 RGBA8 to 1024 x 1024: %.2fx the time (%s the 6x limit)\n",
-                    blitRate / resizeRate, blitRate / resizeRate <= 6.0 ? "within" : "OVER");
+        std::printf("Mitchell resize / bilinear blit, 2048 x 2048 RGBA8 to 1024 x 1024: %.2fx the time\n",
+                    blitRate / resizeRate);
         ReportGoal("ImageResampler", blitRate / resizeRate, 6.0, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

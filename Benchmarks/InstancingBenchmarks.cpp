@@ -211,8 +211,7 @@ int main(int argc, char** argv)
         const double ratio = instanced / batch;
         printf("10,000 instances: %.2f ms through DrawInstancedBatch, %.2f ms as raw instanced draws, %.2f ms as raw per-object draws\n",
                frame / batch, frame / instanced, frame / perObject);
-        printf("the batch takes %.2fx the raw instanced time%s and %.2fx the raw per-object time\n", ratio,
-               ratio <= 1.5 ? "" : " (above the expected 1.5x)", perObject / batch);
+        printf("the batch takes %.2fx the raw instanced time and %.2fx the raw per-object time\n", ratio, perObject / batch);
         ReportGoal("Instancing", ratio, 1.5, GoalBound::kAtMost);
     }
     delete s_Queue;

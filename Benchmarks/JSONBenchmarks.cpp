@@ -328,9 +328,8 @@ int main(int argc, char** argv)
     const double engine = reporter.BestRate("BM_JsonUtilityToJsonFromJson"), library = reporter.BestRate("BM_LibraryBuildPrintParseRead");
     if (engine > 0 && library > 0)
     {
-        std::printf("ToJson and FromJson of a %zu-byte save / the same with the JSON library directly, round trips per second: %.2f (%s the 0.5 "
-                    "floor)\n",
-                    gTextBytes, engine / library, engine / library >= 0.5 ? "above" : "BELOW");
+        std::printf("ToJson and FromJson of a %zu-byte save / the same with the JSON library directly, round trips per second: %.2f\n",
+                    gTextBytes, engine / library);
         ReportGoal("JSON", engine / library, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

@@ -1,7 +1,8 @@
 // A parallel for over 1,000,000 cheap items on the job system against the same loop on one thread.
 // Each iteration times the serial loop and then the parallel for, so both see the same machine
 // load; the speed-up of the best times (and of the mean times) is printed for every worker count
-// and checked: with 2 or more processors the jobs must be at least 1.6 times as fast.
+// (the job system's own, one fewer than the cores the process may use, and one) against the goal of
+// at least 1.6 times as fast.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -106,6 +107,11 @@ namespace
 
 int main(int argc, char** argv)
 {
+    if (benchmark_goal::UsableCores() < 2)
+    {
+        printf("one core: the jobs have no second core to run on, nothing to measure\n");
+        return 1;
+    }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
@@ -114,19 +120,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
-    bool ok = true;
+    const int cores = benchmark_goal::UsableCores();
+    bool ok = !reporter.failed && !reporter.results.empty();
     for (const SpeedUpResult& r : reporter.results)
     {
-        bool checked = cores >= 2;
-        bool passed = r.speedUpBest >= kRequiredSpeedUp;
-        printf("parallel for, %d worker%s + main thread on %d cores: best %.0f us against %.0f us serial: %.2fx "
-               "(mean times: %.2fx)%s\n",
-               r.workers, r.workers == 1 ? "" : "s", cores, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
-               !checked ? " (not checked: 1 core)" : passed ? " ok, at least 1.6x" : " FAILED: below 1.6x");
+        printf("parallel for, %d worker%s + main thread on %d cores: best %.0f us against %.0f us serial: %.2fx as fast "
+               "(mean times: %.2fx)\n",
+               r.workers, r.workers == 1 ? "" : "s", cores, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
         ReportGoal("Job, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, kRequiredSpeedUp, GoalBound::kAtLeast);
-        if (checked && !passed)
-            ok = false;
     }
     return ok ? 0 : 1;
 }

@@ -198,8 +198,8 @@ int main(int argc, char** argv)
     const double engineRate = reporter.BestRate("BM_LegacyAnimationUpdate"), plainRate = reporter.BestRate("BM_PlainBlendLoop");
     if (engineRate > 0 && plainRate > 0)
     {
-        std::printf("legacy animation update / plain blend loop, time for 200 components of 20 transforms: %.2fx (%s the 1.5x goal)\n",
-                    plainRate / engineRate, plainRate / engineRate <= 1.5 ? "within" : "ABOVE");
+        std::printf("legacy animation update / plain blend loop, time for 200 components of 20 transforms: %.2fx\n",
+                    plainRate / engineRate);
         ReportGoal("LegacyAnimation", plainRate / engineRate, 1.5, GoalBound::kAtMost);
     }
     g_Scene = nullptr;

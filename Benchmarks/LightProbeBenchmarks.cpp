@@ -157,8 +157,8 @@ int main(int argc, char** argv)
     if (fast > 0 && baseline > 0)
     {
         const double ratio = fast / baseline;
-        std::printf("Light probes, 100,000 lookups through 1,000 tetrahedra walked from the previous hint / tested cell by cell: %.2fx faster (%s the goal of at least 20x)\n",
-                    ratio, ratio >= 20.0 ? "meets" : "BELOW");
+        std::printf("Light probes, 100,000 lookups through 1,000 tetrahedra walked from the previous hint / tested cell by cell: %.2fx faster\n",
+                    ratio);
         ReportGoal("LightProbe", ratio, 20.0, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

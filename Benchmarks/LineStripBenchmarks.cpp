@@ -1,9 +1,11 @@
 // The strips of 1,000 camera-facing lines of 64 positions each. The engine's path: one job per line
-// on 3 worker threads (each job holding references on its line's blocks), all writing one chunk of
-// the dynamic vertex buffer of a real headless ES device. The baseline: the same builder called for
-// each line in turn on one thread, into plain memory. Each iteration times the baseline, then the
-// jobs, so both see the same machine load; the first iteration also checks that both wrote the same
-// bytes. The speed-up of the best times is printed and checked: at least 2 times as fast.
+// on up to 3 worker threads (one fewer than the cores the process may use, each job holding
+// references on its line's blocks), all writing one chunk of the dynamic vertex buffer of a real
+// headless ES device. The baseline: the same builder called for each line in turn on one thread, into
+// plain memory. Each iteration times the baseline, then the jobs, so both see the same machine load;
+// the first iteration also checks that both wrote the same bytes. The goal on the speed-up of the best
+// times follows the threads that run the jobs (the workers and the main thread): 2 times as fast on
+// four, and on fewer what the same share of parallel work gives (1.5 on two).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,8 +34,8 @@ namespace
 {
     const int kLineCount = 1000;
     const int kPositionCount = 64;
-    const int kWorkers = 3;
-    const double kRequiredSpeedUp = 2.0;
+    const int kMostWorkers = 3;
+    const double kSpeedUpOnFourThreads = 2.0;
 
     GfxDevice* s_Device = nullptr;
 
@@ -124,7 +126,7 @@ namespace
 
     void BM_LineStripJobsAgainstOneThread(benchmark::State& state)
     {
-        CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
+        CreateJobQueue("Velto Job System", "Worker Thread", WorkersOnUsableCores(kMostWorkers));
         Scene scene;
         std::vector<uint32_t> offsets(kLineCount);
         SpeedUpTimes times;
@@ -182,6 +184,11 @@ namespace
 int main(int argc, char** argv)
 {
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
+    if (benchmark_goal::UsableCores() < 2)
+    {
+        printf("one core: the jobs have no second core to run on, nothing to measure\n");
+        return 1;
+    }
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
     InstallEGLLayer();
@@ -196,18 +203,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
     bool ok = !reporter.failed && !reporter.results.empty();
     for (const SpeedUpResult& r : reporter.results)
     {
-        const bool checked = cores >= 4;
-        const bool passed = r.speedUpBest >= kRequiredSpeedUp;
-        printf("1,000 line strips of 64 positions: jobs on %d workers + main thread %.0f us, one thread %.0f us: %.2fx (mean times: %.2fx)%s\n",
-               kWorkers, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
-               !checked ? " (not checked: fewer than 4 cores)" : passed ? " ok, at least 2x" : " FAILED: below 2x");
-        ReportGoal("LineStrip, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, kRequiredSpeedUp, GoalBound::kAtLeast);
-        if (checked && !passed)
-            ok = false;
+        const double required = SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, r.workers + 1);
+        printf("1,000 line strips of 64 positions: jobs on %d worker%s + main thread (%d cores) %.0f us, one thread %.0f us: %.2fx as fast "
+               "(mean times: %.2fx)\n",
+               r.workers, r.workers == 1 ? "" : "s", benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
+        ReportGoal("LineStrip, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, required, GoalBound::kAtLeast);
     }
 
     SetGfxDeviceForTests(nullptr);

@@ -134,10 +134,10 @@ namespace
 
     void ViewerBenchRatios(const BestRateReporter& reporter)
     {
-        const double baseline = reporter.BestWallSeconds("LoggingWithoutHandler");
-        std::printf("logging with the viewer / logging without a handler, time: %.2f (expected at most 2.00)\n",
-                    baseline > 0 ? reporter.BestWallSeconds("LoggingWithViewer") / baseline : 0.0);
-        ReportGoal("LogViewer", baseline > 0 ? reporter.BestWallSeconds("LoggingWithViewer") / baseline : 0.0, 2.0, GoalBound::kAtMost);
+        const double baseline = reporter.BestWallSeconds("LoggingWithoutHandler"), viewer = reporter.BestWallSeconds("LoggingWithViewer");
+        const double ratio = baseline > 0 && viewer > 0 ? viewer / baseline : kNotMeasured;
+        std::printf("logging with the viewer / logging without a handler, time: %.2f\n", ratio);
+        ReportGoal("LogViewer", ratio, 2.0, GoalBound::kAtMost);
     }
 }
 

@@ -138,14 +138,12 @@ int main(int argc, char** argv)
         const double heap = reporter.BestRate("BM_Malloc32"), managedHeap = reporter.BestRate("BM_ManagedAllocate32");
         if (direct > 0 && invoke > 0)
         {
-            std::printf("runtime invoke / direct virtual call, time per call: %.1fx (%s the 20x ceiling)\n", direct / invoke,
-                        direct / invoke <= 20 ? "within" : "ABOVE");
+            std::printf("runtime invoke / direct virtual call, time per call: %.1fx\n", direct / invoke);
             ReportGoal("ManagedRuntime 1", direct / invoke, 20, GoalBound::kAtMost);
         }
         if (heap > 0 && managedHeap > 0)
         {
-            std::printf("managed 32-byte allocation / malloc speed: %.2f (%s the 0.5 floor)\n", managedHeap / heap,
-                        managedHeap / heap >= 0.5 ? "meets" : "BELOW");
+            std::printf("managed 32-byte allocation / malloc speed: %.2f\n", managedHeap / heap);
             ReportGoal("ManagedRuntime 2", managedHeap / heap, 0.5, GoalBound::kAtLeast);
         }
     });

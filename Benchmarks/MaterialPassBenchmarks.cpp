@@ -203,8 +203,8 @@ int main(int argc, char** argv)
     if (material > 0 && direct > 0)
     {
         const double ratio = direct / material;
-        printf("Material pass: %.1f ns through Material::SetPassWithShader, %.1f ns binding prebuilt streams and states: %.2fx the direct time%s\n",
-               1e9 / material, 1e9 / direct, ratio, ratio <= 5.0 ? "" : " (above the expected 5x)");
+        printf("Material pass: %.1f ns through Material::SetPassWithShader, %.1f ns binding prebuilt streams and states: %.2fx the direct time\n",
+               1e9 / material, 1e9 / direct, ratio);
         ReportGoal("MaterialPass", ratio, 5.0, GoalBound::kAtMost);
     }
 

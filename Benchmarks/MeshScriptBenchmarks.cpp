@@ -136,8 +136,7 @@ int main(int argc, char** argv)
     const double managedRate = reporter.BestRate("BM_MeshRefillThroughManagedSetters"), direct = reporter.BestRate("BM_MeshRefillDirect");
     if (managedRate > 0 && direct > 0)
     {
-        std::printf("Mesh refill through managed setters / direct, time: %.2f (%s the 1.3 ceiling)\n", direct / managedRate,
-                    direct / managedRate <= 1.3 ? "within" : "ABOVE");
+        std::printf("Mesh refill through managed setters / direct, time: %.2f\n", direct / managedRate);
         ReportGoal("MeshScript", direct / managedRate, 1.3, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

@@ -138,8 +138,8 @@ int main(int argc, char** argv)
     if (mesh > 0 && direct > 0)
     {
         const double ratio = direct / mesh;
-        printf("65,536 vertices of 32 bytes and 98,304 16-bit indices: %.3f ms through Mesh::UploadBuffers, %.3f ms through glBufferData: %.2fx the direct time%s\n",
-               1e3 / mesh, 1e3 / direct, ratio, ratio <= 1.25 ? "" : " (above the expected 1.25x)");
+        printf("65,536 vertices of 32 bytes and 98,304 16-bit indices: %.3f ms through Mesh::UploadBuffers, %.3f ms through glBufferData: %.2fx the direct time\n",
+               1e3 / mesh, 1e3 / direct, ratio);
         ReportGoal("MeshUpload", ratio, 1.25, GoalBound::kAtMost);
     }
     DeleteEngineObject(s_Mesh);

@@ -181,10 +181,9 @@ int main(int argc, char** argv)
 
     BestRateReporter reporter;
     RunMetalBenchmarks(argc, argv, reporter);
-    PrintMetalRatio(reporter, "render pipeline state", "BM_PipelineCacheHits", "a cache hit", "BM_PipelineBuiltEachTime", "built each time", "the cache is", 20.0,
-                    false);
+    PrintMetalRatio(reporter, "render pipeline state", "BM_PipelineCacheHits", "a cache hit", "BM_PipelineBuiltEachTime", "built each time", 20.0, false);
     PrintMetalRatio(reporter, "world matrix per draw", "BM_WorldMatrixThroughBeforeDrawCall", "through BeforeDrawCall", "BM_WorldMatrixMemcpyRing",
-                    "by memcpy into a ring", "the ring's time", 3.0, true);
+                    "by memcpy into a ring", 3.0, true);
     device->SetShadersThreadable(nullptr, nullptr, nullptr);
     device->FinishRendering();
     device->DestroyRenderSurface(color);

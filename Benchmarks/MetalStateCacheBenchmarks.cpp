@@ -162,9 +162,9 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     RunMetalBenchmarks(argc, argv, reporter);
     PrintMetalRatio(reporter, "depth-stencil state", "BM_DepthStencilCacheHits", "a cache hit", "BM_DepthStencilBuiltEachTime", "built through the layer",
-                    "the cache is", 10.0, false);
+                    10.0, false);
     PrintMetalRatio(reporter, "raster state on four threads", "BM_RasterInternHits", "interned", "BM_RasterSharedMutexMap", "through the shared-mutex map",
-                    "as fast:", 1.0, false);
+                    1.0, false);
     delete s_Caches;
     delete s_Cache;
     s_Device.reset();

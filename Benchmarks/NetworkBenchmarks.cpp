@@ -126,8 +126,8 @@ int main(int argc, char** argv)
     const double engineRate = reporter.BestRate("BM_NetworkStateSync"), rawRate = reporter.BestRate("BM_RawUdpStateBaseline");
     if (engineRate > 0 && rawRate > 0)
     {
-        std::printf("state sync over the peer transport / raw UDP, 10,000 Transform updates on loopback: %.2fx as fast (%s the 0.5x goal)\n",
-                    engineRate / rawRate, engineRate / rawRate >= 0.5 ? "meets" : "misses");
+        std::printf("state sync over the peer transport / raw UDP, 10,000 Transform updates on loopback: %.2fx as fast\n",
+                    engineRate / rawRate);
         ReportGoal("Network", engineRate / rawRate, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

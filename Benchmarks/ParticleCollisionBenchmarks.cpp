@@ -228,9 +228,8 @@ int main(int argc, char** argv)
     const double stage = reporter.BestRate("BM_CollisionStage"), query = reporter.BestRate("BM_QueryDirect");
     if (stage > 0 && query > 0)
     {
-        std::printf("collision stage / the query alone, 10,000 particles at quality 0 among 100 boxes: %.2fx the time (%s the 1.3x "
-                    "ceiling)\n",
-                    query / stage, query / stage <= 1.3 ? "within" : "ABOVE");
+        std::printf("collision stage / the query alone, 10,000 particles at quality 0 among 100 boxes: %.2fx the time\n",
+                    query / stage);
         ReportGoal("ParticleCollision", query / stage, 1.3, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

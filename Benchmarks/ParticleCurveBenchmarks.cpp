@@ -118,8 +118,8 @@ int main(int argc, char** argv)
     if (fast > 0 && baseline > 0)
     {
         const double ratio = fast / baseline;
-        std::printf("Particle curve, 1,000,000 groups of four through the polynomial form / AnimationCurve::Evaluate x scalar: %.2fx faster (%s the goal of at least 4x)\n",
-                    ratio, ratio >= 4.0 ? "meets" : "BELOW");
+        std::printf("Particle curve, 1,000,000 groups of four through the polynomial form / AnimationCurve::Evaluate x scalar: %.2fx faster\n",
+                    ratio);
         ReportGoal("ParticleCurve", ratio, 4.0, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

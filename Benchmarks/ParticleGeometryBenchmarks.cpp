@@ -185,8 +185,7 @@ int main(int argc, char** argv)
     {
         // Time ratio: the writer's time per particle over the plain loop's.
         const double ratio = baseline / writer;
-        std::printf("100,000 View billboards through the billboard writer / the plain quad loop: %.2fx the time (%s the goal of at most 1.5x)\n", ratio,
-                    ratio <= 1.5 ? "meets" : "ABOVE");
+        std::printf("100,000 View billboards through the billboard writer / the plain quad loop: %.2fx the time\n", ratio);
         ReportGoal("ParticleGeometry", ratio, 1.5, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

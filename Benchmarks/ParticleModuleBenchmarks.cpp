@@ -285,8 +285,7 @@ int main(int argc, char** argv)
     if (engineRate > 0 && plainRate > 0)
     {
         const double ratio = plainRate / engineRate;
-        std::printf("motion modules through StepParticles / plain loop, time for 100,000 particles: %.2fx (%s the 1.25x goal)\n", ratio,
-                    ratio <= 1.25 ? "within" : "ABOVE");
+        std::printf("motion modules through StepParticles / plain loop, time for 100,000 particles: %.2fx\n", ratio);
         ReportGoal("ParticleModule", ratio, 1.25, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

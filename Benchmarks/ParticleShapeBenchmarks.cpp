@@ -149,8 +149,8 @@ int main(int argc, char** argv)
     {
         // Time ratio: the module's time per particle over the plain loop's.
         const double ratio = baseline / emit;
-        std::printf("Default cone, 100,000 particles through ShapeModule::Emit / the plain std::sin, std::cos and Random loop: %.2fx the time (%s the goal of at most 1.0x)\n",
-                    ratio, ratio <= 1.0 ? "meets" : "ABOVE");
+        std::printf("Default cone, 100,000 particles through ShapeModule::Emit / the plain std::sin, std::cos and Random loop: %.2fx the time\n",
+                    ratio);
         ReportGoal("ParticleShape", ratio, 1.0, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

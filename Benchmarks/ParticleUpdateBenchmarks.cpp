@@ -224,8 +224,8 @@ int main(int argc, char** argv)
     if (engineRate > 0 && plainRate > 0)
     {
         const double ratio = plainRate / engineRate;
-        std::printf("particle update jobs on %d workers / plain loop, time for 100 systems of 1,000 particles: %.2fx (%s the 1.0x goal)\n",
-                    kWorkers, ratio, ratio <= 1.0 ? "within" : "ABOVE");
+        std::printf("particle update jobs on %d workers / plain loop, time for 100 systems of 1,000 particles: %.2fx\n",
+                    kWorkers, ratio);
         ReportGoal("ParticleUpdate", ratio, 1.0, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

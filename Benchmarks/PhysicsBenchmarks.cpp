@@ -161,9 +161,8 @@ int main(int argc, char** argv)
     const double layer = reporter.BestRate("BM_PhysicsManagerSimulate"), library = reporter.BestRate("BM_LibraryDirectly");
     if (layer > 0 && library > 0)
     {
-        std::printf("PhysicsManager::Simulate / the library directly, 300 steps of 1,000 falling boxes: %.2fx the time (%s the 1.3x "
-                    "ceiling)\n",
-                    library / layer, library / layer <= 1.3 ? "within" : "ABOVE");
+        std::printf("PhysicsManager::Simulate / the library directly, 300 steps of 1,000 falling boxes: %.2fx the time\n",
+                    library / layer);
         ReportGoal("Physics", library / layer, 1.3, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

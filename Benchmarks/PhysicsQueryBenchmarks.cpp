@@ -233,9 +233,8 @@ int main(int argc, char** argv)
     const double layer = reporter.BestRate("BM_PhysicsQueryRaycast"), library = reporter.BestRate("BM_LibraryRayTest");
     if (layer > 0 && library > 0)
     {
-        std::printf("PhysicsQuery::Raycast / the library's ray walk and box tests, 100,000 rays into 1,000 static boxes: %.2fx the time (%s the 1.5x "
-                    "ceiling)\n",
-                    library / layer, library / layer <= 1.5 ? "within" : "ABOVE");
+        std::printf("PhysicsQuery::Raycast / the library's ray walk and box tests, 100,000 rays into 1,000 static boxes: %.2fx the time\n",
+                    library / layer);
         ReportGoal("PhysicsQuery", library / layer, 1.5, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

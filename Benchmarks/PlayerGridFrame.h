@@ -233,8 +233,8 @@ inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& s
     {
         const double ratio = direct / frame;
         std::printf("%s, processor time of the drawing thread: %.2f ms a frame through the render manager, %.2f ms as direct GL "
-                    "draws: the frame takes %.2fx the time%s\n",
-                    setup.items, 1e3 * count / frame, 1e3 * count / direct, ratio, ratio <= setup.expected ? "" : " (above the expected ratio)");
+                    "draws: the frame takes %.2fx the time\n",
+                    setup.items, 1e3 * count / frame, 1e3 * count / direct, ratio);
         ReportGoal(std::string(setup.items) + ", frame / direct draws", ratio, setup.expected, GoalBound::kAtMost);
     }
     const double frameWall = reporter.BestWallSeconds("BM_RenderDisplayCameras");

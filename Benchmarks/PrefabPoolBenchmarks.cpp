@@ -166,8 +166,8 @@ int main(int argc, char** argv)
     const double pooled = reporter.BestRate("BM_PoolSpawnDespawn"), cloned = reporter.BestRate("BM_InstantiateDestroy");
     if (pooled > 0 && cloned > 0)
     {
-        std::printf("pool spawn and despawn / Instantiate and DestroyImmediate, instances per second: %.2f (%s the 3.0 floor)\n",
-                    pooled / cloned, pooled / cloned >= 3.0 ? "above" : "BELOW");
+        std::printf("pool spawn and despawn / Instantiate and DestroyImmediate, instances per second: %.2f\n",
+                    pooled / cloned);
         ReportGoal("PrefabPool", pooled / cloned, 3.0, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

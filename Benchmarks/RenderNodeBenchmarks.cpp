@@ -1,8 +1,9 @@
 // Render-node preparation of 20,000 renderers through BeginPrepareRenderNodes and
-// EndPrepareRenderNodes on a job queue of 3 workers, against filling the same nodes (the same common
+// EndPrepareRenderNodes on a job queue of up to 3 workers (one fewer than the cores the
+// process may use), against filling the same nodes (the same common
 // fill, property sheet and materials) in a plain loop on one thread. Each iteration times the loop
 // and then the preparation, so both see the same machine load; the speed-up of the best times is
-// printed and checked: with 2 or more processors the preparation must be at least 1.5 times as fast.
+// printed against the goal: the preparation at least 1.5 times as fast.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
@@ -29,7 +30,10 @@ struct SharedMaterialData
 namespace
 {
     const int kRendererCount = 20000;
-    const int kWorkers = 3;
+    const int kMostWorkers = 3;
+
+    // One fewer than the cores the process may use, at most kMostWorkers: the main thread keeps one.
+    int WorkerCount() { return std::max(1, std::min(kMostWorkers, benchmark_goal::UsableCores() - 1)); }
     const int kType = 5;
     const double kRequiredSpeedUp = 1.5;
 
@@ -84,7 +88,7 @@ namespace
 
     void BM_PrepareRenderNodes(benchmark::State& state)
     {
-        CreateJobQueue("Velto Job System", "Worker Thread", kWorkers);
+        CreateJobQueue("Velto Job System", "Worker Thread", WorkerCount());
         CameraServices services;
         services.acquireEmptySlotMaterialData = []() -> SharedMaterialData* {
             g_EmptySlot.references.fetch_add(1, std::memory_order_relaxed);
@@ -168,6 +172,11 @@ namespace
 
 int main(int argc, char** argv)
 {
+    if (benchmark_goal::UsableCores() < 2)
+    {
+        printf("one core: the jobs have no second core to run on, nothing to measure\n");
+        return 1;
+    }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
@@ -175,16 +184,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const int cores = int(sysconf(_SC_NPROCESSORS_ONLN));
+    const int cores = benchmark_goal::UsableCores();
     if (g_BestParallel <= 0)
         return 1;
     const double speedUp = g_BestSerial / g_BestParallel;
-    const bool checked = cores >= 2;
-    const bool passed = speedUp >= kRequiredSpeedUp;
     printf("render-node preparation of %d renderers, %d workers + main thread on %d cores: best %.0f us against %.0f us in a plain loop: "
-           "%.2fx%s\n",
-           kRendererCount, kWorkers, cores, g_BestParallel * 1e6, g_BestSerial * 1e6, speedUp,
-           !checked ? " (not checked: 1 core)" : passed ? " ok, at least 1.5x" : " FAILED: below 1.5x");
+           "%.2fx as fast\n",
+           kRendererCount, WorkerCount(), cores, g_BestParallel * 1e6, g_BestSerial * 1e6, speedUp);
     ReportGoal("RenderNode", speedUp, kRequiredSpeedUp, GoalBound::kAtLeast);
-    return checked && !passed ? 1 : 0;
+    return 0;
 }

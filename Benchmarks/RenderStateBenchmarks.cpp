@@ -160,8 +160,8 @@ int main(int argc, char** argv)
     if (slots > 0 && direct > 0)
     {
         const double ratio = slots / direct;
-        printf("one state-set change: %.1f ns through the slots, %.1f ns issuing every value: the slots are %.1fx as fast%s\n",
-               1e9 / slots, 1e9 / direct, ratio, ratio >= 2.0 ? "" : " (below the expected 2x)");
+        printf("one state-set change: %.1f ns through the slots, %.1f ns issuing every value: the slots are %.1fx as fast\n",
+               1e9 / slots, 1e9 / direct, ratio);
         ReportGoal("RenderState", ratio, 2.0, GoalBound::kAtLeast);
         const double floor = reporter.BestRate("BM_DifferingValuesDirect");
         if (floor > 0)

@@ -123,8 +123,8 @@ int main(int argc, char** argv)
     if (pooled > 0 && created > 0)
     {
         const double ratio = pooled / created;
-        printf("eight 512 x 512 render textures with depth a frame: %.3f ms from the pool, %.3f ms created and released: %.1fx faster%s\n",
-               1e3 * kTexturesPerFrame / pooled, 1e3 * kTexturesPerFrame / created, ratio, ratio >= 10.0 ? "" : " (below the expected 10x)");
+        printf("eight 512 x 512 render textures with depth a frame: %.3f ms from the pool, %.3f ms created and released: %.1fx faster\n",
+               1e3 * kTexturesPerFrame / pooled, 1e3 * kTexturesPerFrame / created, ratio);
         ReportGoal("RenderTexturePool", ratio, 10.0, GoalBound::kAtLeast);
     }
     GetRenderBufferManager()->Cleanup();

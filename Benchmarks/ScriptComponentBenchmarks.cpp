@@ -94,8 +94,7 @@ int main(int argc, char** argv)
     const double pass = reporter.BestRate("BM_BehaviourManagerUpdatePass"), direct = reporter.BestRate("BM_DirectRuntimeInvoke");
     if (pass > 0 && direct > 0)
     {
-        std::printf("Update pass through the behaviour manager / direct runtime invoke, calls per second: %.2f (%s the 0.5 floor)\n", pass / direct,
-                    pass / direct >= 0.5 ? "above" : "BELOW");
+        std::printf("Update pass through the behaviour manager / direct runtime invoke, calls per second: %.2f\n", pass / direct);
         ReportGoal("ScriptComponent", pass / direct, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

@@ -159,8 +159,8 @@ int main(int argc, char** argv)
     const double commands = reporter.BestRate("BM_ScriptFieldCommandRead"), hand = reporter.BestRate("BM_HandWrittenRead");
     if (commands > 0 && hand > 0)
     {
-        std::printf("streamed read of script fields through command lists / hand-written read, objects per second: %.2f (%s the 0.5 floor)\n",
-                    commands / hand, commands / hand >= 0.5 ? "above" : "BELOW");
+        std::printf("streamed read of script fields through command lists / hand-written read, objects per second: %.2f\n",
+                    commands / hand);
         ReportGoal("ScriptField", commands / hand, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

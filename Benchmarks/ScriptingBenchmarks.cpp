@@ -76,8 +76,7 @@ int main(int argc, char** argv)
         const double direct = reporter.BestRate("BM_RuntimeInvokeDirect"), invocation = reporter.BestRate("BM_ScriptingInvocation");
         if (direct > 0 && invocation > 0)
         {
-            std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx (%s the 1.5x ceiling)\n", direct / invocation,
-                        direct / invocation <= 1.5 ? "within" : "ABOVE");
+            std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx\n", direct / invocation);
             ReportGoal("Scripting", direct / invocation, 1.5, GoalBound::kAtMost);
         }
     });

@@ -299,8 +299,8 @@ int main(int argc, char** argv)
     const double pooled = reporter.BestRate("BM_ChainRecycleFromPool"), cloned = reporter.BestRate("BM_ChainRecycleByCloning");
     if (pooled > 0 && cloned > 0)
     {
-        std::printf("chain recycle from the pool / by Instantiate and DestroyImmediate, frames per second: %.2f (%s the 3.0 floor)\n",
-                    pooled / cloned, pooled / cloned >= 3.0 ? "above" : "BELOW");
+        std::printf("chain recycle from the pool / by Instantiate and DestroyImmediate, frames per second: %.2f\n",
+                    pooled / cloned);
         ReportGoal("SegmentChain", pooled / cloned, 3.0, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

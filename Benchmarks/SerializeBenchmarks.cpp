@@ -142,7 +142,7 @@ int main(int argc, char** argv)
     if (gLoadTime > 0 && gProduceTime > 0)
     {
         const double ratio = gLoadTime / gProduceTime;
-        printf("persistent manager load / produce and register: %.1fx (%s the 3x ceiling)\n", ratio, ratio <= 3 ? "within" : "ABOVE");
+        printf("persistent manager load / produce and register: %.1fx\n", ratio);
         ReportGoal("Serialize", ratio, 3, GoalBound::kAtMost);
     }
     benchmark::Shutdown();

@@ -199,8 +199,8 @@ int main(int argc, char** argv)
     const double lookups = reporter.BestRate("BM_DrawValuesThroughLookups"), plain = reporter.BestRate("BM_DrawValuesFromPlainArray");
     if (lookups > 0 && plain > 0)
     {
-        std::printf("Draw values through the lookups: %.1f ns per draw, from a plain array: %.1f ns; %.2f times as long (%s the 5 times ceiling)\n",
-                    1e9 / lookups, 1e9 / plain, plain / lookups, plain / lookups <= 5.0 ? "within" : "ABOVE");
+        std::printf("Draw values through the lookups: %.1f ns per draw, from a plain array: %.1f ns; %.2f times as long\n",
+                    1e9 / lookups, 1e9 / plain, plain / lookups);
         ReportGoal("ShaderLookup", plain / lookups, 5.0, GoalBound::kAtMost);
     }
     const double oneSheet = reporter.BestRate("BM_DrawValuesThroughOneSheet");

@@ -107,8 +107,8 @@ int main(int argc, char** argv)
     const double select = reporter.BestRate("BM_SelectSubPrograms"), scan = reporter.BestRate("BM_BestMatchScan");
     if (select > 0 && scan > 0)
     {
-        std::printf("Sub-program selection: %.1f ns per pass, best-match scan: %.1f ns; %.1f times faster (%s the 5 times floor)\n", 1e9 / select,
-                    1e9 / scan, select / scan, select / scan >= 5.0 ? "above" : "BELOW");
+        std::printf("Sub-program selection: %.1f ns per pass, best-match scan: %.1f ns; %.1f times faster\n", 1e9 / select,
+                    1e9 / scan, select / scan);
         ReportGoal("ShaderVariant", select / scan, 5.0, GoalBound::kAtLeast);
     }
     for (Prism::Program* program : gFixture.programs)

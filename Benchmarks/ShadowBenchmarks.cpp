@@ -301,8 +301,8 @@ int main(int argc, char** argv)
         const double shadows = count / on - count / off, baseline = count / direct;
         const double ratio = shadows / baseline;
         std::printf("1,000 caster cubes, processor time of the drawing thread: %.2f ms a frame with shadows, %.2f ms without; the shadows "
-                    "%.2f ms against %.2f ms of direct depth draws: %.2fx the time%s\n",
-                    1e3 * count / on, 1e3 * count / off, 1e3 * shadows, 1e3 * baseline, ratio, ratio <= 2.0 ? "" : " (above the expected 2x)");
+                    "%.2f ms against %.2f ms of direct depth draws: %.2fx the time\n",
+                    1e3 * count / on, 1e3 * count / off, 1e3 * shadows, 1e3 * baseline, ratio);
         ReportGoal("Shadow", ratio, 2.0, GoalBound::kAtMost);
     }
     const double onWall = reporter.BestWallSeconds("BM_FrameShadowsOn"), offWall = reporter.BestWallSeconds("BM_FrameShadowsOff");

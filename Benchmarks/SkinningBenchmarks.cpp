@@ -170,8 +170,8 @@ int main(int argc, char** argv)
     {
         const double ratio = skin / loop;
         std::printf("10,000 vertices, four bones, position, normal and tangent: %.1f us through SkinRecord::Skin, %.1f us through the "
-                    "matrix-palette loop: %.2fx faster%s\n",
-                    1e6 * kVertices / skin, 1e6 * kVertices / loop, ratio, ratio >= 1.5 ? "" : " (below the expected 1.5x)");
+                    "matrix-palette loop: %.2fx faster\n",
+                    1e6 * kVertices / skin, 1e6 * kVertices / loop, ratio);
         ReportGoal("Skinning", ratio, 1.5, GoalBound::kAtLeast);
     }
     s_Fixture = nullptr;

@@ -9,9 +9,39 @@
 #include <algorithm>
 #include <vector>
 
+// The workers a benchmark runs its jobs on: at most `most`, and one fewer than the cores the process
+// may use (the main thread keeps one).
+inline int WorkersOnUsableCores(int most) { return std::max(1, std::min(most, benchmark_goal::UsableCores() - 1)); }
+
+// The speed-up a goal set for four threads (three workers and the main thread) asks of `threads`:
+// the same share of parallel work, by Amdahl's law. A goal of 2x on four threads is two thirds of
+// the work in parallel, which gives 1.5x on two.
+inline double SpeedUpGoalOnThreads(double goalOnFour, int threads)
+{
+    const double parallelShare = (1.0 - 1.0 / goalOnFour) / 0.75;
+    return 1.0 / ((1.0 - parallelShare) + parallelShare / double(threads));
+}
+
+// The median of the values (the mean of the middle two for an even count); 0 for none.
+inline double MedianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + long(middle), values.end());
+    double median = values[middle];
+    if (values.size() % 2 == 0)
+        median = (median + *std::max_element(values.begin(), values.begin() + long(middle))) / 2;
+    return median;
+}
+
 struct SpeedUpTimes
 {
     double bestSerial = 1e9, bestParallel = 1e9, totalSerial = 0, totalParallel = 0;
+    // serial / parallel of each iteration: the two times of one iteration run back to back, so a busy
+    // stretch of a shared machine falls on both, and the median of these pairs leaves the stretches
+    // that fell on one of them out.
+    std::vector<double> pairSpeedUps;
 
     void Add(double serial, double parallel)
     {
@@ -19,9 +49,12 @@ struct SpeedUpTimes
         bestParallel = std::min(bestParallel, parallel);
         totalSerial += serial;
         totalParallel += parallel;
+        if (parallel > 0)
+            pairSpeedUps.push_back(serial / parallel);
     }
 
-    // "workers", "serial_best_us", "parallel_best_us", "speedup_best" and "speedup_mean".
+    // "workers", "serial_best_us", "parallel_best_us", "speedup_best", "speedup_mean" and
+    // "speedup_median" (of the iterations' own pairs).
     void WriteCounters(benchmark::State& state, int workers) const
     {
         state.counters["workers"] = workers;
@@ -29,13 +62,14 @@ struct SpeedUpTimes
         state.counters["parallel_best_us"] = bestParallel * 1e6;
         state.counters["speedup_best"] = bestSerial / bestParallel;
         state.counters["speedup_mean"] = totalSerial / totalParallel;
+        state.counters["speedup_median"] = MedianOf(pairSpeedUps);
     }
 };
 
 struct SpeedUpResult
 {
     int workers;
-    double serialBest, parallelBest, speedUpBest, speedUpMean;
+    double serialBest, parallelBest, speedUpBest, speedUpMean, speedUpMedian;
 };
 
 // Keeps the counters SpeedUpTimes wrote for every run beside the usual console output; failed tells
@@ -56,8 +90,9 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
             auto counter = [&](const char* name) { return double(run.counters.at(name)); };
+            const double median = run.counters.count("speedup_median") != 0 ? counter("speedup_median") : 0.0;
             results.push_back(SpeedUpResult{int(counter("workers")), counter("serial_best_us"), counter("parallel_best_us"),
-                                            counter("speedup_best"), counter("speedup_mean")});
+                                            counter("speedup_best"), counter("speedup_mean"), median});
         }
         ConsoleReporter::ReportRuns(runs);
     }

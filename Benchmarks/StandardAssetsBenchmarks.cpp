@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     {
         const double ratio = plain / full;
         std::printf("the water sample at 1280 x 720, processor time of the drawing thread: %.2f ms a frame in the full mode against %.2f ms "
-                    "in the simple mode: %.2fx the time%s\n",
-                    1e3 / full, 1e3 / plain, ratio, ratio <= 3.2 ? "" : " (above the expected 3.2x)");
+                    "in the simple mode: %.2fx the time\n",
+                    1e3 / full, 1e3 / plain, ratio);
         ReportGoal("StandardAssets", ratio, 3.2, GoalBound::kAtMost);
     }
     const double fullWall = reporter.BestWallSeconds("BM_WaterFullFrame"), plainWall = reporter.BestWallSeconds("BM_WaterPlainFrame");

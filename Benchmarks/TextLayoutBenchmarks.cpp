@@ -242,8 +242,8 @@ int main(int argc, char** argv)
     if (generator > 0 && freetype > 0)
     {
         const double ratio = freetype / generator;
-        printf("a %d-character paragraph wrapped at %.0f pixels: %.1f us through the text generator, %.1f us through FreeType's advance loop: %.2fx its time%s\n",
-               kCharacters, (double)kWrapWidth, 1e6 / generator, 1e6 / freetype, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+        printf("a %d-character paragraph wrapped at %.0f pixels: %.1f us through the text generator, %.1f us through FreeType's advance loop: %.2fx its time\n",
+               kCharacters, (double)kWrapWidth, 1e6 / generator, 1e6 / freetype, ratio);
         ReportGoal("TextLayout 1", ratio, 3.0, GoalBound::kAtMost);
     }
     const double rebuild = reporter.BestRate("BM_CharacterCacheRebuild");
@@ -251,8 +251,8 @@ int main(int argc, char** argv)
     if (rebuild > 0 && sort > 0)
     {
         const double ratio = sort / rebuild;
-        printf("the character cache of a %u-character font: %.2f ms rebuilt, %.2f ms for one sort of its records: %.2fx its time%s\n",
-               unsigned(kCacheCharacters), 1e3 / rebuild, 1e3 / sort, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+        printf("the character cache of a %u-character font: %.2f ms rebuilt, %.2f ms for one sort of its records: %.2fx its time\n",
+               unsigned(kCacheCharacters), 1e3 / rebuild, 1e3 / sort, ratio);
         ReportGoal("TextLayout 2", ratio, 3.0, GoalBound::kAtMost);
     }
     DeleteEngineObject(s_LargeFont);

@@ -118,8 +118,8 @@ int main(int argc, char** argv)
     if (texture > 0 && direct > 0)
     {
         const double ratio = direct / texture;
-        printf("1024 x 1024 RGBA32 with 11 levels: %.3f ms through Texture2D::UploadTexture, %.3f ms through glTexImage2D: %.2fx the direct time%s\n",
-               1e3 / texture, 1e3 / direct, ratio, ratio <= 1.2 ? "" : " (above the expected 1.2x)");
+        printf("1024 x 1024 RGBA32 with 11 levels: %.3f ms through Texture2D::UploadTexture, %.3f ms through glTexImage2D: %.2fx the direct time\n",
+               1e3 / texture, 1e3 / direct, ratio);
         ReportGoal("Texture", ratio, 1.2, GoalBound::kAtMost);
     }
     DeleteEngineObject(s_Texture);

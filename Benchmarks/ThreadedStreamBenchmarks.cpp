@@ -1,8 +1,10 @@
 // The threaded device client's command stream alone: 100,000 groups of recorded state changes and a
 // draw (viewport, blend state, world matrix, DrawBuffers) written by a threaded client and read by
 // its worker into a counting device, until the worker has executed them all, against the same calls
-// made directly on that device. The ratio of the best rates (the main thread's processor time) is
-// printed, and the wall-clock ratio; the writer is expected within 3 times the direct calls.
+// made directly on that device. The goals read the ratio of the median rates (the main thread's
+// processor time) of nine interleaved repetitions, which a busy stretch of a shared machine moves
+// far less than the best ones (printed beside them); the writer is expected within 3 times the
+// direct calls. The wall-clock ratio is printed as well.
 //
 // Where the writer's time goes (about 30 ns a group on a quiet machine against 6 to 9 ns directly):
 // the four client calls run about 190 instructions a group against about 55 for the direct calls,
@@ -134,7 +136,7 @@ namespace
         VELTO_DELETE(device, kMemGfxDevice);
         state.SetItemsProcessed(state.iterations() * kStreamGroupCount);
     }
-    BENCHMARK(BM_DirectCalls)->Iterations(5)->Repetitions(3);
+    BENCHMARK(BM_DirectCalls)->Iterations(5)->Repetitions(9);
 
     void RunThroughTheStream(benchmark::State& state, uint32_t queueSize)
     {
@@ -155,7 +157,7 @@ namespace
     }
 
     void BM_ThroughTheStream(benchmark::State& state) { RunThroughTheStream(state, kGfxMainQueueSize); }
-    BENCHMARK(BM_ThroughTheStream)->Iterations(5)->Repetitions(3);
+    BENCHMARK(BM_ThroughTheStream)->Iterations(5)->Repetitions(9);
 
     // A frame of 10,000 groups, which the main queue holds whole: the writer's processor time for
     // recording it, without the wait for the worker's execution that follows.
@@ -179,13 +181,13 @@ namespace
         SetRealGfxDevice(nullptr);
         state.SetItemsProcessed(state.iterations() * kFrameGroupCount);
     }
-    BENCHMARK(BM_WritingAFrame)->Iterations(20)->Repetitions(3);
+    BENCHMARK(BM_WritingAFrame)->Iterations(20)->Repetitions(9);
 
     // The same stream through a ring of 256 KiB, which stays in a core's own cache: the writer's
     // cost without the main queue's 8 MiB, whose every line is a miss by the time the writer comes
     // round to it again.
     void BM_ThroughASmallRing(benchmark::State& state) { RunThroughTheStream(state, 256 * 1024); }
-    BENCHMARK(BM_ThroughASmallRing)->Iterations(5)->Repetitions(3);
+    BENCHMARK(BM_ThroughASmallRing)->Iterations(5)->Repetitions(9);
 }
 
 int main(int argc, char** argv)
@@ -194,28 +196,31 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double direct = reporter.BestRate("BM_DirectCalls");
-    const double stream = reporter.BestRate("BM_ThroughTheStream");
+    const double direct = reporter.MedianRate("BM_DirectCalls");
+    const double stream = reporter.MedianRate("BM_ThroughTheStream");
+    const double bestDirect = reporter.BestRate("BM_DirectCalls");
     if (direct > 0 && stream > 0)
     {
         const double ratio = direct / stream;
-        printf("a group of three state changes and a draw: %.1f ns directly, %.1f ns through the stream: %.2fx the direct time%s\n", 1e9 / direct,
-               1e9 / stream, ratio, ratio <= 3.0 ? "" : " (above the expected 3x)");
+        printf("a group of three state changes and a draw: %.1f ns directly, %.1f ns through the stream (medians): the stream takes %.2fx the "
+               "direct time (best times: %.2fx)\n",
+               1e9 / direct, 1e9 / stream, ratio, bestDirect / reporter.BestRate("BM_ThroughTheStream"));
         ReportGoal("ThreadedStream, the writer's processor time", ratio, 3.0, GoalBound::kAtMost);
     }
-    const double frame = reporter.BestRate("BM_WritingAFrame");
+    const double frame = reporter.MedianRate("BM_WritingAFrame");
     if (direct > 0 && frame > 0)
     {
         const double ratio = direct / frame;
-        printf("writing a frame of 10,000 groups: %.1f ns a group for the writer, %.2fx the direct time\n", 1e9 / frame, ratio);
+        printf("writing a frame of 10,000 groups: %.1f ns a group for the writer (median), %.2fx the direct time (best times: %.2fx)\n", 1e9 / frame,
+               ratio, bestDirect / reporter.BestRate("BM_WritingAFrame"));
         ReportGoal("ThreadedStream, a frame's recording", ratio, 3.0, GoalBound::kAtMost);
     }
-    const double small = reporter.BestRate("BM_ThroughASmallRing");
+    const double small = reporter.MedianRate("BM_ThroughASmallRing");
     if (direct > 0 && small > 0)
-        printf("through a 256 KiB ring: %.1f ns a group, %.2fx the direct time\n", 1e9 / small, direct / small);
+        printf("through a 256 KiB ring: %.1f ns a group (median), %.2fx the direct time\n", 1e9 / small, direct / small);
     // The wall-clock time also holds the worker's drain of the last commands after the writer is done.
-    const double directWall = reporter.BestWallSeconds("BM_DirectCalls");
-    const double streamWall = reporter.BestWallSeconds("BM_ThroughTheStream");
+    const double directWall = reporter.MedianWallSeconds("BM_DirectCalls");
+    const double streamWall = reporter.MedianWallSeconds("BM_ThroughTheStream");
     if (directWall > 0 && streamWall > 0)
         printf("wall-clock time until the worker executed every command: %.1f ns a group, %.2fx the direct time\n",
                1e9 * streamWall / kStreamGroupCount, streamWall / directWall);

@@ -257,8 +257,8 @@ int main(int argc, char** argv)
     if (engine == reporter.bestTimes.end() || plain == reporter.bestTimes.end())
         return 0;  // filtered out: nothing to compare
     const double ratio = plain->second / engine->second;
-    printf("hierarchy arrays: %.1f us, pointer tree: %.1f us per 10,000 world matrices: the hierarchy is %.2fx the speed of the pointer tree%s\n",
-           engine->second, plain->second, ratio, ratio >= 1.0 ? "" : " (SLOWER)");
+    printf("hierarchy arrays: %.1f us, pointer tree: %.1f us per 10,000 world matrices: the hierarchy is %.2fx the speed of the pointer tree\n",
+           engine->second, plain->second, ratio);
     ReportGoal("Transform", ratio, 2.5, GoalBound::kAtLeast);
     return 0;
 }

@@ -107,8 +107,8 @@ int main(int argc, char** argv)
     const double typed = reporter.BestRate("BM_TypedGetComponent"), direct = reporter.BestRate("BM_GetComponentFromScriptDirect");
     if (typed > 0 && direct > 0)
     {
-        std::printf("GetComponent<T> through the fast path / GetComponentFromScript, lookups per second: %.2f (%s the 0.5 floor)\n",
-                    typed / direct, typed / direct >= 0.5 ? "above" : "BELOW");
+        std::printf("GetComponent<T> through the fast path / GetComponentFromScript, lookups per second: %.2f\n",
+                    typed / direct);
         ReportGoal("TypedComponent", typed / direct, 0.5, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

@@ -175,8 +175,8 @@ int main(int argc, char** argv)
     const double nativeRate = reporter.BestRate("BM_NativeQuadsIntoTheSameMeshes");
     if (managedRate > 0 && nativeRate > 0)
     {
-        std::printf("1,000 images rebuilt by the canvas update registry / the same quads written natively, time: %.2f (%s the 2.0 ceiling)\n",
-                    nativeRate / managedRate, nativeRate / managedRate <= 2.0 ? "within" : "ABOVE");
+        std::printf("1,000 images rebuilt by the canvas update registry / the same quads written natively, time: %.2f\n",
+                    nativeRate / managedRate);
         ReportGoal("UIGraphic", nativeRate / managedRate, 2.0, GoalBound::kAtMost);
     }
     return 0;

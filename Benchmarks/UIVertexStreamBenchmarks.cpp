@@ -104,8 +104,7 @@ namespace
         const double split = reporter.BestRate("BM_SplitThroughCanvasRenderer"), loop = reporter.BestRate("BM_SplitPlainLoop");
         if (split > 0 && loop > 0)
         {
-            std::printf("CanvasRenderer.SplitUIVertexStreams / plain loop, time: %.2f (%s the 2.0 ceiling)\n", loop / split,
-                        loop / split <= 2.0 ? "within" : "ABOVE");
+            std::printf("CanvasRenderer.SplitUIVertexStreams / plain loop, time: %.2f\n", loop / split);
             ReportGoal("UIVertexStream", loop / split, 2.0, GoalBound::kAtMost);
         }
     }

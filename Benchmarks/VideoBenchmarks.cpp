@@ -213,8 +213,8 @@ int main(int argc, char** argv)
     const double pictures = reporter.BestRate("BM_LoaderStepsPicturesOnly");
     if (plain > 0 && loader > 0)
     {
-        std::printf("rgb.mp4 pictures per second, loader steps into the texture / plain decode loop: %.2fx the throughput (%s the 0.8x floor)\n",
-                    loader / plain, loader / plain >= 0.8 ? "above" : "below");
+        std::printf("rgb.mp4 pictures per second, loader steps into the texture / plain decode loop: %.2fx the throughput\n",
+                    loader / plain);
         ReportGoal("Video", loader / plain, 0.8, GoalBound::kAtLeast);
     }
     if (plain > 0 && pictures > 0)

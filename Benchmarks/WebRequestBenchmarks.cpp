@@ -123,8 +123,8 @@ int main(int argc, char** argv)
     const double engineRate = reporter.BestRate("BM_WebRequestDownload"), curlRate = reporter.BestRate("BM_CurlEasyDownloadBaseline");
     if (engineRate > 0 && curlRate > 0)
     {
-        std::printf("web request / curl easy, 64 MiB download with a length over loopback: %.2fx as fast (%s the 0.8x goal)\n",
-                    engineRate / curlRate, engineRate / curlRate >= 0.8 ? "meets" : "misses");
+        std::printf("web request / curl easy, 64 MiB download with a length over loopback: %.2fx as fast\n",
+                    engineRate / curlRate);
         ReportGoal("WebRequest", engineRate / curlRate, 0.8, GoalBound::kAtLeast);
     }
     benchmark::Shutdown();

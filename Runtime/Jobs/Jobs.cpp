@@ -4,6 +4,7 @@
 #include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Memory/MemoryMacros.h"
+#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -13,11 +14,6 @@ namespace
 
     const size_t kWorkerTempAllocatorBlockSize = 262144;
 
-    int GetProcessorCount()
-    {
-        long count = sysconf(_SC_NPROCESSORS_ONLN);
-        return count > 0 ? int(count) : 1;
-    }
 
     JobFence DefaultDependency(int flags)
     {
@@ -30,6 +26,20 @@ namespace
     {
         return flags & ~kJobScheduleNoDefaultDependency;
     }
+}
+
+int UsableProcessorCount()
+{
+#ifdef __linux__
+    // The process's affinity mask: a process started on two cores of a larger machine runs its
+    // threads on those two alone, so it has two processors to fill.
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof(mask), &mask) == 0 && CPU_COUNT(&mask) > 0)
+        return CPU_COUNT(&mask);
+#endif
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? int(count) : 1;
 }
 
 int JobQueueThreadCountFor(int requestedCount, int processorCount)
@@ -47,7 +57,7 @@ JobQueue* CreateJobQueue(const char* name, const char* threadName, int threadCou
     if (s_MainQueue != nullptr)
         return s_MainQueue;
     CreateJobFreeLists();
-    int count = JobQueueThreadCountFor(threadCount, GetProcessorCount());
+    int count = JobQueueThreadCountFor(threadCount, UsableProcessorCount());
     s_MainQueue = new JobQueue(count, kWorkerTempAllocatorBlockSize, Thread::kDefaultAffinityMask, name, threadName);
     return s_MainQueue;
 }

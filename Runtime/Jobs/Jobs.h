@@ -11,7 +11,8 @@ class JobQueue;
 class JobBatchDispatcher;
 
 // Life cycle: the main queue ("Velto Job System", workers "Worker Thread", processor count - 1),
-// the background worker and the global batch dispatcher.
+// the background worker and the global batch dispatcher. The processor count is that of the
+// processors the process may run on (UsableProcessorCount).
 void CreateJobSystem();
 void StopJobSystemThreads(); // main workers stop at once, background workers finish their queue
 void DestroyJobSystem();
@@ -19,6 +20,9 @@ void DestroyJobSystem();
 // The main queue alone. threadCount -1 means processor count - 1; the count is kept within 1..128.
 JobQueue* CreateJobQueue(const char* name, const char* threadName, int threadCount);
 int JobQueueThreadCountFor(int requestedCount, int processorCount);
+// The processors this process may run on: its affinity mask's count where the system keeps one,
+// else the processors online; at least 1.
+int UsableProcessorCount();
 bool IsJobQueueCreated();
 JobQueue* GetJobQueue();
 int GetJobQueueThreadCount(); // 0 without a queue

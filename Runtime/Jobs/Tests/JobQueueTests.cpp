@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <memory>
+#include <sched.h>
 #include <vector>
 #include <unistd.h>
 #include "Runtime/Jobs/Jobs.h"
@@ -66,12 +67,44 @@ TEST(JobSystem, WorkerCountFollowsTheProcessorCount)
         EXPECT_EQ(c.expected, JobQueueThreadCountFor(c.requested, c.processors)) << c.requested << " on " << c.processors;
 }
 
+// A process held to some of the machine's processors (taskset, a container's share) fills those:
+// the default worker count is the processors it may run on, less one.
+TEST(JobSystem, DefaultWorkerCountFollowsTheProcessorsTheProcessMayUse)
+{
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
+    const int allowed = CPU_COUNT(&original);
+    struct Case { int processors, workers; };
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}})
+    {
+        if (c.processors > allowed)
+            continue;
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < c.processors; ++cpu)
+            if (CPU_ISSET(cpu, &original))
+            {
+                CPU_SET(cpu, &held);
+                ++taken;
+            }
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(held), &held));
+        EXPECT_EQ(c.processors, UsableProcessorCount());
+        CreateJobSystem();
+        EXPECT_EQ(c.workers, GetJobQueueThreadCount()) << "held to " << c.processors << " processors";
+        StopJobSystemThreads();
+        DestroyJobSystem();
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+    }
+    EXPECT_EQ(allowed, UsableProcessorCount());
+}
+
 TEST(JobSystem, CreatesWorkersBackgroundWorkerAndDispatcherAndTearsThemDown)
 {
     CreateJobSystem();
     ASSERT_TRUE(IsJobQueueCreated());
     EXPECT_STREQ("Velto Job System", GetJobQueue()->GetName());
-    EXPECT_EQ(JobQueueThreadCountFor(-1, int(sysconf(_SC_NPROCESSORS_ONLN))), GetJobQueueThreadCount());
+    EXPECT_EQ(JobQueueThreadCountFor(-1, UsableProcessorCount()), GetJobQueueThreadCount());
     ASSERT_NE(nullptr, GetBackgroundWorker());
     ASSERT_NE(nullptr, GetJobBatchDispatcher());
 
