@@ -1,8 +1,9 @@
 // The real player, headless, with the game's log on, on the director's run bundle (its driver,
 // DirectorRun, only watches: it logs what the bundle wired into the run's director and when the run
 // finished). Hands alone play it (GameDirectorRunHands.h): the tutorial's "Skip", the lobby's
-// "PLAY", then careful hands that fire, steer, close the cards that open over the run and take the
-// continue offer of a runner shot down, to the level's end, at a fixed frame time and a known seed.
+// "PLAY", a runner that fires and stands in the turrets' fire until it is shot down and takes the
+// continue offer by its button, then careful hands that steer and close the cards that open over the
+// run, to the level's end, at a fixed frame time and a known seed.
 // The log shows the director's milestones, the intro, the run start, the level end and the saved
 // results; the stored progress counts one game with its distance.
 #include <gtest/gtest.h>
@@ -73,8 +74,10 @@ TEST(GameDirectorProcessTest, APlayedRunReachesTheLevelEndAndItsResultsAreStored
     EXPECT_EQ(2u, Occurrences(run.output, "GameDirector: scene prepared")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "TimedRunDirector: scene prepared")) << run.output;
     EXPECT_EQ(2u, Occurrences(run.output, "GameDirector: run intro")) << run.output;
-    // Each continue offer the runner gets is taken by a click on its button, and one run is played.
-    EXPECT_EQ(Occurrences(run.output, "Screens: opened Continue"), Occurrences(run.output, "Continue: taken")) << run.output;
+    // The standing runner is shot down once into the continue offer, taken by a click on its button,
+    // and one run is played.
+    EXPECT_EQ(1u, Occurrences(run.output, "Screens: opened Continue")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, GameLog::Decorate("Continue: taken", 3, 12))) << run.output;
     EXPECT_EQ(0u, Occurrences(run.output, "Screens: opened Defeat")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: BeginRun")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: wired environments EnvironmentA EnvironmentB, materials WorldA WorldB, multiplier 1.20, "

@@ -2,17 +2,20 @@
 // The hands that play the director's run bundle (the game's bundle with the run flow's watching
 // driver, DirectorRun) in its process tests, through the player's input script alone. On a fresh
 // home's first start the tutorial's "Skip" leads to the lobby; the lobby's "PLAY" starts the timed
-// run, which careful hands (GameCarefulHands.h) play until a screen at the end of a run shows its
-// "Again"; the visible texts are listed there (the test reads the level's end in them) and, a
-// hundred frames later, once the finished run's score report has had its answer, the player quits.
+// run. The runner first fires and stands in the centre lane, in the turrets' fire, while the hands
+// click the cards' button and the continue offer's accept button twice a second, until the offer
+// they took has let it run on ("Continue: taken"); then it leaves the lane and careful hands
+// (GameCarefulHands.h) play on until a screen at the end of a run shows its "Again". The visible
+// texts are listed there (the test reads the level's end in them) and, a hundred frames later, once
+// the finished run's score report has had its answer, the player quits.
 #include <string>
 
 #include "AppShell/Tests/GameCarefulHands.h"
 
-// The frame time and the seed the director's run is played at. At this seed the careful hands
-// reach the level's end in one run (the enemies bring the runner down at most into the continue
-// offer, which the hands take); a content change that makes the seed bring another run fails the
-// tests that read the level's end, which then get a new seed.
+// The frame time and the seed the director's run is played at. At this seed the standing runner is
+// shot down into the continue offer once, takes it and reaches the level's end in that one run; a
+// content change that makes the seed bring another run fails the tests that read it, which then get
+// a new seed.
 inline constexpr const char* kDirectorRunFrameTime = "0.0333";
 inline constexpr const char* kDirectorRunSeed = "1";
 // Frames enough for the script's whole run (it quits itself; the limit only ends one that hangs).
@@ -21,11 +24,18 @@ inline constexpr const char* kDirectorRunFrames = "9000";
 // A fresh home's first start: the tutorial skipped, to the lobby.
 inline constexpr const char* kDirectorRunSkip = "wait-text Skip\nclick-text Skip\nwait-text PLAY\n";
 
+// Rounds the runner stands in the centre lane at the most (the turrets bring it down well before).
+inline constexpr int kDirectorRunStandingRounds = 120;
+
 // From the lobby: the timed run played to its end, its texts listed, the quit.
 inline std::string DirectorRunFromTheLobby()
 {
-    return std::string("wait-frames 30\nclick-text PLAY\nwait-log TimedRunDirector: BeginRun\n") + kCarefulStart +
-           CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + "key-up Left Ctrl\ntexts\nwait-frames 100\nquit\n";
+    std::string standing;
+    for (int i = 0; i < kDirectorRunStandingRounds; ++i)
+        standing += std::string("click ") + kCardButtonPoint + "\nclick " + kContinueAcceptPoint + "\nwait-frames 14\n";
+    return std::string("wait-frames 30\nclick-text PLAY\nwait-log TimedRunDirector: BeginRun\nkey-down Left Ctrl\nuntil-log Continue: taken\n") +
+           standing + "end-until\nhold Left 12\n" + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) +
+           "key-up Left Ctrl\ntexts\nwait-frames 100\nquit\n";
 }
 
 // The first start played whole: the tutorial skipped, then the run from the lobby.
