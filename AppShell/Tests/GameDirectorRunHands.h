@@ -6,8 +6,9 @@
 // click the cards' button and the continue offer's accept button twice a second, until the offer
 // they took has let it run on ("Continue: taken"); then it leaves the lane and careful hands
 // (GameCarefulHands.h) play on until a screen at the end of a run shows its "Again". The visible
-// texts are listed there (the test reads the level's end in them) and, a hundred frames later, once
-// the finished run's score report has had its answer, the player quits.
+// texts are listed there (the test reads the level's end in them) and the player quits, at once or,
+// where the test reads the finished run's score report, a hundred frames later, once the report has
+// had its answer.
 #include <string>
 
 #include "AppShell/Tests/GameCarefulHands.h"
@@ -27,20 +28,21 @@ inline constexpr const char* kDirectorRunSkip = "wait-text Skip\nclick-text Skip
 // Rounds the runner stands in the centre lane at the most (the turrets bring it down well before).
 inline constexpr int kDirectorRunStandingRounds = 120;
 
-// From the lobby: the timed run played to its end, its texts listed, the quit.
-inline std::string DirectorRunFromTheLobby()
+// From the lobby: the timed run played to its end, its texts listed, the quit (after the report's
+// answer when `awaitTheReport`).
+inline std::string DirectorRunFromTheLobby(bool awaitTheReport)
 {
     std::string standing;
     for (int i = 0; i < kDirectorRunStandingRounds; ++i)
         standing += std::string("click ") + kCardButtonPoint + "\nclick " + kContinueAcceptPoint + "\nwait-frames 14\n";
     return std::string("wait-frames 30\nclick-text PLAY\nwait-log TimedRunDirector: BeginRun\nkey-down Left Ctrl\nuntil-log Continue: taken\n") +
            standing + "end-until\nhold Left 12\n" + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) +
-           "key-up Left Ctrl\ntexts\nwait-frames 100\nquit\n";
+           "key-up Left Ctrl\ntexts\n" + (awaitTheReport ? "wait-frames 100\n" : "") + "quit\n";
 }
 
 // The first start played whole: the tutorial skipped, then the run from the lobby.
-inline std::string DirectorRunHands() { return kDirectorRunSkip + DirectorRunFromTheLobby(); }
+inline std::string DirectorRunHands() { return kDirectorRunSkip + DirectorRunFromTheLobby(false); }
 // A first start that ends in the lobby (the tutorial done is stored), and the next start's run:
 // the leaderboard signs in on a start that opens the lobby.
 inline std::string DirectorRunToTheLobby() { return std::string(kDirectorRunSkip) + "quit\n"; }
-inline std::string DirectorRunNextStart() { return "wait-text PLAY\n" + DirectorRunFromTheLobby(); }
+inline std::string DirectorRunNextStart() { return "wait-text PLAY\n" + DirectorRunFromTheLobby(true); }
