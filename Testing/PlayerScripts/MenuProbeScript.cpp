@@ -58,7 +58,6 @@ namespace PlayerTests
         constexpr const char* kCollectionItemTab = "CollectionItemTab";
         constexpr const char* kCollectionClose = "CollectionClose";
         constexpr const char* kFirstSectionHeader = "StatisticsSection1Header";
-        constexpr const char* kTutorialSkipButton = "TutorialSkipButton";
 
         constexpr int32_t kArrowFrame = 200;
         constexpr int32_t kArrowHold = 60;
@@ -118,25 +117,6 @@ namespace PlayerTests
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
         }
 
-        // The tutorial's skip button, clicked once it shows (a press, the release the next update);
-        // true while the click is under way.
-        bool SkipTheTutorial(MenuProbe* self)
-        {
-            if (self->m_Skip == 1)
-            {
-                Release(self);
-                self->m_Skip = 2;
-                return true;
-            }
-            if (self->m_Skip == 0 && Press(self, kTutorialSkipButton))
-            {
-                ProbeLog("MenuProbe: skipping the tutorial");
-                self->m_Skip = 1;
-                return true;
-            }
-            return false;
-        }
-
         void ProbeUpdate(MenuProbe* self)
         {
             if (self->m_Step >= 100)
@@ -153,7 +133,7 @@ namespace PlayerTests
             switch (self->m_Step)
             {
                 case 0:  // the lobby shows and its start-up has run
-                    if (SkipTheTutorial(self))
+                    if (SkipTheTutorial("MenuProbe", self->m_Skip))
                         return;
                     if (lobby == nullptr || !storeLive || !Settled(self, kNextArrow))
                         return;
