@@ -1,11 +1,11 @@
-// The real player, headless, with the game's log on and the director's driver (--driver
-// DirectorRun): the driver sets the tutorial-done preference, takes the menu's first shortcut to
-// "TimedRun", closes the cards that open over the run with their continue button, takes the
-// continue offer of a runner shot down by a click on its continue button (and plays the level again
-// from the defeat summary's "Again" when the clock's seed brought the runner down past the offers)
-// and moves a "Player"-tagged kinematic body into the level's end trigger. The log shows
-// the director's milestones, the intro, the run start, the level end and the saved results; the
-// stored progress counts one game with its distance.
+// The real player, headless, with the game's log on, on the director's run bundle (its driver,
+// DirectorRun, only watches: it logs what the bundle wired into the run's director and when the run
+// finished). Hands alone play it (GameDirectorRunHands.h): the tutorial's "Skip", the lobby's
+// "PLAY", a runner that fires and stands in the turrets' fire until it is shot down and takes the
+// continue offer by its button, then careful hands that steer and close the cards that open over the
+// run, to the level's end, at a fixed frame time and a known seed.
+// The log shows the director's milestones, the intro, the run start, the level end and the saved
+// results; the stored progress counts one game with its distance.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,19 +15,22 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "AppShell/Tests/GameDirectorRunHands.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
 
 namespace
 {
-    // Every file under the folder whose text holds the part (the stored preferences).
+    // The stored preferences under the home (the player's ".prefs" file) when their text holds the
+    // part, else "" (the local cloud's copies of the save lie beside them).
     std::string DirectorStoredText(const std::filesystem::path& home, const std::string& part)
     {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
         {
-            if (!entry.is_regular_file())
+            if (!entry.is_regular_file() || entry.path().extension() != ".prefs")
                 continue;
             std::ifstream file(entry.path(), std::ios::binary);
             std::stringstream text;
@@ -37,45 +40,60 @@ namespace
         }
         return "";
     }
+
+    bool DirectorShows(const std::vector<ScriptedText>& listing, const std::string& words)
+    {
+        for (const ScriptedText& text : listing)
+            if (text.words == words)
+                return true;
+        return false;
+    }
 }
 
-TEST(GameDirectorProcessTest, AShortcutRunReachesTheLevelEndAndItsResultsAreStored)
+TEST(GameDirectorProcessTest, APlayedRunReachesTheLevelEndAndItsResultsAreStored)
 {
-    const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-game-director-" + std::to_string(getpid()));
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
+    const std::filesystem::path folder = FreshTestFolder("game-director");
+    const std::filesystem::path home = folder / "home";
+    const std::filesystem::path script = folder / "hands.steps";
+    std::ofstream(script) << DirectorRunHands();
     setenv(GameLog::kSwitchVariable, "1", 1);
-    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "10000"}, home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    const PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale,
+                                     "--frame-time", kDirectorRunFrameTime, "--random-seed", kDirectorRunSeed, "--frames", kDirectorRunFrames,
+                                     "--input-script", script.string()},
+                                    home.string(), {"DISPLAY", "WAYLAND_DISPLAY", "VELTO_GAME_CONTROLS"});
     unsetenv(GameLog::kSwitchVariable);
 
     EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: shortcut")) << run.output;
-    EXPECT_LE(1u, Occurrences(run.output, "GameDirector: scene prepared")) << run.output;
-    EXPECT_LE(1u, Occurrences(run.output, "TimedRunDirector: scene prepared")) << run.output;
-    EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: run intro")) << run.output;
-    // The standing runner is in the enemies' fire: each continue offer it gets is taken by a click
-    // on its button; a run that ends in a defeat before the level's end (the enemies brought the
-    // runner down past the offers) is played again from the summary's "Again", once for each.
-    const size_t again = Occurrences(run.output, "DirectorRun: playing again");
-    EXPECT_EQ(Occurrences(run.output, "Screens: opened Continue"), Occurrences(run.output, "Continue: taken")) << run.output;
-    EXPECT_EQ(again, Occurrences(run.output, "Screens: opened Defeat")) << run.output;
-    EXPECT_EQ(1u + again, Occurrences(run.output, "GameDirector: BeginRun")) << run.output;
-    // The run scene's director points at its own environments and the world materials, with linear curves.
-    EXPECT_EQ(1u + again, Occurrences(run.output, "DirectorRun: wired environments EnvironmentA EnvironmentB, materials WorldA WorldB, multiplier 1.20, "
-                                                  "difficulty 0.50"))
+    // The run ended at the level's end, as its seed and the careful hands bring it.
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(1u, listings.size()) << run.output;
+    ASSERT_TRUE(DirectorShows(listings[0], "Level complete"))
+        << "seed " << kDirectorRunSeed << " no longer brings the careful hands to the level's end: give the test a new seed\n" << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, ": click-text PLAY")) << run.output;
+    // The tutorial's director and the run's each prepare their scene and play their intro.
+    EXPECT_EQ(2u, Occurrences(run.output, "GameDirector: scene prepared")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "TimedRunDirector: scene prepared")) << run.output;
+    EXPECT_EQ(2u, Occurrences(run.output, "GameDirector: run intro")) << run.output;
+    // The standing runner is shot down once into the continue offer, taken by a click on its button,
+    // and one run is played.
+    EXPECT_EQ(1u, Occurrences(run.output, "Screens: opened Continue")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, GameLog::Decorate("Continue: taken", 3, 12))) << run.output;
+    EXPECT_EQ(0u, Occurrences(run.output, "Screens: opened Defeat")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: BeginRun")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: wired environments EnvironmentA EnvironmentB, materials WorldA WorldB, multiplier 1.20, "
+                                          "difficulty 0.50"))
         << run.output;
-    EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: runner into the end")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "TimedRunDirector: CompleteRun")) << run.output;
-    EXPECT_EQ(1u + again, Occurrences(run.output, "GameDirector: FinishGame done")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: FinishGame done")) << run.output;
     EXPECT_EQ(1u, Occurrences(run.output, "DirectorRun: run finished")) << run.output;
 
-    // The stored progress: one game played for each run, and the last run's distance.
+    // The stored progress: one game played, and its distance.
     const std::string stored = DirectorStoredText(home, "gamesPlayed");
     ASSERT_NE("", stored) << run.output;
     std::smatch games, distance;
     ASSERT_TRUE(std::regex_search(stored, games, std::regex("\\\\?\"gamesPlayed\\\\?\":(\\d+)"))) << stored;
-    EXPECT_EQ(std::to_string(1 + again), games[1].str()) << stored;
+    EXPECT_EQ("1", games[1].str()) << stored;
     ASSERT_TRUE(std::regex_search(stored, distance, std::regex("\\\\?\"lastRunDistance\\\\?\":(\\d+)"))) << stored;
     EXPECT_LT(0, std::stoi(distance[1].str())) << stored;
-    std::filesystem::remove_all(home);
+    std::filesystem::remove_all(folder);
 }

@@ -1,5 +1,6 @@
 // The whole game in the real player with the run's click driver (--driver RunProbe), over two starts
-// on one home, headless and again under xvfb-run: the first start goes from the lobby through a run
+// on one home, headless and again under xvfb-run: the first start skips the tutorial a fresh home
+// opens by a click on its skip button and goes from the lobby through a run
 // and its game-over summary back to the lobby (frames saved in the lobby, during the run and on the
 // summary show the HUD's bar and item frames and the summary's panel and buttons), and the saved
 // progress holds the run once; the second start clicks
@@ -90,6 +91,7 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
                                                 "' --save-frame " + std::to_string(kHudFrame) + " '" + hud + "' --save-frame " +
                                                 std::to_string(kSummaryFrame) + " '" + summary + "'");
         EXPECT_EQ(0, first.exitCode) << first.output;
+        EXPECT_EQ(1u, Occurrences(first.output, "RunProbe: skipping the tutorial")) << first.output;
         EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(first.output));
         EXPECT_EQ(std::string::npos, first.output.find("NullReferenceException")) << first.output;
         std::smatch match;
@@ -120,6 +122,7 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         // The second start on the same home: the statistics of the kept run.
         const PlayerRun second = RunShellCommand(PlayerShellPrefix(home, inWindow) + bundle);
         EXPECT_EQ(0, second.exitCode) << second.output;
+        EXPECT_EQ(0u, Occurrences(second.output, "RunProbe: skipping the tutorial")) << second.output;
         EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(second.output));
         EXPECT_NE(std::string::npos, second.output.find("Statistics: last " + std::to_string(score) + " games 1")) << second.output;
         std::filesystem::remove_all(folder);

@@ -1,5 +1,6 @@
 // The real player on the game bundle with the menu's click driver (--driver MenuProbe), twice on one
-// home: the first run clicks the lobby's next arrow (the second level shows locked, and the frame
+// home: the first run (a fresh home, whose start opens the tutorial) clicks the tutorial's skip
+// button to the lobby, then the lobby's next arrow (the second level shows locked, and the frame
 // saved while the driver holds still shows the lock icon's colour at its place and the level's name
 // drawn in the game's font over the menu's clear colour), claims the first
 // daily reward, browses the collection's item tab, opens the statistics page, its character tab and
@@ -59,6 +60,8 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
 
     const PlayerRun first = RunMenu(folder / "home", {"--save-frame", std::to_string(kSavedFrame), picture});
     EXPECT_EQ(0, first.exitCode) << first.output;
+    EXPECT_EQ(1u, Occurrences(first.output, "MenuProbe: skipping the tutorial")) << first.output;
+    EXPECT_EQ(1u, Occurrences(first.output, "TutorialDirector: skipped")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Daily: available true")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "Lobby: statistics badge on")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "MenuProbe: next arrow at frame " + std::to_string(kArrowFrame))) << first.output;
@@ -92,6 +95,8 @@ TEST(MenuProcessTest, TheLobbyBrowsesClaimsTheDailyRewardAndOpensStatisticsThenR
     const PlayerRun second = RunMenu(folder / "home");
     unsetenv(GameLog::kSwitchVariable);
     EXPECT_EQ(0, second.exitCode) << second.output;
+    // The tutorial done stays stored: the second start opens the lobby.
+    EXPECT_EQ(0u, Occurrences(second.output, "MenuProbe: skipping the tutorial")) << second.output;
     EXPECT_EQ(1u, Occurrences(second.output, "Daily: available false")) << second.output;
     EXPECT_EQ(1u, Occurrences(second.output, "Lobby: statistics badge off")) << second.output;
     EXPECT_EQ(0u, Occurrences(second.output, "Daily: claimed")) << second.output;

@@ -1,6 +1,6 @@
 // The real player on a game bundle whose launch scene carries the shop's driver
-// (PlayerTests.ShopProbe on "Driver"), on a fresh home, headless and in a window under xvfb-run. In
-// "Menu" the driver sets the balance to 5000 and opens the shop by name; a 300 pixel drag to the left
+// (PlayerTests.ShopProbe on "Driver"), on a fresh home, headless and in a window under xvfb-run. The
+// driver skips the tutorial the first start opens by a click on its skip button; in "Menu" it sets the balance to 5000 and opens the shop by name; a 300 pixel drag to the left
 // across the drag area steps to the second character and a click on the buy panel buys it; in the
 // inventory a click on the first slot buys a pack of the first item and equips it. The frame saved
 // in the shop shows the owned panel's green at its place and the character's name drawn in the game's
@@ -52,6 +52,7 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         const PlayerRun run = RunShellCommand(PlayerShellPrefix((folder / "home").string(), inWindow) + " --bundle '" + VELTO_GAME_SHOP_BUNDLE +
                                               "' --frames 3000 --save-frame " + std::to_string(kShopSavedFrame) + " '" + file + "'");
         EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "ShopProbe: skipping the tutorial")) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "Shop: selected 1")) << run.output;
         const std::string bought = "Shop: owned and current " + second + ", coins " + std::to_string(5000 - secondPrice) + " at frame ";
         EXPECT_EQ(1u, Occurrences(run.output, bought)) << run.output;

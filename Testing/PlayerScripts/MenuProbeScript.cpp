@@ -1,6 +1,7 @@
 // PlayerTests.MenuProbe, on the game bundle's "Driver" (--driver MenuProbe): it keeps its game
-// object across loads and sets the tutorial-done preference in its Awake, so the launch goes to
-// "Menu". Once the lobby shows, it logs "MenuProbe: lobby ready at frame <n>", "Daily: available <true|false>" and "Lobby: statistics badge
+// object across loads. On a fresh home's first start the launch goes to the tutorial, whose skip
+// button it clicks as a user would (logging "MenuProbe: skipping the tutorial"), which leads to
+// "Menu"; a later start goes there at once. Once the lobby shows, it logs "MenuProbe: lobby ready at frame <n>", "Daily: available <true|false>" and "Lobby: statistics badge
 // <on|off>"; when no reward is waiting (a later run on the same home) it quits there. Otherwise it
 // clicks as a user would, through SDL's event queue (a press one frame, the release the next), on:
 // - the lobby's next arrow at frame kArrowFrame (or as soon as the lobby shows after it; it logs
@@ -34,7 +35,6 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -72,6 +72,7 @@ namespace PlayerTests
             int32_t m_Step;
             int32_t m_Wait;   // the update the current step waits for
             int32_t m_Shown;  // updates the awaited object has been showing, or the update a click is handled by
+            int32_t m_Skip;   // 0 the tutorial's skip button not clicked, 1 pressed, 2 released
             float m_X;
             float m_Y;
         };
@@ -114,8 +115,6 @@ namespace PlayerTests
         void ProbeAwake(MenuProbe* self)
         {
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
-            ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
-            ve::PlayerPrefs_Save();
         }
 
         void ProbeUpdate(MenuProbe* self)
@@ -134,6 +133,8 @@ namespace PlayerTests
             switch (self->m_Step)
             {
                 case 0:  // the lobby shows and its start-up has run
+                    if (SkipTheTutorial("MenuProbe", self->m_Skip))
+                        return;
                     if (lobby == nullptr || !storeLive || !Settled(self, kNextArrow))
                         return;
                     {
@@ -326,6 +327,7 @@ namespace PlayerTests
         script.Field("m_Step", &MenuProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Wait", &MenuProbe::m_Wait, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Shown", &MenuProbe::m_Shown, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Skip", &MenuProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_X", &MenuProbe::m_X, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Y", &MenuProbe::m_Y, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&ProbeAwake>("Awake", kMethodPrivate);

@@ -159,4 +159,24 @@ namespace PlayerTests
         out.height = points[2].y - points[0].y;
         return true;
     }
+
+    bool SkipTheTutorial(const std::string& prefix, int32_t& phase)
+    {
+        static ScreenRect s_Button;
+        if (phase == 1)
+        {
+            PushMouse(prefix, MouseEvent::Release, s_Button.CentreX(), s_Button.CentreY());
+            phase = 2;
+            return true;
+        }
+        if (phase != 0)
+            return false;
+        VeltoEngine::GameObject* button = VeltoEngine::GameObject_Find(managed::StringNew("TutorialSkipButton"));
+        if (button == nullptr || !VeltoEngine::GameObject_get_activeInHierarchy(button) || !FindScreenRect("TutorialSkipButton", s_Button))
+            return false;
+        ScriptLog(prefix + ": skipping the tutorial");
+        PushMouse(prefix, MouseEvent::Press, s_Button.CentreX(), s_Button.CentreY());
+        phase = 1;
+        return true;
+    }
 }

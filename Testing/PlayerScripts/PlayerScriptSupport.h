@@ -72,4 +72,10 @@ namespace PlayerTests
         float CentreY() const { return bottom + height * 0.5f; }
     };
     bool FindScreenRect(const char* objectName, ScreenRect& out);
+
+    // ---- The tutorial a fresh home's first start opens ----
+    // Clicks the tutorial's skip button ("TutorialSkipButton") as a user would once it shows: the
+    // press in one call (logging "<prefix>: skipping the tutorial"), the release in the next. `phase`
+    // is the caller's, 0 at first: 1 pressed, 2 released. True while the click is under way.
+    bool SkipTheTutorial(const std::string& prefix, int32_t& phase);
 }

@@ -1,6 +1,8 @@
 // PlayerTests.RunProbe, on the game bundle's "Driver" (--driver RunProbe): it keeps its game object
-// across loads and sets the tutorial-done preference in its Awake, so the launch goes to "Menu". It
-// clicks as a user would, through SDL's event queue (a press one frame, the release the next):
+// across loads. It clicks as a user would, through SDL's event queue (a press one frame, the release
+// the next):
+// - on a fresh home's first start, whose launch opens the tutorial, the tutorial's skip button,
+//   which leads to "Menu";
 // - on a save without a played game, the lobby's play button at frame kPlayFrame (or as soon as it
 //   shows after that); when the run begins it adds kRunPoints points through the director's
 //   AddPoints and keeps the player's charge full until kKillFrame; from kKillFrame on, once the
@@ -28,7 +30,6 @@
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
-#include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
@@ -73,6 +74,7 @@ namespace PlayerTests
         public:
             int32_t m_Updates;
             int32_t m_Step;
+            int32_t m_Skip;  // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
             float m_X;
             float m_Y;
         };
@@ -112,8 +114,6 @@ namespace PlayerTests
         void ProbeAwake(RunProbe* self)
         {
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
-            ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
-            ve::PlayerPrefs_Save();
         }
 
         void ProbeUpdate(RunProbe* self)
@@ -127,6 +127,8 @@ namespace PlayerTests
             {
                 case kWaitLobby:
                 {
+                    if (SkipTheTutorial("RunProbe", self->m_Skip))
+                        return;
                     SaveData* save = Save();
                     if (Frame() < kPlayFrame || LobbyScreen_Find() == nullptr || save == nullptr || !ScreenOpen(GameNames::kMenuScreen))
                         return;
@@ -222,6 +224,7 @@ namespace PlayerTests
         auto probe = DeclareClass<run_probe::RunProbe>(image, "PlayerTests", "RunProbe", ClassOf<ve::MonoBehaviour>());
         probe.Field("m_Updates", &run_probe::RunProbe::m_Updates, kFieldPrivate | kFieldNotSerialized);
         probe.Field("m_Step", &run_probe::RunProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
+        probe.Field("m_Skip", &run_probe::RunProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
         probe.Field("m_X", &run_probe::RunProbe::m_X, kFieldPrivate | kFieldNotSerialized);
         probe.Field("m_Y", &run_probe::RunProbe::m_Y, kFieldPrivate | kFieldNotSerialized);
         probe.InstanceMethod<&run_probe::ProbeAwake>("Awake", kMethodPrivate);

@@ -1,6 +1,6 @@
 // PlayerTests.ShopProbe, on the game bundle's "Driver" (--driver ShopProbe): it keeps its game object
-// across loads and sets the tutorial-done preference in its Awake, so that the launch goes on to
-// "Menu". Ten frames into the menu it sets the balance to 5000 and opens the shop by name; once the
+// across loads. On a fresh home's first start, whose launch opens the tutorial, it clicks the
+// tutorial's skip button as a user would, which leads to "Menu". Ten frames into the menu it sets the balance to 5000 and opens the shop by name; once the
 // shop is up it drags across the drag area 300 pixels to the left and logs "Shop: selected <index>",
 // then clicks the buy panel and logs "Shop: owned and current <key>, coins <balance>" (the save's
 // current character) with the frame. At frame kShopProbeInventoryFrame (or the next frame once the
@@ -27,11 +27,11 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 
 namespace PlayerTests
@@ -45,6 +45,7 @@ namespace PlayerTests
         public:
             int32_t m_Step;
             int32_t m_Wait;  // frames to wait before the step runs
+            int32_t m_Skip;  // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
         };
 
         constexpr int32_t kShopProbeCoins = 5000;
@@ -122,9 +123,8 @@ namespace PlayerTests
         {
             self->m_Step = 0;
             self->m_Wait = 0;
+            self->m_Skip = 0;
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
-            ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
-            ve::PlayerPrefs_Save();
         }
 
         void ShopProbeUpdate(ShopProbe* self)
@@ -155,6 +155,8 @@ namespace PlayerTests
             {
             case 0:
             {
+                if (SkipTheTutorial("ShopProbe", self->m_Skip))
+                    return;
                 ve::Scene active = ve::SceneManager_GetActiveScene();
                 if (GameData::TextOf(ve::Scene_get_name(&active)) != GameNames::kMenuScene || save == nullptr || !ShopProbeLive(UIScreenStack::GetInstance()))
                     return;
@@ -249,6 +251,7 @@ namespace PlayerTests
         auto script = DeclareClass<ShopProbe>(image, "PlayerTests", "ShopProbe", ClassOf<ve::MonoBehaviour>());
         script.Field("m_Step", &ShopProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Wait", &ShopProbe::m_Wait, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Skip", &ShopProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&ShopProbeAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&ShopProbeUpdate>("Update", kMethodPrivate);
     }
