@@ -34,12 +34,10 @@ namespace
     constexpr int kPauseFrames[] = {820, 880, 940, 1000, 1060, 1120};
     // Frames around the first level's summary after the tutorial played to its end (it shows for
     // the 200 frames before the driver clicks its menu button): the test reads the last of them
-    // that shows its panel. The level ends when the runner falls, which the pick-ups the run happens
-    // to offer (the game's seed is the clock's) bring sooner or later, or at its clock's end: frames
-    // 100 apart over that whole stretch (its enemies bring it sooner, the cards that open over the
-    // run hold it a while), so that the summary's 200 frames are in one of them.
-    constexpr int kSummaryFrames[] = {2050, 2150, 2250, 2350, 2450, 2550, 2650, 2750, 2850, 2950, 3050, 3150, 3250, 3350, 3450,
-                                      3550, 3650, 3750, 3850, 3950, 4050, 4150, 4250, 4350, 4450, 4550, 4650, 4750, 4850, 4950, 5050};
+    // that shows its panel. At the test's seed the runner falls near frame 2750 and the driver's
+    // play button starts the next run before frame 3750, where the player ends: frames 100 apart up
+    // to there, every one written.
+    constexpr int kSummaryFrames[] = {2050, 2150, 2250, 2350, 2450, 2550, 2650, 2750, 2850, 2950, 3050, 3150, 3250, 3350, 3450, 3550, 3650};
     // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
     // from about frame 1900, the runner falls near 2800).
     constexpr int kLevelFrames[] = {1950, 2050, 2150, 2300};
@@ -164,11 +162,9 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 12000" + saves);
-    // The driver quits 30 frames after the lobby's play started a run: after an early summary that
-    // comes before the last of the summary's frames, which are then not written (the player's exit
-    // code 1 for a frame it did not reach).
-    const bool quitFirst = run.output.find("TutorialPlay: the lobby's play started a run") != std::string::npos;
-    ASSERT_TRUE(run.exitCode == 0 || (run.exitCode == 1 && quitFirst)) << run.exitCode << run.output;
+    // The driver quits 30 frames after the lobby's play started a run, which at the test's seed
+    // comes after the last of the summary's frames: every frame is written.
+    ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
     EXPECT_EQ(std::string::npos, out.find("TutorialDirector: skipped")) << out;

@@ -201,9 +201,6 @@ namespace
         PlayerRun runs[4];
     };
 
-    // The game's bundles seed their randomness by the clock and load scenes on the loading thread.
-    bool IsGameBundle(const BundleRuns& bundle) { return bundle.name.rfind("Game", 0) == 0; }
-
     // The bundles of the test-bundle folder that reach graphics (the two whose managers are missing
     // end before), and the game bundle for 300 frames.
     std::vector<BundleRuns> MetalBundleTable()
@@ -253,8 +250,8 @@ namespace
 // programs (ShaderPlatformProcess leaves these bundles' Metal side to this table), and every run of
 // a test bundle prints the frame lines of the direct run (the mode does not change the work: render textures, read-backs,
 // image effects, shadows, deferred passes and the GUI's dynamic buffers included). The game's
-// bundles are seeded by the clock: their runs agree on what does not hang on it, the exit, the
-// validation lines and the number of frames.
+// bundles run at the tests' seed and fixed frame time too, so their runs repeat as well: every
+// mode prints the direct run's frame lines.
 TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
 {
     std::vector<BundleRuns> table = MetalBundleTable();
@@ -265,23 +262,13 @@ TEST(MetalPlayerProcess, EveryTestBundleRunsTheSameFramesInTheThreeModes)
     for (const BundleRuns& bundle : table)
     {
         const std::vector<std::string> direct = LinesStarting(bundle.runs[0].output, "Metal frame ");
-        // A game bundle's driver may end the run once a scene the loading thread brings is there,
-        // a frame sooner or later (near the limit, some runs may reach it first): the frame count
-        // is compared where the limit ends every run.
-        const bool endedByDriver = std::any_of(std::begin(bundle.runs), std::begin(bundle.runs) + kTableRuns, [&](const PlayerRun& run) {
-            return LinesStarting(run.output, "Metal frame ").size() < size_t(bundle.frames);
-        });
         for (int run = 0; run < kTableRuns; ++run)
         {
             const PlayerRun& result = bundle.runs[run];
-            const std::vector<std::string> frames = LinesStarting(result.output, "Metal frame ");
             EXPECT_EQ(0, result.exitCode) << bundle.name << ", " << runNames[run] << "\n" << result.output;
             EXPECT_EQ(0u, Occurrences(result.output, "Metal validation")) << bundle.name << ", " << runNames[run] << "\n" << result.output;
             EXPECT_EQ("", MissingShaderPlatformLine(result.output)) << bundle.name << ", " << runNames[run];
-            if (!IsGameBundle(bundle))
-                EXPECT_EQ(direct, frames) << bundle.name << ", " << runNames[run];
-            else if (!endedByDriver)
-                EXPECT_EQ(size_t(bundle.frames), frames.size()) << bundle.name << ", " << runNames[run];
+            EXPECT_EQ(direct, LinesStarting(result.output, "Metal frame ")) << bundle.name << ", " << runNames[run];
         }
     }
     // The game bundle drew its frames on Metal.
