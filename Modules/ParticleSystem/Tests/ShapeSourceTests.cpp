@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -429,7 +430,7 @@ namespace
         s.width = 4;
         s.height = 4;
         s.clipChannel = channel;
-        s.clipThreshold = int32_t(threshold * 256.0f);
+        s.clipThreshold = ShapeTextureSampler::ClipThresholdOf(threshold);
         s.colorAffects = color;
         s.alphaAffects = alpha;
         s.bilinear = bilinear;
@@ -480,6 +481,25 @@ namespace
                 EXPECT_EQ(row.removed, store.ageFraction[i] > 100.0f) << row.what;
             }
         }
+    }
+
+    TEST(ShapeTextureTint, AThresholdOutsideZeroToOneClipsAsItsNearerEndAndNaNAsZero)
+    {
+        // A bound or scripted threshold converts for every value (no undefined conversion under the
+        // sanitizer); in 0..1 it is truncate(threshold × 256).
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        const struct
+        {
+            float threshold;
+            int32_t clip;
+        } rows[] = {{0.0f, 0}, {0.5f, 128}, {0.999f, 255}, {1.0f, 256}, {-0.5f, 0}, {-inf, 0}, {nan, 0}, {-nan, 0},
+                    {1.5f, 256}, {1e20f, 256}, {inf, 256}, {-3e9f, 0}};
+        for (const auto& row : rows)
+            EXPECT_EQ(row.clip, ShapeTextureSampler::ClipThresholdOf(row.threshold)) << row.threshold;
+        // Above 1 every texel is clipped, below 0 none.
+        const std::vector<ColorRGBA32> pixels(16, ColorRGBA32(255, 255, 255, 255));
+        EXPECT_EQ(0, Sampler(pixels, 3, 1e20f).ApplyClipAndAffects(ColorRGBA32(255, 255, 255, 255)).a);
+        EXPECT_EQ(255, Sampler(pixels, 3, nan).ApplyClipAndAffects(ColorRGBA32(255, 255, 255, 255)).a);
     }
 
     TEST(ShapeTextureTint, CoordinatesReachTheEdgesAndStayInside)
