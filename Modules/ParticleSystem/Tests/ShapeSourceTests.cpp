@@ -319,20 +319,25 @@ namespace
     TEST_F(ShapeSourceTest, SlotColoursComeFromTheRendererMaterials)
     {
         Mesh* mesh = NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}},
-                                                                 {kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}}});
+                                                                 {kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}},
+                                                                 {kPrimitiveTriangles, {0, 1, 2}}});
         Material* red = NewMaterial("_Color", Vector4f(1.0f, 0.0f, 0.0f, 1.0f));
         Material* tint = NewMaterial("_TintColor", Vector4f(0.0f, 0.5f, 2.0f, -1.0f));
         Material* plain = NewMaterial("_Glow", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-        MeshRenderer* renderer = NewRenderer(mesh, {red, tint, plain});
+        // A colour a script set to NaN and infinities: 0 and the nearer ends (no undefined conversion).
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        Material* odd = NewMaterial("_Color", Vector4f(nan, inf, -inf, -nan));
+        MeshRenderer* renderer = NewRenderer(mesh, {red, tint, plain, odd});
         module.type = kShapeMeshRenderer;
         module.m_MeshRenderer = renderer;
         module.UpdateSources(nullptr, Matrix4x4f::identity);
         ASSERT_EQ(mesh, module.sourceMesh);
-        ASSERT_EQ(4u, module.slotColors.size());
+        ASSERT_EQ(5u, module.slotColors.size());
         EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), module.slotColors[0]);
         EXPECT_EQ(ColorRGBA32(0, 128, 255, 0), module.slotColors[1]) << "clamped to 0..1, rounded";
         EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[2]) << "neither colour property";
-        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[3]) << "no material for sub-mesh 3";
+        EXPECT_EQ(ColorRGBA32(0, 255, 0, 0), module.slotColors[3]) << "NaN as 0, infinities clamped";
+        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[4]) << "no material for sub-mesh 4";
         module.ReleaseFrameSources();
 
         // The material index takes renderer material 1; mesh colours off make every slot white.
@@ -344,7 +349,7 @@ namespace
         module.m_UseMeshMaterialIndex = false;
         module.m_UseMeshColors = false;
         Update();
-        ASSERT_EQ(4u, module.slotColors.size());
+        ASSERT_EQ(5u, module.slotColors.size());
         for (const ColorRGBA32& c : module.slotColors)
             EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), c);
     }
