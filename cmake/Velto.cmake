@@ -14,6 +14,8 @@ pkg_check_modules(VELTO_GLU REQUIRED IMPORTED_TARGET GLOBAL glu)
 # FreeType: faces and glyph rasterisation of the fonts.
 pkg_check_modules(VELTO_FREETYPE REQUIRED IMPORTED_TARGET GLOBAL freetype2)
 pkg_check_modules(VELTO_SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+# Xlib: the shell's handler of the window system's errors (a window destroyed under the player).
+pkg_check_modules(VELTO_X11 REQUIRED IMPORTED_TARGET GLOBAL x11)
 pkg_check_modules(VELTO_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(VELTO_JPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 pkg_check_modules(VELTO_ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)

@@ -6,7 +6,7 @@ packages=(
     build-essential clang clang-tools lld libclang-rt-dev cmake ninja-build ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     liblz4-dev liblzma-dev zlib1g-dev libgc-dev libpng-dev libjpeg-dev
-    libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libglu1-mesa-dev
+    libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libx11-dev libglu1-mesa-dev
     python3
     rapidjson-dev
     libbullet-dev libcurl4-openssl-dev libssl-dev libmicrohttpd-dev libastcenc-dev libmbedtls-dev libfreetype-dev fonts-dejavu-core xvfb xauth xdotool x11-utils xfonts-base

@@ -282,21 +282,7 @@ namespace TextRendering
         return 0;
     }
 
-    void FontState::RebuildCharacterCache()
-    {
-        characterCache.clear();
-        characterCache.reserve(m_CharacterRects.size());
-        for (size_t i = 0; i < m_CharacterRects.size(); ++i)
-        {
-            CharacterInfo& record = m_CharacterRects[i];
-            if (record.index == -1)
-                record.index = int32_t(i);
-            if (record.size == 0)
-                record.size = owner->GetFontSize();
-            characterCache.push_back(record);
-        }
-        SortKeepingFirstOfEachKey(characterCache, CharacterInfoKeyLess());  // the first record of a key wins
-    }
+    void FontState::RebuildCharacterCache() { BuildCharacterCache(m_CharacterRects, owner->GetFontSize(), characterCache, CharacterInfoKeyLess()); }
 
     Texture2D* GetFontTexture2D(const FontState& state)
     {

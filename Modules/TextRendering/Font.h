@@ -67,6 +67,27 @@ namespace TextRendering
                       records.end());
     }
 
+    // Fills the cache from the font's records, which it completes as it goes: a record without an
+    // index (-1) takes its position, one without a size (0) the font's. The cache holds the records
+    // ordered by `less`, and of the records of one key the first. The font builds it from its
+    // CharacterInfo records; the work it takes shows on records that count their copies and moves.
+    template<class Records, class Record, class Less>
+    void BuildCharacterCache(Records& records, int32_t fontSize, std::vector<Record>& cache, Less less)
+    {
+        cache.clear();
+        cache.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            Record& record = records[i];
+            if (record.index == -1)
+                record.index = int32_t(i);
+            if (record.size == 0)
+                record.size = fontSize;
+            cache.push_back(record);
+        }
+        SortKeepingFirstOfEachKey(cache, less);  // the first record of a key wins
+    }
+
     // A kerning pair; the font keeps them ordered by first, then second.
     struct KerningValue
     {

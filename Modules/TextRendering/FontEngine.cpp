@@ -28,6 +28,7 @@ namespace TextRendering
         typedef std::set<core::string> ScannedFontFiles;
         SystemFontMap* s_SystemFontMap = nullptr;
         ScannedFontFiles* s_ScannedFontFiles = nullptr;
+        uint64_t s_SystemFontLookups = 0;
 
         void* FontAlloc(FT_Memory, long size) { return VELTO_MALLOC_ALIGNED(kMemFont, size_t(size), 16); }
         void FontFree(FT_Memory, void* block) { VELTO_FREE(kMemFont, block); }
@@ -255,6 +256,7 @@ namespace TextRendering
 
     FT_Face LoadSystemFontFace(FontFaceMap& faceMap, const FontFaceKey& key)
     {
+        ++s_SystemFontLookups;
         EnsureSystemFontContainers();
         SystemFontMap& systemFonts = *s_SystemFontMap;
         const FontFileLocation empty;
@@ -306,7 +308,12 @@ namespace TextRendering
             }
         }
         if (location.path.empty())
+        {
+            // The font remembers the name as one without a face: no later glyph of its life looks it
+            // up again (GetFontFace answers a remembered failure from the font's own map).
+            faceMap.emplace(key, nullptr);
             return nullptr;
+        }
         FT_Face face = nullptr;
         if (s_Library == nullptr || FT_New_Face(s_Library, location.path.c_str(), location.faceIndex, &face) != 0)
             face = nullptr;
@@ -376,7 +383,10 @@ namespace TextRendering
         {
             if (FT_Face face = GetFontFaceWithCharacter(faceMap, FontFaceKey{name, style}, fallbackFonts, code))
                 return face;
-            // "Family Bold Italic" is the family in the style the words name.
+            // "Family Bold Italic" is the family in the style the words name (a name without either
+            // word is not copied).
+            if (name.find(" Bold") == core::string::npos && name.find(" Italic") == core::string::npos)
+                continue;
             FontFaceKey styled{name, style};
             const size_t bold = styled.name.find(" Bold");
             if (bold != core::string::npos)
@@ -390,8 +400,6 @@ namespace TextRendering
                 styled.name.erase(italic, 7);
                 styled.style |= 2;
             }
-            if (bold == core::string::npos && italic == core::string::npos)
-                continue;
             if (FT_Face face = GetFontFaceWithCharacter(faceMap, styled, fallbackFonts, code))
                 return face;
         }
@@ -494,6 +502,8 @@ namespace TextRendering
         location = it->second;
         return true;
     }
+
+    uint64_t CountSystemFontLookups() { return s_SystemFontLookups; }
 
     bool IsSystemFontFileScanned(const core::string& path)
     {

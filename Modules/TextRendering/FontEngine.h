@@ -77,4 +77,7 @@ namespace TextRendering
     // The system font containers' current content, for tests.
     bool FindSystemFontEntry(const FontFaceKey& key, FontFileLocation& location);
     bool IsSystemFontFileScanned(const core::string& path);
+    // How many times this process looked a face up in the system font catalogue (LoadSystemFontFace),
+    // whether or not it asked the shell: for tests of what a glyph costs.
+    uint64_t CountSystemFontLookups();
 }

@@ -188,7 +188,7 @@ namespace
     bool ReadScheduleText(const std::string& text, NotificationModule& module, std::string& problem)
     {
         rapidjson::Document document;
-        if (!ParseBoundedJSON(document, text.data(), text.size(), problem))
+        if (!ParseBoundedJSON<rapidjson::kParseFullPrecisionFlag>(document, text.data(), text.size(), problem))
             return false;
         if (!document.IsObject() || !document.HasMember("notifications") || !document["notifications"].IsArray())
         {
@@ -461,7 +461,7 @@ bool ParseRemoteNotification(RemoteNotificationRecord& record, const char* paylo
     record = RemoteNotificationRecord();
     rapidjson::Document payload;
     // Bounded: the user information is copied and written out again by recursion.
-    if (!ParseBoundedJSON(payload, payloadJson, payloadJson != nullptr ? std::strlen(payloadJson) : 0, problem))
+    if (!ParseBoundedJSON<rapidjson::kParseFullPrecisionFlag>(payload, payloadJson, payloadJson != nullptr ? std::strlen(payloadJson) : 0, problem))
         return false;
     if (!payload.IsObject())
     {

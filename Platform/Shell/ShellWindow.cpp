@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +14,43 @@
 namespace
 {
     SDL_Window* AsSDLWindow(void* window) { return static_cast<SDL_Window*>(window); }
+
+    // The window system's errors. Xlib's own handler ends the process at the first one, from
+    // whichever thread made the failed request while the others run on. A window destroyed under
+    // the player by another client makes every later request that names it fail: the first such
+    // error notes the window lost (and from then on, while the player ends, errors are expected and
+    // dropped), and the next pump of events ends the player as a close request does. Other errors
+    // go to the handler that was installed before (the video library's, which passes them on).
+    std::atomic<unsigned long> s_XWindow{0};
+    std::atomic<bool> s_XWindowLost{false};
+    XErrorHandler s_PreviousXErrorHandler = nullptr;
+
+    int OnXError(Display* display, XErrorEvent* error)
+    {
+        const unsigned long window = s_XWindow.load();
+        if (window != 0 && (s_XWindowLost.load() ||
+                            ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == window)))
+        {
+            s_XWindowLost.store(true);
+            return 0;
+        }
+        return s_PreviousXErrorHandler != nullptr ? s_PreviousXErrorHandler(display, error) : 0;
+    }
+
+    // Installed once the window exists (after the video library installed its own), for the
+    // window's X11 identifier.
+    void WatchXWindow(SDL_Window* window)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || info.info.x11.window == 0)
+            return;
+        s_XWindowLost.store(false);
+        s_XWindow.store(static_cast<unsigned long>(info.info.x11.window));
+        XErrorHandler previous = XSetErrorHandler(&OnXError);
+        if (previous != &OnXError)
+            s_PreviousXErrorHandler = previous;
+    }
 
     bool IsDriverWithoutDisplay(const char* driver)
     {
@@ -85,6 +125,7 @@ std::unique_ptr<ShellWindow> ShellWindow::Open(const ShellWindowOptions& options
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    WatchXWindow(window);
     std::unique_ptr<ShellWindow> result(new ShellWindow());
     result->m_Window = window;
     result->m_ID = SDL_GetWindowID(window);
@@ -158,12 +199,28 @@ bool ShellWindow::GetScreenMetrics(int index, ShellWindowMetrics& screen)
 
 ShellWindow::~ShellWindow()
 {
-    SDL_DestroyWindow(AsSDLWindow(m_Window));
+    SDL_Window* window = AsSDLWindow(m_Window);
+    void* display = nullptr;
+    uint64_t xWindow = 0;
+    const bool x11 = GetX11Handles(display, xWindow);
+    SDL_DestroyWindow(window);
+    // The errors of destroying a window that is already gone arrive while this handler still takes
+    // them; the video library puts its predecessor back as it closes.
+    if (x11 && s_XWindowLost.load())
+        XSync(static_cast<Display*>(display), False);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s_XWindow.store(0);
 }
 
 void ShellWindow::PumpEvents(ShellApplication& application)
 {
+    if (s_XWindowLost.load() && !m_LostReported)
+    {
+        m_LostReported = true;
+        std::puts("-> the window was destroyed by the window system: ending as after a close request");
+        std::fflush(stdout);
+        application.PostEvent(kShellEventTerminate);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
     {

@@ -26,7 +26,8 @@ public:
     // Posts the pending window events to the application: focus lost and gained as resign and
     // become active, minimised and restored as background and foreground, close and quit as
     // terminate; a display connected or disconnected as a screen event. Input events go to the application's input; others
-    // are dropped.
+    // are dropped. A window another client destroyed (its requests failing with the window system's
+    // errors, which are then no longer fatal) is reported once and posted as terminate.
     void PumpEvents(ShellApplication& application);
     uint32_t ID() const { return m_ID; }
     // Sizes the window's content area (in points; both above 0), then reports what the window system
@@ -54,4 +55,5 @@ private:
     uint32_t m_ID = 0;
     int m_RefreshRate = 0;
     bool m_Minimised = false;
+    bool m_LostReported = false;  // the window destroyed under it was reported and the end posted
 };

@@ -584,9 +584,10 @@ namespace
         return std::pow(c, 2.2f);
     }
 
+    // A channel clamped to 0..1 (a NaN a script set as 0), rounded to a byte.
     uint8_t ToByte(float c)
     {
-        c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+        c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
         return uint8_t(c * 255.0f + 0.5f);
     }
 }

@@ -86,12 +86,13 @@ namespace
         }
         else if constexpr (Dst == kKindUNorm8)
         {
-            const float t = std::min(std::max(v, 0.0f), 1.0f);
+            // Clamped to the format's range, a NaN (a script's value) as 0: every value converts.
+            const float t = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
             *p = (uint8_t)(t * 255.0f + 0.5f);
         }
         else
         {
-            const float t = std::min(std::max(v, -1.0f), 1.0f);
+            const float t = v > -1.0f ? (v < 1.0f ? v : 1.0f) : (v == v ? -1.0f : 0.0f);
             // Rounded toward minus infinity.
             *p = (uint8_t)(int8_t)(int)std::floor(t * 127.0f + 0.5f);
         }

@@ -86,7 +86,10 @@ namespace boundedjson
 
 // Parses length bytes of UTF-8 JSON into the document (which is left as it was on failure). False
 // with the problem for text that is not JSON ("not JSON (<the library's message>)") or that nests
-// deeper than maxDepth levels ("nested deeper than <maxDepth> levels").
+// deeper than maxDepth levels ("nested deeper than <maxDepth> levels"). The parse flags are the
+// library's; a reader that writes its numbers back (and must read each one as the nearest double
+// to its text, as printed with 17 digits) passes rapidjson::kParseFullPrecisionFlag.
+template<unsigned ParseFlags = rapidjson::kParseDefaultFlags>
 inline bool ParseBoundedJSON(rapidjson::Document& document, const char* text, size_t length, std::string& problem,
                              int maxDepth = kBoundedJSONMaxDepth)
 {
@@ -96,7 +99,7 @@ inline bool ParseBoundedJSON(rapidjson::Document& document, const char* text, si
         rapidjson::MemoryStream memory(text != nullptr ? text : "", text != nullptr ? length : 0);
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
         rapidjson::Reader reader;
-        result = reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler);
+        result = reader.Parse<ParseFlags>(stream, handler);
         return !result.IsError();
     };
     document.Populate(generate);

@@ -7,7 +7,8 @@
 // %.1f> s". The video runs on its own clock, so each step waits for what the video reports, never
 // for an amount of time or frames: paused before the seek, the same picture comes out however
 // loaded the machine is. Start waits for each step (the player's frames after it show the paused
-// picture); a step that does not come within ten seconds logs "VideoScript: <what> failed: <why>".
+// picture), with no limit of its own; a step the video reports failing logs "VideoScript: <what>
+// failed: <why>".
 // Each Update lets the playback update (nothing new while paused); the playback goes with the
 // script.
 #include "Testing/PlayerScripts/VideoScript.h"
@@ -59,11 +60,12 @@ namespace PlayerTests
         // is copied by this Update or by a later one: paused, the clock stays there.
         void VideoScriptOnSeekDone(void*) { s_VideoScriptSeekDone = true; }
 
-        // Runs the video work the kit moved to the main thread until the condition holds.
+        // Runs the video work the kit moved to the main thread until the condition holds, which the
+        // video's own clock and state decide: no amount of time is a failure, however loaded the
+        // machine (a video that never answers is ended by the test's own time limit).
         template<class Condition>
         bool VideoScriptWait(const char* what, Condition condition)
         {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             for (;;)
             {
                 (void)s_VideoScriptPlayback->Update();
@@ -74,11 +76,7 @@ namespace PlayerTests
                 }
                 if (condition())
                     return true;
-                if (std::chrono::steady_clock::now() > end)
-                {
-                    VideoScriptLog(std::string(what) + " failed: no answer in ten seconds", true);
-                    return false;
-                }
+                // A pause between looks leaves the processor to the kit's threads; it limits nothing.
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         }

@@ -262,6 +262,10 @@ struct ShapeTextureSampler
 
     bool IsEmpty() const { return pixels == nullptr; }
     void Init(const ShapeModule& module);
+    // The clip threshold of a "m_TextureClipThreshold" value: truncate(threshold × 256) for 0..1. A
+    // value bound from an animation or set by a script may lie outside: below 0 (and NaN) clips
+    // nothing as 0 does, above 1 clips every texel as 1 does.
+    static int32_t ClipThresholdOf(float threshold);
     // The four texels at (u, v), coordinates clamped to 0..1, point or bilinear, after the clip and
     // affect rules.
     void Fetch4(const float u[4], const float v[4], ColorRGBA32 out[4]) const;

@@ -109,9 +109,10 @@ namespace
         return Vector3f(p[0], p[1], p[2]);
     }
 
+    // A channel clamped to 0..1 (a NaN a script set as 0), rounded to a byte.
     uint8_t ShapeSrcToByte(float channel)
     {
-        const float c = channel < 0.0f ? 0.0f : (channel > 1.0f ? 1.0f : channel);
+        const float c = channel > 0.0f ? (channel < 1.0f ? channel : 1.0f) : 0.0f;
         return uint8_t(c * 255.0f + 0.5f);
     }
 

@@ -1,5 +1,6 @@
 // The shape module's texture tint: the texel under each new particle's texture coordinate, point or
 // bilinear, clipped by one channel against a threshold and multiplied into the particle's colour.
+#include <cstdint>
 #include <cstring>
 
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
@@ -36,6 +37,13 @@ namespace
     }
 }
 
+int32_t ShapeTextureSampler::ClipThresholdOf(float threshold)
+{
+    if (!(threshold > 0.0f))
+        return 0;
+    return threshold < 1.0f ? int32_t(threshold * 256.0f) : 256;
+}
+
 void ShapeTextureSampler::Init(const ShapeModule& module)
 {
     *this = ShapeTextureSampler();
@@ -48,7 +56,7 @@ void ShapeTextureSampler::Init(const ShapeModule& module)
     width = w;
     height = h;
     clipChannel = module.m_TextureClipChannel;
-    clipThreshold = int32_t(module.m_TextureClipThreshold * 256.0f);
+    clipThreshold = ClipThresholdOf(module.m_TextureClipThreshold);
     colorAffects = module.m_TextureColorAffectsParticles;
     alphaAffects = module.m_TextureAlphaAffectsParticles;
     bilinear = module.m_TextureBilinearFiltering;

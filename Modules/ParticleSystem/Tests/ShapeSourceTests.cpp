@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -318,20 +319,25 @@ namespace
     TEST_F(ShapeSourceTest, SlotColoursComeFromTheRendererMaterials)
     {
         Mesh* mesh = NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}},
-                                                                 {kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}}});
+                                                                 {kPrimitiveTriangles, {0, 1, 2}}, {kPrimitiveTriangles, {0, 1, 2}},
+                                                                 {kPrimitiveTriangles, {0, 1, 2}}});
         Material* red = NewMaterial("_Color", Vector4f(1.0f, 0.0f, 0.0f, 1.0f));
         Material* tint = NewMaterial("_TintColor", Vector4f(0.0f, 0.5f, 2.0f, -1.0f));
         Material* plain = NewMaterial("_Glow", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-        MeshRenderer* renderer = NewRenderer(mesh, {red, tint, plain});
+        // A colour a script set to NaN and infinities: 0 and the nearer ends (no undefined conversion).
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        Material* odd = NewMaterial("_Color", Vector4f(nan, inf, -inf, -nan));
+        MeshRenderer* renderer = NewRenderer(mesh, {red, tint, plain, odd});
         module.type = kShapeMeshRenderer;
         module.m_MeshRenderer = renderer;
         module.UpdateSources(nullptr, Matrix4x4f::identity);
         ASSERT_EQ(mesh, module.sourceMesh);
-        ASSERT_EQ(4u, module.slotColors.size());
+        ASSERT_EQ(5u, module.slotColors.size());
         EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), module.slotColors[0]);
         EXPECT_EQ(ColorRGBA32(0, 128, 255, 0), module.slotColors[1]) << "clamped to 0..1, rounded";
         EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[2]) << "neither colour property";
-        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[3]) << "no material for sub-mesh 3";
+        EXPECT_EQ(ColorRGBA32(0, 255, 0, 0), module.slotColors[3]) << "NaN as 0, infinities clamped";
+        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), module.slotColors[4]) << "no material for sub-mesh 4";
         module.ReleaseFrameSources();
 
         // The material index takes renderer material 1; mesh colours off make every slot white.
@@ -343,7 +349,7 @@ namespace
         module.m_UseMeshMaterialIndex = false;
         module.m_UseMeshColors = false;
         Update();
-        ASSERT_EQ(4u, module.slotColors.size());
+        ASSERT_EQ(5u, module.slotColors.size());
         for (const ColorRGBA32& c : module.slotColors)
             EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), c);
     }
@@ -429,7 +435,7 @@ namespace
         s.width = 4;
         s.height = 4;
         s.clipChannel = channel;
-        s.clipThreshold = int32_t(threshold * 256.0f);
+        s.clipThreshold = ShapeTextureSampler::ClipThresholdOf(threshold);
         s.colorAffects = color;
         s.alphaAffects = alpha;
         s.bilinear = bilinear;
@@ -480,6 +486,25 @@ namespace
                 EXPECT_EQ(row.removed, store.ageFraction[i] > 100.0f) << row.what;
             }
         }
+    }
+
+    TEST(ShapeTextureTint, AThresholdOutsideZeroToOneClipsAsItsNearerEndAndNaNAsZero)
+    {
+        // A bound or scripted threshold converts for every value (no undefined conversion under the
+        // sanitizer); in 0..1 it is truncate(threshold × 256).
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        const struct
+        {
+            float threshold;
+            int32_t clip;
+        } rows[] = {{0.0f, 0}, {0.5f, 128}, {0.999f, 255}, {1.0f, 256}, {-0.5f, 0}, {-inf, 0}, {nan, 0}, {-nan, 0},
+                    {1.5f, 256}, {1e20f, 256}, {inf, 256}, {-3e9f, 0}};
+        for (const auto& row : rows)
+            EXPECT_EQ(row.clip, ShapeTextureSampler::ClipThresholdOf(row.threshold)) << row.threshold;
+        // Above 1 every texel is clipped, below 0 none.
+        const std::vector<ColorRGBA32> pixels(16, ColorRGBA32(255, 255, 255, 255));
+        EXPECT_EQ(0, Sampler(pixels, 3, 1e20f).ApplyClipAndAffects(ColorRGBA32(255, 255, 255, 255)).a);
+        EXPECT_EQ(255, Sampler(pixels, 3, nan).ApplyClipAndAffects(ColorRGBA32(255, 255, 255, 255)).a);
     }
 
     TEST(ShapeTextureTint, CoordinatesReachTheEdgesAndStayInside)

@@ -630,6 +630,69 @@ TEST(FontCharacterCache, SortingKeepsTheFirstOfEachKeyInLinearithmicWork)
     }
 }
 
+namespace
+{
+    // A character record that counts its copies and moves, and the comparisons made of it.
+    struct CountedCharacterInfo : CharacterInfo
+    {
+        static inline size_t transfers = 0;
+        static inline size_t comparisons = 0;
+        explicit CountedCharacterInfo(const CharacterInfo& record) : CharacterInfo(record) {}
+        CountedCharacterInfo(const CountedCharacterInfo& o) : CharacterInfo(o) { ++transfers; }
+        CountedCharacterInfo(CountedCharacterInfo&& o) noexcept : CharacterInfo(o) { ++transfers; }
+        CountedCharacterInfo& operator=(const CountedCharacterInfo& o)
+        {
+            CharacterInfo::operator=(o);
+            ++transfers;
+            return *this;
+        }
+        CountedCharacterInfo& operator=(CountedCharacterInfo&& o) noexcept
+        {
+            CharacterInfo::operator=(o);
+            ++transfers;
+            return *this;
+        }
+    };
+}
+
+TEST_F(FontAssetTest, TheCharacterCacheOfALargeFontIsBuiltInLinearithmicWork)
+{
+    // 40,000 records over 30,000 codes in a scrambled order, built by the font's own cache builder
+    // on records that count their copies, moves and comparisons. Inserting each record in turn into
+    // the sorted cache moves about n^2 / 4 = 4 x 10^8 of them; building it in n log n work stays
+    // within a small multiple of n log2 n (about 6 x 10^5).
+    const size_t n = 40000;
+    const std::vector<CharacterInfo> plain = ScrambledRecords(n, 30000u);
+    std::vector<CountedCharacterInfo> records;
+    records.reserve(n);
+    for (const CharacterInfo& record : plain)
+        records.emplace_back(record);
+    std::vector<CountedCharacterInfo> cache;
+    CountedCharacterInfo::transfers = CountedCharacterInfo::comparisons = 0;
+    BuildCharacterCache(records, 16, cache, [](const CharacterInfo& a, const CharacterInfo& b) {
+        ++CountedCharacterInfo::comparisons;
+        return CharacterInfoKeyLess()(a, b);
+    });
+    const double bound = 4.0 * double(n) * std::log2(double(n));
+    EXPECT_LT(double(CountedCharacterInfo::transfers), bound) << "records copied or moved";
+    EXPECT_LT(double(CountedCharacterInfo::comparisons), bound) << "records compared";
+
+    // The font's cache is the one this builds.
+    Font* font = NewStaticFont(16);
+    FontState& state = font->GetState();
+    state.m_CharacterRects.assign(plain.data(), plain.data() + plain.size());
+    font->AwakeAfterLoad(kDidLoadFromDisk);
+    ASSERT_EQ(cache.size(), state.characterCache.size());
+    for (size_t i = 0; i < cache.size(); ++i)
+    {
+        const CharacterInfo& built = cache[i];
+        const CharacterInfo& held = state.characterCache[i];
+        ASSERT_TRUE(built.index == held.index && built.size == held.size && built.style == held.style && built.scale == held.scale &&
+                    built.advance == held.advance)
+            << i;
+    }
+}
+
 TEST_F(FontAssetTest, ADynamicFontHasEveryPrintableCharacterAndNamesArialWhenItHasNoNames)
 {
     FontLogRecorder log;

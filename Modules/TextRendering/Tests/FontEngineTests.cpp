@@ -2,6 +2,8 @@
 // catalogue (a double answering the DejaVu files), style-suffixed names, remembered lookups and
 // aliases, rendering modes, synthetic bold, sizes and scales, and a damaged font file.
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Modules/TextRendering/FontEngine.h"
 #include "Modules/TextRendering/Tests/FontTestSupport.h"
@@ -165,6 +167,45 @@ TEST_F(FontEngineTest, SystemLookupsAreRememberedWithTheirAliasesAndNegativeAnsw
     EXPECT_STREQ("b.ttf", location.path.c_str());
 }
 
+TEST_F(FontEngineTest, ANameWithoutASystemFontIsLookedUpOnceInTheFontsLife)
+{
+    // A font storing as many names as the damaged one found by fuzzing, none of them a face the
+    // system has. The system catalogue is consulted once for each name and style; after that a
+    // glyph no face has costs one pass over the font's own names and no lookup at all.
+    const size_t kNames = 65548;
+    std::vector<std::string> names;
+    names.reserve(kNames);
+    for (size_t i = 0; i < kNames; ++i)
+        names.push_back("Missing Face " + std::to_string(i));
+    const uint64_t before = CountSystemFontLookups();
+    Font* font = NewDynamicFont("", 16, names);
+    auto askedForNames = [] {
+        size_t count = 0;
+        for (const auto& query : SystemFontDouble::Queries())
+            count += query.family.rfind("Missing Face ", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(kNames, askedForNames()) << "measuring the metrics asks for each name once";
+    const uint64_t fallbackNames = GetFallbackFontNames().size();
+    EXPECT_LE(CountSystemFontLookups() - before, kNames + fallbackNames);
+
+    // Regular and bold glyphs no face has: the bold style looks each name up in bold once, the
+    // regular one is known already.
+    const uint64_t measured = CountSystemFontLookups();
+    for (uint32_t code : {uint32_t('A'), uint32_t('b'), uint32_t(0x4E2D)})
+        for (uint32_t style : {0u, 1u})
+            (void)Rasterize(*font, code, 16, 1.0f, style);
+    EXPECT_LE(CountSystemFontLookups() - measured, kNames + 2 * fallbackNames) << "each name in bold once, not once a glyph";
+    EXPECT_EQ(2 * kNames, askedForNames());
+
+    const uint64_t known = CountSystemFontLookups();
+    for (uint32_t code : {uint32_t('A'), uint32_t('z'), uint32_t(0x4E2D), uint32_t(0x10FFFD)})
+        for (uint32_t style : {0u, 1u})
+            (void)Rasterize(*font, code, 16, 1.0f, style);
+    EXPECT_EQ(0u, CountSystemFontLookups() - known) << "names known to have no face are not looked up again";
+    EXPECT_EQ(2 * kNames, askedForNames());
+}
+
 TEST_F(FontEngineTest, AMissingGlyphAnswersNoneAndLeavesTheOutputs)
 {
     Font* font = NewDynamicFont(DejaVuSansPath(), 16);
@@ -263,7 +304,9 @@ TEST_F(FontEngineTest, ADamagedFileIsReportedAndTakesTheDefaultFontsMetrics)
         font->AwakeAfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
         EXPECT_EQ(1u, log.Count("Failed to load font from memory"));
     }
-    EXPECT_TRUE(font->GetState().faceMap.empty());
+    // No face opened: the map holds only the names the font now knows to have none.
+    for (const auto& entry : font->GetState().faceMap)
+        EXPECT_EQ(nullptr, entry.second) << entry.first.name.c_str();
     EXPECT_FLOAT_EQ(defaultFont->GetState().m_Ascent, font->GetState().m_Ascent);
     EXPECT_FLOAT_EQ(defaultFont->GetLineSpacing(), font->GetLineSpacing());
     // Its glyphs come from the default font.

@@ -376,22 +376,36 @@ TEST_F(FontTextureTest, CharacterIndexAtWidthAndFontsWithoutATexture)
 
 TEST_F(FontTextureTest, AGlyphRectangleOutsideTheTextureIsNotUploadedToTheDevice)
 {
-    // The packer's sizes claim twice the texture's height and the next glyph's tile lies in the half
-    // the texture does not have: as on the CPU path, nothing is written there.
-    Font* font = NewDynamicFont(DejaVuSansPath(), 16);
-    ASSERT_TRUE(Request(*font, "A", 16));
-    FontState& state = font->GetState();
-    Texture2D* texture = GetFontTexture2D(state);
-    ASSERT_NE(nullptr, texture);
-    ASSERT_EQ(state.textureHeight, texture->GetDataHeight());
-    ASSERT_GT(state.tileSize, 0);
-    const int before = device.subUploads;
-    state.textureHeight *= 2;
-    state.tileIndex = (state.textureWidth / state.tileSize) * (texture->GetDataHeight() / state.tileSize);
-    ResetTexturePacker(state);
-    ASSERT_TRUE(Request(*font, "B", 16));
-    EXPECT_EQ(before, device.subUploads);
-    ASSERT_NE(nullptr, Find(*font, 'B', 16));
+    // The packer's sizes claim twice the texture's height, or twice its width, and the next glyph's
+    // tile lies in the half the texture does not have (below it, or beside it with its rows inside):
+    // as on the CPU path, nothing is written there.
+    for (const bool wider : {false, true})
+    {
+        Font* font = NewDynamicFont(DejaVuSansPath(), 16);
+        ASSERT_TRUE(Request(*font, "A", 16));
+        FontState& state = font->GetState();
+        Texture2D* texture = GetFontTexture2D(state);
+        ASSERT_NE(nullptr, texture);
+        ASSERT_EQ(state.textureHeight, texture->GetDataHeight());
+        ASSERT_EQ(state.textureWidth, texture->GetDataWidth());
+        ASSERT_GT(state.tileSize, 0);
+        const int before = device.subUploads;
+        if (wider)
+        {
+            // The first tile of the first row's missing half.
+            state.textureWidth *= 2;
+            state.tileIndex = texture->GetDataWidth() / state.tileSize;
+        }
+        else
+        {
+            state.textureHeight *= 2;
+            state.tileIndex = (state.textureWidth / state.tileSize) * (texture->GetDataHeight() / state.tileSize);
+        }
+        ResetTexturePacker(state);
+        ASSERT_TRUE(Request(*font, "B", 16));
+        EXPECT_EQ(before, device.subUploads) << (wider ? "beside the texture" : "below the texture");
+        ASSERT_NE(nullptr, Find(*font, 'B', 16));
+    }
 }
 
 TEST_F(FontTextureTest, DevicesThatUpdateThroughTheImageGetTheGlyphInTheTexturesImage)

@@ -4,14 +4,20 @@
 // so nothing reaches a desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iomanip>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "Platform/Notifications/LocalNotifications.h"
@@ -158,6 +164,51 @@ TEST_F(LocalNotificationsTest, TheScheduleOutlivesTheRunAndANoticeDueWhileClosed
     ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
     EXPECT_TRUE(ScheduledLocalNotifications().empty());
     EXPECT_EQ(std::string::npos, FileText().find("later"));
+}
+
+TEST_F(LocalNotificationsTest, EveryFireDateReadsBackExactlyThroughRepeatedRewrites)
+{
+    // Dates whose 17-digit text a parse that is not correctly rounded reads a unit in the last place
+    // off (the first moved on each rewrite, the second cycled between three values), with ordinary
+    // dates, the smallest and largest doubles and the date that never comes.
+    const std::vector<double> dates = {922116575.5827173,
+                                       1e307,
+                                       0.1,
+                                       1.0 / 3.0,
+                                       -12345.678901234567,
+                                       1767225600.123456789,
+                                       std::numeric_limits<double>::denorm_min(),
+                                       std::numeric_limits<double>::min(),
+                                       std::numeric_limits<double>::max(),
+                                       std::nextafter(1e300, 0.0)};
+    for (size_t i = 0; i < dates.size(); ++i)
+        ScheduleNotice(dates[i], ("date " + std::to_string(i)).c_str());
+    auto datesOf = [] {
+        std::vector<std::pair<std::string, double>> read;
+        for (const ShellLocalNotification& notice : ScheduledLocalNotifications())
+            if (notice.alertBody.rfind("date ", 0) == 0)
+                read.emplace_back(notice.alertBody, notice.fireDate);
+        std::sort(read.begin(), read.end());
+        return read;
+    };
+    const auto expected = datesOf();
+    ASSERT_EQ(dates.size(), expected.size());
+    for (int rewrite = 1; rewrite <= 5; ++rewrite)
+    {
+        CloseLocalNotificationSchedule();
+        ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+        const auto read = datesOf();
+        ASSERT_EQ(expected.size(), read.size());
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            EXPECT_EQ(expected[i].first, read[i].first);
+            // Bit for bit: the same double, not one a unit away.
+            EXPECT_EQ(0, std::memcmp(&expected[i].second, &read[i].second, sizeof(double)))
+                << read[i].first << " after " << rewrite << " rewrites: " << std::setprecision(17) << read[i].second << " for "
+                << expected[i].second;
+        }
+        ScheduleNotice(1.0e9 + rewrite, "rewrite");  // writes the whole schedule again from what was read
+    }
 }
 
 TEST_F(LocalNotificationsTest, ADamagedScheduleFileIsMovedAsideAndNamed)

@@ -2,6 +2,7 @@
 // sprite indices, and the drawing services it shares with the renderers.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,9 @@ TEST(ConvertSpriteColor, ChannelsAreClampedAndRoundedToBytes)
     // Without player settings the colour space is not linear: no conversion.
     EXPECT_EQ(ColorRGBA32(0, 128, 255, 64), ConvertSpriteColor(ColorRGBAf(-1, 0.5f, 2, 0.25f)));
     EXPECT_EQ(ColorRGBA32(1, 254, 127, 255), ConvertSpriteColor(ColorRGBAf(0.002f, 0.997f, 0.4985f, 1)));
+    // A script's NaN or infinite channel converts as 0 or its nearer end (no undefined conversion).
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 0), ConvertSpriteColor(ColorRGBAf(nan, inf, -inf, -nan)));
 
     // In linear space red, green and blue go from gamma to linear first; alpha stays.
     MathServices linear;

@@ -23,6 +23,16 @@ MeshCompressionBits GetMeshCompressionBits(int level)
 
 namespace
 {
+    // A bone weight in 31sts: truncate(weight x 31) for a weight in 0..1. A weight set outside that
+    // range counts as its nearer end, and a NaN as 0, so that every weight converts and fits the
+    // 5 bits the format gives it.
+    uint32_t WeightInThirtyFirsts(float weight)
+    {
+        if (!(weight > 0.0f))
+            return 0;
+        return weight < 1.0f ? (uint32_t)(weight * 31.0f) : 31u;
+    }
+
     // The texture-coordinate channels m_UVInfo (or, when 0, the item count) describes.
     void UVChannels(const CompressedMesh& record, uint32_t n, uint32_t (&dimensions)[8])
     {
@@ -157,7 +167,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionBits& bits)
             int stored = -1;
             for (int s = 0; s < 3 && s <= last && sum <= 30; ++s)
             {
-                const uint32_t q = (uint32_t)(skin.weight[s] * 31.0f);
+                const uint32_t q = WeightInThirtyFirsts(skin.weight[s]);
                 weights.push_back(q);
                 boneIndices.push_back((uint32_t)skin.boneIndex[s]);
                 sum += q;

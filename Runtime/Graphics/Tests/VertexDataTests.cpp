@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Graphics/Tests/GraphicsTestSupport.h"
@@ -160,6 +161,12 @@ namespace
                   (ConvertOne<float, uint8_t>(kShaderChannelColor, kChannelFormatFloat, 1, {1.5f, -0.2f, 0.5f}, kChannelFormatUNorm8, 1, 3)));
         EXPECT_EQ((std::vector<int8_t>{-127, 0, 64, -63}),
                   (ConvertOne<float, int8_t>(kShaderChannelNormal, kChannelFormatFloat, 1, {-1.0f, 0.0f, 0.5f, -0.5f}, kChannelFormatSNorm8, 1, 4)));
+        // A script's NaN and infinities: 0 and the range's ends (no undefined conversion).
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 0}),
+                  (ConvertOne<float, uint8_t>(kShaderChannelColor, kChannelFormatFloat, 1, {nan, inf, -inf, -nan}, kChannelFormatUNorm8, 1, 4)));
+        EXPECT_EQ((std::vector<int8_t>{0, 127, -127, 0}),
+                  (ConvertOne<float, int8_t>(kShaderChannelNormal, kChannelFormatFloat, 1, {nan, inf, -inf, -nan}, kChannelFormatSNorm8, 1, 4)));
         const std::vector<float> fromSNorm = ConvertOne<int8_t, float>(kShaderChannelNormal, kChannelFormatSNorm8, 1, {-128}, kChannelFormatFloat, 1, 1);
         EXPECT_NEAR(-1.007874f, fromSNorm[0], 1e-6f);
         const std::vector<float> fromColor =

@@ -146,7 +146,8 @@ namespace
         uint64_t size = command.dataSize;
         int32_t format = command.format;
         uint8_t* decoded = DecrunchTexture(command.data, size, format, known ? int32_t(info.levels) : 0, known ? int32_t(info.width) : 0,
-                                           known ? int32_t(info.height) : 0, known ? int32_t(info.faces) : 0, kMemTempJobAlloc);
+                                           known ? int32_t(info.height) : 0, known ? int32_t(info.faces) : 0, kMemTempJobAlloc,
+                                           command.path.c_str());
         if (decoded == nullptr)
             return;
         command.decrunchedData = decoded;

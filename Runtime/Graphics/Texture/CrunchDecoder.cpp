@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -745,7 +746,7 @@ bool crnd_close(crnd_decoder* decoder)
 }
 
 uint8_t* DecrunchTexture(const uint8_t* data, uint64_t& size, int32_t& format, int32_t mipCount, int32_t width, int32_t height, int32_t imageCount,
-                         MemLabelId label)
+                         MemLabelId label, const char* source)
 {
     const uint32_t fileSize = uint32_t(std::min<uint64_t>(size, 0xFFFFFFFFu));
     crnd_decoder* decoder = crnd_open(data, fileSize);
@@ -753,6 +754,19 @@ uint8_t* DecrunchTexture(const uint8_t* data, uint64_t& size, int32_t& format, i
     if (!crnd_get_info(data, fileSize, &info))
     {
         ErrorString("Failed getting crunch texture info.");
+        (void)crnd_close(decoder);
+        return nullptr;
+    }
+    const int32_t maxSize = GetGraphicsCaps().maxTextureSize;
+    const uint64_t declaredWidth = std::max<uint64_t>(info.width, uint64_t(std::max(width, 0)));
+    const uint64_t declaredHeight = std::max<uint64_t>(info.height, uint64_t(std::max(height, 0)));
+    if (declaredWidth > uint64_t(std::max(maxSize, 0)) || declaredHeight > uint64_t(std::max(maxSize, 0)))
+    {
+        const bool named = source != nullptr && source[0] != '\0';
+        ErrorStringFormat("The crunched texture data%s%s%s declares %llu x %llu texels, more than the device's largest texture size %d: "
+                          "it is not decoded",
+                          named ? " of '" : "", named ? source : "", named ? "'" : "", static_cast<unsigned long long>(declaredWidth),
+                          static_cast<unsigned long long>(declaredHeight), int(maxSize));
         (void)crnd_close(decoder);
         return nullptr;
     }

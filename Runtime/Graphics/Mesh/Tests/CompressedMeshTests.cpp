@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,51 @@ namespace
             EXPECT_FLOAT_EQ(expected[s], skin[2].weight[s]);
             EXPECT_EQ(21 + s, skin[2].boneIndex[s]);
         }
+    }
+
+    TEST(CompressedMesh, BoneWeightsOutsideZeroToOneCompressAsTheirNearerEndAndNaNAsZero)
+    {
+        // Weights a script may set: each converts (no undefined conversion under the sanitizer),
+        // decoding to the 31sts of the weights clamped to 0..1 with NaN as 0; the last stored
+        // weight takes what the others leave of 31.
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            float weights[4];
+            float decoded[4];  // in 31sts
+        };
+        const Case cases[] = {
+            {{nan, 0, 0, 0}, {31, 0, 0, 0}},
+            {{-0.5f, 0, 0, 0}, {31, 0, 0, 0}},
+            {{2.0f, 0, 0, 0}, {31, 0, 0, 0}},
+            {{inf, 0.5f, 0, 0}, {31, 0, 0, 0}},
+            {{1e30f, -1e30f, nan, 0.5f}, {31, 0, 0, 0}},
+            {{0.5f, nan, 0, 0}, {15, 16, 0, 0}},
+            {{-inf, 0.5f, 0, 0}, {0, 31, 0, 0}},
+            {{0.25f, 0.25f, 0.25f, -1.0f}, {7, 7, 7, 10}},
+            {{0.25f, 0.25f, 0.25f, nan}, {7, 7, 7, 10}},
+            {{0.999f, 1e-9f, 0, 0}, {30, 1, 0, 0}},
+            {{-3e9f, 5e9f, 0, 0}, {0, 31, 0, 0}},
+        };
+        const uint32_t n = uint32_t(std::size(cases));
+        Mesh* mesh = MakeMesh(n, ChannelBit(kShaderChannelVertex));
+        SharedMeshData& shared = mesh->GetWritableSharedData();
+        shared.m_BoneWeights.resize_initialized(n, BoneWeights4());
+        for (uint32_t v = 0; v < n; ++v)
+            for (int s = 0; s < 4; ++s)
+            {
+                shared.m_BoneWeights[v].weight[s] = cases[v].weights[s];
+                shared.m_BoneWeights[v].boneIndex[s] = int(10 * v + s + 1);
+            }
+        CompressedMesh record;
+        record.Compress(*mesh, GetMeshCompressionBits(1));
+        Mesh* decoded = CreateObjectOfType<Mesh>();
+        ASSERT_TRUE(record.Decompress(*decoded));
+        const dynamic_array<BoneWeights4>& skin = decoded->GetSharedData().m_BoneWeights;
+        ASSERT_EQ(n, skin.size());
+        for (uint32_t v = 0; v < n; ++v)
+            for (int s = 0; s < 4; ++s)
+                EXPECT_FLOAT_EQ(cases[v].decoded[s] / 31.0f, skin[v].weight[s]) << "case " << v << ", weight " << s;
     }
 
     TEST(CompressedMesh, NormalsTangentsColoursAndUVsDecode)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -577,4 +580,57 @@ TEST(CrunchDecoder, TheTextureLayerDecodesCrunchedPixelsForExtraction)
     EXPECT_EQ(8, row[7 * 4 + 2]);  // the modifier lifts every channel
     crunched->Release();
     InstallTextureServices(saved);
+}
+
+TEST(CrunchDecoder, DataDeclaringMoreThanTheDevicesLargestTextureIsRefusedBeforeDecoding)
+{
+    // The file found by fuzzing: a few hundred bytes whose header declares an ETC texture of
+    // 10021 x 8192, 2 faces and 3 levels, which a decoder following the declared size works on for
+    // seconds. Made here from a small file of that shape with the declared size written over its own.
+    CrunchWriterTexture small = CrunchTestDxt1(8, 8, 3, 2, [](uint32_t face, uint32_t, uint32_t k, uint32_t) { return (face + k) % 7; },
+                                               [](uint32_t, uint32_t level, uint32_t, uint32_t j) { return (level + j) % 5; });
+    small.format = 10;
+    std::vector<uint8_t> declared = WriteCrunchFile(small);
+    ASSERT_GT(declared.size(), 16u);
+    const auto declare = [](std::vector<uint8_t> file, uint32_t width, uint32_t height) {
+        file[12] = uint8_t(width >> 8), file[13] = uint8_t(width), file[14] = uint8_t(height >> 8), file[15] = uint8_t(height);
+        return file;
+    };
+    const int32_t deviceMax = GetGraphicsCaps().maxTextureSize;
+    {
+        GfxLogCapture log;
+        EXPECT_FALSE(CrunchTestDecode(declare(declared, 10021, 8192)).ok);
+        EXPECT_TRUE(log.Contains("The crunched texture data declares 10021 x 8192 texels, more than the device's largest texture size " +
+                                 std::to_string(deviceMax) + ": it is not decoded"))
+            << log.Text();
+        EXPECT_FALSE(log.Contains("Failed unpacking crunch mip level.")) << "refused before any level is decoded";
+    }
+
+    // At the device's largest size the data decodes; a texel more either way is refused, and the
+    // error names the file the data came from.
+    struct Case
+    {
+        uint32_t width, height;
+        int32_t deviceMax;
+        bool decodes;
+    };
+    const Case cases[] = {{8, 8, 8, true}, {9, 8, 8, false}, {8, 9, 8, false}, {8, 8, 7, false}, {8, 8, 4096, true}, {65535, 65535, 4096, false}};
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().maxTextureSize = c.deviceMax;
+        GfxLogCapture log;
+        const std::vector<uint8_t> file = declare(declared, c.width, c.height);
+        uint64_t size = file.size();
+        int32_t format = 28;
+        uint8_t* decoded = DecrunchTexture(file.data(), size, format, 3, 8, 8, 2, kMemTempAlloc, "/data/sharedassets0.resource");
+        EXPECT_EQ(c.decodes, decoded != nullptr) << c.width << " x " << c.height << " on " << c.deviceMax << ": " << log.Text();
+        if (decoded != nullptr)
+            VELTO_FREE(kMemTempAlloc, decoded);
+        else
+            EXPECT_TRUE(log.Contains("The crunched texture data of '/data/sharedassets0.resource' declares " +
+                                     std::to_string(std::max<uint32_t>(c.width, 8)) + " x " + std::to_string(std::max<uint32_t>(c.height, 8)) +
+                                     " texels, more than the device's largest texture size " + std::to_string(c.deviceMax)))
+                << log.Text();
+    }
+    GetGraphicsCaps().maxTextureSize = deviceMax;
 }

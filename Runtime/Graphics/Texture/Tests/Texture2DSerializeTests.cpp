@@ -197,19 +197,22 @@ TEST_F(TextureTest, StoredSizesThatDisagreeLeaveTheTextureWithoutData)
     {
         const char* what;
         void (*damage)(StoredTexture2D&);
+        const char* problem;  // the damage named, where one check alone can see it
     };
     const Case cases[] = {
-        {"image size larger than the chain", [](StoredTexture2D& s) { s.completeImageSize = 128; }},
-        {"byte count larger than the images", [](StoredTexture2D& s) { s.bytes.assign(200, 0); }},
-        {"width beyond the limit", [](StoredTexture2D& s) { s.width = 20000; }},
-        {"invalid format", [](StoredTexture2D& s) { s.format = 40; }},
-        {"negative image count", [](StoredTexture2D& s) { s.imageCount = -3; }},
-        {"mip count beyond the chain", [](StoredTexture2D& s) { s.mipCount = 30; }},
+        {"image size larger than the chain", [](StoredTexture2D& s) { s.completeImageSize = 128; }, ""},
+        {"byte count larger than the images", [](StoredTexture2D& s) { s.bytes.assign(200, 0); }, ""},
+        {"width beyond the limit", [](StoredTexture2D& s) { s.width = 20000; }, "width or height out of range"},
+        {"invalid format", [](StoredTexture2D& s) { s.format = 40; }, "invalid texture format"},
+        {"negative image count", [](StoredTexture2D& s) { s.imageCount = -3; }, ""},
+        {"mip count beyond the chain", [](StoredTexture2D& s) { s.mipCount = 30; }, "invalid mip or image count"},
         // Each a single field of a 16 x 32 texture's record (a count that, summed level by level,
         // would take 2^31 steps; a width whose row bytes overflow).
-        {"mip count 2^31-1", [](StoredTexture2D& s) { s.width = 16, s.height = 32, s.completeImageSize = 2048, s.bytes.assign(2048, 0), s.mipCount = 0x7FFFFFFF; }},
-        {"width 2^30", [](StoredTexture2D& s) { s.width = 0x40000000; }},
-        {"width 2^31-1", [](StoredTexture2D& s) { s.width = 0x7FFFFFFF; }},
+        {"mip count 2^31-1", [](StoredTexture2D& s) { s.width = 16, s.height = 32, s.completeImageSize = 2048, s.bytes.assign(2048, 0), s.mipCount = 0x7FFFFFFF; },
+         "invalid mip or image count"},
+        {"width 2^30", [](StoredTexture2D& s) { s.width = 0x40000000; }, "width or height out of range"},
+        {"width 2^31-1", [](StoredTexture2D& s) { s.width = 0x7FFFFFFF; }, "width or height out of range"},
+        {"negative height", [](StoredTexture2D& s) { s.height = -8; }, "width or height out of range"},
     };
     for (const Case& c : cases)
     {
@@ -218,7 +221,7 @@ TEST_F(TextureTest, StoredSizesThatDisagreeLeaveTheTextureWithoutData)
         Texture2D* texture = NewTexture();
         GfxLogCapture log;
         ReadStreamed(*texture, WriteStored(stored), 0);
-        EXPECT_TRUE(log.Contains("has damaged data")) << c.what;
+        EXPECT_TRUE(log.Contains("has damaged data (" + std::string(c.problem))) << c.what << ": " << log.Text();
         EXPECT_TRUE(log.Contains("stored")) << c.what;
         EXPECT_EQ(nullptr, texture->GetImageData()) << c.what;
         EXPECT_EQ(0, texture->GetDataWidth()) << c.what;
