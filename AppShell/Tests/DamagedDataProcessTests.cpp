@@ -3,10 +3,10 @@
 // block table, a byte flipped in each field of each directory entry, in the first object of the first
 // file, in the resource files and at every twentieth of the archive's length; in every other data
 // file of the bundle, a byte flipped at every twentieth of its length. Every start either runs clean
-// (no error line, and the log of the undamaged bundle's start), or ends with exit code 1 after the line
-// that names the damaged file and its first problem, once, on both streams; none runs on with read
-// errors or without what it lost. The players run long enough to load the first scene's sounds, a few
-// at a time within the processors the test is given.
+// (no error line, and every line of the undamaged bundle's start in its log), or ends with exit code
+// 1 after the line that names the damaged file and its first problem, once, on both streams; none
+// runs on with read errors or without what it lost. The players run long enough to load the first
+// scene's sounds, a few at a time within the processors the test is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -307,21 +307,26 @@ namespace
             add(name + ", its flags", entry.at + 19, DamageKind::kFlip);
             add(name + ", its path", entry.at + 20, DamageKind::kFlip);
         }
-        // The first object of the first file (the player settings): each of its first 24 bytes that
-        // is stored as a literal.
+        // The first object of the first file (the player settings): the first 24 of its first 512
+        // bytes that are stored as literals (most of its zeros and repeats are copies of earlier
+        // bytes, which no single flip reaches alone).
         const DirectoryEntry& first = parts.entries.front();
         const std::string firstHeader = DecodedBytes(archive, parts, first.offset, 16);
         if (firstHeader.size() == 16)
         {
-            const uint64_t dataOffset = BigEndian(firstHeader, 12, 4);
+            const uint64_t objectStart = first.offset + BigEndian(firstHeader, 12, 4);
+            const uint64_t objectEnd = std::min(objectStart + 512, first.offset + first.size);
             int64_t last = -1;
-            for (uint64_t k = 0; k < 24; ++k)
+            int taken = 0;
+            for (uint64_t k = 0; objectStart + k < objectEnd && taken < 24; ++k)
             {
-                const int64_t at = LiteralAt(archive, parts, first.offset + dataOffset + k, first.offset + dataOffset + k + 1);
-                if (at >= 0 && at != last)
-                    add("the first object of " + first.path + ", its byte " + std::to_string(k), uint64_t(at), DamageKind::kFlip,
-                        Exemption::kPlayerSettingsValue);
+                const int64_t at = LiteralAt(archive, parts, objectStart + k, objectStart + k + 1);
+                if (at < 0 || at == last)
+                    continue;
+                add("the first object of " + first.path + ", its byte " + std::to_string(k), uint64_t(at), DamageKind::kFlip,
+                    Exemption::kPlayerSettingsValue);
                 last = at;
+                ++taken;
             }
         }
         // The resource files (the sounds' and the streamed images'): their first bytes, where the
@@ -487,17 +492,14 @@ namespace
         return lines;
     }
 
-    // The lines one list has and the other lacks, each marked with the side that has it.
-    std::string LinesThatDiffer(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
+    // The lines of the expected list that the actual one lacks, one a line.
+    std::string MissingLines(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
     {
-        std::vector<std::string> missing, added;
+        std::vector<std::string> missing;
         std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
-        std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(added));
         std::string text;
         for (const std::string& line : missing)
-            text += "- " + line + "\n";
-        for (const std::string& line : added)
-            text += "+ " + line + "\n";
+            text += line + "\n";
         return text;
     }
 
@@ -579,9 +581,11 @@ namespace
             if (start.exitCode == 0)
             {
                 EXPECT_EQ(0u, ErrorLines(start.errors)) << "a start ran on with read errors:\n" << start.errors;
-                // Running clean is running as the undamaged bundle runs: a file the start needs
-                // that went missing without a read error would leave an empty scene.
-                EXPECT_EQ("", LinesThatDiffer(clean, ComparableLines(start.output, start.bundle))) << "a start ran, but not as the undamaged bundle does";
+                // Running clean is doing all the undamaged bundle's start does: a file the start
+                // needs that went missing without a read error would leave an empty scene. A value
+                // that reads as another valid one may add warnings (a setting corrected, a script's
+                // complaint), which are no error lines.
+                EXPECT_EQ("", MissingLines(clean, ComparableLines(start.output, start.bundle))) << "a start ran, but without what the undamaged bundle's start does";
                 continue;
             }
             ++refused;
