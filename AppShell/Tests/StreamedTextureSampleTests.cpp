@@ -2,12 +2,14 @@
 // textures and a cube map have their pixels only in the archive's resource file, so the quad shows the
 // sample's picture only when the asynchronous upload brought them to the device. With the resource
 // file cut to half, the textures whose streamed range runs past the cut are refused when they load,
-// naming the file, and stay empty, and the player still runs to its last frame.
+// naming the file, and the start ends with the line that names the damaged resource file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "AppShell/Tests/EngineReportSupport.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
@@ -78,27 +80,30 @@ TEST(StreamedTextureSampleProcessTest, TheQuadShowsTheStreamedSampleTextureAndNo
     ExpectTheSamplePicture(frame);
 }
 
-TEST(StreamedTextureSampleProcessTest, TexturesPastTheEndOfAShortResourceFileAreRefusedWhenTheyLoadAndThePlayerRunsOn)
+TEST(StreamedTextureSampleProcessTest, TexturesPastTheEndOfAShortResourceFileAreRefusedWhenTheyLoadAndEndTheStartNamingTheFile)
 {
-    const std::string bundle = VELTO_TEST_BUNDLES "/StreamedTexturesTruncated";
-    const SavedFrame frame = RunPlayerSavingFrame(bundle, 3, "streamed-truncated");
-    EXPECT_EQ(0, frame.run.exitCode) << frame.run.output;
-    ASSERT_TRUE(frame.read) << frame.run.output;
+    const std::string bundle = std::filesystem::canonical(VELTO_TEST_BUNDLES "/StreamedTexturesTruncated").string();
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-streamed-truncated-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "home");
+    const PlayerRun run = RunPlayer({"--bundle", bundle, "--frames", "3"}, (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    std::filesystem::remove_all(folder);
     // The file keeps the sample texture and the first large one; the rest lie past the cut. Their
-    // streamed ranges are checked against the file when they load: nothing is sized or read for them.
+    // streamed ranges are checked against the file when they load: nothing is sized or read for them,
+    // and the start, which cannot show them, ends on the damaged file.
+    EXPECT_EQ(1, run.exitCode) << run.output;
     const auto refusal = [&](const char* name) {
-        const size_t at = frame.run.output.find(std::string("Texture '") + name + "' in file '");
-        const size_t end = at == std::string::npos ? at : frame.run.output.find('\n', at);
-        return at == std::string::npos ? std::string() : frame.run.output.substr(at, end == std::string::npos ? end : end - at);
+        const size_t at = run.output.find(std::string("Texture '") + name + "' in file '");
+        const size_t end = at == std::string::npos ? at : run.output.find('\n', at);
+        return at == std::string::npos ? std::string() : run.output.substr(at, end == std::string::npos ? end : end - at);
     };
-    for (const char* name : {"Streamed2", "Streamed3", "StreamedCube"})
-    {
-        const std::string line = refusal(name);
-        EXPECT_NE(std::string::npos, line.find("has damaged data (m_StreamData: offset ")) << name << "\n" << frame.run.output;
-        EXPECT_NE(std::string::npos, line.find("/Data/sharedassets0.resS'): left without pixel data")) << "the refusal names the resource file: " << line;
-    }
+    const std::string first = refusal("Streamed2");
+    EXPECT_NE(std::string::npos, first.find("has damaged data (m_StreamData: offset ")) << run.output;
+    EXPECT_NE(std::string::npos, first.find("/Data/sharedassets0.resS'): left without pixel data")) << "the refusal names the resource file: " << first;
     for (const char* name : {"SampleTexture", "Streamed1"})
         EXPECT_EQ("", refusal(name)) << name;
-    EXPECT_EQ(std::string::npos, frame.run.output.find("async texture load: failed to load ")) << frame.run.output;
-    ExpectTheSamplePicture(frame);
+    const std::string damage = "The player data file '" + bundle + "/Data/sharedassets0.resS' could not be read (Texture 'Streamed2' has damaged data (m_StreamData: offset ";
+    const size_t named = run.output.find(damage);
+    ASSERT_NE(std::string::npos, named) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("), quitting player!", named)) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("async texture load: failed to load ")) << run.output;
 }

@@ -371,12 +371,21 @@ bool ArchiveStorageReader::CheckNodes(core::string& problem) const
     // A file's size is what its readers allocate for it: every file must lie inside the data.
     const uint64_t streamSize = GetUncompressedSize();
     for (const ArchiveNode& node : m_Nodes)
+    {
+        // Flags the format does not have are damage to the entry: what it says of its file is not
+        // to be trusted (a serialized file taken for a directory would vanish from the data).
+        if ((node.flags & ~uint32_t(kArchiveNodeKnownFlags)) != 0)
+        {
+            problem = Format("The file %s has flags 0x%x that no archive entry has", node.path.c_str(), node.flags);
+            return false;
+        }
         if (node.offset > streamSize || node.size > streamSize - node.offset)
         {
             problem = Format("The file %s claims bytes %llu to %llu, past the end of the data (%llu bytes)", node.path.c_str(),
                              (unsigned long long)node.offset, (unsigned long long)(node.offset + node.size), (unsigned long long)streamSize);
             return false;
         }
+    }
     return true;
 }
 

@@ -42,6 +42,8 @@ enum ArchiveNodeFlags
 {
     kArchiveNodeDirectory = 1,
     kArchiveNodeSerializedFile = 4,
+    // The flags an entry may carry: the two above and bit 1, which this reader ignores.
+    kArchiveNodeKnownFlags = 7,
 };
 
 struct ArchiveBlockInfo

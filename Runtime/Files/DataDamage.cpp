@@ -32,6 +32,13 @@ void NoteDamagedDataFile(const char* path, const char* problem)
     g_DamageNoted.store(true, std::memory_order_release);
 }
 
+void ClearDamagedDataFile()
+{
+    std::lock_guard<std::mutex> lock(g_DamageLock);
+    g_Damage = DamagedDataFile();
+    g_DamageNoted.store(false, std::memory_order_release);
+}
+
 bool DamagedDataFileNoted() { return g_DamageNoted.load(std::memory_order_acquire); }
 
 DamagedDataFile GetDamagedDataFile()
@@ -45,6 +52,10 @@ bool PrintDamagedDataFileQuit()
     const DamagedDataFile damage = GetDamagedDataFile();
     if (damage.path.empty())
         return false;
+    // A start that names the damage where it finds it and again where it ends says it once.
+    static std::atomic<bool> printed{false};
+    if (printed.exchange(true))
+        return true;
     PrintErrorLine("The player data file '%s' could not be read (%s), quitting player!\n", damage.path.c_str(), damage.problem.c_str());
     return true;
 }

@@ -15,8 +15,10 @@ void NoteDamagedDataFile(const char* path, const char* problem);
 DamagedDataFile GetDamagedDataFile();
 // Whether one was noted: cheap enough for a check every frame.
 bool DamagedDataFileNoted();
+// Forgets the file noted, for a test that damages data on purpose and reads the note of each case.
+void ClearDamagedDataFile();
 
 // When a damaged file was noted, prints "The player data file '<path>' could not be read
 // (<problem>), quitting player!" on standard output and, where it is a stream of its own, standard
-// error, for a start that ends on it; says whether one was.
+// error, for a start that ends on it; says whether one was. The line is printed once a process.
 bool PrintDamagedDataFileQuit();

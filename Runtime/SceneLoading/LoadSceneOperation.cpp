@@ -1,5 +1,7 @@
 #include "Runtime/SceneLoading/LoadSceneOperation.h"
 
+#include "Runtime/Files/DataDamage.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
@@ -99,6 +101,10 @@ void LoadSceneOperation::LoadOnPreloadThread()
         SetProgress(0.9f);
         return;
     }
+    // The scenes loaded are those the build settings list: a listed scene whose file the data
+    // lacks would load as an empty scene.
+    if (!m_ScenePath.empty() && !IsFileCreated(m_ScenePath))
+        NoteDamagedDataFile(PathToAbsolutePath(m_ScenePath).c_str(), "The scene's file is not in the player data, though the build settings list it");
     const core::string& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
 
     // The assets the scene needs first.

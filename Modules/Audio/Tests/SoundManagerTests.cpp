@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "Modules/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Testing/ArchiveWriter/ArchiveWriter.h"
 #include "Testing/ContentBuilder/SoundBankWriter.h"
 
@@ -169,6 +171,44 @@ TEST_F(SoundManagerTest, ALastHandleDroppedWhileLoadingDoesNotDisposeAndAFailedL
     SoundHandle refused = sounds->GetHandle(StreamedResource{core::string(junk.c_str()), 0, 0}, 0, 0, 0, nullptr, false);
     EXPECT_FALSE(refused.IsValid());
     EXPECT_EQ(1u, log.Count("Error: Cannot create FMOD::Sound instance for resource " + junk + ", (Unsupported file or audio format.)"));
+    std::remove(junk.c_str());
+}
+
+TEST_F(SoundManagerTest, ASoundWhoseResourceFileDoesNotReadMarksTheDataDamagedAndOneWithoutAFileDoesNot)
+{
+    const std::string junk = WriteTemporaryFile({'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'}, ".bin");
+    const std::string absent = junk + ".absent";
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        FMOD_MODE mode;
+        const char* problem;  // what the note says; nullptr: no note
+    };
+    const Case cases[] = {
+        {"bytes that are no sound, opened at once", junk, FMOD_DEFAULT, "does not read: Unsupported file or audio format."},
+        {"bytes that are no sound, opened in the background", junk, FMOD_NONBLOCKING, "does not read: its open failed while it loaded"},
+        {"a resource file that is not there", absent, FMOD_DEFAULT, "does not read: File not found."},
+        {"a sound with no resource file", "", FMOD_DEFAULT, nullptr},
+    };
+    AudioLogRecorder log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ClearDamagedDataFile();
+        SoundHandle handle = sounds->GetHandle(StreamedResource{core::string(c.path.c_str()), 0, 0}, 0, c.mode, 0, nullptr, false);
+        WaitForOpen(handle);
+        EXPECT_FALSE(handle.IsValid());
+        const DamagedDataFile damage = GetDamagedDataFile();
+        if (c.problem == nullptr)
+        {
+            EXPECT_EQ("", damage.path);
+            continue;
+        }
+        EXPECT_EQ(PathToAbsolutePath(core::string(c.path.c_str())).c_str(), damage.path);
+        EXPECT_EQ(std::string("The sound at bytes 0 to 0 ") + c.problem, damage.problem);
+    }
+    ClearDamagedDataFile();
     std::remove(junk.c_str());
 }
 

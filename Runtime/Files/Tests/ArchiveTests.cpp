@@ -808,6 +808,9 @@ TEST_F(ArchiveDamageTest, StatedSizesBeyondWhatTheContainerHoldsAreRefusedAtMoun
     PutU32(b, BlocksInfoNodeCountAt(info) + 4 + 8, 0xFFFFFFFF); // the first file's size, high half
     cases.push_back({ "file size", b, "The file globalgamemanagers claims bytes 0 to " });
     b = good;
+    PutU32(b, BlocksInfoNodeCountAt(info) + 4 + 8 + 8, 0xFB); // the first file's flags, its bits inverted
+    cases.push_back({ "file flags the format lacks", b, "The file globalgamemanagers has flags 0xfb that no archive entry has" });
+    b = good;
     PutU32(b, headerEnd - 12, 0x7F000000);
     PutU32(b, headerEnd - 8, 0x7F000000);
     cases.push_back({ "blocks info past the end", b, "The blocks info claims 2130706432 bytes at" });

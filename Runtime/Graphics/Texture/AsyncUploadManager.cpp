@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Files/AsyncReadManager.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Graphics/Texture/Texture.h"
 #include "Runtime/Graphics/Texture/TextureImageExtraction.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
@@ -674,7 +676,15 @@ void AsyncUploadManager::ProcessUploads(GfxDevice& device, int timeSliceMs, int 
             SyncFence(command->jobFence);
         const bool cancelled = command->cancelled.load(std::memory_order_acquire);
         if (readFailed)
+        {
             LogPrintf("async texture load: failed to load %s from %s\n", command->name.c_str(), command->path.c_str());
+            // The image bytes the texture's file gives a place for are not there: the data is damaged.
+            if (command->data != nullptr)
+            {
+                const std::string problem = "The image data of texture '" + std::string(command->name.c_str()) + "' did not read";
+                NoteDamagedDataFile(command->path.c_str(), problem.c_str());
+            }
+        }
         else if (!cancelled)
         {
             if (!AsyncUploadToDevice(device, *command))

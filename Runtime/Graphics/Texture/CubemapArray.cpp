@@ -1,9 +1,12 @@
 #include "Runtime/Graphics/Texture/CubemapArray.h"
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -307,6 +310,8 @@ void CubemapArray::Transfer(TransferFunction& transfer)
         {
             PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "TextureCubeArray '%s' in file '%s' has damaged data (%s): left without pixel data",
                                  GetName(), CubeArrayFileNameOf(*this).c_str(), problem);
+            const std::string damage = std::string("TextureCubeArray '") + GetName() + "' has damaged data (" + problem + ")";
+            NoteDamagedDataFile(PathToAbsolutePath(CubeArrayFileNameOf(*this)).c_str(), damage.c_str());
             transfer.TransferTypelessData(byteCount, nullptr);
         }
         else

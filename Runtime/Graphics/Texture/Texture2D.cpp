@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
+#include "Runtime/Utilities/StringFormat.h"
 
 namespace
 {
@@ -653,6 +655,9 @@ void Texture2D::Transfer(TransferFunction& transfer)
         {
             PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "Texture '%s' in file '%s' has damaged data (%s): left without pixel data",
                                  GetName(), FileNameOf(*this).c_str(), problem);
+            // The texture's file, or the resource file its streamed range does not fit, is damaged.
+            const core::string damage = Format("Texture '%s' has damaged data (%s)", GetName(), problem);
+            NoteDamagedDataFile(PathToAbsolutePath(problem == streamProblem ? m_StreamData.path : FileNameOf(*this)).c_str(), damage.c_str());
             transfer.TransferTypelessData(byteCount, nullptr);
             if (streamDataRead)
                 m_StreamData = StreamingInfo();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -384,6 +387,13 @@ namespace
         return core::string("<no file>");
     }
 
+    // A stored array or volume whose sizes are refused is damage to its file.
+    void NoteDamagedTexture(const Object& texture, const char* problem)
+    {
+        const std::string damage = std::string("Texture '") + texture.GetName() + "' has damaged data (" + problem + ")";
+        NoteDamagedDataFile(PathToAbsolutePath(TextureStackFileNameOf(texture)).c_str(), damage.c_str());
+    }
+
     // What is wrong with stored sizes, or null. The sizes come from outside and are checked against
     // one another before anything is allocated from them.
     // The image size (expected()) is computed only once the sizes, format and mip count it is computed
@@ -441,6 +451,7 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
         {
             PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "Texture '%s' in file '%s' has damaged data (%s): left without pixel data",
                                  GetName(), TextureStackFileNameOf(*this).c_str(), problem);
+            NoteDamagedTexture(*this, problem);
             transfer.TransferTypelessData(byteCount, nullptr);
             m_Width = m_Height = m_Depth = 0;
             m_MipCount = 1;
@@ -503,6 +514,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
         {
             PostLogMessageFormat(__FILE__, __LINE__, kLogModeError, GetInstanceID(), "Texture '%s' in file '%s' has damaged data (%s): left without pixel data",
                                  GetName(), TextureStackFileNameOf(*this).c_str(), problem);
+            NoteDamagedTexture(*this, problem);
             transfer.TransferTypelessData(byteCount, nullptr);
             m_Width = m_Height = m_Depth = 0;
             m_MipCount = 1;

@@ -30,6 +30,7 @@
 #include "Runtime/Export/System/ExportSystemLayer.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -399,9 +400,15 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
         return false;
     }
     // A missing archive is no error: the files may lie loose in the data folder.
-    (void)GetFileSystem()->MountDataArchive(dataFolder.c_str(), (dataFolder + "/" + kPlayerDataArchive).c_str());
+    const core::string archivePath = dataFolder + "/" + kPlayerDataArchive;
+    const bool mounted = GetFileSystem()->MountDataArchive(dataFolder.c_str(), archivePath.c_str());
     if (!IsFileCreated(dataFolder + "/" + kGlobalGameManagers))
     {
+        // An archive that mounted but does not hold the managers has a damaged directory; one that
+        // did not mount noted its own damage. Either is named before the start ends.
+        if (mounted)
+            NoteDamagedDataFile(PathToAbsolutePath(archivePath).c_str(), "Its directory names no file globalgamemanagers");
+        (void)PrintDamagedDataFileQuit();
         LogPrintf("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
         return false;
     }

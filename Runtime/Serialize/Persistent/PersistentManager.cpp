@@ -264,7 +264,17 @@ PersistentManager::StreamEntry* PersistentManager::GetStream(int32_t index)
         return &m_Streams[size_t(index)];
     const core::string absolutePath = RemapPathName(pathName);
     if (!IsFileCreated(absolutePath))
+    {
+        // The entry stays as it is; but a file that another file of the data names is part of the
+        // data, and its absence loses every object referred to in it.
+        const int32_t namedBy = m_Streams[size_t(index)].namedByFile;
+        if (namedBy >= 0)
+        {
+            const core::string problem = Format("The file is not in the player data, though '%s' refers to it", PathIndexToPathName(namedBy).c_str());
+            NoteDamagedDataFile(PathToAbsolutePath(absolutePath).c_str(), problem.c_str());
+        }
         return &m_Streams[size_t(index)];
+    }
 
     const uint32_t options = IsBuiltinResourcesName(pathName) ? uint32_t(kSerializedFileIsBuiltinResources) : 0u;
     SerializedFile* file = VELTO_NEW(SerializedFile, kMemSerialization, kMemSerialization);
@@ -313,6 +323,8 @@ void PersistentManager::RegisterExternals(int32_t fileIndex)
         const int32_t global = InsertFileIdentifier(file->GetExternal(d - 1), true);
         if (global < 0)
             continue;
+        if (m_Streams[size_t(global)].namedByFile < 0 && global != fileIndex)
+            m_Streams[size_t(global)].namedByFile = fileIndex;
         m_GlobalToLocalFileID[size_t(fileIndex)].Set(global, int32_t(d));
         m_LocalToGlobalFileID[size_t(fileIndex)].Set(int32_t(d), global);
     }

@@ -76,6 +76,9 @@ public:
         int64_t highestLocalID = 0;
         dynamic_array<int64_t>* destroyedLocalIDs = nullptr;
         int32_t loadError = 0;
+        // The first file whose external table named this one (-1: none did). A named file that
+        // is not there is data the bundle lacks: the objects it refers to in it cannot load.
+        int32_t namedByFile = -1;
     };
 
     explicit PersistentManager(MemLabelId label);

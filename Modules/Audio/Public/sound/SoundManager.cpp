@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "Modules/Audio/Public/AudioErrors.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/Files/DataDamage.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -30,6 +33,25 @@ namespace
     }
 
     int ClipInstanceID(const SoundClipLink* clip) { return clip != nullptr && clip->owner != nullptr ? clip->owner->GetInstanceID() : 0; }
+
+    // Results that say the bytes of a sound's file are wrong or missing, not that the kit failed.
+    bool IsFileResult(FMOD_RESULT result)
+    {
+        return result == FMOD_ERR_FILE_BAD || result == FMOD_ERR_FILE_COULDNOTSEEK || result == FMOD_ERR_FILE_EOF || result == FMOD_ERR_FILE_NOTFOUND ||
+               result == FMOD_ERR_FORMAT;
+    }
+
+    // A sound of the player's data whose resource does not read is damaged data: the clip would
+    // stay silent for the whole run.
+    void NoteDamagedSoundResource(const StreamedResource& resource, const char* problem)
+    {
+        if (resource.m_Source.empty())
+            return;
+        char text[256];
+        std::snprintf(text, sizeof(text), "The sound at bytes %llu to %llu does not read: %s", (unsigned long long)resource.m_Offset,
+                      (unsigned long long)(resource.m_Offset + resource.m_Size), problem);
+        NoteDamagedDataFile(PathToAbsolutePath(resource.m_Source).c_str(), text);
+    }
 }
 
 template<>
@@ -396,8 +418,13 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
                 (handleFlags & 1u) == 0 && !instance->m_Disposed)
                 return SoundHandle(instance);
     SoundHandle::Instance* instance = nullptr;
-    if (CreateFMODSoundInstance(&instance, resource.m_Source.c_str(), mode, clip, unsigned(resource.m_Size), unsigned(resource.m_Offset), nullptr) != FMOD_OK)
+    const FMOD_RESULT result = CreateFMODSoundInstance(&instance, resource.m_Source.c_str(), mode, clip, unsigned(resource.m_Size), unsigned(resource.m_Offset), nullptr);
+    if (result != FMOD_OK)
+    {
+        if (IsFileResult(result))
+            NoteDamagedSoundResource(resource, FMOD_ErrorString(result));
         return SoundHandle();
+    }
     return IntegrateFMODSound(instance, resource, handleFlags, subSoundIndex, SoundHandle::kLoadingContainer);
 }
 
@@ -575,7 +602,10 @@ void SoundManager::Update()
             m_Loaded.push_back(instance);
         }
         else if (instance->GetLoadState() == SoundHandle::kFailed)
+        {
+            NoteDamagedSoundResource(instance->m_Resource, "its open failed while it loaded");
             DisposeSound(instance);
+        }
     }
     // A channel deferred because its sound was not ready keeps its promise: loaded sounds retry
     // their pending channels until they start or fail otherwise.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/AsyncUploadManager.h"
@@ -260,6 +261,7 @@ TEST_F(AsyncUploadGLESTest, AMissingOrShortResourceFilePrintsItsFailureAndLeaves
         SCOPED_TRACE(c.what);
         file.clear();
         s_StreamConsole.clear();
+        ClearDamagedDataFile();
         std::vector<uint8_t> pixels;
         Texture2D* texture = Streamed<Texture2D>("Broken", 64, false, 5, pixels);
         if (c.writeFile)
@@ -273,7 +275,12 @@ TEST_F(AsyncUploadGLESTest, AMissingOrShortResourceFilePrintsItsFailureAndLeaves
             << s_StreamConsole;
         EXPECT_EQ(nullptr, device->GetNativeTexturePointer(texture->GetTextureID())) << "nothing reached the device";
         EXPECT_EQ(nullptr, texture->GetImageData());
+        // The resource file is noted as damaged: a start that needs the texture ends on it.
+        const DamagedDataFile damage = GetDamagedDataFile();
+        EXPECT_EQ(ResourcePath(), damage.path);
+        EXPECT_EQ("The image data of texture 'Broken' did not read", damage.problem);
     }
+    ClearDamagedDataFile();
 }
 
 TEST_F(AsyncUploadGLESTest, DestroyingATextureWithItsUploadPendingLeavesItsFreedIdAlone)

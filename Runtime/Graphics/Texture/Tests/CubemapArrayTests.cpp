@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
@@ -372,8 +373,13 @@ TEST_F(CubemapArrayTest, ReadingStoredImageDataSizesTheFacesFromTheStoredTotal)
             stored.bytes.resize(100);
             CubemapArray* texture = NewArray();
             GfxLogCapture log;
+            ClearDamagedDataFile();
             read(*texture, stored, 0);
             EXPECT_TRUE(log.Contains("has damaged data (the stored byte count differs from m_DataSize)")) << log.Text();
+            // Noted as damage to the texture's file, which a start ends on.
+            EXPECT_TRUE(GetDamagedDataFile().problem.ends_with("' has damaged data (the stored byte count differs from m_DataSize)"))
+                << GetDamagedDataFile().problem;
+            ClearDamagedDataFile();
             EXPECT_EQ(nullptr, texture->GetPixelData());
             EXPECT_EQ(0u, texture->GetDataSize());
             texture->UploadTexture();

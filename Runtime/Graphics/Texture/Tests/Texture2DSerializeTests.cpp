@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Image/ImageReference.h"
@@ -220,12 +222,16 @@ TEST_F(TextureTest, StoredSizesThatDisagreeLeaveTheTextureWithoutData)
         c.damage(stored);
         Texture2D* texture = NewTexture();
         GfxLogCapture log;
+        ClearDamagedDataFile();
         ReadStreamed(*texture, WriteStored(stored), 0);
         EXPECT_TRUE(log.Contains("has damaged data (" + std::string(c.problem))) << c.what << ": " << log.Text();
         EXPECT_TRUE(log.Contains("stored")) << c.what;
+        // The damage is noted: a start that read it ends.
+        EXPECT_TRUE(GetDamagedDataFile().problem.starts_with("Texture 'stored' has damaged data (")) << c.what << ": " << GetDamagedDataFile().problem;
         EXPECT_EQ(nullptr, texture->GetImageData()) << c.what;
         EXPECT_EQ(0, texture->GetDataWidth()) << c.what;
     }
+    ClearDamagedDataFile();
     // The undamaged layout reads.
     StoredTexture2D stored;
     Texture2D* texture = NewTexture();
@@ -292,6 +298,7 @@ TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedDataAndTheSt
         {
             Texture2D* texture = NewTexture();
             GfxLogCapture log;
+            ClearDamagedDataFile();
             if (safe)
                 SafeRead(*texture, stored);
             else
@@ -299,6 +306,7 @@ TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedDataAndTheSt
             if (c.problem.empty())
             {
                 EXPECT_FALSE(log.Contains("has damaged data")) << c.what;
+                EXPECT_FALSE(DamagedDataFileNoted()) << c.what;
                 EXPECT_EQ(4, texture->GetDataWidth()) << c.what;
                 EXPECT_EQ(c.imageCount, texture->GetImageCount()) << c.what;
                 EXPECT_EQ(c.streamPath, texture->GetStreamData().path.c_str()) << c.what;
@@ -306,12 +314,19 @@ TEST_F(TextureTest, AnImageCountWithoutStoredBytesMustFitTheStreamedDataAndTheSt
             }
             EXPECT_TRUE(log.Contains(("Texture 'stored' in file '<no file>' has damaged data (" + c.problem + "): left without pixel data").c_str()))
                 << c.what << " safe " << safe << ": " << log.Text();
+            // The resource file a range does not fit is the damaged one; a count the range cannot
+            // hold damages the texture's own file (none here: the test reads it from no file).
+            const DamagedDataFile damage = GetDamagedDataFile();
+            const std::string damaged = c.problem.starts_with("m_StreamData") ? PathToAbsolutePath(core::string(c.streamPath.c_str())).c_str() : "<no file>";
+            EXPECT_EQ(damaged, damage.path) << c.what;
+            EXPECT_EQ("Texture 'stored' has damaged data (" + c.problem + ")", damage.problem) << c.what;
             EXPECT_EQ(nullptr, texture->GetImageData()) << c.what;
             EXPECT_EQ(0, texture->GetImageCount()) << c.what;
             EXPECT_EQ(0, texture->GetDataWidth()) << c.what;
             EXPECT_TRUE(texture->GetStreamData().path.empty()) << c.what << ": a refused texture streams nothing";
         }
     }
+    ClearDamagedDataFile();
     (void)system(("rm -rf '" + folder + "'").c_str());
     if (ownFileSystem)
         DestroyFileSystem();

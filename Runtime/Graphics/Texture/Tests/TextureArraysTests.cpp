@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
@@ -497,9 +499,14 @@ TEST_F(TextureArraysTest, StoredVolumesOfTheOldVersionAndDamagedOnesAreRead)
         c.damage(stored);
         Texture3D* damaged = New<Texture3D>();
         GfxLogCapture log;
+        ClearDamagedDataFile();
         SafeReadVolume(*damaged, stored);
         EXPECT_TRUE(log.Contains("has damaged data")) << log.Text();
         EXPECT_TRUE(log.Contains(c.problem)) << log.Text();
+        // Noted as damage to the texture's file, which a start ends on.
+        const std::string noted = GetDamagedDataFile().problem;
+        EXPECT_TRUE(noted.starts_with("Texture 'stored volume' has damaged data (") && noted.find(c.problem) != std::string::npos) << noted;
+        ClearDamagedDataFile();
         EXPECT_EQ(damaged->GetData(), nullptr);
         EXPECT_EQ(damaged->GetDataWidth(), 0);
     }
