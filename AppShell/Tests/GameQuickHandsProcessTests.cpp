@@ -70,7 +70,7 @@ namespace
         return false;
     }
 
-    // The lobby's words in the run's first listing, and the quit that ended the run.
+    // A clean run whose last listing shows the lobby's words and which the lobby's Escape ended.
     void ExpectTheLobbyAnswered(const PlayerRun& run)
     {
         ASSERT_EQ(0, run.exitCode) << run.output;
@@ -89,8 +89,8 @@ namespace
     // keys among those the game hears (Escape seldom: on the lobby it quits), points anywhere or on
     // the places of the screens' buttons. A "texts" listing follows every stretch of about half a
     // second of the steps' frames, so the listings tell how long the screen went without words.
-    // The numbers come straight from the engine of the standard's fixed definition, so the script
-    // is the same on every machine.
+    // The numbers are the Mersenne twister's own, whose sequence the C++ standard fixes (no
+    // distribution, whose results differ between libraries), so the script is the same everywhere.
     struct RandomHands
     {
         std::vector<std::string> steps;
