@@ -175,7 +175,7 @@ TEST(GameMenuScreensProcessTest, TheMouseSwitchesTiltAndQualityDragsAKnobAndClos
     // Half the full sweep's width to the left: the music goes from 1 to 0.5.
     script += "drag " + Point(kMusicKnobX, kKnobY) + " " + Point(kMusicKnobX - 0.15f * kReferenceWidth, kKnobY) + " 10\nwait-frames 5\n";
     script += "save-frame " + (folder / "options-changed.png").string() + "\n";
-    // The options go (their buttons take clicks while they fade out) and the lobby shows.
+    // The options fade out (taking no more clicks) and the lobby shows.
     script += std::string("click-text ") + OptionsCaptions::kClose + "\nwait-gone " + OptionsCaptions::kSwitchLabels[kQuality] + "\nwait-text PLAY\n";
     script += "click-text PLAY\nwait-log Controls: \nwait-frames 5\nquit\n";
     const ScriptRun ran = RunScript(folder, script, 4000);

@@ -11,6 +11,7 @@
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
@@ -337,6 +338,11 @@ void PauseControl::QuitToMenu()
         FlowData::LogEvent(GameFlow::kLeaveRunEvent, GameFlow::kLeaveRunParameter, GameFlow::kLeaveRunQuit);
     else
         LogTool_Log(GameFlow::kPauseNoFacadeText, 5, 12);
+    // The run is left: a countdown counting it back in (the pause's resume pressed just before)
+    // stops, or its end would open the HUD over the lobby and resume a run that is gone.
+    auto* countdown = static_cast<ResumeCountdown*>(ve::Object_FindObjectOfType(managed::ClassGetSystemType(managed::ClassOf<ResumeCountdown>())));
+    if (Live(countdown))
+        countdown->CancelCountdown();
     // The pause control goes with its run's scene; the routine runs on the screen stack, which the
     // menu load keeps, so its steps after the load still run.
     ve::MonoBehaviour* host = GameFlow::ScreenStackPresent() ? services.getUIScreenStack() : this;
@@ -347,7 +353,9 @@ void PauseControl::Update()
 {
     // A run's HUD hears the escape key itself (it opens the pause and resumes from it), so the key
     // is the pause control's only in a scene without one.
-    if (GameFlow::EscapeWithoutTutorial() && !GameFlow::HudPresent() && !GameFlow::PauseScreenOpen())
+    // No stack (the one of a tutorial that was left is gone, the menu's not yet loaded): no pause
+    // to open.
+    if (GameFlow::EscapeWithoutTutorial() && !GameFlow::HudPresent() && GameFlow::ScreenStackPresent() && !GameFlow::PauseScreenOpen())
         OpenPauseScreen();
 }
 

@@ -58,6 +58,9 @@ void ResumeCountdown::StartCountdown() { (void)ve::MonoBehaviour_StartCoroutine(
 
 void ResumeCountdown::CancelCountdown()
 {
+    // A cancelled countdown counts no further: its end would resume (or start) a run that is no
+    // longer there.
+    ve::MonoBehaviour_StopAllCoroutines(this);
     (void)GameFlow::CloseScreen(GameNames::kPauseScreen);
     (void)GameFlow::CloseScreen(GameNames::kCountdownScreen);
     HideDigits();

@@ -5,6 +5,8 @@
 // after-countdown preference says (GameNames::kAfterCountdownResume / kAfterCountdownPlay; the
 // pause, the cards and the player's revival write it). Any other value is warned about at the start
 // and at the end, and neither happens. Every finished countdown closes the loading screen.
+// CancelCountdown stops a countdown under way (its routines end without acting) and closes the
+// pause's and the countdown's screens; leaving a run for the menu cancels it.
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Platform/ManagedRuntime/ManagedHandles.h"
 

@@ -19,6 +19,7 @@
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Flow/LevelEndScreen.h"
 #include "GameScripts/Game/Flow/OptionsPause.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
 #include "GameScripts/Game/Tests/FlowTestSupport.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -402,6 +403,34 @@ namespace
         EXPECT_EQ(1.0f, TimeScaler_GetTimeScale(GameClockScaler()));
         EXPECT_EQ((std::vector<std::string>{GameNames::kLoadingScreen, GameNames::kMenuScreen}), Flow().opened);
         EXPECT_EQ(std::vector<std::string>{GameNames::kLoadingScreen}, Flow().closed);
+    }
+
+    // The pause's resume pressed, then its menu button before the countdown is over: the countdown
+    // stops where it was, so its end neither opens the HUD over the lobby nor resumes the run left.
+    TEST_F(MenuFlowTest, LeavingForTheMenuWhileTheCountdownCountsStopsTheCountdown)
+    {
+        InstallScreenStack();
+        InstallBoard();
+        ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
+        GameObject* holder = nullptr;
+        auto* countdown = AddInactive<ResumeCountdown>("ResumeCountdown", &holder);
+        countdown->digits = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 3);
+        for (int i = 0; i < 3; ++i)
+            countdown->digits->Elements<managed::Object*>()[i] = Wrap<ve::GameObject>(NewGameObject(("Digit" + std::to_string(i)).c_str()));
+        holder->SetActive(true);
+        auto* pause = AddActive<PauseControl>("PauseControl");
+        Step(0.1f);
+        pause->Pause();
+        countdown->StartCountdown();
+        StepFor(1.5f);
+        pause->QuitToMenu();
+        StepFor(3.0f);
+        EXPECT_EQ(0, LogCount(GameFlow::kResumedText)) << "the countdown resumed the run that was left";
+        EXPECT_EQ((std::vector<std::string>{GameNames::kHudScreen, GameNames::kLoadingScreen, GameNames::kMenuScreen}), Flow().opened);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(ve::GameObject_get_activeSelf(static_cast<ve::GameObject*>(countdown->digits->Elements<managed::Object*>()[i]))) << i;
+        // Left for the menu, the game clock runs again (the menu's load set it), once.
+        EXPECT_EQ(1.0f, TimeScaler_GetTimeScale(GameClockScaler()));
     }
 
     // ---- Level end ----

@@ -17,6 +17,7 @@
 #include "GameScripts/UI/Menu/MenuSupport.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/SingleInstanceGuard.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
@@ -530,9 +531,11 @@ namespace
     }
 }
 
-void LobbyScreen_Update(LobbyScreen*)
+void LobbyScreen_Update(LobbyScreen* self)
 {
-    if (EscapePressed() && !TutorialRuns() && !LobbyOverlayOpen())
+    // A lobby that is closing (a page opened over it a frame ago) leaves the key to that page: the
+    // person pressed it there, to go back, not to quit.
+    if (EscapePressed() && !TutorialRuns() && !LobbyOverlayOpen() && UIScreen_ShownAround(self))
         ve::Application_Quit();
     if (ve::Input_GetKeyDown(kJKey))
     {

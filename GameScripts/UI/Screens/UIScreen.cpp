@@ -80,6 +80,10 @@ namespace
             ve::GameObject_SetActive(content, active);
     }
 
+    // A new transition: the routines of the one before stop at their next step.
+    void ScreenBeginTransition(UIScreen* self) { ++self->transition; }
+    bool ScreenSuperseded(UIScreen* self, int32_t transition) { return self->transition != transition; }
+
     void ScreenPlayMusic(UIScreen* self)
     {
         if (!self->isMainScreen)
@@ -103,6 +107,7 @@ namespace
     // ShowInstant's steps; raisedAtStart is set when Show already raised onShow.
     void ScreenShowAtOnce(UIScreen* self)
     {
+        ScreenBeginTransition(self);
         ScreenSetContentActive(self, true);
         ScreenPlayMusic(self);
         self->isShown = true;
@@ -116,12 +121,14 @@ namespace
         ScreenFinishShow(self);
     }
 
-    managed::Iterator ScreenShowClip(UIScreen* self, bool finishShow)
+    managed::Iterator ScreenShowClip(UIScreen* self, bool finishShow, int32_t transition)
     {
         ScreenSetContentActive(self, true);
         ScreenSetAlpha(self, 1.0f);
         ScreenPlayClip(self, self->showClip);
         co_yield ve::NewWaitForSeconds(ScreenClipWait(self, self->showClip));
+        if (ScreenSuperseded(self, transition))
+            co_return;
         if (finishShow)
         {
             ScreenFinishShow(self);
@@ -129,7 +136,7 @@ namespace
         }
     }
 
-    managed::Iterator ScreenFadeIn(UIScreen* self, bool finishShow)
+    managed::Iterator ScreenFadeIn(UIScreen* self, bool finishShow, int32_t transition)
     {
         if (self->fadeInTime > 0.0f)
         {
@@ -140,6 +147,8 @@ namespace
                 ScreenSetAlpha(self, ve::Mathf_Lerp(0.0f, 1.0f, t));
                 t += ScreenDelta(self) * rate;
                 co_yield ve::NewWaitForEndOfFrame();
+                if (ScreenSuperseded(self, transition))
+                    co_return;
             }
         }
         ScreenSetAlpha(self, 1.0f);
@@ -148,15 +157,15 @@ namespace
             ScreenFinishShow(self);
     }
 
-    managed::Iterator ScreenHideClip(UIScreen* self, bool deactivateAtEnd)
+    managed::Iterator ScreenHideClip(UIScreen* self, bool deactivateAtEnd, int32_t transition)
     {
         ScreenPlayClip(self, self->hideClip);
         co_yield ve::NewWaitForSeconds(ScreenClipWait(self, self->hideClip));
-        if (deactivateAtEnd)
+        if (deactivateAtEnd && !ScreenSuperseded(self, transition))
             UIScreen_Deactivate(self);
     }
 
-    managed::Iterator ScreenFadeOut(UIScreen* self)
+    managed::Iterator ScreenFadeOut(UIScreen* self, int32_t transition)
     {
         float t = 0.0f;
         // A zero fade time ends the fade after its first frame.
@@ -166,6 +175,9 @@ namespace
             ScreenSetAlpha(self, ve::Mathf_Lerp(1.0f, 0.0f, t));
             t += ScreenDelta(self) * rate;
             co_yield ve::NewWaitForEndOfFrame();
+            // Shown again (or hidden at once) meanwhile: that transition owns the screen now.
+            if (ScreenSuperseded(self, transition))
+                co_return;
         }
         UIScreen_Deactivate(self);
     }
@@ -250,6 +262,7 @@ void UIScreen_Show(UIScreen* self)
         UIScreen_RaiseShowEvent(self);
         self->showEventRaised = true;
     }
+    ScreenBeginTransition(self);
     ScreenSetContentActive(self, true);
     ScreenPlayMusic(self);
     self->isShown = true;
@@ -294,6 +307,10 @@ void UIScreen_Hide(UIScreen* self)
     if (self->onHide != nullptr)
         ve::Events::VeltoEvent_Invoke(self->onHide);
     self->isShown = false;
+    ScreenBeginTransition(self);
+    // A closing screen takes no input from here: its buttons are gone for the person though it
+    // still fades, and a press during the fade would act on a page already left.
+    ScreenSetInput(self, false);
     if (ScreenHasClip(self, self->hideClip))
     {
         if (self->useFade)
@@ -328,9 +345,24 @@ void UIScreen_HideInstant(UIScreen* self)
 void UIScreen_Deactivate(UIScreen* self)
 {
     ve::RequireReceiver(self);
+    // A deactivated screen is hidden: its next Show shows it, and no routine of its last show
+    // brings it back.
+    if (self->isShown)
+    {
+        self->isShown = false;
+        ScreenBeginTransition(self);
+    }
     ScreenSetAlpha(self, 0.0f);
     ScreenSetInput(self, false);
     ScreenSetContentActive(self, false);
+}
+
+bool UIScreen_ShownAround(ve::Component* part)
+{
+    if (!ScreenLive(part))
+        return true;
+    auto* screen = static_cast<UIScreen*>(ve::Component_GetComponentInParent(part, ve::TypeOf<UIScreen>()));
+    return !ScreenLive(screen) || screen->isShown;
 }
 
 int32_t UIScreen_ApplyRule(UIScreen* self, managed::String* openedName)
@@ -418,25 +450,25 @@ void UIScreen_SyncRules(UIScreen* self, managed::Object* templateRules)
 managed::Object* UIScreen_ShowClipRoutine(UIScreen* self, bool finishShow)
 {
     ve::RequireReceiver(self);
-    return ScreenShowClip(self, finishShow).Get();
+    return ScreenShowClip(self, finishShow, self->transition).Get();
 }
 
 managed::Object* UIScreen_FadeInRoutine(UIScreen* self, bool finishShow)
 {
     ve::RequireReceiver(self);
-    return ScreenFadeIn(self, finishShow).Get();
+    return ScreenFadeIn(self, finishShow, self->transition).Get();
 }
 
 managed::Object* UIScreen_HideClipRoutine(UIScreen* self, bool deactivateAtEnd)
 {
     ve::RequireReceiver(self);
-    return ScreenHideClip(self, deactivateAtEnd).Get();
+    return ScreenHideClip(self, deactivateAtEnd, self->transition).Get();
 }
 
 managed::Object* UIScreen_FadeOutRoutine(UIScreen* self)
 {
     ve::RequireReceiver(self);
-    return ScreenFadeOut(self).Get();
+    return ScreenFadeOut(self, self->transition).Get();
 }
 
 // ---- Classes ----
@@ -476,6 +508,7 @@ void DeclareUIScreenClasses(managed::Image* image)
     screen.Field("musicTrack", &UIScreen::musicTrack);
     screen.Field("isMainScreen", &UIScreen::isMainScreen);
     screen.Field("showEventRaised", &UIScreen::showEventRaised, kState);
+    screen.Field("transition", &UIScreen::transition, kState);
 
     screen.InstanceMethod<&UIScreen_ctor>(".ctor");
     screen.InstanceMethod<&UIScreen_Awake>("Awake", kMethodPrivate);

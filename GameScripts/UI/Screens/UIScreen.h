@@ -57,6 +57,10 @@ public:
     bool isMainScreen;            // [true]
     // Set by a show that raised onShow at its start, so its end does not raise it again.
     bool showEventRaised;
+    // Counts the screen's transitions: every show and hide starts a new one, and a routine of an
+    // older one stops at its next step, so a fade-out never deactivates a screen shown again and a
+    // fade-in never gives input back to one hidden since.
+    int32_t transition;
 };
 
 // ---- ScreenRule ----
@@ -72,6 +76,10 @@ void UIScreen_ShowInstant(UIScreen* self);
 void UIScreen_Hide(UIScreen* self);
 void UIScreen_HideInstant(UIScreen* self);
 void UIScreen_Deactivate(UIScreen* self);
+// Whether the screen a component of its content stands on (the nearest UIScreen above it) is
+// shown: a screen that is closing hears no key, as its buttons take no click. A component on no
+// screen: true.
+bool UIScreen_ShownAround(VeltoEngine::Component* part);
 // The action applied for the opened screen's name (ScreenRuleAction).
 int32_t UIScreen_ApplyRule(UIScreen* self, managed::String* openedName);
 float UIScreen_GetShowDuration(UIScreen* self);

@@ -384,3 +384,76 @@ TEST_F(ScreenStackTest, SyncingRulesCopiesTheTemplateKeepingExistingActions)
     EXPECT_EQ(nullptr, raised);
     EXPECT_EQ(kScreenRuleClose, fresh->action);
 }
+
+// A person's quick hands: a page left and opened again before its hide is over. The closing page
+// stops taking input at once; shown again, it stays shown whatever its hide's routines still had
+// to do, answers when its show is over, and later hides and shows as ever.
+TEST_F(ScreenStackTest, AScreenShownAgainWhileItClosesStaysShownAndAClosingOneTakesNoInput)
+{
+    struct Case
+    {
+        const char* name;
+        ScreenOptions options;
+        bool hideAtOnce;  // HideInstant instead of Hide
+    };
+    const Case cases[] = {
+        {"a fade", {.name = "Fade", .fadeIn = 0.2f, .fadeOut = 0.3f}, false},
+        {"a fade beside a longer hide clip", {.name = "FadeAndClip", .fadeIn = 0.2f, .fadeOut = 0.3f, .showClip = 0.2f, .hideClip = 0.5f}, false},
+        {"a hide clip without a fade", {.name = "Clip", .useFade = false, .showClip = 0.2f, .hideClip = 0.5f}, false},
+        {"hidden at once", {.name = "Instant", .fadeIn = 0.2f, .fadeOut = 0.3f}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UIScreen* screen = NewScreen(c.options);
+        UIScreen_ShowInstant(screen);
+        ASSERT_TRUE(Interactive(screen));
+        if (c.hideAtOnce)
+            UIScreen_HideInstant(screen);
+        else
+            UIScreen_Hide(screen);
+        EXPECT_FALSE(Interactive(screen)) << "a closing screen takes no input";
+        Step(0.05f);
+        EXPECT_FALSE(Interactive(screen));
+        UIScreen_Show(screen);
+        EXPECT_TRUE(screen->isShown);
+        StepFor(1.0f, 0.05f);
+        EXPECT_TRUE(screen->isShown);
+        EXPECT_TRUE(ContentActive(screen)) << "the hide's routine deactivated the screen shown again";
+        EXPECT_FLOAT_EQ(1.0f, Alpha(screen));
+        EXPECT_TRUE(Interactive(screen));
+        // The next hide and show work as ever.
+        UIScreen_Hide(screen);
+        StepFor(1.0f, 0.05f);
+        EXPECT_FALSE(ContentActive(screen));
+        EXPECT_FALSE(Interactive(screen));
+        UIScreen_Show(screen);
+        StepFor(1.0f, 0.05f);
+        EXPECT_TRUE(ContentActive(screen));
+        EXPECT_TRUE(Interactive(screen));
+    }
+}
+
+// The reverse: a page hidden while its show still runs ends hidden; the show's routines give it
+// neither its alpha nor its input back.
+TEST_F(ScreenStackTest, AScreenHiddenWhileItShowsEndsHidden)
+{
+    const ScreenOptions cases[] = {
+        {.name = "Fade", .fadeIn = 0.4f, .fadeOut = 0.1f},
+        {.name = "ClipLonger", .fadeIn = 0.1f, .fadeOut = 0.1f, .showClip = 0.5f},
+        {.name = "ClipOnly", .useFade = false, .showClip = 0.5f},
+    };
+    for (const ScreenOptions& options : cases)
+    {
+        SCOPED_TRACE(options.name);
+        UIScreen* screen = NewScreen(options);
+        UIScreen_Show(screen);
+        Step(0.05f);
+        UIScreen_Hide(screen);
+        StepFor(1.0f, 0.05f);
+        EXPECT_FALSE(screen->isShown);
+        EXPECT_FALSE(ContentActive(screen));
+        EXPECT_FLOAT_EQ(0.0f, Alpha(screen));
+        EXPECT_FALSE(Interactive(screen));
+    }
+}
