@@ -2,7 +2,8 @@
 // seed, driven by the player's --input-script alone and read by its words: a run on a fresh home
 // meets the Drone, whose card opens at its first sighting; the runner, firing and never steering,
 // is shot down into the continue offer, where the pause key changes nothing and Return takes the
-// offer and the run goes on; and the shop lists the game's own characters, each with its price.
+// offer and the run goes on; the shop lists the game's own characters, each with its price; and
+// the touch stick held in a run shows none of the menus' gold.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -141,6 +142,33 @@ TEST(GameAsPlayedProcessTest, TheShopListsTheGamesThreeCharactersEachWithItsOwnP
     }
     EXPECT_EQ(std::string::npos, out.find("no display model for")) << out;
     EXPECT_EQ(std::string::npos, out.find("ResourceRegistry: no prefab named")) << out;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The touch stick held in a run brightens without the menus' gold: the HUD's controls take no
+// selection. The finger's point, where the floating stick comes, is read in the saved frame.
+TEST(GameAsPlayedProcessTest, TheHeldTouchStickShowsNoGold)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-stick");
+    const std::string picture = (folder / "held.png").string();
+    const std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\n"
+                               "wait-log GameDirector: BeginRun within 900\nwait-frames 20\n"
+                               "touch-down 0.85 0.55\nwait-frames 10\ntouch-move 0.80 0.55\nwait-frames 5\nsave-frame " +
+                               picture + "\ntouch-up\nquit\n";
+    setenv("VELTO_GAME_CONTROLS", "touch", 1);
+    const PlayerRun run = PlayScript(folder, script, 3000);
+    unsetenv("VELTO_GAME_CONTROLS");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("Controls: stick controls")) << run.output;
+    int width = 0, height = 0;
+    std::vector<ColorRGBA32> pixels;
+    ASSERT_TRUE(ReadSavedPNG(picture, width, height, pixels));
+    // The knob under the finger: a grey or white, not a yellow (red and green well above blue).
+    const int x = int(0.80f * float(width)), yFromTop = int(0.55f * float(height));
+    const ColorRGBA32& knob = pixels[size_t(height - 1 - yFromTop) * size_t(width) + size_t(x)];
+    EXPECT_GT(knob.b, 150) << "the held stick's knob is not lit";
+    EXPECT_LT(int(knob.r) - int(knob.b), 40) << "the held stick shows gold: " << int(knob.r) << ", " << int(knob.g) << ", " << int(knob.b);
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }
