@@ -85,6 +85,7 @@ TEST(GameAsPlayedProcessTest, TheDronesCardOpensAtItsFirstSightingAndThePauseKey
     EXPECT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kEnemyCardScreen, card)) << out;
     EXPECT_NE(nullptr, FindScriptedText(listings[0], "Drone")) << Joined(listings[0]);
     EXPECT_NE(nullptr, FindScriptedText(listings[0], "Continue")) << Joined(listings[0]);
+    EXPECT_NE(nullptr, FindScriptedText(listings[0], "Score")) << "the enemy card stands over the HUD: " << Joined(listings[0]);
 
     // The pause key over the offer is held: the offer stands as it was, no pause opens, and the
     // choice of its countdown is still the one that revives the runner.
@@ -142,6 +143,41 @@ TEST(GameAsPlayedProcessTest, TheShopListsTheGamesThreeCharactersEachWithItsOwnP
     }
     EXPECT_EQ(std::string::npos, out.find("no display model for")) << out;
     EXPECT_EQ(std::string::npos, out.find("ResourceRegistry: no prefab named")) << out;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The power-up card stands over the run's HUD as the enemy card does: on seed 7 the careless hands'
+// first run meets a power-up at a moment its card is due.
+TEST(GameAsPlayedProcessTest, ThePowerUpCardStandsOverTheRunsHudAsTheEnemyCardDoes)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-power-up");
+    std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\n"
+                         "wait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
+    // Return closes the cards, takes the offers and plays on through a level's end into the next run.
+    script += std::string("until-log Screens: opened ") + GameNames::kPowerUpCardScreen + "\n";
+    for (int i = 0; i < 300; ++i)
+        script += "key Return\nwait-frames 14\n";
+    // The card read, then closed by Return (its button has the focus): it goes, the HUD stays.
+    script += "end-until\nwait-frames 20\ntexts\nkey Return\nwait-gone Effect within 300\nwait-frames 10\ntexts\nquit\n";
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    const PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder,
+                                                   {"--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "12000", "--random-seed", "7"});
+    unsetenv(GameLog::kSwitchVariable);
+    const std::string& out = run.output;
+    ASSERT_EQ(0, run.exitCode) << out;
+    ASSERT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kPowerUpCardScreen))
+        << "seed 7 no longer brings a power-up card within the hands' rounds: " << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    ASSERT_EQ(2u, listings.size()) << out;
+    const std::vector<ScriptedText>& shown = listings[0];
+    EXPECT_NE(nullptr, FindScriptedText(shown, "Effect")) << Joined(shown);
+    EXPECT_NE(nullptr, FindScriptedText(shown, "Continue")) << Joined(shown);
+    // The HUD's figures and its pause button stay on the screen under the card.
+    for (const char* hud : {"Pause", "Lives", "Score", "Coins", "Item 1"})
+        EXPECT_NE(nullptr, FindScriptedText(shown, hud)) << hud << " is gone under the card: " << Joined(shown);
+    EXPECT_NE(nullptr, FindScriptedText(listings[1], "Score")) << Joined(listings[1]);
+    EXPECT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kCountdownScreen, out.find("Pickup: card shown for"))) << out;
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }
