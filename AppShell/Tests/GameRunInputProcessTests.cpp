@@ -264,11 +264,22 @@ TEST(GameRunInputProcessTest, TheStickDraggedByTheMouseSteersItsButtonsFireAndAD
     EXPECT_EQ(std::string::npos, out.substr(wiring, setUp - wiring).find("Controls: no HUD")) << out;
 
     // The driver's presses in the run, in its order (their points are in the window's pixels): the
-    // stick, the fire button, the special button, the open stretch of the screen.
+    // stick, the fire button, the special button, the open stretch of the screen. A press on a card
+    // that came up between them (the first sighting's card) closes the card and is not one of them.
+    auto onCard = [&out](size_t at) {
+        const size_t enemyCard = out.rfind("Screens: opened EnemyCard", at), powerUpCard = out.rfind("Screens: opened PowerUpCard", at);
+        size_t card = std::string::npos;
+        for (size_t opened : {enemyCard, powerUpCard})
+            if (opened != std::string::npos && (card == std::string::npos || opened > card))
+                card = opened;
+        const size_t countdown = out.rfind("Screens: opened Countdown", at);
+        return card != std::string::npos && (countdown == std::string::npos || card > countdown);
+    };
     std::vector<size_t> presses;
     for (size_t at = RunInputLine(out, "RunInput: press at ", begun); at != std::string::npos && presses.size() < 4;
          at = RunInputLine(out, "RunInput: press at ", at + 1))
-        presses.push_back(at);
+        if (!onCard(at))
+            presses.push_back(at);
     ASSERT_EQ(4u, presses.size()) << out;
     const size_t pressed = presses[0], fire = presses[1], special = presses[2], open = presses[3];
     // The drag was the stick's, not a swipe, and it steered the runner left, still on the screen.

@@ -143,6 +143,8 @@ namespace GameNames
     // object, freeze, armor; and the screen that introduces a power-up the first time one shows.
     inline constexpr const char* kPowerUpKeys[] = {"Phase", "Barrier", "PowerShot", "Sidekick", "Freeze", "Armor"};
     inline constexpr const char* kPowerUpCardScreen = "PowerUpCard";
+    // The enemy card's screen (the card's own header names it too).
+    inline constexpr const char* kEnemyCardScreen = "EnemyCard";
     // The extra life's own effect key: its first showing opens the power-up card on it.
     inline constexpr const char* kExtraLifeEffectKey = "ExtraLife";
     // The in-play items' four kinds: the first effect object, the unavailable kind, the restore kind

@@ -35,6 +35,9 @@ namespace
     constexpr int32_t OpkCursorUnlocked = 0;
     constexpr const char* kPauseFrozenText = "PauseControl: paused, the game clock at 0 and the effects muted";
 
+    constexpr const char* kPauseHeldText = "Pause: held, the run is not in play: ";
+    constexpr const char* kSwitchHoldsPause = "a screen switch";
+
     bool OpScreenOpen(const char* name)
     {
         const GameServices& services = GameFlow::Services();
@@ -209,8 +212,30 @@ namespace GameFlow
 
     bool PauseScreenOpen() { return OpScreenOpen(GameNames::kPauseScreen); }
 
+    const char* ScreenHoldingPause()
+    {
+        // The run's other screens, each of which answers the player's hands itself: the pause
+        // waits for the run to play again rather than open under one of them.
+        static constexpr const char* kHolding[] = {GameNames::kContinueScreen, GameNames::kCountdownScreen, GameNames::kEnemyCardScreen,
+                                                   GameNames::kPowerUpCardScreen, GameNames::kLevelEndScreen, GameNames::kDefeatScreen,
+                                                   GameNames::kResultScreen};
+        for (const char* name : kHolding)
+            if (OpScreenOpen(name))
+                return name;
+        // A screen switch under way (the continue offer coming in as the runner falls) holds it too.
+        const GameServices& services = GameFlow::Services();
+        if (GameFlow::ScreenStackPresent() && services.getUIScreenStackSwitching != nullptr && services.getUIScreenStackSwitching(services.getUIScreenStack()))
+            return kSwitchHoldsPause;
+        return nullptr;
+    }
+
     void OpenPause()
     {
+        if (const char* holding = ScreenHoldingPause())
+        {
+            LogTool_LogPlain(std::string(kPauseHeldText) + holding);
+            return;
+        }
         ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
         ve::PlayerPrefs_Save();
         GameFlow::OpenScreen(GameNames::kPauseScreen);

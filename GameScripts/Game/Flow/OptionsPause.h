@@ -65,8 +65,14 @@ namespace GameFlow
     void FreezeRun();
     // The pause screen is open (its content shown).
     bool PauseScreenOpen();
-    // Writes the countdown's resume choice, saves the preferences and opens the pause screen
-    // (PauseControl's OpenPauseScreen).
+    // What holds the pause while the run is not in play: the name of the run's open screen that
+    // answers the hands itself (the continue offer, a card, the countdown, the level-end or defeat
+    // summary), or a screen switch under way; null in play.
+    const char* ScreenHoldingPause();
+    // In play: writes the countdown's resume choice, saves the preferences and opens the pause
+    // screen (PauseControl's OpenPauseScreen, the pause key, the HUD's button and the application
+    // going to the background). While ScreenHoldingPause names something, it logs what holds it and
+    // changes nothing: the screen that is open stays answerable, and the run it holds stays as it is.
     void OpenPause();
     // The run's figures for the log: ", at run time <s>, distance <m>, health <h>" (two decimals;
     // health -1 without a player), empty without a director.

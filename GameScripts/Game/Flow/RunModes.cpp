@@ -370,6 +370,10 @@ void WeaponRunDirector::PlayerDown()
 {
     if (state != GameFlow::kStatePlaying && !defeatAccepted)
         return;
+    // A run that is already down stays down once: the level's end heard again (each collider of the
+    // runner entering its trigger, or the closing countdown after it) opens no second summary.
+    if (state == GameFlow::kStateStopped)
+        return;
     GameFlow::SetGameTimeScale(0.0f);
     GameFlow::OpenScreenWhenFree(GameNames::kDefeatScreen);
     LogTool_LogPlain("WeaponRunDirector: player down");

@@ -76,6 +76,28 @@ namespace
         return AuthSocial_GetBoardId(facade, board);
     }
 
+    // The lobby's statistics panel shows its signed-in badge (nothing without a panel).
+    void AuthShowSignedIn()
+    {
+        if (const auto show = GetGameServices().leaderboardPanelShowSignedIn; show != nullptr)
+            show(true);
+    }
+
+    bool AuthSocialLoggedIn();
+
+    // The service's player is signed in (the null service never is).
+    bool AuthServiceSignedIn(managed::Object* service)
+    {
+        if (service == nullptr)
+            return false;
+        managed::Class* kind = managed::ObjectGetClass(service);
+        if (kind == managed::ClassOf<GameCenterLeaderboardService>())
+            return GameCenterLeaderboardService_IsSignedIn(static_cast<GameCenterLeaderboardService*>(service));
+        if (kind == managed::ClassOf<SocialNetworkLeaderboardService>())
+            return AuthSocialLoggedIn();
+        return false;
+    }
+
     // ---- The null service ----
     void NullServiceNothing(NullLeaderboardService*) {}
     void NullServiceReport(NullLeaderboardService*, int32_t) {}
@@ -173,6 +195,7 @@ namespace
         const GamePlatformServices& platform = AuthPlatform();
         managed::String* userId = platform.socialAccessTokenUserId != nullptr ? platform.socialAccessTokenUserId() : nullptr;
         LogTool_LogPlain(AuthTexts::kSocialUserId + OnlineText::Utf8(userId));
+        AuthShowSignedIn();
         if (platform.socialAccessTokenPermissions == nullptr)
             return;
         if (managed::ListObject* granted = platform.socialAccessTokenPermissions(); granted != nullptr)
@@ -287,8 +310,10 @@ void AuthSocial_ReportScoreToBoard(AuthSocial* self, managed::String* board, int
 void AuthSocial_ShowLeaderboard(AuthSocial* self)
 {
     AuthCall(self->service, "ShowLeaderboard", 0, nullptr);
-    if (const auto show = GetGameServices().leaderboardPanelShowSignedIn; show != nullptr)
-        show(true);
+    // The badge says the player is signed in: shown here only when the service is, else by the
+    // sign-in the showing started once it succeeds (a failed one shows nothing).
+    if (AuthServiceSignedIn(self->service))
+        AuthShowSignedIn();
 }
 
 managed::String* AuthSocial_GetBoardId(AuthSocial* self, managed::String* name)
@@ -330,6 +355,7 @@ void GameCenterLeaderboardService_OnSignedIn(GameCenterLeaderboardService* self,
         LogTool_Log(AuthTexts::kSignInFailed, 4, 12);
         return;
     }
+    AuthShowSignedIn();
     if (PushScheduler* scheduler = PushScheduler::GetInstance(); ve::Object_op_Implicit(scheduler))
     {
         PushScheduler_StartPushService(scheduler);

@@ -334,6 +334,34 @@ namespace
         EXPECT_TRUE(Flow().opened.empty());
     }
 
+    // Over another screen of the run the pause is held: the screen stays answerable and the choice
+    // its countdown will act on (the continue offer's "play", which revives the runner) is kept.
+    TEST_F(MenuFlowTest, ThePauseIsHeldWhileAnotherScreenOfTheRunIsOpenAndOpensOnceTheRunPlays)
+    {
+        InstallScreenStack();
+        (void)AddActive<PauseControl>("PauseControl");
+        Step(0.1f);
+        for (const char* holding : {GameNames::kContinueScreen, GameNames::kCountdownScreen, GameNames::kEnemyCardScreen,
+                                    GameNames::kPowerUpCardScreen, GameNames::kLevelEndScreen, GameNames::kDefeatScreen})
+        {
+            ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownPlay));
+            Flow().opened.clear();
+            Flow().shown = {holding};
+            g_Menu.escape = true;
+            Step(0.1f);
+            GameFlow::OpenPause();
+            g_Menu.escape = false;
+            Step(0.1f);
+            EXPECT_TRUE(Flow().opened.empty()) << holding;
+            EXPECT_EQ(GameNames::kAfterCountdownPlay, Std(ve::PlayerPrefs_GetString(Text(GameNames::kAfterCountdownKey), Text("")))) << holding;
+            EXPECT_EQ(2, LogCount((std::string("Pause: held, the run is not in play: ") + holding).c_str())) << holding;
+        }
+        Flow().shown.clear();
+        g_Menu.escape = true;
+        Step(0.1f);
+        EXPECT_EQ(std::vector<std::string>{GameNames::kPauseScreen}, Flow().opened);
+    }
+
     TEST_F(MenuFlowTest, ReplayingTheTutorialKeepsTheFacadeRemovesTheRootsAndLoadsTheLaunchScene)
     {
         InstallScreenStack();

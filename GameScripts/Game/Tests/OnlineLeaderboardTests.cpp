@@ -123,7 +123,9 @@ namespace
         EXPECT_EQ("", Utf8(AuthSocial_GetBoardId(facade, Text("bestscore"))));  // ordinal comparison
     }
 
-    TEST_F(LeaderboardTest, ShowingBeforeSignInSignsInAndStillShowsTheBadge)
+    // The badge says the player is signed in: showing the board before a sign-in starts one and
+    // shows no badge; a failed sign-in shows none, a successful one does, and so does a later showing.
+    TEST_F(LeaderboardTest, ShowingBeforeSignInSignsInAndTheBadgeShowsOnlyOnceASignInSucceeded)
     {
         GameServices services = GetGameServices();
         services.leaderboardPanelShowSignedIn = &LeaderboardBadge;
@@ -133,8 +135,15 @@ namespace
         EXPECT_EQ("", ManagedRaisedText([&] { AuthSocial_ShowLeaderboard(facade); }));
         EXPECT_EQ(1, GameService().authenticateCalls);
         EXPECT_EQ(0, GameService().leaderboardViews);
-        EXPECT_EQ(1, g_BadgeShown);
+        EXPECT_EQ(0, g_BadgeShown);
+        AnswerSignIn(false);
+        EXPECT_EQ(0, g_BadgeShown);
+        // Shown again, the board starts another sign-in, which succeeds.
+        AuthSocial_ShowLeaderboard(facade);
+        EXPECT_EQ(2, GameService().authenticateCalls);
+        EXPECT_EQ(0, g_BadgeShown);
         AnswerSignIn(true);
+        EXPECT_EQ(1, g_BadgeShown);
         AuthSocial_ShowLeaderboard(facade);
         EXPECT_EQ(1, GameService().leaderboardViews);
         EXPECT_EQ(2, g_BadgeShown);

@@ -291,6 +291,13 @@ namespace
         EXPECT_EQ(GameFlow::kStateStopped, mode->state);
         EXPECT_EQ(0, LogCount("FinishGame"));
         EXPECT_FALSE(mode->finished);
+        // The level's end heard again (another of the runner's colliders entering the trigger, the
+        // closing countdown's end) leaves the one defeat summary as it is.
+        mode->CompleteRun();
+        mode->PlayerDown();
+        Step(0.1f);
+        EXPECT_EQ(std::vector<std::string>{GameNames::kDefeatScreen}, Flow().opened);
+        EXPECT_EQ(1, LogCount("WeaponRunDirector: player down"));
     }
 
     TEST_F(RunModeTest, TheWeaponModesViewReturnsToTheEndAnchorOverFiveSecondsWhenTheFollowedObjectGoesAway)

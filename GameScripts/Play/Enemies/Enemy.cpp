@@ -346,6 +346,11 @@ void Enemy_Begin(Enemy* self)
     if (self->pollWait == nullptr)
         self->pollWait = ve::NewWaitForSeconds(ge::kPollSeconds);
     Enemy_ApplyDefinition(self);
+    // Known before the routines start: one that finds the enemy already within its engage distance
+    // checks the first sighting at once, and the tutorial's enemy opens no card.
+    const GameServices& services = GetGameServices();
+    self->inTutorial = services.findTutorialDirector != nullptr && pm::Exists(services.findTutorialDirector()) &&
+                       services.getTutorialDirectorFinished != nullptr && !services.getTutorialDirectorFinished();
     ve::Coroutine* main = nullptr;
     ve::Coroutine* slots = nullptr;
     if (self->stats->activationDistance > 0.0f)
@@ -369,9 +374,6 @@ void Enemy_Begin(Enemy* self)
         self->mainStartRoutine = main;
         self->slotStartRoutine = slots;
     }
-    const GameServices& services = GetGameServices();
-    self->inTutorial = services.findTutorialDirector != nullptr && pm::Exists(services.findTutorialDirector()) &&
-                       services.getTutorialDirectorFinished != nullptr && !services.getTutorialDirectorFinished();
     EnSetLive(self, true);
     EnSetDeathObjects(self, false);
     if (pm::Exists(self->optionObject))
@@ -602,13 +604,17 @@ void Enemy_CheckFirstSighting(Enemy* self)
     const float now = pm::Exists(clock) ? TimeScaler_GetGameTime(clock) : 0.0f;
     SaveData* save = pm::Exists(store) ? store->save : nullptr;
     // The game clock starts again with every session while the save keeps the last card's time: a
-    // stored time ahead of the clock is from an earlier session and counts as long past.
-    const bool cardDue = save != nullptr && (now > save->lastDiscoveryTime + ge::kCardInterval || now < save->lastDiscoveryTime);
+    // stored time ahead of the clock is from an earlier session and counts as long past. The
+    // interval spaces cards: before the first (a save that never showed one) a card is due at once,
+    // so that the species met in a run's first seconds opens its card too.
+    const bool firstCard = save != nullptr && (save->lastDiscoveryKey == nullptr || managed::StringGetLength(save->lastDiscoveryKey) == 0);
+    const bool cardDue = save != nullptr && (firstCard || now > save->lastDiscoveryTime + ge::kCardInterval || now < save->lastDiscoveryTime);
     // A card opens over a run that plays, never over the level's end, a summary or the continue
-    // offer: the species stays unseen until a run meets it again.
+    // offer, nor in the tutorial: the species stays unseen until a run meets it again.
     GameDirector* director = GameDirector_Find();
     auto* runner = director != nullptr ? ve::CastAs<PlayerController>(director->player) : nullptr;
-    const bool runPlays = director != nullptr && director->state == GameFlow::kStatePlaying && (runner == nullptr || (!runner->isDead && !runner->isFinished));
+    const bool runPlays = director != nullptr && director->state == GameFlow::kStatePlaying && (runner == nullptr || (!runner->isDead && !runner->isFinished)) &&
+                          !self->inTutorial;
     if (!entry->value && cardDue && runPlays)
     {
         save->lastDiscoveryKey = self->speciesKey;

@@ -146,6 +146,17 @@ void PlayerHudBinder_RefreshBars(PlayerHudBinder* self)
     if (PlayerHud::TimeScale() == 0.0f || !self->bound)
     {
         PlayerHudBinder_ClearEmptyCharge(self);
+        // While the game clock stands the figures and the heat stay, but the health and charge
+        // bars show the stats as they are: the runner the continue offer's countdown revives shows
+        // its full bars under the countdown, not the empty ones of its fall.
+        if (self->bound && HbLive(self->player) && self->player->stats != nullptr)
+        {
+            PlayerStats* stats = self->player->stats;
+            if (HbLive(self->healthBar) && stats->maxHealth > 0.0f)
+                ve::UI::Image_set_fillAmount(self->healthBar, PlayerStats_GetHealth(stats) / stats->maxHealth);
+            if (HbLive(self->chargeBar) && stats->maxCharge > 0)
+                ve::UI::Image_set_fillAmount(self->chargeBar, stats->charge > 0 ? float(stats->charge) / float(stats->maxCharge) : 0.0f);
+        }
         return;
     }
     PlayerController* player = self->player;

@@ -2,6 +2,7 @@
 
 #include "GameScripts/Effects/Sound/SoundBoard.h"
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Play/Enemies/EnemyCard.h"
@@ -84,6 +85,11 @@ void ItemInfoCard_PauseGame()
 void ItemInfoCard_Close(ItemInfoCard* self)
 {
     ve::RequireReceiver(self);
+    // The power-up card stands over the run's HUD as the enemy card does: it closes its own screen,
+    // then the countdown resumes the run under it.
+    const GameServices& services = GetGameServices();
+    if (services.getUIScreenStack != nullptr && Live(services.getUIScreenStack()) && services.uiScreenStackCloseScreen != nullptr)
+        services.uiScreenStackCloseScreen(services.getUIScreenStack(), Text(GameNames::kPowerUpCardScreen));
     (void)GameCards::CloseCard();
 }
 

@@ -396,21 +396,26 @@ void ShopScreen_ShowCharacter(ShopScreen* self, CharacterDefinition* definition)
     }
     ShopScreen_ShowStats(self, definition);
     ShopSetText(self->characterNameText, GameNames::kShopNamePrefix + TextOf(definition->key));
+    // A character without its display model still shows its own price, state and upgrades (the
+    // stage keeps what it showed).
     ve::GameObject* model = ShopScreen_FindCharacterModel(self, self->selectedIndex);
     if (!ShopLive(model))
     {
         LogTool_Log(ShopText::kNoModelAtIndex + std::to_string(self->selectedIndex), 5, 12);
-        return;
+        model = nullptr;
     }
-    ve::Transform* modelTransform = ve::GameObject_get_transform(model);
-    if (ShopLive(self->modelStage))
+    else
     {
-        ve::Transform_SetParent(modelTransform, self->modelStage, false);
-        ShopPlaceAt(modelTransform, self->modelStage);
+        ve::Transform* modelTransform = ve::GameObject_get_transform(model);
+        if (ShopLive(self->modelStage))
+        {
+            ve::Transform_SetParent(modelTransform, self->modelStage, false);
+            ShopPlaceAt(modelTransform, self->modelStage);
+        }
+        ve::GameObject_SetActive(model, true);
     }
-    ve::GameObject_SetActive(model, true);
 
-    ShopCharacterModel* display = ShopModelComponent(model);
+    ShopCharacterModel* display = model != nullptr ? ShopModelComponent(model) : nullptr;
     CharacterRecord* owned = DataStore_FindOwnedCharacter(definition->key);
     if (owned != nullptr)
     {

@@ -260,8 +260,16 @@ TEST_F(ShopScreenTest, ACharacterWithoutADisplayModelLeavesThePreviousModelShown
     EXPECT_GE(LogCount("Shop: nothing to show at index 1"), 1);
     EXPECT_TRUE(Active(first));
     EXPECT_EQ(shop->modelStage, ve::Transform_get_parent(ve::GameObject_get_transform(first)));
-    // Its name and stats are shown all the same.
+    // Its name and stats are shown all the same, and so are its own price (not the last shown
+    // character's) and its upgrades.
     EXPECT_EQ(GameNames::kCharacterKeys[1], TextOf(shop->characterNameText));
+    EXPECT_TRUE(Active(shop->pricePanel));
+    EXPECT_TRUE(Active(shop->buyPanel));
+    EXPECT_EQ(std::string(ShopText::kPricePrefix) + std::to_string(Character(1)->price) + ShopText::kPriceSuffix, TextOf(shop->priceText));
+    Step();  // the last character's entries go at the frame's end
+    EXPECT_EQ(size_t(GameData::ListCount(Character(1)->keyListC)), Entries().size());
+    Show(2);
+    EXPECT_EQ(std::string(ShopText::kPricePrefix) + std::to_string(Character(2)->price) + ShopText::kPriceSuffix, TextOf(shop->priceText));
 }
 
 TEST_F(ShopScreenTest, TheSelectButtonShowsForAnOwnedCharacterThatIsNotCurrent)

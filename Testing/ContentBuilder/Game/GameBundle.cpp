@@ -234,11 +234,16 @@ namespace contentbuilder
                     add(registry->weapons, key);
                 for (const char* key : GameNames::kAttachmentKeys)
                     add(registry->attachments, key);
-                add(registry->characters, kGamePlayerModel);
-                for (const char* key : kGamePlayerGuns)
-                    add(registry->weapons, key);
-                for (const char* key : kGameDamageGuns)
-                    add(registry->weapons, key);
+                // The test character's model and guns (its secondary the first damage gun) are the
+                // test bundles'; the special gun is every character's.
+                if (GameTestCharacterOn())
+                {
+                    add(registry->characters, kGamePlayerModel);
+                    for (const char* key : kGamePlayerGuns)
+                        add(registry->weapons, key);
+                    add(registry->weapons, kGameDamageGuns[0]);
+                }
+                add(registry->weapons, kGameDamageGuns[1]);
             };
             return script;
         }
@@ -896,6 +901,7 @@ namespace contentbuilder
             GameSharedFile shared(context.make, context.shaderTree);
             GameAssetSet assets;
             SetGameLevelLooksOn(m_Options.playTestScene.empty() && m_Options.driverClass.empty());
+            SetGameTestCharacterOn(GameBundleIsTestBundle(m_Options));
             if (!shared.Valid())
             {
                 error = "the preload class is not registered";
@@ -1011,6 +1017,8 @@ namespace contentbuilder
     void DescribeGameLevelScene(GameSceneDescription& level, const GameAssetSet& assets) { DescribeGameLevel(level, assets, false); }
     void DescribeGameRunScene(GameSceneDescription& level, const GameAssetSet& assets, bool tutorial) { DescribeGameLevel(level, assets, true, tutorial); }
 
+    bool GameBundleIsTestBundle(const GameBundleOptions& options) { return !options.playTestScene.empty() || !options.driverClass.empty(); }
+
     bool WriteGameBundle(const std::string& folder, const GameBundleOptions& options, std::string& error)
     {
         SetGameDataWebBase(options.webBase);
@@ -1048,7 +1056,7 @@ namespace contentbuilder
             error = "cannot create " + raw;
             return false;
         }
-        const std::string document = WriteGameDefinitions();
+        const std::string document = WriteGameDefinitions(GameBundleIsTestBundle(options));
         const std::string path = raw + "/" + GameNames::kDefinitionsFile;
         if (!serializedwriter::WriteBytes(path, std::vector<uint8_t>(document.begin(), document.end())))
         {

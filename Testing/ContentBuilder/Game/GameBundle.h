@@ -25,6 +25,9 @@ namespace contentbuilder
         std::string playTestScene;
     };
 
+    // A test bundle (a play-test scene or a driver): it carries the player tests' own content.
+    bool GameBundleIsTestBundle(const GameBundleOptions& options);
+
     // The scene's path in the build settings.
     std::string GameScenePath(const char* sceneName);
     // The game's shared assets file (every scene's meshes, materials, clips and prefabs) and the

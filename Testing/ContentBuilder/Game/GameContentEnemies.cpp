@@ -467,12 +467,11 @@ namespace contentbuilder
     const std::vector<GameEnemyTestDefinition>& GameEnemyTestDefinitions()
     {
         // key, health, speed, hit, kill, stop, engage hard / easy, activation, coins, drop, damage, rate
-        // The path flyer and the turret engage (open their card the first time, start their slot
-        // behaviour and can be hit) once within 90 of the runner (60 at the hardest); the hover, the
-        // tutorial's enemy too, engages as it begins. The turret's bolts take an eighth of the
-        // runner's charge.
+        // Each engages (opens its card the first time, starts its slot behaviour and can be hit)
+        // once within 90 of the runner (60 at the hardest); the hover, the tutorial's enemy too,
+        // moves from its begin. The turret's bolts take an eighth of the runner's charge.
         static const std::vector<GameEnemyTestDefinition> rows = {
-            {GameNames::kTestHoverDefinition, 3, 4.0, 1, 10, 0, 0, 0, 0, 2.0, 2.0, 1.0, 1, 1, "A drone hovering over the track", "Harmless, but in the way"},
+            {GameNames::kTestHoverDefinition, 3, 4.0, 1, 10, 0, 60, 90, 0, 2.0, 2.0, 1.0, 1, 1, "A drone hovering over the track", "Harmless, but in the way"},
             {GameNames::kTestPathDefinition, 2, 10.0, 1, 25, 0, 60, 90, 0, 3.0, 3.0, 1.0, 1, 1, "Flies a route across the track", "Quick and frail"},
             {GameNames::kTestTurretDefinition, 12, 4.0, 1, 30, 0, 60, 90, 0, 4.0, 4.0, 1.0, 12, 90, "A turret firing straight ahead",
              "Fires while you are in front of it"},

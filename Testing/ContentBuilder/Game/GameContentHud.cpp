@@ -235,8 +235,10 @@ namespace contentbuilder
                 hud->stickHandle = HudTransform<ve::RectTransform>(object(p.stickHandle));
                 hud->stickRestPosition = ve::Vector2{100.0f, 100.0f};
                 // Both tints keep the controls see-through (a new save's control opacity when idle).
+                // The held stick brightens to white: the gold is the menus' selection, which the
+                // HUD's controls never take.
                 hud->idleTint = ve::Color{kStick[0], kStick[1], kStick[2], kHudControlsIdleAlpha};
-                hud->activeTint = ve::Color{1.0f, 0.95f, 0.6f, kHudControlsActiveAlpha};
+                hud->activeTint = ve::Color{1.0f, 1.0f, 1.0f, kHudControlsActiveAlpha};
                 hud->hitIndicatorPrefab = HudObject(object(p.indicatorPrefab));
                 hud->hitIndicatorTemplate = HudTransform<ve::Transform>(object(p.indicatorTemplate));
                 hud->hitIndicatorParent = HudTransform<ve::Transform>(object(p.indicatorParent));

@@ -100,7 +100,7 @@ namespace contentbuilder
             if (player == nullptr || weapon == nullptr)
                 return;
             if (characterOverride)
-                player->characterKeyOverride = managed::StringNew(kGamePlayerCharacter);
+                player->characterKeyOverride = managed::StringNew(GameTestCharacterOn() ? kGamePlayerCharacter : GameNames::kCharacterKeys[0]);
             Transform* body = PlayerChildNamed(own, "Body");
             player->body = PlayerWrapped(body);
             // The body's Animator drives the character model spawned below it.
@@ -186,6 +186,8 @@ namespace contentbuilder
                 return false;
             probe = assets.prefabs.at(shot.name);
         }
+        if (!GameTestCharacterOn())
+            return true;
         std::vector<GameSceneDescription> prefabs;
         // The test character looks like the first character, unlit in its flat colours.
         auto* palette = static_cast<Texture2D*>(make(TYPEOF(Texture2D)));
@@ -342,13 +344,21 @@ namespace contentbuilder
         GameSceneObject skin = PlayerPart("Skin", player);
         GameScript skinScript = GameScriptOf(assets, "PlayerSkin");
         // Every run plays the character the save selects (a play-test bundle's save selects the
-        // test character); only the tutorial, which runs before the save owns one, names the test
+        // test character); only the tutorial, which runs before the save owns one, names its
         // character itself.
         const bool characterOverride = scene.name == GameNames::kTutorialScene;
         skinScript.fields = [characterOverride, &assets](MonoBehaviour& behaviour) { PlayerWire(behaviour, characterOverride, assets); };
         skin.scripts.push_back(skinScript);
         scene.Add(skin);
     }
+
+    namespace
+    {
+        bool g_TestCharacterOn = true;
+    }
+
+    void SetGameTestCharacterOn(bool on) { g_TestCharacterOn = on; }
+    bool GameTestCharacterOn() { return g_TestCharacterOn; }
 
     bool WriteGamePlayerSave(const std::string& contentFolder, std::string& error)
     {

@@ -35,13 +35,19 @@ namespace contentbuilder
     // keeps script assets of, besides the game's own.
     inline constexpr const char* kGamePlayerTestScripts[] = {"ProbeShot"};
 
+    // The player tests' character ("tester", its model and its two main guns) is the test bundles'
+    // alone: the shipped game's bundle holds none of it (its tutorial runs the first character).
+    // Set before the scenes are made.
+    void SetGameTestCharacterOn(bool on);
+    bool GameTestCharacterOn();
+
     // The test model, the probe shot and the guns as shared prefabs (after MakeGamePlayAssets and the
-    // look's assets). Only a play-test bundle, whose player loads the player tests' assembly, has
+    // look's assets; the model and guns only while GameTestCharacterOn). Only a play-test bundle, whose player loads the player tests' assembly, has
     // the probe shot (probeShots); elsewhere the guns fire the laser bolt (MakeGameDamageAssets).
     [[nodiscard]] bool MakeGamePlayerAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool probeShots, std::string& error);
 
-    // The player runs the character its save selects; the tutorial's player names the test
-    // character in its characterKeyOverride.
+    // The player runs the character its save selects; the tutorial's player names its character in
+    // its characterKeyOverride: the test character in a test bundle, else the first character.
     void AddGamePlayerParts(GameSceneDescription& scene, const GameAssetSet& assets);
 
     // The progress document a play-test bundle ships in its content folder ("<folder>/progress"),

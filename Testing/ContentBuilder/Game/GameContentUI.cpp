@@ -60,7 +60,7 @@ namespace contentbuilder
         // The countdown too: its digits count over the run's HUD, which it opens as it starts.
         const char* const kGameUIOverlays[] = {GameNames::kLoadingScreen, GameNames::kPopupScreen, GameNames::kNoticeScreen,
                                                GameNames::kPauseScreen, GameNames::kCountdownScreen, GameNames::kDailyRewardScreen, GameNames::kCollectionScreen,
-                                               GameCards::kCardScreen};
+                                               GameCards::kCardScreen, GameNames::kPowerUpCardScreen};
         constexpr float kGameUIFadeSeconds = 0.2f;
 
         bool UIIsOverlay(const std::string& name)

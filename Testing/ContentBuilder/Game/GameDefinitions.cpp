@@ -174,7 +174,7 @@ namespace contentbuilder
         }
     }
 
-    std::string WriteGameDefinitions()
+    std::string WriteGameDefinitions(bool testCharacter)
     {
         DefinitionsJson json;
         json.Begin();
@@ -208,11 +208,15 @@ namespace contentbuilder
             WriteDefinitionsStatBlock(json, characterStats[i], {});
             json.Int("price", characterPrices[i]).Texts("keyListC", characterUpgrades[i]).Float("charValue", characterBonuses[i]).End();
         }
-        // The player's test character: the flat-coloured "TestRunner" with a semi-automatic and an
-        // automatic gun, a grenade gun and a bomb gun, charge 100, speeds 8/10/13, yaw 10, health 16.
-        json.Begin().Text("key", "tester").Text("charA", "TestRunner").Texts("keyListA", {"TestGun", "TestAutoGun"}).Texts("keyListB", {"TestGrenadeGun"}).Text("extraA", "TestBombGun");
-        WriteDefinitionsStatBlock(json, {100, 8, 10, 13, 10, 16, 0, 0}, {});
-        json.Int("price", 0).Texts("keyListC", {}).Float("charValue", 0.0).End();
+        // The player tests' character (test bundles only): the flat-coloured "TestRunner" with a
+        // semi-automatic and an automatic gun, a grenade gun and a bomb gun, charge 100, speeds
+        // 8/10/13, yaw 10, health 16.
+        if (testCharacter)
+        {
+            json.Begin().Text("key", "tester").Text("charA", "TestRunner").Texts("keyListA", {"TestGun", "TestAutoGun"}).Texts("keyListB", {"TestGrenadeGun"}).Text("extraA", "TestBombGun");
+            WriteDefinitionsStatBlock(json, {100, 8, 10, 13, 10, 16, 0, 0}, {});
+            json.Int("price", 0).Texts("keyListC", {}).Float("charValue", 0.0).End();
+        }
         json.EndList();
 
         json.BeginList("bundleDefs");

@@ -22,6 +22,7 @@ namespace contentbuilder
         const char* description;
     };
     const std::vector<GameEffectText>& GameEffectTexts();
-    // The document's text: no line breaks, no indentation.
-    std::string WriteGameDefinitions();
+    // The document's text: no line breaks, no indentation. The test bundles' document (testCharacter)
+    // also defines the player tests' character, "tester"; the shipped game's sells only its own.
+    std::string WriteGameDefinitions(bool testCharacter);
 }

@@ -928,7 +928,7 @@ namespace
         ve::MonoBehaviour_StopAllCoroutines(enemy);
     }
 
-    TEST_F(EnemyTest, TheCardOpensOverAPlayingRunAndWaitsTenSecondsOfGameTimeBetweenNewSpecies)
+    TEST_F(EnemyTest, TheCardOpensOverAPlayingRunAtOnceTheFirstTimeAndWaitsTenSecondsOfGameTimeBetweenNewSpecies)
     {
         EnemyDefinition* alpha = NewEnemyDefinition(Text("alpha"));
         alpha->speciesKey = Text("alpha");
@@ -968,17 +968,19 @@ namespace
             const char* species;
             float time;
             Run run;
+            bool tutorial;
             bool alphaSeen, betaSeen;
             int cards;
         };
         const Case cases[] = {
-            {"alpha", 20.0f, Run::kEnded, false, false, 0},     // over the level's end: no card, still unseen
-            {"alpha", 20.0f, Run::kFinished, false, false, 0},  // over the continue offer: the same
-            {"alpha", 20.0f, Run::kPlays, true, false, 1},      // the first card
-            {"beta", 25.0f, Run::kPlays, true, false, 1},       // too soon: stays unseen
-            {"beta", 30.0f, Run::kPlays, true, false, 1},       // exactly 10 s: still too soon
-            {"beta", 30.5f, Run::kPlays, true, true, 2},        // later: its card
-            {"beta", 45.0f, Run::kPlays, true, true, 2},        // seen: no card again
+            {"alpha", 2.0f, Run::kEnded, false, false, false, 0},     // over the level's end: no card, still unseen
+            {"alpha", 2.0f, Run::kFinished, false, false, false, 0},  // over the continue offer: the same
+            {"alpha", 2.0f, Run::kPlays, true, false, false, 0},      // the tutorial's enemy: the same
+            {"alpha", 2.0f, Run::kPlays, false, true, false, 1},      // the first card, in a run's first seconds
+            {"beta", 7.0f, Run::kPlays, false, true, false, 1},       // too soon: stays unseen
+            {"beta", 12.0f, Run::kPlays, false, true, false, 1},      // exactly 10 s: still too soon
+            {"beta", 12.5f, Run::kPlays, false, true, true, 2},       // later: its card
+            {"beta", 45.0f, Run::kPlays, false, true, true, 2},       // seen: no card again
         };
         for (const Case& c : cases)
         {
@@ -986,6 +988,7 @@ namespace
             runner->isFinished = c.run == Run::kFinished;
             SetGameTime(c.time);
             Enemy* enemy = NewEnemy();
+            enemy->inTutorial = c.tutorial;
             enemy->speciesKey = Text(c.species);
             Enemy_CheckFirstSighting(enemy);
             EXPECT_EQ(c.alphaSeen, DataStore_GetSpeciesEntry(Text("alpha"))->value) << c.species << c.time;
@@ -993,18 +996,18 @@ namespace
             EXPECT_EQ(c.cards, s_Cards) << c.species << c.time;
         }
         EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "beta"));
-        EXPECT_EQ(30.5f, store->save->lastDiscoveryTime);
+        EXPECT_EQ(12.5f, store->save->lastDiscoveryTime);
 
         // A later session: its clock starts again below the saved card's time, which is long past,
         // so the next new species has its card at once, and its own time is kept.
-        SetGameTime(3.0f);
+        SetGameTime(1.0f);
         Enemy* later = NewEnemy();
         later->speciesKey = Text("gamma");
         Enemy_CheckFirstSighting(later);
         EXPECT_TRUE(DataStore_GetSpeciesEntry(Text("gamma"))->value);
         EXPECT_EQ(3, s_Cards);
         EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "gamma"));
-        EXPECT_EQ(3.0f, store->save->lastDiscoveryTime);
+        EXPECT_EQ(1.0f, store->save->lastDiscoveryTime);
     }
 
     TEST_F(EnemyTest, ThePlayerEnteringTheZoneNotifiesTheDirector)

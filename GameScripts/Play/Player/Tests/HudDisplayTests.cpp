@@ -175,15 +175,22 @@ namespace
         Step(0.1f);
         EXPECT_NEAR(0.75f, Fill(kHudHeatBar), 1e-5f);
 
-        // Paused, everything freezes but an empty charge still empties the bar.
+        // With the game clock stopped the figures and the heat stay; an empty charge empties its
+        // bar, and a runner revived under the countdown (its stats full again) shows full bars.
         Clock()->timeScale = 0.0f;
-        PlayerStats_SetHealth(player->stats, player->stats->maxHealth);
         director->score = 500;
         player->stats->charge = 0;
+        mainGun->heat = 0.0f;
         Step(0.1f);
-        EXPECT_FLOAT_EQ(0.25f, Fill(kHudHealthBar));
         EXPECT_EQ("120", Shown(kHudScoreLabel));
         EXPECT_EQ(0.0f, Fill(kHudChargeBar));
+        EXPECT_NEAR(0.75f, Fill(kHudHeatBar), 1e-5f);
+        PlayerStats_SetHealth(player->stats, player->stats->maxHealth);
+        player->stats->charge = player->stats->maxCharge;
+        Step(0.1f);
+        EXPECT_FLOAT_EQ(1.0f, Fill(kHudHealthBar));
+        EXPECT_FLOAT_EQ(1.0f, Fill(kHudChargeBar));
+        EXPECT_EQ("120", Shown(kHudScoreLabel));
     }
 
     TEST_F(HudDisplayTest, ABinderWithoutAPlayerLogsAndRemovesItself)

@@ -331,11 +331,12 @@ namespace
 
         g_ItemCardStack = AddGame<TimeScaler>("TimeScaler");
         ItemInfoCard_Close(card);
-        EXPECT_EQ((std::vector<std::string>{std::string("close ") + GameCards::kCardScreen,
+        // The power-up card's own screen closes first: it stands over the run's HUD.
+        EXPECT_EQ((std::vector<std::string>{std::string("close ") + GameNames::kPowerUpCardScreen, std::string("close ") + GameCards::kCardScreen,
                                             std::string("open ") + GameCards::kNextScreen + " after " + GameCards::kClosedValue}),
                   g_ItemCardCalls);
         ItemInfoCard_Noop(card);
-        EXPECT_EQ(2u, g_ItemCardCalls.size());
+        EXPECT_EQ(3u, g_ItemCardCalls.size());
         g_ItemCardStack = nullptr;
     }
 

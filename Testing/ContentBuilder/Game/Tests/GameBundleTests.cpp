@@ -54,6 +54,7 @@
 #include "Testing/ContentBuilder/Game/GameAssets.h"
 #include "Testing/ContentBuilder/Game/GameBundle.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
+#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
@@ -520,7 +521,7 @@ TEST_F(GameBundleTest, TheDefinitionsDocumentKeepsTheMemberOrderAndTheDefaults)
     const std::string document = text.str();
     EXPECT_EQ(std::string::npos, document.find('\n'));
     EXPECT_EQ(std::string::npos, document.find("  "));
-    EXPECT_EQ(contentbuilder::WriteGameDefinitions(), document);
+    EXPECT_EQ(contentbuilder::WriteGameDefinitions(false), document);
 
     rapidjson::Document json;
     json.Parse(document.c_str(), document.size());
@@ -560,7 +561,16 @@ TEST_F(GameBundleTest, TheDefinitionsDocumentKeepsTheMemberOrderAndTheDefaults)
             EXPECT_STREQ(entry["key"].GetString(), entry["altKey"].GetString()) << table;
     }
     // The tables the game's lookups and fixed key tables go by.
-    EXPECT_EQ(4u, json["characterDefs"].Size());  // the three characters and the player's "tester"
+    // The shipped game's three characters, and no test character: a test bundle's document has it too.
+    ASSERT_EQ(3u, json["characterDefs"].Size());
+    for (rapidjson::SizeType i = 0; i < 3; ++i)
+        EXPECT_EQ(GameNames::kCharacterKeys[i], std::string(json["characterDefs"][i]["key"].GetString()));
+    rapidjson::Document tests;
+    const std::string testDocument = contentbuilder::WriteGameDefinitions(true);
+    tests.Parse(testDocument.c_str(), testDocument.size());
+    ASSERT_FALSE(tests.HasParseError());
+    ASSERT_EQ(4u, tests["characterDefs"].Size());
+    EXPECT_EQ(std::string(contentbuilder::kGamePlayerCharacter), tests["characterDefs"][3]["key"].GetString());
     EXPECT_EQ(14u, json["upgradeDefs"].Size());
     EXPECT_EQ(8u, json["achievementDefs"].Size());
     EXPECT_EQ(15u + 3u, json["enemyDefs"].Size());  // the game's fifteen and the three test enemies

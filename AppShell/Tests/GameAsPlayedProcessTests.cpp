@@ -1,0 +1,210 @@
+// The shipped game (build/GameBundle) as a person plays it, headless at the tests' frame time and
+// seed, driven by the player's --input-script alone and read by its words: a run on a fresh home
+// meets the Drone, whose card opens at its first sighting; the runner, firing and never steering,
+// is shot down into the continue offer, where the pause key changes nothing and Return takes the
+// offer and the run goes on; the shop lists the game's own characters, each with its price; and
+// the touch stick held in a run shows none of the menus' gold.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/UI/Hud/ContinueScreen.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
+
+namespace
+{
+    namespace LobbyCaptions = contentbuilder::LobbyCaptions;
+    namespace ShopCaptions = contentbuilder::ShopCaptions;
+
+    // The hands' rounds until the runner is down: Return twice a second closes a card (its one
+    // button has the focus); the runner stands in the enemies' fire until it falls.
+    constexpr int kRoundsToTheOffer = 400;
+
+    PlayerRun PlayScript(const std::filesystem::path& folder, const std::string& script, int frames)
+    {
+        setenv(GameLog::kSwitchVariable, "1", 1);
+        PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder,
+                                                 {"--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", std::to_string(frames)});
+        unsetenv(GameLog::kSwitchVariable);
+        return run;
+    }
+
+    std::vector<std::string> Words(const std::vector<ScriptedText>& listing)
+    {
+        std::vector<std::string> words;
+        for (const ScriptedText& text : listing)
+            words.push_back(text.words);
+        return words;
+    }
+
+    std::string Joined(const std::vector<ScriptedText>& listing)
+    {
+        std::string joined;
+        for (const ScriptedText& text : listing)
+            joined += "\"" + text.words + "\" ";
+        return joined;
+    }
+}
+
+TEST(GameAsPlayedProcessTest, TheDronesCardOpensAtItsFirstSightingAndThePauseKeyWaitsOverTheContinueOfferWhichReturnTakes)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-offer");
+    std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\n"
+                         "wait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
+    // The first enemy of the run is a Drone: its card, read once it stands.
+    script += "wait-text Drone within 900\nwait-frames 20\ntexts\n";
+    script += "until-log Player: down, continue offered\n";
+    for (int i = 0; i < kRoundsToTheOffer; ++i)
+        script += "key Return\nwait-frames 14\n";
+    script += "end-until\nkey-up Left Ctrl\n";
+    // The offer read, the pause key pressed over it and the offer read again; then Return.
+    script += std::string("wait-text ") + ContinueText::kCaption + " within 300\nwait-frames 20\ntexts\nkey P\nwait-frames 30\ntexts\n";
+    script += "key Return\nwait-log Player: reset for a new game within 600\nwait-frames 60\ntexts\nquit\n";
+    const PlayerRun run = PlayScript(folder, script, 30000);
+    const std::string& out = run.output;
+    ASSERT_EQ(std::string::npos, out.find("timed out: wait-text Drone")) << "no card at the Drone's first sighting (on this seed the run's first enemy; a seed that no longer brings it needs another): " << out;
+    ASSERT_EQ(std::string::npos, out.find(std::string("timed out: wait-text ") + ContinueText::kCaption))
+        << "the seed no longer brings the runner down into the continue offer: " << out;
+    ASSERT_EQ(0, run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    ASSERT_EQ(4u, listings.size()) << out;
+
+    // The Drone's card at its first sighting, with its button.
+    const size_t begun = out.find("TimedRunDirector: BeginRun");
+    ASSERT_NE(std::string::npos, begun) << out;
+    const size_t card = out.find("Enemy card: Drone", begun);
+    ASSERT_NE(std::string::npos, card) << out;
+    EXPECT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kEnemyCardScreen, card)) << out;
+    EXPECT_NE(nullptr, FindScriptedText(listings[0], "Drone")) << Joined(listings[0]);
+    EXPECT_NE(nullptr, FindScriptedText(listings[0], "Continue")) << Joined(listings[0]);
+    EXPECT_NE(nullptr, FindScriptedText(listings[0], "Score")) << "the enemy card stands over the HUD: " << Joined(listings[0]);
+
+    // The pause key over the offer is held: the offer stands as it was, no pause opens, and the
+    // choice of its countdown is still the one that revives the runner.
+    const size_t offered = out.find("Player: down, continue offered", card);
+    ASSERT_NE(std::string::npos, offered) << out;
+    const std::vector<std::string> offer = Words(listings[1]);
+    EXPECT_NE(nullptr, FindScriptedText(listings[1], ContinueText::kCaption)) << Joined(listings[1]);
+    EXPECT_EQ(offer, Words(listings[2])) << "the pause key changed the offer: " << Joined(listings[2]);
+    const size_t held = out.find(std::string("Pause: held, the run is not in play: ") + GameNames::kContinueScreen, offered);
+    EXPECT_NE(std::string::npos, held) << out;
+    const size_t taken = out.find("Continue: taken", offered);
+    ASSERT_NE(std::string::npos, taken) << out;
+    const std::string between = out.substr(offered, taken - offered);
+    EXPECT_EQ(std::string::npos, between.find(std::string("Screens: opened ") + GameNames::kPauseScreen)) << between;
+
+    // Return took the offer: the countdown revives the runner and the run plays on, with no defeat.
+    const size_t revived = out.find("Player: reset for a new game", taken);
+    ASSERT_NE(std::string::npos, revived) << out;
+    EXPECT_LT(out.find(std::string("Screens: opened ") + GameNames::kCountdownScreen, taken), revived) << out;
+    const std::string after = out.substr(taken);
+    EXPECT_EQ(std::string::npos, after.find("player down")) << after;
+    EXPECT_EQ(std::string::npos, after.find(std::string("Screens: opened ") + GameNames::kDefeatScreen)) << after;
+    EXPECT_EQ(nullptr, FindScriptedText(listings[3], ContinueText::kCaption)) << Joined(listings[3]);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The shop's list, walked by ">" past its end: the game's three characters, each with its own
+// price or state, and no test entry.
+TEST(GameAsPlayedProcessTest, TheShopListsTheGamesThreeCharactersEachWithItsOwnPriceAndNoTestEntry)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-shop");
+    std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\n";
+    script += std::string("click-text ") + LobbyCaptions::kShop + "\nwait-gone " + LobbyCaptions::kPlay + "\nwait-frames 30\ntexts\n";
+    for (int i = 0; i < 3; ++i)
+        script += std::string("click-text ") + ShopCaptions::kNext + "\nwait-frames 30\ntexts\n";
+    script += "quit\n";
+    const PlayerRun run = PlayScript(folder, script, 3000);
+    const std::string& out = run.output;
+    ASSERT_EQ(0, run.exitCode) << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    ASSERT_EQ(4u, listings.size()) << out;
+    // Each listing's name stands first, at the top of the screen.
+    const char* const names[] = {GameNames::kCharacterKeys[0], GameNames::kCharacterKeys[1], GameNames::kCharacterKeys[2], GameNames::kCharacterKeys[2]};
+    const char* const prices[] = {nullptr, "Price: 1500 coins", "Price: 1800 coins", "Price: 1800 coins"};
+    for (size_t i = 0; i < listings.size(); ++i)
+    {
+        ASSERT_FALSE(listings[i].empty()) << i;
+        EXPECT_EQ(names[i], listings[i].front().words) << Joined(listings[i]);
+        if (prices[i] != nullptr)
+            EXPECT_NE(nullptr, FindScriptedText(listings[i], prices[i])) << Joined(listings[i]);
+        else
+            EXPECT_EQ(nullptr, FindScriptedText(listings[i], "Price: ")) << "the owned starter has no price: " << Joined(listings[i]);
+        EXPECT_EQ(nullptr, FindScriptedText(listings[i], "tester")) << Joined(listings[i]);
+    }
+    EXPECT_EQ(std::string::npos, out.find("no display model for")) << out;
+    EXPECT_EQ(std::string::npos, out.find("ResourceRegistry: no prefab named")) << out;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The power-up card stands over the run's HUD as the enemy card does: on seed 7 the careless hands'
+// first run meets a power-up at a moment its card is due.
+TEST(GameAsPlayedProcessTest, ThePowerUpCardStandsOverTheRunsHudAsTheEnemyCardDoes)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-power-up");
+    std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\n"
+                         "wait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
+    // Return closes the cards, takes the offers and plays on through a level's end into the next run.
+    script += std::string("until-log Screens: opened ") + GameNames::kPowerUpCardScreen + "\n";
+    for (int i = 0; i < 300; ++i)
+        script += "key Return\nwait-frames 14\n";
+    // The card read, then closed by Return (its button has the focus): it goes, the HUD stays.
+    script += "end-until\nwait-frames 20\ntexts\nkey Return\nwait-gone Effect within 300\nwait-frames 10\ntexts\nquit\n";
+    setenv(GameLog::kSwitchVariable, "1", 1);
+    const PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder,
+                                                   {"--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "12000", "--random-seed", "7"});
+    unsetenv(GameLog::kSwitchVariable);
+    const std::string& out = run.output;
+    ASSERT_EQ(0, run.exitCode) << out;
+    ASSERT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kPowerUpCardScreen))
+        << "seed 7 no longer brings a power-up card within the hands' rounds: " << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    ASSERT_EQ(2u, listings.size()) << out;
+    const std::vector<ScriptedText>& shown = listings[0];
+    EXPECT_NE(nullptr, FindScriptedText(shown, "Effect")) << Joined(shown);
+    EXPECT_NE(nullptr, FindScriptedText(shown, "Continue")) << Joined(shown);
+    // The HUD's figures and its pause button stay on the screen under the card.
+    for (const char* hud : {"Pause", "Lives", "Score", "Coins", "Item 1"})
+        EXPECT_NE(nullptr, FindScriptedText(shown, hud)) << hud << " is gone under the card: " << Joined(shown);
+    EXPECT_NE(nullptr, FindScriptedText(listings[1], "Score")) << Joined(listings[1]);
+    EXPECT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kCountdownScreen, out.find("Pickup: card shown for"))) << out;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The touch stick held in a run brightens without the menus' gold: the HUD's controls take no
+// selection. The finger's point, where the floating stick comes, is read in the saved frame.
+TEST(GameAsPlayedProcessTest, TheHeldTouchStickShowsNoGold)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-stick");
+    const std::string picture = (folder / "held.png").string();
+    const std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\n"
+                               "wait-log GameDirector: BeginRun within 900\nwait-frames 20\n"
+                               "touch-down 0.85 0.55\nwait-frames 10\ntouch-move 0.80 0.55\nwait-frames 5\nsave-frame " +
+                               picture + "\ntouch-up\nquit\n";
+    setenv("VELTO_GAME_CONTROLS", "touch", 1);
+    const PlayerRun run = PlayScript(folder, script, 3000);
+    unsetenv("VELTO_GAME_CONTROLS");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("Controls: stick controls")) << run.output;
+    int width = 0, height = 0;
+    std::vector<ColorRGBA32> pixels;
+    ASSERT_TRUE(ReadSavedPNG(picture, width, height, pixels));
+    // The knob under the finger: a grey or white, not a yellow (red and green well above blue).
+    const int x = int(0.80f * float(width)), yFromTop = int(0.55f * float(height));
+    const ColorRGBA32& knob = pixels[size_t(height - 1 - yFromTop) * size_t(width) + size_t(x)];
+    EXPECT_GT(knob.b, 150) << "the held stick's knob is not lit";
+    EXPECT_LT(int(knob.r) - int(knob.b), 40) << "the held stick shows gold: " << int(knob.r) << ", " << int(knob.g) << ", " << int(knob.b);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
