@@ -110,8 +110,9 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(first.output));
         EXPECT_EQ(std::string::npos, first.output.find("NullReferenceException")) << first.output;
         std::smatch match;
-        // The seed's run: begun before the HUD's frame, brought down by the turrets' fire (not by a
-        // drained charge), the offer declined once, the summary up before its frame is saved.
+        // The seed's run: begun before the HUD's frame, brought down by the turrets' fire (its charge
+        // shot away, health left: no exhaustion) after its guns killed, the offer declined once, the
+        // summary up before its frame is saved.
         const int begun = DriverFrame(first.output, "RunProbe: run begun"), summaryShown = DriverFrame(first.output, "Run: score");
         ASSERT_TRUE(begun > 0 && begun < kHudFrame && summaryShown > kHudFrame && summaryShown + 60 < kSummaryFrame)
             << "the seed no longer brings a run that begins before frame " << kHudFrame << " and falls into the summary by frame "
