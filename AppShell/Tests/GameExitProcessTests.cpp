@@ -1,13 +1,16 @@
-// The whole game in the real player with the run's click driver (--driver RunProbe), over two starts
-// on one home, headless and again under xvfb-run: the first start skips the tutorial a fresh home
-// opens by a click on its skip button and goes from the lobby through a run
-// and its game-over summary back to the lobby (frames saved in the lobby, during the run and on the
+// The whole game in the real player with the run's driver (--driver RunProbe), which plays by input
+// events alone, over two starts on one home, headless and again under xvfb-run, at the tests' frame
+// time and seed: the first start skips the tutorial a fresh home opens by a click on its skip
+// button and goes from the lobby through a run (the fire key held, the runner standing in the
+// turrets' fire until it falls to them, the offer declined) and its game-over summary back to the
+// lobby (frames saved in the lobby, during the run and on the
 // summary show the HUD's bar and item frames and the summary's panel and buttons), and the saved
 // progress holds the run once; the second start clicks
 // the lobby's statistics button, whose page shows the run kept from the first start.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +29,24 @@ namespace
 {
     namespace cb = contentbuilder;
 
-    // The driver's frames (Testing/PlayerScripts/RunProbeScript.cpp): the play button at 90, the
-    // kill at 400, the menu button at 560.
+    // The driver's play button at frame 90 (Testing/PlayerScripts/RunProbeScript.cpp). At the seed
+    // the run begins at frame 297, the runner falls to the turrets' fire in it, the offer is
+    // declined at 2324 and the summary shows from 2328; the driver clicks its menu button 120 frames
+    // after it showed. The HUD's frame is read early in the run, the summary's before the click.
     constexpr int kLobbyFrame = 80;
     constexpr int kHudFrame = 380;
-    constexpr int kSummaryFrame = 520;
-    constexpr int kFrames = 700;
+    constexpr int kSummaryFrame = 2430;
+    constexpr int kFrames = 2600;
+    // The score at the seed's fall: the kills' and the distance's points, at least this.
+    constexpr long long kLeastScore = 120;
+
+    // The frame a line of the driver's ends with ("... at frame N"), -1 without the line.
+    int DriverFrame(const std::string& output, const std::string& line)
+    {
+        std::smatch match;
+        const std::regex pattern(line + "[^\n]* at frame ([0-9]+)");
+        return std::regex_search(output, match, pattern) ? std::stoi(match[1]) : -1;
+    }
     // A point of the lobby's play button (GameContentMenu.cpp: 300 x 110 around 375, 400) left of
     // its caption, from the bottom left.
     constexpr float kPlayX = 375 - 125, kPlayY = 400 + 35;
@@ -95,10 +110,28 @@ TEST(GameExitProcessTest, TheGamePlaysFromTheLobbyThroughARunBackToTheLobbyAndKe
         EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(first.output));
         EXPECT_EQ(std::string::npos, first.output.find("NullReferenceException")) << first.output;
         std::smatch match;
+        // The seed's run: begun before the HUD's frame, brought down by the turrets' fire (its charge
+        // shot away, health left: no exhaustion) after its guns killed, the offer declined once, the
+        // summary up before its frame is saved.
+        const int begun = DriverFrame(first.output, "RunProbe: run begun"), summaryShown = DriverFrame(first.output, "Run: score");
+        ASSERT_TRUE(begun > 0 && begun < kHudFrame && summaryShown > kHudFrame && summaryShown + 60 < kSummaryFrame)
+            << "the seed no longer brings a run that begins before frame " << kHudFrame << " and falls into the summary by frame "
+            << kSummaryFrame - 60 << " (begun " << begun << ", summary " << summaryShown
+            << "): the content has changed what the seed brings; choose another seed or move the frames\n"
+            << first.output;
+        int charge = 0, health = 0, kills = 0;
+        const size_t offer = first.output.find("RunProbe: the offer shows, ");
+        ASSERT_NE(std::string::npos, offer) << first.output;
+        ASSERT_EQ(3, std::sscanf(first.output.c_str() + offer, "RunProbe: the offer shows, charge %d health %d kills %d", &charge, &health, &kills)) << first.output;
+        EXPECT_LE(charge, 0) << "the runner fell with charge left (not to the turrets' fire)\n" << first.output;
+        EXPECT_GT(health, 0) << first.output;
+        EXPECT_LE(1, kills) << first.output;
+        EXPECT_EQ(1u, Occurrences(first.output, "RunProbe: the offer shows")) << first.output;
+        EXPECT_EQ(1u, Occurrences(first.output, "RunProbe: declining the offer at frame ")) << first.output;
         const std::regex line("Run: score ([0-9]+) coins ([0-9]+) bonus ([0-9]+) balance ([0-9]+)");
         ASSERT_TRUE(std::regex_search(first.output, match, line)) << first.output;
         const long long score = std::stoll(match[1]), coins = std::stoll(match[2]), bonus = std::stoll(match[3]), balance = std::stoll(match[4]);
-        EXPECT_GE(score, 120);  // the driver's points at least
+        EXPECT_GE(score, kLeastScore);  // the kills' and the distance's points
         EXPECT_NE(std::string::npos, first.output.find("RunProbe: lobby again at frame ", size_t(match.position(0)))) << first.output;
         const std::string prefs = StoredPreferences(folder / "home");
         EXPECT_EQ(score, ExitJsonNumber(prefs, "lastScore")) << prefs;

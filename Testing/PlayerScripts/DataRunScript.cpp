@@ -1,8 +1,11 @@
 // PlayerTests.DataRun, on the game bundle's "Driver" (--driver DataRun): it keeps its game object
-// across loads; in its first frame it logs "DataRun: coins read <n>" (the data store's coins as
-// loaded), adds 7 coins and saves; when the first real scene ("Tutorial" or "Menu") is active it logs
-// "DataRun: scene <name>", sets the tutorial-done preference to 1, writes the preferences and quits.
-// Without a data store it logs "DataRun: no data store" and quits.
+// across loads and watches the data store, writing nothing of the game's. In its first frame it logs
+// "DataRun: coins read <n>" (the data store's coins as loaded); when the first real scene ("Tutorial"
+// or "Menu") is active it logs "DataRun: scene <name>", and on "Tutorial" clicks the tutorial's skip
+// button as a user would (the game stores the tutorial done and opens "Menu"). Each time "Menu" is
+// active again after a run of the game's scenes it logs "DataRun: coins now <n>" (the save's coins,
+// the run's credited). The test's input script plays and quits. Without a data store it logs
+// "DataRun: no data store" and quits.
 #include "Testing/PlayerScripts/DataRunScript.h"
 
 #include <string>
@@ -14,9 +17,9 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
 namespace PlayerTests
 {
@@ -28,10 +31,11 @@ namespace PlayerTests
         {
         public:
             bool m_Added;
-            bool m_Done;
+            bool m_Done;       // the first real scene logged
+            int32_t m_Skip;    // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
+            bool m_Away;       // a scene other than "Menu" and "Tutorial" (a run's) was active
+            bool m_Quitting;   // no data store: asked to quit
         };
-
-        constexpr int32_t kDataRunCoins = 7;
 
         void DataRunLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
 
@@ -39,7 +43,7 @@ namespace PlayerTests
 
         void DataRunUpdate(DataRun* self)
         {
-            if (self->m_Done)
+            if (self->m_Quitting)
                 return;
             if (!self->m_Added)
             {
@@ -48,24 +52,34 @@ namespace PlayerTests
                 if (!ve::Object_op_Implicit(store) || store->save == nullptr)
                 {
                     DataRunLog("DataRun: no data store");
-                    self->m_Done = true;
+                    self->m_Quitting = true;
                     ve::Application_Quit();
                     return;
                 }
                 DataRunLog("DataRun: coins read " + std::to_string(SaveData_GetCoins(store->save)));
-                SaveData_SetCoins(store->save, SaveData_GetCoins(store->save) + kDataRunCoins);
-                DataStore_Save();
                 return;
             }
             ve::Scene active = ve::SceneManager_GetActiveScene();
             const std::string name = GameData::TextOf(ve::Scene_get_name(&active));
-            if (name != GameNames::kTutorialScene && name != GameNames::kMenuScene)
+            const bool real = name == GameNames::kTutorialScene || name == GameNames::kMenuScene;
+            if (!self->m_Done)
+            {
+                if (!real)
+                    return;
+                self->m_Done = true;
+                DataRunLog("DataRun: scene " + name);
+            }
+            if (name == GameNames::kTutorialScene && SkipTheTutorial("DataRun", self->m_Skip))
                 return;
-            self->m_Done = true;
-            DataRunLog("DataRun: scene " + name);
-            ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
-            ve::PlayerPrefs_Save();
-            ve::Application_Quit();
+            if (!real && !name.empty())
+                self->m_Away = true;
+            if (self->m_Away && name == GameNames::kMenuScene)
+            {
+                self->m_Away = false;
+                DataStore* store = DataStore::GetInstance();
+                if (ve::Object_op_Implicit(store) && store->save != nullptr)
+                    DataRunLog("DataRun: coins now " + std::to_string(SaveData_GetCoins(store->save)));
+            }
         }
     }
 
@@ -75,6 +89,9 @@ namespace PlayerTests
         auto script = DeclareClass<DataRun>(image, "PlayerTests", "DataRun", ClassOf<ve::MonoBehaviour>());
         script.Field("m_Added", &DataRun::m_Added, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Done", &DataRun::m_Done, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Skip", &DataRun::m_Skip, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Away", &DataRun::m_Away, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Quitting", &DataRun::m_Quitting, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&DataRunAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&DataRunUpdate>("Update", kMethodPrivate);
     }

@@ -1,23 +1,28 @@
 // PlayerTests.RunProbe, on the game bundle's "Driver" (--driver RunProbe): it keeps its game object
-// across loads. It clicks as a user would, through SDL's event queue (a press one frame, the release
-// the next):
-// - on a fresh home's first start, whose launch opens the tutorial, the tutorial's skip button,
-//   which leads to "Menu";
+// across loads. It plays as a user would, through SDL's event queue only (a click is a press one
+// frame and the release the next), and reads what the game shows and holds to log it:
+// - on a fresh home's first start, whose launch opens the tutorial, it clicks the tutorial's skip
+//   button, which leads to "Menu";
 // - on a save without a played game, the lobby's play button at frame kPlayFrame (or as soon as it
-//   shows after that); when the run begins it adds kRunPoints points through the director's
-//   AddPoints and keeps the player's charge full until kKillFrame; from kKillFrame on, once the
-//   director plays, it calls the player's HazardKill ("RunProbe: hazard kill at frame <n>");
-//   when the game-over screen shows it logs "Run: score S coins C bonus B balance D" (the
+//   shows after that); once the run's director plays it holds the fire key down for kFiringUpdates
+//   updates (the guns fire down the track into the enemies ahead, whose kills score) and never
+//   steers: the runner stands in the centre lane, where the turrets fire straight ahead, until it
+//   falls. It clicks the button of any enemy or power-up card that comes up over the run, and the
+//   continue offer's decline button ("RunProbe: the offer shows, charge C health H kills K", the
+//   runner's charge and health and the enemies its guns killed, then "RunProbe: declining the
+//   offer at frame <n>"); when the
+//   game-over screen shows it logs "Run: score S coins C bonus B balance D at frame <n>" (the
 //   director's score, run coins and bonus and the save's balance before the run is credited) and
-//   at kMenuFrame clicks its menu button; back in the lobby it logs "RunProbe: lobby again at frame
-//   <n>";
+//   kMenuAfter updates later clicks its menu button; back in the lobby it logs "RunProbe: lobby
+//   again at frame <n>";
 // - on a save with a played game (a later start on the same home), the lobby's statistics button
 //   at kPlayFrame; when the statistics page shows it logs "Statistics: last S games N" (the save's
 //   overall statistics).
 // Either way it quits once its last line is logged; after kGiveUpAfter updates it logs the step it
-// stands at, and the run's frame limit ends it.
+// stands at, and the run's frame limit ends it. It writes nothing of the game's.
 #include "Testing/PlayerScripts/RunProbeScript.h"
 
+#include <SDL2/SDL_keycode.h>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -25,11 +30,11 @@
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
-#include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
@@ -48,10 +53,15 @@ namespace PlayerTests
         constexpr const char* kStatisticsPage = "StatisticsPage";
         constexpr const char* kGameOverMenuButton = "GameOverMenu";
 
+        constexpr const char* kEnemyCard = "EnemyCardPanel";
+        constexpr const char* kPowerUpCard = "PowerUpCardPanel";
+        constexpr const char* kContinueDecline = "ContinueDecline";
+        // The cards' button (GameContentPresent.h), in the layout's points from the bottom left.
+        constexpr float kCardButtonX = 375, kCardButtonY = 215;
+
         constexpr int32_t kPlayFrame = 90;
-        constexpr int32_t kKillFrame = 400;
-        constexpr int32_t kMenuFrame = 560;
-        constexpr int32_t kRunPoints = 120;
+        constexpr int32_t kFiringUpdates = 100000;
+        constexpr int32_t kMenuAfter = 120;
         constexpr int32_t kGiveUpAfter = 3000;
 
         enum RunStep : int32_t
@@ -75,6 +85,11 @@ namespace PlayerTests
             int32_t m_Updates;
             int32_t m_Step;
             int32_t m_Skip;  // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
+            int32_t m_RunUpdates;  // updates since the run began
+            int32_t m_Firing;      // 1 while the fire key is held
+            int32_t m_Clicking;    // 1 while a click's press waits for its release
+            int32_t m_SummaryUpdates;
+            int32_t m_Declined;    // 1 once the offer's decline button was clicked
             float m_X;
             float m_Y;
         };
@@ -147,27 +162,60 @@ namespace PlayerTests
                     // The level's director, its run begun.
                     if (director == nullptr || director->state != GameFlow::kStatePlaying)
                         return;
-                    director->AddPoints(kRunPoints);
+                    PushKey("RunProbe", SDLK_LCTRL, true, "Left Ctrl");
+                    self->m_Firing = 1;
+                    self->m_RunUpdates = 0;
                     ScriptLog("RunProbe: run begun at frame " + std::to_string(Frame()));
                     self->m_Step = kRunning;
                     return;
                 case kRunning:
                 {
+                    ++self->m_RunUpdates;
                     if (director == nullptr)
                         return;
-                    ve::MonoBehaviour* player = director->player;
-                    const GameServices& services = GetGameServices();
-                    if (Frame() < kKillFrame)
+                    if (self->m_Clicking != 0)
                     {
-                        if (ve::Object_op_Implicit(player) && services.setPlayerStatsCharge != nullptr && services.getPlayerStatsChargeCapacity != nullptr)
-                            services.setPlayerStatsCharge(player, services.getPlayerStatsChargeCapacity(player));
+                        Release(self);
+                        self->m_Clicking = 0;
                         return;
                     }
-                    if (director->state != GameFlow::kStatePlaying || !ve::Object_op_Implicit(player))
+                    if (self->m_Firing != 0 && self->m_RunUpdates >= kFiringUpdates)
+                    {
+                        PushKey("RunProbe", SDLK_LCTRL, false, "Left Ctrl");
+                        self->m_Firing = 0;
+                    }
+                    if (ScreenOpen(GameNames::kDefeatScreen))
+                    {
+                        if (self->m_Firing != 0)
+                            PushKey("RunProbe", SDLK_LCTRL, false, "Left Ctrl");
+                        self->m_Firing = 0;
+                        self->m_SummaryUpdates = 0;
+                        self->m_Step = kWaitSummary;
                         return;
-                    ScriptLog("RunProbe: hazard kill at frame " + std::to_string(Frame()));
-                    PlayerController_HazardKill(static_cast<PlayerController*>(player));
-                    self->m_Step = kWaitSummary;
+                    }
+                    if (self->m_Declined == 0 && Press(self, kContinueDecline))
+                    {
+                        self->m_Declined = 1;
+                        // What brought the runner down: its charge shot away, or its health run out
+                        // with charge left; and what its guns brought down.
+                        ve::MonoBehaviour* player = director->player;
+                        const GameServices& services = GetGameServices();
+                        const int32_t charge = ve::Object_op_Implicit(player) && services.getPlayerStatsCharge != nullptr ? services.getPlayerStatsCharge(player) : -1000;
+                        const float health = ve::Object_op_Implicit(player) && services.getPlayerStatsHealth != nullptr ? services.getPlayerStatsHealth(player) : -1000.0f;
+                        ScriptLog("RunProbe: the offer shows, charge " + std::to_string(charge) + " health " + std::to_string(int(health)) +
+                                  " kills " + std::to_string(director->killedKinds0To4 + director->killedKinds5To8 + director->killedKinds9To14));
+                        ScriptLog("RunProbe: declining the offer at frame " + std::to_string(Frame()));
+                        self->m_Clicking = 1;
+                        return;
+                    }
+                    // Twice a second, a look for a card over the run.
+                    if (self->m_RunUpdates % 25 == 0 && (Showing(kEnemyCard) || Showing(kPowerUpCard)))
+                    {
+                        self->m_X = kCardButtonX * float(ve::Screen_get_width()) / kLayoutWidth;
+                        self->m_Y = kCardButtonY * float(ve::Screen_get_height()) / kLayoutHeight;
+                        PushMouse("RunProbe", MouseEvent::Press, self->m_X, self->m_Y);
+                        self->m_Clicking = 1;
+                    }
                     return;
                 }
                 case kWaitSummary:
@@ -176,12 +224,13 @@ namespace PlayerTests
                     if (director == nullptr || save == nullptr || !ScreenOpen(GameNames::kDefeatScreen) || !Showing(kGameOverMenuButton))
                         return;
                     ScriptLog("Run: score " + std::to_string(director->score) + " coins " + std::to_string(director->runCoins) + " bonus " +
-                             std::to_string(director->bonusCoins) + " balance " + std::to_string(SaveData_GetCoins(save)));
+                             std::to_string(director->bonusCoins) + " balance " + std::to_string(SaveData_GetCoins(save)) + " at frame " +
+                             std::to_string(Frame()));
                     self->m_Step = kWaitMenuFrame;
                     return;
                 }
                 case kWaitMenuFrame:
-                    if (Frame() < kMenuFrame || !Press(self, kGameOverMenuButton))
+                    if (++self->m_SummaryUpdates < kMenuAfter || !Press(self, kGameOverMenuButton))
                         return;
                     ScriptLog("RunProbe: game-over menu at frame " + std::to_string(Frame()));
                     self->m_Step = kReleaseMenu;
@@ -225,6 +274,11 @@ namespace PlayerTests
         probe.Field("m_Updates", &run_probe::RunProbe::m_Updates, kFieldPrivate | kFieldNotSerialized);
         probe.Field("m_Step", &run_probe::RunProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
         probe.Field("m_Skip", &run_probe::RunProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
+        probe.Field("m_RunUpdates", &run_probe::RunProbe::m_RunUpdates, kFieldPrivate | kFieldNotSerialized);
+        probe.Field("m_Firing", &run_probe::RunProbe::m_Firing, kFieldPrivate | kFieldNotSerialized);
+        probe.Field("m_Clicking", &run_probe::RunProbe::m_Clicking, kFieldPrivate | kFieldNotSerialized);
+        probe.Field("m_SummaryUpdates", &run_probe::RunProbe::m_SummaryUpdates, kFieldPrivate | kFieldNotSerialized);
+        probe.Field("m_Declined", &run_probe::RunProbe::m_Declined, kFieldPrivate | kFieldNotSerialized);
         probe.Field("m_X", &run_probe::RunProbe::m_X, kFieldPrivate | kFieldNotSerialized);
         probe.Field("m_Y", &run_probe::RunProbe::m_Y, kFieldPrivate | kFieldNotSerialized);
         probe.InstanceMethod<&run_probe::ProbeAwake>("Awake", kMethodPrivate);
