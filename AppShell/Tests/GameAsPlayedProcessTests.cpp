@@ -8,7 +8,8 @@
 //   - the items: each item's card in the collection says what it does; the Magnet and the Shield,
 //     each bought and equipped in the run setup and used by its slot's key in a timed run, show
 //     their marks on the runner in the next frames (the ring's magenta round its feet, the plate's
-//     cyan ahead of it, colours the run shows nowhere else);
+//     cyan ahead of it, colours the run shows nowhere else), and the Boost fills the runner's
+//     charge, health and ammunition under the pick-ups' glow;
 //   - the goals and the shots: three timed runs raise the distance achievement to its third level,
 //     which opens the target run; the lobby lists all three of its goals, and the weapon run's
 //     (bought open with the Heavy); in the target run a shot at the board in the runner's lane
@@ -100,7 +101,7 @@ namespace
     // lobby's daily reward page, the collection's item cards and the run setup, read; then a timed
     // run with the Magnet bought and equipped, its slot's key pressed, a frame before and after; the
     // menu again, the spent Magnet taken off its place and the Shield bought in its stead, and the
-    // same with the Shield.
+    // same with the Shield, and then with the Boost.
     std::string ItemsScript(const std::filesystem::path& folder)
     {
         std::string script = R"(wait-text Skip
@@ -141,12 +142,12 @@ texts
         {
             const char* item;
             const char* price;
-        } items[] = {{"Magnet", "100"}, {"Shield", "150"}};
+        } items[] = {{"Magnet", "100"}, {"Shield", "150"}, {"Boost", "200"}};
         for (const auto& [item, price] : items)
         {
-            if (std::string(item) == "Shield")
-                // The run's use is not kept by a quit through the pause screen: the Magnet is held
-                // and on its place again, and a click on the place takes it off.
+            if (std::string(item) != "Magnet")
+                // The run's use is not kept by a quit through the pause screen: the item before is
+                // held and on its place again, and a click on the place takes it off.
                 script += "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\nclick-text Run setup\n"
                           "wait-text Items for the run\nwait-frames 30\nclick 0.18 0.73\nwait-frames 20\n";
             script += std::string("click-text ") + price + "\nwait-log Inventory: equipped " + item + "\nwait-frames 10\nclick-text Play\n" +
@@ -233,6 +234,12 @@ TEST(GameAsPlayedProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachItemShow
         EXPECT_EQ(0u, TexelsRoundTheRunner(before, mark)) << item;
         EXPECT_GT(TexelsRoundTheRunner(after, mark), size_t(before.width * before.height / 100)) << item;
     }
+    // The Boost fills the runner's charge, health and ammunition under the pick-ups' glow.
+    const size_t boost = run.output.find("ActiveItems: use Boost");
+    ASSERT_NE(std::string::npos, boost) << run.output;
+    for (const char* fill : {"Player: charge +", "Player: heal", "Player: ammunition "})
+        EXPECT_NE(std::string::npos, run.output.find(fill, boost)) << fill;
+    EXPECT_EQ(std::string::npos, run.output.find("ActiveItems: the restore effect is missing a part")) << run.output;
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }
