@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the README's and the docs' pictures of the game from the current build, as a new user first
-# sees it: each run starts on a fresh save (a home of its own), headless, at a fixed frame time.
+# sees it: each run starts on a fresh save (a home of its own), headless, at a fixed frame time and
+# seed, so that the same build writes the same pictures.
 #   game.png   the first start's frame 300 (the tutorial's run and its first prompt);
 #   lobby.png  the lobby after the tutorial's "Skip" (clicked through the player's input script).
 # scripts/pictures.sh [--built | --player FILE --bundle FOLDER] [folder]: the folder defaults to docs/;
@@ -59,7 +60,7 @@ play() {
     shift
     mkdir -p "$work/$name"
     if ! env -u DISPLAY -u WAYLAND_DISPLAY -u VELTO_GAME_CONTROLS HOME="$work/$name" SDL_AUDIODRIVER=dummy \
-        "$player" --bundle "$bundle" --frame-time 0.0333 "$@" >"$work/$name.log" 2>&1; then
+        "$player" --bundle "$bundle" --frame-time 0.0333 --random-seed 1 "$@" >"$work/$name.log" 2>&1; then
         cat "$work/$name.log" >&2
         echo "scripts/pictures.sh: the player failed writing $name.png" >&2
         exit 1
