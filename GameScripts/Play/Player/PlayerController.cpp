@@ -23,6 +23,7 @@
 #include "GameScripts/Play/Player/PlayerLinks.h"
 #include "GameScripts/Play/Player/PlayerSkin.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
+#include "GameScripts/Play/Pickups/ActiveItems.h"
 #include "GameScripts/Play/Pickups/EffectController.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
@@ -745,10 +746,12 @@ namespace
         ve::Events::VeltoEvent1_AddListener(event, managed::DelegateNew(action, self, listener));
     }
 
+    // An item slot's input uses that slot's item through the run's in-play items; a scene without
+    // them (the tutorial's, the menu's) takes the input as nothing.
     void PcUseItemSlot(int32_t slot)
     {
-        // The item bar belongs to a later part of the game; without it an item input does nothing.
-        (void)slot;
+        if (ActiveItems* items = ActiveItems_Find())
+            ActiveItems_TryUseSlot(items, slot);
     }
 }
 

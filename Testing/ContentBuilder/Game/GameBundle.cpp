@@ -7,11 +7,15 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/ResourceRegistry.h"
+#include "GameScripts/Game/Flow/RunModes.h"
+#include "GameScripts/Play/Actors/Actor.h"
+#include "GameScripts/Play/Actors/Follower.h"
 #include "GameScripts/Play/Input/ControlScheme.h"
 #include "GameScripts/Play/Pool/SpawnedObject.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Physics/PhysicsComponents.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Camera/Lighting/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -110,6 +114,7 @@ namespace contentbuilder
             "PoolExerciser",
             "NumberPopup",
             "Follower",
+            "Actor",  // the target run's panels
             // the run's flow (GameContentFlow.h)
             "GameDirector", "TimedRunDirector", "TargetRunDirector", "WeaponRunDirector", "TransformRegistry", "AchievementTracker",
             "MenuShortcuts", "LevelEndTrigger", "AimGuide",
@@ -799,7 +804,25 @@ namespace contentbuilder
                     panel.mesh = assets.meshes.at("Cube");
                     panel.materials = {assets.materials.at("Target")};
                     panel.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
-                    target.Add(panel);
+                    // The panel is the mode's target: an actor of the target key, which the player's
+                    // guns do not wear down, with the mark a shot takes off it (shown again at the
+                    // next run's start).
+                    GameScript actor = GameScriptOf(assets, "Actor");
+                    actor.fields = [](MonoBehaviour& behaviour) {
+                        auto* self = static_cast<Actor*>(behaviour.GetInstance());
+                        self->passKey = managed::StringNew(GameFlow::kTargetKey);
+                        self->health = kTargetPanelHealth;
+                    };
+                    panel.scripts.push_back(actor);
+                    const int panelIndex = target.Add(panel);
+                    GameSceneObject mark;
+                    mark.name = GameFlow::kMarkerName;
+                    mark.parent = panelIndex;
+                    mark.position = Vector3f(0, 0, -0.6f);
+                    mark.scale = Vector3f(0.5f, 0.5f, 0.3f);
+                    mark.mesh = assets.meshes.at("Cube");
+                    mark.materials = {assets.materials.at(kTargetMarkMaterial)};
+                    target.Add(mark);
                     GameSceneObject rest;
                     rest.name = "Rest";
                     rest.parent = boardIndex;
@@ -810,11 +833,50 @@ namespace contentbuilder
                     open.rotation = GameRotation(-90, 0, 0);
                     target.Add(open);
                 }
+                // The volume a shot examines: the runner's line of fire, a narrow box ahead of it
+                // that follows it from lane to lane (a kinematic body, so that the panels it meets
+                // register), so a shot takes the board in the runner's lane and misses between them.
                 GameSceneObject registry;
                 registry.name = "TargetRegistry";
                 registry.position = Vector3f(0, 1.5f, 50.0f);
                 registry.layer = GameNames::kTriggerLayer;
-                registry.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(12, 4, 50), 0.5f});
+                registry.colliders.push_back({GameCollider::kBox, true, Vector3f(0, 0, 0), Vector3f(kTargetAimWidth, 4, 60), 0.5f});
+                GameScript follower = GameScriptOf(assets, "Follower");
+                follower.fields = [](MonoBehaviour& behaviour) {
+                    auto* self = static_cast<Follower*>(behaviour.GetInstance());
+                    self->followRotation = false;
+                    self->smooth = false;
+                    self->despawnWhenLost = false;
+                };
+                registry.scripts.push_back(follower);
+                registry.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
+                    auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
+                    if (body == nullptr)
+                    {
+                        error = "the rigid body class is not registered";
+                        return false;
+                    }
+                    body->Reset();
+                    body->SetIsKinematic(true);
+                    body->SetUseGravity(false);
+                    made.AddComponentInternal(body);
+                    return true;
+                };
+                registry.link = [](const GameSceneObjects& objects, GameObject& made, std::string& error) {
+                    GameObject* player = objects.Named(kGamePlayerObject);
+                    MonoBehaviour* behaviour = made.QueryComponent<MonoBehaviour>();
+                    auto* self = behaviour != nullptr ? static_cast<Follower*>(behaviour->GetInstance()) : nullptr;
+                    if (self == nullptr)
+                        return true;  // the game's classes are not loaded here: the fields stay unset
+                    if (player == nullptr)
+                    {
+                        error = "the target run has no player for its line of fire to follow";
+                        return false;
+                    }
+                    self->target = VeltoEngine::GameObject_get_transform(reinterpret_cast<VeltoEngine::GameObject*>(GetOrCreateScriptingWrapper(player)));
+                    self->moved = VeltoEngine::GameObject_get_transform(reinterpret_cast<VeltoEngine::GameObject*>(GetOrCreateScriptingWrapper(&made)));
+                    return true;
+                };
                 target.Add(registry);
             }
             // WeaponRun: the weapon's view and the anchors it travels between.

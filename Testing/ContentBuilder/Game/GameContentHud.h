@@ -37,6 +37,13 @@ namespace contentbuilder
     inline constexpr float kHudTopBarMarkX = 740;
     inline constexpr float kHudItemFrameX[3] = {150, 375, 600};
     inline constexpr float kHudItemFrameY = 110, kHudItemFrameSize = 130;
+    // The target run's row of shot icons (the HUD's object B), centred under the bars at the top, clear
+    // of the lives at its left, the score and the mode's picture at its right: one square icon for
+    // each of the run's shots.
+    inline constexpr const char* kHudShotIconsObject = "HudShotIcons";
+    inline constexpr const char* kHudShotIconObject = "HudShotIcon";
+    inline constexpr int kHudShotIconCount = 5;
+    inline constexpr float kHudShotIconsY = 1084, kHudShotIconStep = 60, kHudShotIconSize = 44;
     // A point inside each frame that its caption, icon, count and cooldown fill leave uncovered: below
     // the icon, in the middle.
     inline constexpr float kHudItemFrameMarkDY = -55;

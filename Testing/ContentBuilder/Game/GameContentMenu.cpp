@@ -181,10 +181,12 @@ namespace contentbuilder
             const int hiddenPanel = b.Rect(content, "LobbyHiddenPanel", centre, 600, 600, 80, false);
             const int infoPanel = b.Rect(content, "LobbyInfoPanel", centre, 600, 600, 80);
             const int info = b.Figure(infoPanel, "LobbyLevelInfo", 300, 45, 600, 40, 24, ve::TextAnchor::MiddleCenter);
-            const int hint = b.Figure(infoPanel, "LobbyUnlockHint", 300, 10, 600, 30, 20, ve::TextAnchor::MiddleCenter);
-            const int goalPanel = b.Rect(content, "LobbyGoalPanel", centre, 600, 600, 80, false);
-            const int goal1 = b.Figure(goalPanel, "LobbyGoal1", 300, 60, 600, 40, 24, ve::TextAnchor::MiddleCenter);
-            const int goal2 = b.Figure(goalPanel, "LobbyGoal2", 300, 20, 600, 40, 24, ve::TextAnchor::MiddleCenter);
+            const int hint = b.Figure(infoPanel, "LobbyUnlockHint", 300, 5, 600, 40, 24, ve::TextAnchor::MiddleCenter);
+            // One line for each of a level's three goals, under the level's words.
+            const int goalPanel = b.Rect(content, "LobbyGoalPanel", centre, 590, 600, 120, false);
+            int goals[3];
+            for (int i = 0; i < 3; ++i)
+                goals[i] = b.Figure(goalPanel, "LobbyGoal" + std::to_string(i + 1), 300, 100 - 40.0f * float(i), 600, 40, 24, ve::TextAnchor::MiddleCenter);
             // The medals of the goals the level's runs met, each saying which: a row between the
             // level's name and its picture, and the second set in a row under the goal panel, so it
             // shows only with the goals it stands for.
@@ -282,8 +284,8 @@ namespace contentbuilder
                     managed::ListOf<ve::GameObject*>(lobby->medalIcons).Add(object(medals[i]));
                     managed::ListOf<ve::GameObject*>(lobby->medalIconsAlt).Add(object(medalsAlt[i]));
                 }
-                managed::ListOf<ve::UI::Text*>(lobby->goalTexts).Add(text(goal1));
-                managed::ListOf<ve::UI::Text*>(lobby->goalTexts).Add(text(goal2));
+                for (int goal : goals)
+                    managed::ListOf<ve::UI::Text*>(lobby->goalTexts).Add(text(goal));
                 for (int i = 0; i < 5; ++i)
                 {
                     auto* entry = static_cast<NamedGameObject*>(managed::ObjectNew(managed::ClassOf<NamedGameObject>()));
@@ -314,17 +316,25 @@ namespace contentbuilder
             {
                 SlotParts parts;
                 const std::string prefix = std::string(kDailyRewardSlotObject) + std::to_string(i + 1);
-                parts.slot = b.Button(content, prefix, 75 + 100.0f * float(i), 760, 90, 160, kSlot, -1, "DailyRewardSlot", "OnClick");
+                // The week's seven slots across the screen, each as wide as its words at the size of
+                // the HUD's figures need.
+                const float middle = kDailySlotWidth * 0.5f;
+                parts.slot = b.Button(content, prefix, middle + 5 + (kScreenWidth - 10 - kDailySlotWidth) / 6.0f * float(i), 760, kDailySlotWidth,
+                                      kDailySlotHeight, kSlot, -1, "DailyRewardSlot", "OnClick");
                 b.At(parts.slot).scripts.push_back(GameScriptOf(assets, "DailyRewardSlot"));
                 const char* lookNames[5] = {"Upcoming", "Claimable", "Claimed", "Reward", "Check"};
-                // Each look says what it means; the day's number stands over the slot.
+                // Each look says what it means: the day's state (upcoming, claimable or claimed) on the
+                // top row, whether its reward waits or is done under it (one look of each row shows at
+                // a time); the day's number stands over the slot, its reward at its foot.
                 for (int k = 0; k < 5; ++k)
                 {
-                    parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], 45, 130 - 20.0f * float(k), 84, 18, kLook, false, false);
-                    b.Caption(parts.looks[k], LobbyCaptions::kDailyLookWords[k], 14, kCaptionDark);
+                    const float rowY = k < 3 ? kDailySlotHeight - 35 : kDailySlotHeight - 80;
+                    parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], middle, rowY, kDailySlotWidth - 4, 40, kLook, false, false);
+                    b.Caption(parts.looks[k], LobbyCaptions::kDailyLookWords[k], kDailyWordsSize, kCaptionDark);
                 }
-                b.Words(parts.slot, prefix + "Day", 45, 180, 90, 30, LobbyCaptions::kDailyDay + std::to_string(i + 1), 20);
-                parts.amount = b.Figure(parts.slot, prefix + "Amount", 45, 20, 90, 30, 22, ve::TextAnchor::MiddleCenter);
+                b.Words(parts.slot, prefix + "Day", middle, kDailySlotHeight + 25, kDailySlotWidth, 40, LobbyCaptions::kDailyDay + std::to_string(i + 1),
+                        kDailyWordsSize);
+                parts.amount = b.Figure(parts.slot, prefix + "Amount", middle, 60, kDailySlotWidth - 4, 100, kDailyWordsSize, ve::TextAnchor::MiddleCenter);
                 slots.push_back(parts);
             }
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
@@ -390,18 +400,18 @@ namespace contentbuilder
             b.At(entry).active = false;
             b.At(entry).scripts.push_back(GameScriptOf(assets, "CollectionEntry"));
             const int highlight = b.Image(entry, "Highlight", 160, 20, 320, 40, kLook, false, false);
-            const int label = b.Figure(entry, "Label", 165, 20, 290, 36, 22, ve::TextAnchor::MiddleLeft);
+            const int label = b.Figure(entry, "Label", 165, 20, 290, 40, 24, ve::TextAnchor::MiddleLeft);
             const int newMark = b.Image(entry, "NewMark", 305, 30, 16, 16, badge, false, false);
             const int scrollbar = b.ValueControl(content, "CollectionScrollbar", true, 390, 700, 24, 800, content, "CollectionScreen", "OnScrollbarChanged");
             const int slider = b.ValueControl(content, "CollectionSlider", false, 30, 700, 24, 800, content, "CollectionScreen", "OnSliderChanged");
             // The item and effect tabs' card: the kind, the picture, the name, its value and what it does.
             const int card = b.Image(content, "CollectionItemCard", 575, 700, 310, 600, kCollectionCard, false, false);
             b.At(card).scripts.push_back(GameScriptOf(assets, "ItemInfoCard"));
-            const int kind = b.Figure(card, "CollectionCardKind", 155, 565, 290, 40, 22, ve::TextAnchor::MiddleCenter);
+            const int kind = b.Figure(card, "CollectionCardKind", 155, 565, 290, 40, 24, ve::TextAnchor::MiddleCenter);
             const int picture = b.Image(card, "CollectionCardPicture", 155, 420, 200, 200, kPicture);
             const int title = b.Figure(card, "CollectionCardTitle", 155, 280, 290, 50, 30, ve::TextAnchor::MiddleCenter);
             const int bar = b.Image(card, "CollectionCardValue", 155, 235, 260, 20, kMedal);
-            const int cardText = b.Figure(card, "CollectionCardDescription", 155, 130, 290, 160, 22, ve::TextAnchor::UpperCenter);
+            const int cardText = b.Figure(card, "CollectionCardDescription", 155, 130, 290, 160, 24, ve::TextAnchor::UpperCenter);
             // The enemy tab's card: the species' name and picture, its two lines and its three figures
             // as bars, each named on its left.
             const int enemyCard = b.Image(content, "CollectionEnemyCard", 575, 700, 310, 600, kCollectionCard, false, false);

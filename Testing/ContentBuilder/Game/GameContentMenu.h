@@ -34,6 +34,9 @@ namespace contentbuilder
     inline constexpr const char* kLobbyStatisticsButtonObject = "LobbyStatisticsButton";
     inline constexpr const char* kDailyRewardSlotObject = "DailyRewardSlot";  // followed by the slot's number from 1
     inline constexpr const char* kDailyRewardCloseObject = "DailyRewardClose";
+    // A daily reward slot's size and the size of its words (the HUD's smallest figures' and words').
+    inline constexpr float kDailySlotWidth = 100, kDailySlotHeight = 240;
+    inline constexpr int32_t kDailyWordsSize = 24;
     inline constexpr float kLobbyPictureX = 375, kLobbyPictureY = 900;  // the lock icon's centre too
     inline constexpr float kLobbyLockIconSize = 120;
     inline constexpr int kLobbyLockColour[3] = {230, 40, 40};

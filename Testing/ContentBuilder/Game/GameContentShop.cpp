@@ -545,10 +545,11 @@ namespace contentbuilder
                 GameSceneObject icon = UIObject(PlaceName("Icon", i).c_str(), frameIndex, 10, 10, kPlaceSize - 20, kPlaceSize - 20, true);
                 icon.scripts = {ColouredImage(assets, 1, 1, 1, 0)};
                 scene.Add(icon);
-                // A place not opened yet says so on a band along its foot.
-                GameSceneObject lock = UIObject(PlaceName("Lock", i).c_str(), frameIndex, 0, 0, kPlaceSize, 36, true);
+                // A place not opened yet says so on a band along its foot, in the size of the HUD's
+                // figures.
+                GameSceneObject lock = UIObject(PlaceName("Lock", i).c_str(), frameIndex, 0, 0, kPlaceSize, 40, true);
                 lock.scripts = {ColouredImage(assets, 0.5f, 0, 0, 1)};
-                AddCaption(scene, assets, scene.Add(lock), ShopCaptions::kLockedPlace, 20);
+                AddCaption(scene, assets, scene.Add(lock), ShopCaptions::kLockedPlace, 24);
             }
             GameSceneObject heading = UIObject("InventoryEquippedHeading", content, kPlacesX, kPlacesY + kPlaceSize + 10, kPlaceSpacing * 3 + kPlaceSize, 40, true);
             heading.scripts = {GameWordsScript(assets, ShopCaptions::kEquippedHeading, 24, ve::TextAnchor::MiddleLeft, {0.8f, 0.85f, 0.95f, 1})};

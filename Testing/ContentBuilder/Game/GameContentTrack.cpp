@@ -334,8 +334,49 @@ namespace contentbuilder
             };
             scene.Add(timer);
 
+            // The in-play items' effect objects on the runner's kept body part (so that they flip and
+            // fall with it), hidden until their item is used and again at every run's reset: the
+            // Magnet's ring on the floor round its feet, the Shield's round plate ahead of it. The
+            // Boost's glow is the pick-ups' own, spawned on the runner as it is used.
+            const int player = TrackObjectIndex(scene, kGamePlayerObject);
+            int body = player;
+            for (size_t i = 0; i < scene.objects.size() && player >= 0; ++i)
+                if (scene.objects[i].name == "Kept" && scene.objects[i].parent >= 0 && scene.objects[size_t(scene.objects[i].parent)].parent == player)
+                    body = int(i);
+            int magnet = -1, shield = -1;
+            if (body >= 0)
+            {
+                GameSceneObject ring = TrackPart(kTrackMagnetRingObject, body, Vector3f(0, body == player ? 0.05f : -0.95f, 0));
+                ring.scale = Vector3f(3.2f, 0.06f, 3.2f);
+                ring.mesh = assets.meshes.at("Sphere");
+                ring.materials = {assets.materials.at("MagnetRingColour")};
+                ring.active = false;
+                magnet = scene.Add(ring);
+                GameSceneObject plate = TrackPart(kTrackShieldPlateObject, body, Vector3f(0, body == player ? 1.0f : 0.0f, 1.6f));
+                plate.scale = Vector3f(2.2f, 2.2f, 0.12f);
+                plate.mesh = assets.meshes.at("Sphere");
+                plate.materials = {assets.materials.at("ShieldPlateColour")};
+                plate.active = false;
+                shield = scene.Add(plate);
+            }
             GameSceneObject items = TrackPart("ActiveItems", -1, Vector3f(0, 0, 0));
             items.scripts.push_back(GameScriptOf(assets, "ActiveItems"));
+            GameObject* glow = assets.prefabs.count("PickupGlow") != 0 ? assets.prefabs.at("PickupGlow") : nullptr;
+            items.link = [magnet, shield, glow](const GameSceneObjects& made, GameObject& go, std::string&) {
+                auto* self = TrackScriptOn<ActiveItems>(go);
+                if (self == nullptr)
+                    return true;  // the game's classes are not loaded here: the fields stay unset
+                auto object = [&made](int index) -> ve::GameObject* {
+                    if (index < 0 || size_t(index) >= made.gameObjects.size() || made.gameObjects[size_t(index)] == nullptr)
+                        return nullptr;
+                    return reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(made.gameObjects[size_t(index)]));
+                };
+                self->effectObjectA = object(magnet);
+                self->effectObjectB = object(shield);
+                if (glow != nullptr)
+                    self->restoreEffectPrefab = reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(glow));
+                return true;
+            };
             scene.Add(items);
         }
     }
@@ -348,7 +389,10 @@ namespace contentbuilder
             MakeGamePlayColourMaterial(make, shared, assets, "EffectPickupColour", kEffectPickupColour) == nullptr ||
             MakeGamePlayColourMaterial(make, shared, assets, "AmmoPickupColour", kAmmoPickupColour) == nullptr ||
             MakeGamePlayColourMaterial(make, shared, assets, "ExtraLifePickupColour", kExtraLifePickupColour) == nullptr ||
-            MakeGamePlayColourMaterial(make, shared, assets, "PickupShadowColour", kPickupShadowColour) == nullptr)
+            MakeGamePlayColourMaterial(make, shared, assets, "PickupShadowColour", kPickupShadowColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, "MagnetRingColour", kMagnetRingColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, "ShieldPlateColour", kShieldPlateColour) == nullptr ||
+            MakeGamePlayColourMaterial(make, shared, assets, kTargetMarkMaterial, kTargetMarkColour) == nullptr)
         {
             error = "the material class is not registered";
             return false;

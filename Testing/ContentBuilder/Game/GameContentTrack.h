@@ -28,6 +28,20 @@ namespace contentbuilder
     inline constexpr TexelColour kAmmoPickupColour = {250, 130, 20, 255};
     inline constexpr TexelColour kExtraLifePickupColour = {250, 250, 250, 255};
     inline constexpr TexelColour kPickupShadowColour = {20, 20, 20, 255};
+    // The in-play items' effect objects: the Magnet's ring and the Shield's plate, in colours the run
+    // shows nowhere else.
+    inline constexpr TexelColour kMagnetRingColour = {255, 40, 230, 255};
+    inline constexpr TexelColour kShieldPlateColour = {40, 240, 255, 255};
+    inline constexpr const char* kTrackMagnetRingObject = "MagnetRing";
+    inline constexpr const char* kTrackShieldPlateObject = "ShieldPlate";
+    // The target run's boards: the mark a shot takes off a panel, and what the panels stand (the
+    // player's guns hit them too, and wear down no board).
+    inline constexpr TexelColour kTargetMarkColour = {250, 210, 40, 255};
+    inline constexpr const char* kTargetMarkMaterial = "TargetMarkColour";
+    inline constexpr float kTargetPanelHealth = 1.0e9f;
+    // The width of the target run's line of fire ahead of the runner: narrower than the gap between
+    // two panels' edges, so a shot between two boards takes neither.
+    inline constexpr float kTargetAimWidth = 0.5f;
     inline constexpr const char* kTrackChargePoolKey = "charge";
     inline constexpr const char* kTrackEffectPoolKey = "effect";
     inline constexpr const char* kTrackAmmoPoolKey = "ammo";

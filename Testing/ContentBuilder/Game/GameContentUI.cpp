@@ -306,8 +306,13 @@ namespace contentbuilder
             const int panelIndex = scene.Add(panel);
             // The medal at the banner's left, its words beside it.
             const float iconX = 50 - kPopupBannerWidth * 0.5f, wordsX = 50, wordsWidth = kPopupBannerWidth - 140;
-            scene.Add(UIText(assets, "Title", panelIndex, wordsX, 20, wordsWidth, 40));
-            scene.Add(UIText(assets, "Detail", panelIndex, wordsX, -25, wordsWidth, 36));
+            // Both lines at least as large as the HUD's figures, each on a row of its own.
+            GameSceneObject title = UIText(assets, "Title", panelIndex, wordsX, 22, wordsWidth, kPopupBannerLineHeight);
+            title.scripts.back() = GameSizedLabelScript(assets, kPopupBannerTitleSize, VeltoEngine::TextAnchor::MiddleCenter);
+            scene.Add(title);
+            GameSceneObject detail = UIText(assets, "Detail", panelIndex, wordsX, -24, wordsWidth, kPopupBannerLineHeight);
+            detail.scripts.back() = GameSizedLabelScript(assets, kPopupBannerDetailSize, VeltoEngine::TextAnchor::MiddleCenter);
+            scene.Add(detail);
             scene.Add(UIImage(assets, "Icon", panelIndex, iconX, 0, 80, 80, kUIWhite));
         }
 

@@ -42,9 +42,10 @@ namespace contentbuilder
     inline constexpr float kAchievementCardIconY = 60, kAchievementCardIconSize = 100;
     inline constexpr int kAchievementCardColour[3] = {60, 90, 170};
     // The popup's banner, anchored at the top edge's centre (its y the popup's own hidden and shown
-    // places), right of the centre by kPopupBannerX so that the HUD's menu button at the top left
-    // stays free.
-    inline constexpr float kPopupBannerX = 70, kPopupBannerWidth = 560, kPopupBannerHeight = 100;
+    // places), between the HUD's pause button at the top left and the tutorial's skip button at the
+    // top right, clear of both; its title and detail in the sizes of the HUD's words and figures.
+    inline constexpr float kPopupBannerX = 0, kPopupBannerWidth = 500, kPopupBannerHeight = 100, kPopupBannerLineHeight = 40;
+    inline constexpr int32_t kPopupBannerTitleSize = 26, kPopupBannerDetailSize = 24;
     inline constexpr int kPopupBannerColour[3] = {200, 120, 40};
 
     // Where the root's parts sit in the scene description (object indices).

@@ -339,10 +339,16 @@ namespace contentbuilder
 
         json.BeginList("itemDefs");
         const double cooldowns[3] = {30.0, 45.0, 20.0};
+        // Each card says what using the item shows in the run, and no more: the Magnet and the Shield
+        // show their marks on the runner until the run ends (no rule of the game gives them more),
+        // the Boost (the restoring kind) fills the runner's health, charge and ammunition.
+        const char* descriptions[3] = {"Shows a magnet's ring round your runner's feet until the run ends",
+                                       "Shows a round shield ahead of your runner until the run ends",
+                                       "Fills your runner's health, charge and ammunition at once"};
         for (int i = 0; i < 3; ++i)
         {
             const char* key = GameNames::kItemKeys[i];
-            json.Begin().Text("key", key).Text("itemTextA", key).Text("itemTextB", "").Float("cooldown", cooldowns[i]).Float("itemValue1", 5.0);
+            json.Begin().Text("key", key).Text("itemTextA", key).Text("itemTextB", descriptions[i]).Float("cooldown", cooldowns[i]).Float("itemValue1", 5.0);
             json.Float("itemValue2", 0.0).Float("itemValue3", 0.0).Float("itemScale", 1.0).Text("altKey", key).Text("prefabName", key).End();
         }
         json.EndList();

@@ -1,0 +1,361 @@
+// The shipped game (build/GameBundle) as a person plays it, on the real player, headless, at a fixed
+// frame time of 1/30 s and seed 1, driven by its input script alone (keys and clicks on the texts a
+// person reads) and read through the visible texts, their rectangles, saved frames and the game's
+// log:
+//   - the captions: the achievement banner over the tutorial's run, the daily reward's words and
+//     the run setup's locked places stand at least as tall as the HUD's smallest figure, the banner
+//     clear of the HUD's pause button and the tutorial's skip button;
+//   - the items: each item's card in the collection says what it does; the Magnet and the Shield,
+//     each bought and equipped in the run setup and used by its slot's key in a timed run, show
+//     their marks on the runner in the next frames (the ring's magenta round its feet, the plate's
+//     cyan ahead of it, colours the run shows nowhere else), and the Boost fills the runner's
+//     charge, health and ammunition under the pick-ups' glow;
+//   - the goals and the shots: three timed runs raise the distance achievement to its third level,
+//     which opens the target run; the lobby lists all three of its goals, and the weapon run's
+//     (bought open with the Heavy); in the target run a shot at the board in the runner's lane
+//     lights the first of the HUD's shot icons in the hit colour, a shot beside it the second in the
+//     miss colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/GameCarefulHands.h"
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+
+namespace
+{
+    // The shipped game with the script on the screen of the tests that read texts, with the game's
+    // log and the keyboard's controls (the machine's own without a touch screen).
+    PlayerRun PlayGame(const std::string& script, const std::filesystem::path& folder, int frames)
+    {
+        setenv("VELTO_GAME_LOG", "1", 1);
+        unsetenv("VELTO_GAME_CONTROLS");
+        PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder,
+                                                 {"--frame-time", "0.0333", "--random-seed", "1", "--frames", std::to_string(frames), "--screen",
+                                                  kTextScreenSize, "--resolution-scale", kTextScreenScale});
+        unsetenv("VELTO_GAME_LOG");
+        return run;
+    }
+
+    bool Overlap(const ScriptedText& a, const ScriptedText& b)
+    {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    }
+
+    std::string Words(const std::vector<ScriptedText>& listing)
+    {
+        std::string all;
+        for (const ScriptedText& text : listing)
+            all += "\"" + text.words + "\" ";
+        return all;
+    }
+
+    std::vector<const ScriptedText*> TextsOf(const std::vector<ScriptedText>& listing, const std::string& words)
+    {
+        std::vector<const ScriptedText*> found;
+        for (const ScriptedText& text : listing)
+            if (text.words == words)
+                found.push_back(&text);
+        return found;
+    }
+
+    // The height of the smallest figure (a text of digits alone) of a listing of the HUD; 0 without one.
+    float SmallestFigureHeight(const std::vector<ScriptedText>& listing)
+    {
+        float smallest = 0;
+        for (const ScriptedText& text : listing)
+            if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                smallest = smallest == 0 ? text.height : std::min(smallest, text.height);
+        return smallest;
+    }
+
+    SavedFrame ReadFrame(const std::filesystem::path& file)
+    {
+        SavedFrame frame;
+        frame.read = ReadSavedPNG(file.string(), frame.width, frame.height, frame.pixels);
+        return frame;
+    }
+
+    // The texels round the runner (the middle of the screen's lower half, above the item slots; the
+    // saved frame's rows run from the bottom up) for which the test holds.
+    template <class Test>
+    size_t TexelsRoundTheRunner(const SavedFrame& frame, Test test)
+    {
+        size_t count = 0;
+        for (int row = int(frame.height * 0.15f); row < int(frame.height * 0.55f); ++row)
+            for (int column = int(frame.width * 0.15f); column < int(frame.width * 0.85f); ++column)
+                count += test(frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)]) ? 1 : 0;
+        return count;
+    }
+    // The ring's magenta and the plate's cyan as the run's light leaves them: redder than the
+    // enemies' violet, and greener than the sky's blue.
+    bool MagnetRing(const ColorRGBA32& p) { return p.r >= 145 && p.g <= 70 && p.b >= 120; }
+    bool ShieldPlate(const ColorRGBA32& p) { return p.r <= 100 && p.g >= 150 && p.b >= 150 && std::abs(int(p.g) - int(p.b)) < 40; }
+
+    // The first start's tutorial run until the achievement banner's reward shows, read; then the
+    // lobby's daily reward page, the collection's item cards and the run setup, read; then a timed
+    // run with the Magnet bought and equipped, its slot's key pressed, a frame before and after; the
+    // menu again, the spent Magnet taken off its place and the Shield bought in its stead, and the
+    // same with the Shield, and then with the Boost.
+    std::string ItemsScript(const std::filesystem::path& folder)
+    {
+        std::string script = R"(wait-text Skip
+wait-text +100 coins within 3000
+wait-frames 30
+texts
+click-text Skip
+wait-text PLAY
+wait-frames 30
+click-text Daily
+wait-text Claim
+wait-frames 20
+texts
+click-text Close
+wait-frames 30
+click-text Collection
+wait-text Items
+wait-frames 20
+click-text Items
+wait-frames 20
+click-text Shield
+wait-frames 20
+texts
+click-text Boost
+wait-frames 20
+texts
+click-text Magnet
+wait-frames 20
+texts
+click-text Close
+wait-frames 30
+click-text Run setup
+wait-text Items for the run
+wait-frames 30
+texts
+)";
+        const struct
+        {
+            const char* item;
+            const char* price;
+        } items[] = {{"Magnet", "100"}, {"Shield", "150"}, {"Boost", "200"}};
+        for (const auto& [item, price] : items)
+        {
+            if (std::string(item) != "Magnet")
+                // The run's use is not kept by a quit through the pause screen: the item before is
+                // held and on its place again, and a click on the place takes it off.
+                script += "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\nclick-text Run setup\n"
+                          "wait-text Items for the run\nwait-frames 30\nclick 0.18 0.73\nwait-frames 20\n";
+            script += std::string("click-text ") + price + "\nwait-log Inventory: equipped " + item + "\nwait-frames 10\nclick-text Play\n" +
+                      "wait-log GameDirector: BeginRun\nwait-text Pause\nwait-frames 150\nsave-frame " + (folder / (std::string(item) + "-before.png")).string() +
+                      "\nkey 1\nwait-frames 10\nsave-frame " + (folder / (std::string(item) + "-after.png")).string() + "\n";
+        }
+        return script + "quit\n";
+    }
+}
+
+TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachItemShowsWhatItsCardSays)
+{
+    const std::filesystem::path folder = FreshTestFolder("as-played-items");
+    const PlayerRun run = PlayGame(ItemsScript(folder), folder, 6000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(6u, listings.size()) << run.output;
+
+    // The tutorial's run: the banner's two lines as tall as the HUD's smallest figure, clear of the
+    // pause and skip buttons.
+    const std::vector<ScriptedText>& tutorial = listings[0];
+    const float figure = SmallestFigureHeight(tutorial);
+    ASSERT_GT(figure, 0.02f) << Words(tutorial);
+    const std::vector<const ScriptedText*> pause = TextsOf(tutorial, "Pause"), skip = TextsOf(tutorial, "Skip");
+    ASSERT_EQ(1u, pause.size()) << Words(tutorial);
+    ASSERT_EQ(1u, skip.size()) << Words(tutorial);
+    for (const char* line : {"Run 10 metres", "+100 coins"})
+    {
+        const ScriptedText* banner = FindScriptedText(tutorial, line);
+        ASSERT_NE(nullptr, banner) << line << "\n" << Words(tutorial);
+        EXPECT_GE(banner->height, figure - 0.001f) << line;
+        EXPECT_FALSE(Overlap(*banner, *pause[0])) << line;
+        EXPECT_FALSE(Overlap(*banner, *skip[0])) << line;
+    }
+
+    // The daily reward page: every word of its slots as tall as that figure, none over another.
+    std::vector<const ScriptedText*> daily;
+    auto endsWith = [](const std::string& words, const std::string& end) {
+        return words.size() >= end.size() && words.compare(words.size() - end.size(), end.size(), end) == 0;
+    };
+    for (const ScriptedText& text : listings[1])
+        if (text.words == "Claim" || text.words == "Later" || text.words == "Reward" || text.words.rfind("Day ", 0) == 0 || endsWith(text.words, " coins") ||
+            endsWith(text.words, "item pack"))
+            daily.push_back(&text);
+    EXPECT_EQ(7u + 7u + 7u + 7u, daily.size()) << Words(listings[1]);  // the day, its state, its reward's look, its amount
+    for (size_t i = 0; i < daily.size(); ++i)
+    {
+        EXPECT_GE(daily[i]->height, figure - 0.001f) << daily[i]->words;
+        for (size_t j = i + 1; j < daily.size(); ++j)
+            EXPECT_FALSE(Overlap(*daily[i], *daily[j])) << daily[i]->words << " / " << daily[j]->words;
+    }
+
+    // The collection's item cards: each says what the item does in the run.
+    const struct
+    {
+        size_t listing;
+        const char* description;
+    } cards[] = {{2, "Shows a round shield ahead of your runner until the run ends"},
+                 {3, "Fills your runner's health, charge and ammunition at once"},
+                 {4, "Shows a magnet's ring round your runner's feet until the run ends"}};
+    for (const auto& [listing, description] : cards)
+        EXPECT_NE(nullptr, FindScriptedText(listings[listing], description)) << Words(listings[listing]);
+
+    // The run setup's places not open yet say so as tall as the HUD's figures.
+    const std::vector<const ScriptedText*> locked = TextsOf(listings[5], "Locked");
+    EXPECT_EQ(3u, locked.size()) << Words(listings[5]);
+    for (const ScriptedText* text : locked)
+        EXPECT_GE(text->height, figure - 0.001f);
+
+    // Each item used in its run: the log names it, and its mark shows round the runner where none
+    // was the frame before.
+    const struct
+    {
+        const char* item;
+        bool (*mark)(const ColorRGBA32&);
+    } uses[] = {{"Magnet", &MagnetRing}, {"Shield", &ShieldPlate}};
+    for (const auto& [item, mark] : uses)
+    {
+        EXPECT_EQ(1u, Occurrences(run.output, std::string("ActiveItems: use ") + item)) << item;
+        const SavedFrame before = ReadFrame(folder / (std::string(item) + "-before.png"));
+        const SavedFrame after = ReadFrame(folder / (std::string(item) + "-after.png"));
+        ASSERT_TRUE(before.read && after.read) << item;
+        EXPECT_EQ(0u, TexelsRoundTheRunner(before, mark)) << item;
+        EXPECT_GT(TexelsRoundTheRunner(after, mark), size_t(before.width * before.height / 100)) << item;
+    }
+    // The Boost fills the runner's charge, health and ammunition under the pick-ups' glow.
+    const size_t boost = run.output.find("ActiveItems: use Boost");
+    ASSERT_NE(std::string::npos, boost) << run.output;
+    for (const char* fill : {"Player: charge +", "Player: heal", "Player: ammunition "})
+        EXPECT_NE(std::string::npos, run.output.find(fill, boost)) << fill;
+    EXPECT_EQ(std::string::npos, run.output.find("ActiveItems: the restore effect is missing a part")) << run.output;
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The HUD's shot icons in the layout of 750 x 1334 from the bottom left: five squares of 44, 60 apart,
+// centred at x 375 and y 1084; the target run lights them in these colours.
+namespace
+{
+    constexpr float kShotIconsFirstX = 375 - 2 * 60, kShotIconsStep = 60, kShotIconsY = 1084;
+    constexpr int kHitColour[3] = {51, 255, 51}, kMissColour[3] = {255, 51, 51};
+}
+
+TEST(GameItemsAndGoalsProcessTest, TheLobbyListsEachLevelsGoalsAndTheTargetRunLightsAShotIconForAHitAndAMiss)
+{
+    const std::filesystem::path folder = FreshTestFolder("as-played-goals");
+    std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY\nwait-frames 30\n";
+    for (int run = 0; run < 3; ++run)
+        script += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") + "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\n" +
+                  CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n";
+    const std::filesystem::path hit = folder / "hit.png", miss = folder / "miss.png";
+    script += R"(click-text Menu
+wait-text PLAY
+wait-frames 30
+click-text Shop
+wait-text Buy
+wait-frames 30
+click-text >
+wait-text Scout
+wait-frames 20
+click-text >
+wait-text Heavy
+wait-frames 20
+click-text Buy
+wait-frames 30
+key Escape
+wait-text PLAY
+wait-frames 30
+click-text >
+wait-text Target Run
+wait-frames 10
+texts
+click-text >
+wait-text Weapon Run
+wait-frames 10
+texts
+click-text <
+wait-text Target Run
+wait-frames 10
+click-text PLAY
+wait-log TargetRunDirector: scene prepared
+wait-text Pause
+wait-frames 150
+key Left Alt
+wait-frames 30
+save-frame )" + hit.string() +
+              R"(
+hold Right 8
+wait-frames 10
+key Left Alt
+wait-frames 30
+save-frame )" + miss.string() +
+              "\nquit\n";
+    const PlayerRun run = PlayGame(script, folder, 26000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    // The seed's three careful runs each reach the level's end, and the third opens the target run.
+    ASSERT_EQ(1u, Occurrences(run.output, "AchievementTracker: level reached Distance, reward 500"))
+        << "seed 1's three careful timed runs no longer raise the distance achievement to its third level\n"
+        << run.output;
+    ASSERT_EQ(1u, Occurrences(run.output, "Shop: bought Heavy")) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(2u, listings.size()) << run.output;
+
+    // Every goal of each open level, one line each, in order down the page, between the level's
+    // words and its play button.
+    const struct
+    {
+        const char* level;
+        std::vector<const char*> goals;
+    } levels[] = {{"Target Run", {"Finish", "Finish without the window", "Take every target"}},
+                  {"Weapon Run", {"Finish with a kill", "Finish with time to spare", "Land the special hit"}}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const std::vector<ScriptedText>& lobby = listings[i];
+        ASSERT_NE(nullptr, FindScriptedText(lobby, levels[i].level)) << Words(lobby);
+        const std::vector<const ScriptedText*> play = TextsOf(lobby, "PLAY");
+        ASSERT_EQ(1u, play.size()) << Words(lobby);
+        float above = 0;
+        for (const char* goal : levels[i].goals)
+        {
+            const std::vector<const ScriptedText*> line = TextsOf(lobby, goal);
+            ASSERT_EQ(1u, line.size()) << levels[i].level << ": " << goal << "\n" << Words(lobby);
+            EXPECT_GT(line[0]->y, above) << goal;
+            EXPECT_LT(line[0]->y + line[0]->height, play[0]->y + 0.001f) << goal;
+            above = line[0]->y;
+        }
+    }
+
+    // The first shot takes the board in the runner's lane, the second, a lane further right, misses:
+    // the first icon lit in the hit colour, the second in the miss colour, the third still idle.
+    ASSERT_EQ(1u, Occurrences(run.output, "TargetRunDirector: hit")) << run.output;
+    ASSERT_EQ(1u, Occurrences(run.output, "TargetRunDirector: passed Target")) << run.output;
+    const size_t hitLine = run.output.find("TargetRunDirector: hit"), missLine = run.output.find("TargetRunDirector: passed Target");
+    EXPECT_LT(hitLine, missLine);
+    const SavedFrame afterHit = ReadFrame(hit), afterMiss = ReadFrame(miss);
+    ASSERT_TRUE(afterHit.read && afterMiss.read) << run.output;
+    auto icon = [](const SavedFrame& frame, int index, const int colour[3]) {
+        const float x = (kShotIconsFirstX + kShotIconsStep * float(index)) / 750.0f, y = kShotIconsY / 1334.0f;
+        return SavedFrameDeviation(frame, int(x * float(frame.width)), int(y * float(frame.height)), colour);
+    };
+    EXPECT_LE(icon(afterHit, 0, kHitColour), 8);
+    EXPECT_GT(icon(afterHit, 1, kMissColour), 60);
+    EXPECT_LE(icon(afterMiss, 0, kHitColour), 8);
+    EXPECT_LE(icon(afterMiss, 1, kMissColour), 8);
+    EXPECT_GT(icon(afterMiss, 2, kMissColour), 60);
+    EXPECT_GT(icon(afterMiss, 2, kHitColour), 60);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
