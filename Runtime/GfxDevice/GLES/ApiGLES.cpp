@@ -51,9 +51,11 @@ namespace
         uint32_t framebuffer, program;
         int width, height;
         bool blend, clear;
+        int count;  // of the draw's vertices or indices
         bool operator<(const DrawTimeKey& o) const
         {
-            return std::tie(framebuffer, width, height, clear, program, blend) < std::tie(o.framebuffer, o.width, o.height, o.clear, o.program, o.blend);
+            return std::tie(framebuffer, width, height, clear, program, blend, count) <
+                   std::tie(o.framebuffer, o.width, o.height, o.clear, o.program, o.blend, o.count);
         }
     };
     struct DrawTimeSum
@@ -360,13 +362,13 @@ bool ApiGLES::BeginTimedDraw()
     return true;
 }
 
-void ApiGLES::EndTimedDraw(bool clear)
+void ApiGLES::EndTimedDraw(bool clear, int count)
 {
     GLES_CALL(glFinish);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s_TimedDrawStart).count();
     GLint viewport[4] = {0, 0, 0, 0};
     GLES_CALL(glGetIntegerv, GL_VIEWPORT, viewport);
-    const DrawTimeKey key{m_Framebuffers[0].name, clear ? 0u : m_Program, viewport[2], viewport[3], !clear && IsEnabled(kGLCapBlend), clear};
+    const DrawTimeKey key{m_Framebuffers[0].name, clear ? 0u : m_Program, viewport[2], viewport[3], !clear && IsEnabled(kGLCapBlend), clear, count};
     DrawTimeSum& sum = GetDrawTimes().sums[key];
     sum.seconds += seconds;
     ++sum.calls;
@@ -382,8 +384,8 @@ void ApiGLES::MarkDrawTimesFrame()
         total += sum.seconds;
     std::fprintf(stderr, "draw times over %d frames: %.3f ms a frame\n", times.frames, 1e3 * total / times.frames);
     for (const auto& [key, sum] : times.sums)
-        std::fprintf(stderr, "  target %u %dx%d %s program %u%s: %.3f ms a frame, %.1f calls a frame\n", key.framebuffer, key.width, key.height,
-                     key.clear ? "clear" : "draw", key.program, key.blend ? " blended" : "", 1e3 * sum.seconds / times.frames,
+        std::fprintf(stderr, "  target %u %dx%d %s program %u%s of %d: %.3f ms a frame, %.1f calls a frame\n", key.framebuffer, key.width, key.height,
+                     key.clear ? "clear" : "draw", key.program, key.blend ? " blended" : "", key.count, 1e3 * sum.seconds / times.frames,
                      double(sum.calls) / times.frames);
     times.sums.clear();
     times.frames = 0;
@@ -942,7 +944,7 @@ void ApiGLES::DrawArrays(int topology, int first, int count, int instances)
     else
         GLES_CALL(glDrawArrays, mode, first, count);
     if (timed)
-        EndTimedDraw(false);
+        EndTimedDraw(false, count * std::max(instances, 1));
 }
 
 void ApiGLES::DrawElements(int topology, uint64_t indexOffset, int indexCount, int baseVertex, int instances, int indexSize)
@@ -970,7 +972,7 @@ void ApiGLES::DrawElements(int topology, uint64_t indexOffset, int indexCount, i
     else
         GLES_CALL(glDrawElements, mode, indexCount, type, indices);
     if (timed)
-        EndTimedDraw(false);
+        EndTimedDraw(false, indexCount * std::max(instances, 1));
 }
 
 void ApiGLES::DrawArraysIndirect(int topology, uint32_t buffer, uint64_t offset)
@@ -1036,7 +1038,7 @@ void ApiGLES::Clear(uint32_t mask, const float color[4], bool alphaOnly, int ste
     const bool timed = BeginTimedDraw();
     GLES_CALL(glClear, mask);
     if (timed)
-        EndTimedDraw(true);
+        EndTimedDraw(true, 0);
     if (alphaOnly)
         GLES_CALL(glColorMask, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

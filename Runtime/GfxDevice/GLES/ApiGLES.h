@@ -294,7 +294,7 @@ private:
 
     // The draw-time diagnostic: finishes before and after a draw or clear and sums the time between.
     bool BeginTimedDraw();
-    void EndTimedDraw(bool clear);
+    void EndTimedDraw(bool clear, int count);
 
     GLFramebufferHandle m_Framebuffers[2];
     uint32_t m_Program = 0;
