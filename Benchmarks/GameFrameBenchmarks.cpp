@@ -265,7 +265,8 @@ namespace
                         std::fprintf(stderr, "frame %d: %ld KB\n", frame, resident[mark - 1]);
                 }
                 else if (std::getenv("VELTO_BENCHMARK_TRACE_MEMORY") != nullptr && frame % 100 == 0)
-                    std::fprintf(stderr, "frame %d: %ld KB\n", frame, ResidentKB());
+                    std::fprintf(stderr, "frame %d: %ld KB; managed heap %llu KB, %llu KB of it used\n", frame, ResidentKB(),
+                                 (unsigned long long)(managed::GCGetHeapSize() >> 10), (unsigned long long)(managed::GCGetUsedBytes() >> 10));
             }
             std::printf("%s%s %ld %ld %ld %d %.3f\n", kMemoryTag, look, resident[0], resident[1], resident[2], figures.qualityLevel,
                         GetDynamicScaleManager().GetWidthScale());
