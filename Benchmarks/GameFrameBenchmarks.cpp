@@ -2,25 +2,33 @@
 // bundle as main starts it, with the game's scripts, at the game's fixed frame time of 0.02 s. The
 // start runs into the game's run scene (runner, enemies, particles, HUD); after the warm-up frames a
 // fixed number of frames is measured. Each run is a child process of its own (the engine starts once
-// per process): the look on (the level cameras' post-processing stack as shipped) and the look off
-// (every post-processing behaviour disabled before the measured frames), twice each, in turn.
+// per process), and each look runs twice, the two rounds interleaved; the best of a look's two runs
+// counts. The looks: on (the level cameras' post-processing stack as shipped), off (every
+// post-processing behaviour disabled before the measured frames), the two again at the fixed scale 1
+// ("unscaled", "unscaled off"), the stack with every effect off (its image effect idle: the camera
+// draws straight to the screen), the full look (the high quality level, set before the measured
+// frames) and the look without one of its effects: what the effect costs is the look's processor time
+// less that look's, both the best of two runs.
 // Printed for each: processor time per frame over all threads (the driver's included), the main
 // thread's processor time per frame, wall time per frame, and the resident memory at the start of
-// the measured frames and at their end; the best of the two runs counts. Then, once each, the look
-// without one of its effects: what the effect costs is the look's processor time less that run's;
-// and the stack with every effect off (its image effect idle: the camera draws straight to the screen,
-// as with the look off).
+// the measured frames and at their end.
 // The runs play at the quality level the game's start chose (on a software renderer, when no level
 // was chosen in the player's preferences, the software renderer's level, whose look draws at half
-// resolution); "full" is the look at the high quality level, set before the measured frames.
+// resolution).
 // The cameras draw at the player's dynamic resolution as a shipped run does (the scale at which a
 // frame's work fits 20 ms of wall time on this machine, between 0.35 and 1), although the clock
-// advances by the fixed frame time; "unscaled" is the look at the fixed scale 1, the frame before
-// dynamic resolution. Each run prints the scale its last frame drew at.
-// Then the ratio of processor time per frame, look on against look off, and last, one run each of
-// the look on and off for 10,000 frames: resident memory after 300, 2,000 and 10,000 of them
-// ("--no-memory" leaves these two long runs out). Pin it to two cores to measure the frame budget:
+// advances by the fixed frame time; each run prints the scale its last frame drew at. The look on
+// against the look off as shipped compares the frames each settles at; the goal compares the two at
+// the same scale, 1.
+// Goals: the look on at most 40 ms of processor time and 20 ms of wall time a frame, the look at most
+// 1.5x the look off at the same scale, and, from one run of 10,000 frames for the look at each quality
+// level (low, the software renderer's, high) and for the look off, resident memory after 10,000 frames
+// at most 2 MB above that after frame 300 ("--no-memory" leaves these long runs out, "--memory-only"
+// runs only them). A child reports its figures on a line of its own; a run that reported none misses
+// its goal and makes the exit status 1. Pin it to two cores to measure the frame budget:
 // taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks
+// VELTO_GLES_DRAW_TIMES=100 build/Benchmarks/GameFrameBenchmarks --child on 300 prints the time of
+// each target's draws and clears (each finished alone) every 100 frames on stderr.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +37,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,11 +171,35 @@ namespace
         return disabled;
     }
 
-    // One run in this process: prints "figures <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled> <level>".
-    // look: "on", "off", "full" (the look at the high quality level) or the name of the one effect to leave out.
+    // The tags of the lines a child prints its figures on, each at the start of a line of its own
+    // (the engine's log shares the child's output).
+    constexpr const char* kFiguresTag = "game frame figures: ";
+    constexpr const char* kMemoryTag = "game frame memory: ";
+
+    // The rest of the first line of output that starts with tag; empty when there is none.
+    std::string OwnLine(const std::string& output, const char* tag)
+    {
+        const size_t length = std::strlen(tag);
+        for (size_t at = 0; at < output.size();)
+        {
+            const size_t end = std::min(output.find('\n', at), output.size());
+            if (end - at >= length && output.compare(at, length, tag) == 0)
+                return output.substr(at + length, end - at - length);
+            at = end + 1;
+        }
+        return std::string();
+    }
+
+    bool LookOff(const char* look) { return std::strcmp(look, "off") == 0 || std::strcmp(look, "unscaled-off") == 0; }
+    bool LookUnscaled(const char* look) { return std::strcmp(look, "unscaled") == 0 || std::strcmp(look, "unscaled-off") == 0; }
+
+    // One run in this process: prints "game frame figures: <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled>
+    // <level> <scale>", or with memoryRun "game frame memory: <look> <KB after 300> <after 2,000> <after 10,000> <level> <scale>".
+    // look: "on", "off", "unscaled" and "unscaled-off" (the look on and off at the fixed scale 1), "bare", "full" (the look at
+    // the high quality level), "low" (the look at the low quality level) or the name of the one effect to leave out.
     int RunChild(const char* bundle, const char* look, int measuredFrames, bool memoryRun)
     {
-        const bool lookOn = std::strcmp(look, "off") != 0;
+        const bool lookOn = !LookOff(look);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -176,7 +209,7 @@ namespace
         VeltoInitRuntime(bundle, 1, arguments);
         SetFixedFrameTime(kFrameTime);
         // As a shipped run: the scale follows the measured frames (a fixed frame time alone would fix it at 1).
-        GetDynamicResolution().SetFixedScale(std::strcmp(look, "unscaled") == 0 ? 1.0f : 0.0f);
+        GetDynamicResolution().SetFixedScale(LookUnscaled(look) ? 1.0f : 0.0f);
         RegisterSampleScripts();
         RegisterLogViewerScripts();
         RegisterStandardAssetsScripts();
@@ -209,6 +242,8 @@ namespace
         }
         else if (std::strcmp(look, "full") == 0)
             ve::QualitySettings_SetQualityLevel(GameFlow::kHighQualityLevel, false);
+        else if (std::strcmp(look, "low") == 0)
+            ve::QualitySettings_SetQualityLevel(GameFlow::kLowQualityLevel, false);
         else if (std::strcmp(look, "on") != 0 && std::strcmp(look, "unscaled") != 0)
             figures.stacksDisabled = DisableEffect(look);
         figures.qualityLevel = ve::QualitySettings_GetQualityLevel();
@@ -230,9 +265,10 @@ namespace
                         std::fprintf(stderr, "frame %d: %ld KB\n", frame, resident[mark - 1]);
                 }
                 else if (std::getenv("VELTO_BENCHMARK_TRACE_MEMORY") != nullptr && frame % 100 == 0)
-                    std::fprintf(stderr, "frame %d: %ld KB\n", frame, ResidentKB());
+                    std::fprintf(stderr, "frame %d: %ld KB; managed heap %llu KB, %llu KB of it used\n", frame, ResidentKB(),
+                                 (unsigned long long)(managed::GCGetHeapSize() >> 10), (unsigned long long)(managed::GCGetUsedBytes() >> 10));
             }
-            std::printf("memory %s %ld %ld %ld %d %.3f\n", look, resident[0], resident[1], resident[2], figures.qualityLevel,
+            std::printf("%s%s %ld %ld %ld %d %.3f\n", kMemoryTag, look, resident[0], resident[1], resident[2], figures.qualityLevel,
                         GetDynamicScaleManager().GetWidthScale());
             std::fflush(stdout);
             std::_Exit(0);
@@ -250,7 +286,7 @@ namespace
         figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / measuredFrames;
         figures.residentEndKB = ResidentKB();
         figures.scale = GetDynamicScaleManager().GetWidthScale();
-        std::printf("figures %s %.3f %.3f %.3f %ld %ld %d %d %.3f\n", look, figures.processMsPerFrame, figures.mainMsPerFrame,
+        std::printf("%s%s %.3f %.3f %.3f %ld %ld %d %d %.3f\n", kFiguresTag, look, figures.processMsPerFrame, figures.mainMsPerFrame,
                     figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled, figures.qualityLevel,
                     double(figures.scale));
         std::fflush(stdout);
@@ -290,11 +326,10 @@ namespace
     // Resident memory of one look after 300, 2,000 and 10,000 frames; false when it reported nothing.
     bool RunMemory(const char* self, const char* look, long (&residentKB)[3], int& qualityLevel, float& scale)
     {
-        const std::string output = ChildOutput(self, "--memory", look);
-        const size_t at = output.find("memory ");
+        const std::string line = OwnLine(ChildOutput(self, "--memory", look), kMemoryTag);
         char name[16] = {};
-        return at != std::string::npos && std::sscanf(output.c_str() + at, "memory %15s %ld %ld %ld %d %f", name, &residentKB[0], &residentKB[1],
-                                                      &residentKB[2], &qualityLevel, &scale) == 6;
+        return std::sscanf(line.c_str(), "%15s %ld %ld %ld %d %f", name, &residentKB[0], &residentKB[1], &residentKB[2], &qualityLevel, &scale) == 6 &&
+               std::strcmp(name, look) == 0;
     }
 
     // Runs this executable as a child for one look; false when it reported nothing.
@@ -302,13 +337,12 @@ namespace
     {
         const std::string output = ChildOutput(self, "--child", look);
         nothingToMeasure = output.find("nothing to measure") != std::string::npos;
-        const size_t at = output.find("figures ");
-        if (at == std::string::npos)
-            return false;
+        const std::string line = OwnLine(output, kFiguresTag);
         char name[16] = {};
-        return std::sscanf(output.c_str() + at, "figures %15s %lf %lf %lf %ld %ld %d %d %f", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
+        return std::sscanf(line.c_str(), "%15s %lf %lf %lf %ld %ld %d %d %f", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
                            &figures.wallMsPerFrame, &figures.residentStartKB, &figures.residentEndKB, &figures.stacksDisabled, &figures.qualityLevel,
-                           &figures.scale) == 9;
+                           &figures.scale) == 9 &&
+               std::strcmp(name, look) == 0;
     }
 
     void Print(const char* name, const Figures& f)
@@ -325,6 +359,20 @@ namespace
     }
 }
 
+// The goal line of a figure that may be zero or below (a memory growth): the shape of ReportGoal's, and
+// missed when the figure is missing (not a finite number).
+bool ReportFigureGoal(const std::string& name, double figure, double goal)
+{
+    const bool measured = std::isfinite(figure);
+    const bool met = measured && figure <= goal;
+    if (measured)
+        std::printf("goal: %s: %.3g against %g (<=): %s\n", name.c_str(), figure, goal, met ? "met" : "missed");
+    else
+        std::printf("goal: %s: not reported against %g (<=): missed\n", name.c_str(), goal);
+    std::fflush(stdout);
+    return met;
+}
+
 int main(int argc, char** argv)
 {
     // "--child LOOK [FRAMES]": one run in this process, its figures on one line.
@@ -334,88 +382,116 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--memory") == 0)
         return RunChild(VELTO_GAME_BUNDLE, argv[2], kMeasuredFrames, true);
     const bool memoryRuns = !(argc == 2 && std::strcmp(argv[1], "--no-memory") == 0);
+    const bool frameRuns = !(argc == 2 && std::strcmp(argv[1], "--memory-only") == 0);
+    int exitCode = 0;
 
-    Figures best[2];
-    bool have[2] = {false, false};
-    for (int round = 0; round < 2; ++round)
-        for (int look = 1; look >= 0; --look)
+    if (frameRuns)
+    {
+        // Every look twice, the rounds interleaved, the best of its two runs counting for each: the
+        // effect costs subtract like from like.
+        struct Look
         {
-            Figures figures;
-            bool nothing = false;
-            if (!RunOnce("/proc/self/exe", look == 1 ? "on" : "off", figures, nothing))
+            const char* name;
+            Figures best;
+            bool have = false;
+        };
+        std::vector<Look> looks = {{"on", {}}, {"off", {}}, {"unscaled", {}}, {"unscaled-off", {}}, {"bare", {}}, {"full", {}}};
+        for (const Effect& effect : kEffects)
+            looks.push_back({effect.name, {}});
+        for (int round = 0; round < 2; ++round)
+            for (Look& look : looks)
             {
-                if (nothing)
+                Figures figures;
+                bool nothing = false;
+                if (!RunOnce("/proc/self/exe", look.name, figures, nothing))
                 {
-                    std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
-                    return 0;
+                    if (nothing)
+                    {
+                        std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
+                        return 0;
+                    }
+                    std::printf("the look-%s run reported nothing\n", look.name);
+                    exitCode = 1;
+                    continue;
                 }
-                std::printf("the look-%s run reported nothing\n", look == 1 ? "on" : "off");
-                return 1;
+                if (!look.have || figures.processMsPerFrame < look.best.processMsPerFrame)
+                    look.best = figures;
+                look.have = true;
             }
-            if (!have[look] || figures.processMsPerFrame < best[look].processMsPerFrame)
-                best[look] = figures;
-            have[look] = true;
+        auto find = [&looks](const char* name) -> const Look& {
+            for (const Look& look : looks)
+                if (std::strcmp(look.name, name) == 0)
+                    return look;
+            return looks.front();
+        };
+        const Look& on = find("on");
+        const Look& off = find("off");
+        const Look& unscaled = find("unscaled");
+        const Look& unscaledOff = find("unscaled-off");
+        const Look& bare = find("bare");
+        const Look& full = find("full");
+        std::printf("The game's run scene, %d frames after %d warm-up frames at %.2f s a frame, 750 x 1334 headless, the best of two runs each:\n",
+                    kMeasuredFrames, kWarmUpFrames, kFrameTime);
+        if (on.have)
+            Print("look on", on.best);
+        if (off.have)
+            Print("look off", off.best);
+        if (unscaled.have)
+            Print("unscaled", unscaled.best);
+        if (unscaledOff.have)
+            Print("unscaled off", unscaledOff.best);
+        if (full.have)
+            Print("full look", full.best);
+        for (const Effect& effect : kEffects)
+        {
+            const Look& without = find(effect.name);
+            if (!without.have || !on.have)
+                continue;
+            if (without.best.stacksDisabled == 0)
+                std::printf("%-10s not on in the look\n", effect.name);
+            else
+                std::printf("%-10s %7.2f ms processor time a frame (the look without it: %.2f ms)\n", effect.name,
+                            on.best.processMsPerFrame - without.best.processMsPerFrame, without.best.processMsPerFrame);
         }
-    std::vector<std::pair<const char*, Figures>> without;
-    Figures bare, full, unscaled;
-    bool nothing = false;
-    const bool haveUnscaled = RunOnce("/proc/self/exe", "unscaled", unscaled, nothing);
-    const bool haveBare = RunOnce("/proc/self/exe", "bare", bare, nothing);
-    const bool haveFull = RunOnce("/proc/self/exe", "full", full, nothing);
-    for (const Effect& effect : kEffects)
-    {
-        Figures figures;
-        bool nothing = false;
-        if (RunOnce("/proc/self/exe", effect.name, figures, nothing))
-            without.push_back({effect.name, figures});
+        if (off.have && off.best.stacksDisabled == 0)
+            std::printf("warning: no post-processing stack was on in the look-off run\n");
+        const double offMs = off.have ? off.best.processMsPerFrame : 0.0;
+        if (bare.have && offMs > 0)
+            std::printf("the stack with every effect off (the camera straight to the screen): %.2f ms processor time a frame, %.2fx the look off\n",
+                        bare.best.processMsPerFrame, bare.best.processMsPerFrame / offMs);
+        if (full.have && offMs > 0)
+            std::printf("full look / look off, processor time a frame: %.2fx\n", full.best.processMsPerFrame / offMs);
+        if (on.have && offMs > 0)
+            std::printf("look on / look off as shipped (each at its own dynamic resolution's scale: %.2f and %.2f), processor time a frame: %.2fx\n",
+                        double(on.best.scale), double(off.best.scale), on.best.processMsPerFrame / offMs);
+        const double sameScale = unscaled.have && unscaledOff.have && unscaledOff.best.processMsPerFrame > 0
+                                     ? unscaled.best.processMsPerFrame / unscaledOff.best.processMsPerFrame
+                                     : -1.0;
+        std::printf("the look at scale 1 / the look off at scale 1, processor time a frame: %.2fx (goal: at most 1.5x)\n", sameScale);
+        ReportGoal("GameFrame look on / off at the same scale, processor time", sameScale, 1.5, GoalBound::kAtMost);
+        ReportGoal("GameFrame ms of processor time a frame with the look on", on.have ? on.best.processMsPerFrame : -1.0, 40.0, GoalBound::kAtMost);
+        ReportGoal("GameFrame ms of wall time a frame with the look on", on.have ? on.best.wallMsPerFrame : -1.0, 20.0, GoalBound::kAtMost);
     }
-    std::printf("The game's run scene, %d frames after %d warm-up frames at %.2f s a frame, 750 x 1334 headless:\n", kMeasuredFrames, kWarmUpFrames,
-                kFrameTime);
-    Print("look on", best[1]);
-    Print("look off", best[0]);
-    if (haveUnscaled)
-        Print("unscaled", unscaled);
-    if (haveFull)
-        Print("full look", full);
-    for (const auto& [name, figures] : without)
-    {
-        if (figures.stacksDisabled == 0)
-            std::printf("%-10s not on in the look\n", name);
-        else
-            std::printf("%-10s %7.2f ms processor time a frame (the look without it: %.2f ms)\n", name,
-                        best[1].processMsPerFrame - figures.processMsPerFrame, figures.processMsPerFrame);
-    }
-    if (haveBare)
-        std::printf("the stack with every effect off (the camera straight to the screen): %.2f ms processor time a frame, %.2fx the look off\n",
-                        bare.processMsPerFrame, bare.processMsPerFrame / best[0].processMsPerFrame);
-    if (best[0].stacksDisabled == 0)
-        std::printf("warning: no post-processing stack was on in the look-off run\n");
-    if (haveFull)
-        std::printf("full look / look off, processor time a frame: %.2fx\n", full.processMsPerFrame / best[0].processMsPerFrame);
-    if (haveUnscaled)
-        std::printf("the look at scale 1 (before dynamic resolution) / look off, processor time a frame: %.2fx\n",
-                    unscaled.processMsPerFrame / best[0].processMsPerFrame);
-    std::printf("look on / look off, processor time a frame: %.2fx (goal: at most 1.3x; at most 40 ms a frame with the look on)\n",
-                best[1].processMsPerFrame / best[0].processMsPerFrame);
-    ReportGoal("GameFrame look on / off", best[1].processMsPerFrame / best[0].processMsPerFrame, 1.3, GoalBound::kAtMost);
-    ReportGoal("GameFrame ms a frame with the look on", best[1].processMsPerFrame, 40.0, GoalBound::kAtMost);
     if (memoryRuns)
-        for (const char* look : {"on", "off"})
+        // The look at each quality level (low, the software renderer's, high) and the look off.
+        for (const char* look : {"low", "on", "full", "off"})
         {
             long resident[3] = {0, 0, 0};
             int level = -1;
             float scale = 1.0f;
+            const std::string name = std::string("GameFrame memory growth after frame 300, look ") + look + ", MB";
             if (!RunMemory("/proc/self/exe", look, resident, level, scale))
             {
                 std::printf("the look-%s memory run reported nothing\n", look);
+                ReportFigureGoal(name, std::nan(""), 2.0);
+                exitCode = 1;
                 continue;
             }
-            std::printf("memory, look %-3s resident %6.1f MB after 300 frames, %6.1f MB after 2,000, %6.1f MB after 10,000: %+.1f MB after frame 300 "
+            std::printf("memory, look %-4s resident %6.1f MB after 300 frames, %6.1f MB after 2,000, %6.1f MB after 10,000: %+.1f MB after frame 300 "
                         "(goal: at most 2 MB), quality level %d, resolution scale %.2f\n",
                         look, resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0, (resident[2] - resident[0]) / 1024.0, level,
                         double(scale));
-            ReportGoal(std::string("GameFrame memory growth after frame 300, look ") + look + ", MB", (resident[2] - resident[0]) / 1024.0, 2.0,
-                       GoalBound::kAtMost);
+            ReportFigureGoal(name, (resident[2] - resident[0]) / 1024.0, 2.0);
         }
-    return 0;
+    return exitCode;
 }

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -100,6 +101,42 @@ namespace UI
                 return false;
             const uint64_t indexSize = data.m_IndexFormat == kIndexFormat16 ? 2 : 4;
             return subMesh.firstByte % indexSize == 0 && uint64_t(subMesh.firstByte) + indexSize * subMesh.indexCount <= data.m_IndexBuffer.size();
+        }
+
+        // Every vertex of the sub-mesh has a colour whose alpha is exactly 0 (a vertex without a colour
+        // is white).
+        bool IsSubMeshClear(const SharedMeshData& data, const SubMesh& subMesh)
+        {
+            const VertexData& vertices = data.m_VertexData;
+            if (subMesh.vertexCount == 0 || !vertices.HasChannel(kShaderChannelColor))
+                return false;
+            const ChannelInfo& info = vertices.GetChannel(kShaderChannelColor);
+            if (info.GetDimension() != 4)
+                return false;
+            const uint8_t* colors = vertices.GetChannelPointer(kShaderChannelColor, subMesh.firstVertex);
+            const size_t stride = vertices.GetChannelStride(kShaderChannelColor);
+            if (colors == nullptr)
+                return false;
+            const bool bytes = info.format == kChannelFormatColor || info.format == kChannelFormatUNorm8;
+            if (!bytes && info.format != kChannelFormatFloat)
+                return false;
+            for (uint32_t v = 0; v < subMesh.vertexCount; ++v)
+            {
+                const uint8_t* color = colors + size_t(v) * stride;
+                if (bytes)
+                {
+                    if (color[3] != 0)
+                        return false;
+                }
+                else
+                {
+                    float alpha;
+                    std::memcpy(&alpha, color + 12, 4);
+                    if (alpha != 0.0f)
+                        return false;
+                }
+            }
+            return true;
         }
 
         // Depth and material (signed, made unsigned-ordered) in the high key, texture (unsigned) and
@@ -253,6 +290,11 @@ namespace UI
                 if (!IsFiniteVector(s.overlapRects[0]) || !IsFiniteVector(s.overlapRects[1]) || !IsSubMeshReadable(*s.meshData, subMesh))
                     continue;
                 if (!materials.IsAlive(s.materialIds[k]))
+                    continue;
+                // Clear geometry under the default material would shade its pixels to no change (a
+                // full-screen flash at rest, a clear touch area): it is left out.
+                if (s.materialIds[k] == context.settings.clearGeometryMaterialId && context.settings.clearGeometryMaterialId != 0 &&
+                    IsSubMeshClear(*s.meshData, subMesh))
                     continue;
 
                 // Every field is written: the scratch needs no default values first.

@@ -212,6 +212,9 @@ namespace UI
         float bucketSize = 0.1f;            // root canvas's normalized sorting bucket size (0.1 for 0)
         int32_t cellSizeHint = 120;
         int32_t additionalShaderChannels = 0;
+        // The material under which geometry whose vertices are all clear (colour alpha 0) leaves every
+        // pixel as it was, so that it is not drawn (GetDefaultCanvasMaterialIDForClearGeometry); 0 for none.
+        int32_t clearGeometryMaterialId = 0;
     };
 
     // Starts a rebuild of output from records[0, n) (see the batching's job chain). V and I are the

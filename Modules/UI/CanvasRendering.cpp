@@ -106,6 +106,14 @@ namespace UI
         return GetCachedCanvasMaterial(s_DefaultMaterial, kRenderPipelineDefaultUIMaterial, "UI/Default", "Default UI Material");
     }
 
+    int32_t GetDefaultCanvasMaterialIDForClearGeometry()
+    {
+        if (s_DefaultMaterial == nullptr || GetRenderPipelineDefaultMaterial(kRenderPipelineDefaultUIMaterial) != nullptr)
+            return 0;
+        const Shader* shader = s_DefaultMaterial->GetShader();
+        return shader != nullptr && std::string(shader->GetName()) == "UI/Default" ? s_DefaultMaterial->GetInstanceID() : 0;
+    }
+
     Material* GetETC1SupportedCanvasMaterial()
     {
         return GetCachedCanvasMaterial(s_ETC1SupportedMaterial, kRenderPipelineDefaultUIETC1SupportedMaterial, "UI/DefaultETC1",

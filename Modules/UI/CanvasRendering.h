@@ -28,6 +28,10 @@ namespace UI
     // material when a pipeline supplies one, else "Default UI Material" on "UI/Default" (the error
     // shader when that is missing), hide flags 61, made on first use and kept for the run.
     Material* GetDefaultCanvasMaterial();
+    // The instance id of the canvas's default material when it has been made with the canvas's own
+    // default shader (whose colour is the texture's times the vertex colour, alpha blended), else 0:
+    // under it geometry whose vertices are all clear leaves every pixel as it was.
+    int32_t GetDefaultCanvasMaterialIDForClearGeometry();
     // As above for ETC1 textures with a separate alpha texture: the pipeline's kind 6, else
     // "ETC1 Supported UI Material" on "UI/DefaultETC1".
     Material* GetETC1SupportedCanvasMaterial();

@@ -8,6 +8,7 @@
 #include "Modules/UI/CanvasBatching.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/CanvasRendering.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/ComponentRules/GameObjectUtility.h"
@@ -239,6 +240,7 @@ namespace UI
             settings.bucketSize = RootBucketSize(canvas);
             settings.cellSizeHint = ComputeCanvasCellSizeHint(canvas);
             settings.additionalShaderChannels = canvas.GetAdditionalShaderChannels();
+            settings.clearGeometryMaterialId = GetDefaultCanvasMaterialIDForClearGeometry();
             const int count = alpha > 0.0f ? int(data.records.size()) : 0;
             StartBatching(output, count, data.records.data(), data.vertexTotal, data.indexTotal, settings, alpha);
             data.flags = uint16_t(data.flags & ~kCanvasRebuildBatches);

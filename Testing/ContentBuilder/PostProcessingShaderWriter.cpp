@@ -118,10 +118,10 @@ namespace contentbuilder
             "uniform sampler2D _DepthOfFieldTex;\n"
             "uniform sampler2D _DepthOfFieldCoCTex;\n"
             "uniform highp vec4 _DepthOfFieldParams;\n"
-            "uniform highp vec4 _Fxaa_Fold;\n"
             "uniform highp vec4 _QualitySettings;\n"
             "uniform highp vec4 _ConsoleSettings;\n"
             // FXAA of the source around uv (the FXAA pass's filter, folded into this pass).
+            "#ifdef FXAA_FOLDED\n"
             "float FxaaLuma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }\n"
             "vec3 FxaaSource(vec2 uv, vec3 rgbM) {\n"
             "    vec2 t = 1.0 / vec2(textureSize(_MainTex, 0));\n"
@@ -143,13 +143,16 @@ namespace contentbuilder
             "    vec3 color = (lumaB < lumaMin || lumaB > lumaMax) ? rgbA : rgbB;\n"
             "    return mix(color, (color + rgbM) * 0.5, 1.0 - _QualitySettings.x);\n"
             "}\n"
+            "#endif\n"
             "void main()\n"
             "{\n"
             "    vec2 uv = v_UV;\n"
             "    vec2 size = vec2(textureSize(_MainTex, 0));\n"
             "    float autoExposure = texture(_AutoExposure, uv).r;\n"
             "    vec3 centre = texture(_MainTex, uv).rgb;\n"
-            "    if (_Fxaa_Fold.x > 0.5) centre = FxaaSource(uv, centre);\n"
+            "#ifdef FXAA_FOLDED\n"
+            "    centre = FxaaSource(uv, centre);\n"
+            "#endif\n"
             "    vec3 color;\n"
             "#ifdef CHROMATIC_ABERRATION\n"
             // Three taps along the radial shift, weighted by the spectrum at their places.
@@ -591,7 +594,8 @@ namespace contentbuilder
             {"", K::kUserLut},
             {"", K::kGrain},
             {"", K::kDithering},
-            {"", kUberDepthOfField},
+            // The fold of FXAA leaves depth of field to the two-pass path.
+            {"", kUberDepthOfField, K::kFxaaFolded},
         };
         return kGroups;
     }

@@ -294,11 +294,12 @@ namespace PostProcessing
         uberActive |= TryPrepareUberEffect(self->m_Vignette, uberMaterial);
         uberActive |= TryPrepareUberEffect(self->m_UserLut, uberMaterial);
 
-        if (fxaaActive && uberActive)
+        if (fxaaActive && uberActive && !dofActive)
         {
             // FXAA folded into the uber pass: the pass antialiases its source before the colour
             // effects, and grain and dithering follow them, in one full-size draw to destination
-            // (no full-size temporary, no second full-size pass).
+            // (no full-size temporary, no second full-size pass). Depth of field's variant has no
+            // fold: with it the uber pass writes a temporary that the FXAA pass reads.
             (void)TryPrepareUberEffect(self->m_Grain, uberMaterial);
             (void)TryPrepareUberEffect(self->m_Dithering, uberMaterial);
             self->m_Fxaa->PrepareFolded(uberMaterial, true);
@@ -310,6 +311,13 @@ namespace PostProcessing
             ClearKeywords(fxaaMaterial);
             (void)TryPrepareUberEffect(self->m_Grain, fxaaMaterial);
             (void)TryPrepareUberEffect(self->m_Dithering, fxaaMaterial);
+            if (uberActive)
+            {
+                ve::RenderTexture* graded = RenderTextureFactory_Get(self->m_RenderTextureFactory, src);
+                self->m_Fxaa->PrepareFolded(uberMaterial, false);
+                ve::Graphics_Blit(src, graded, uberMaterial, 0);
+                src = graded;
+            }
             self->m_Fxaa->Render(src, destination);
         }
         else

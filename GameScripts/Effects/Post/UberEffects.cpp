@@ -9,6 +9,7 @@
 #include "ManagedApi/CoreModule/ImmediateDrawingApi.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/CoreModule/ShaderMaterialApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -553,9 +554,15 @@ namespace PostProcessing
 
     void FxaaComponent::PrepareFolded(ve::Material* material, bool fold)
     {
+        // A variant of its own: the pass without the fold has no FXAA code to run (a software
+        // renderer shades both sides of a branch).
         if (fold)
+        {
             SetFxaaSettings(material, model->m_Settings.fxaaSettings.preset);
-        SetVector(material, Uniforms::kFxaaFold, V4(fold ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+            EnableKeyword(material, Keywords::kFxaaFolded);
+        }
+        else
+            ve::Material_DisableKeyword(material, PostText(Keywords::kFxaaFolded));
     }
 }
 

@@ -35,6 +35,8 @@ namespace PostProcessing
         inline constexpr const char* kChromaticAberration = "CHROMATIC_ABERRATION";
         inline constexpr const char* kGrain = "GRAIN";
         inline constexpr const char* kDithering = "DITHERING";
+        // The uber pass antialiases its source before its colour effects (FXAA folded into it).
+        inline constexpr const char* kFxaaFolded = "FXAA_FOLDED";
     }
     namespace Uniforms
     {
@@ -94,8 +96,6 @@ namespace PostProcessing
         // FXAA.
         inline constexpr const char* kQualitySettings = "_QualitySettings";
         inline constexpr const char* kConsoleSettings = "_ConsoleSettings";
-        // The uber pass's FXAA switch: x 1 when the pass antialiases its source before its colour effects.
-        inline constexpr const char* kFxaaFold = "_Fxaa_Fold";
     }
     // The resource path of dithering noise texture i ("{0}" replaced by i).
     inline constexpr const char* kDitheringNoisePath = "PostNoise/Dither{0}";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,50 @@ namespace canvas_batching_test
         }
         EXPECT_EQ(1, mesh->GetRefCount());
         mesh->Release();
+    }
+
+    // Under the material that clear geometry leaves the pixels alone with, a sub-mesh whose vertices are
+    // all clear (8-bit or float colours) is left out; one visible vertex, another material, or no such
+    // material draws it.
+    TEST_F(CanvasBatchingTest, ClearGeometryIsLeftOutOnlyUnderTheMaterialItDrawsNothingWith)
+    {
+        MakeMaterials();
+        SharedMeshData* clear = MakeQuadMesh({Rectf(0, 0, 10, 10)}, ColorRGBAf(1, 0, 0, 0));
+        SharedMeshData* clearFloats = MakeQuadMesh({Rectf(0, 0, 10, 10)}, ColorRGBAf(1, 0, 0, 0), true);
+        SharedMeshData* faint = MakeQuadMesh({Rectf(0, 0, 10, 10)}, ColorRGBAf(1, 0, 0, 0));
+        const uint8_t oneVertexVisible[4] = {255, 0, 0, 1};
+        std::memcpy(faint->m_VertexData.GetChannelPointer(kShaderChannelColor, 2), oneVertexVisible, 4);
+        struct Case
+        {
+            const char* name;
+            SharedMeshData* mesh;
+            int material;
+            int32_t clearMaterial;  // index into materials, -1 for none
+            uint32_t drawnQuads;
+        } cases[] = {
+            {"clear bytes under the clear material", clear, 0, 0, 0},
+            {"clear floats under the clear material", clearFloats, 0, 0, 0},
+            {"one vertex visible", faint, 0, 0, 1},
+            {"clear under another material", clear, 1, 0, 1},
+            {"no clear material", clear, 0, -1, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            TestCanvas canvas;
+            canvas.settings.clearGeometryMaterialId = c.clearMaterial >= 0 ? materials[c.clearMaterial] : 0;
+            canvas.AddQuad(c.mesh, 0, materials[c.material], Rectf(0, 0, 10, 10));
+            canvas.Rebuild();
+            uint32_t quads = 0;
+            for (const DrawnBatch& batch : Drawn(canvas))
+                quads += batch.quads;
+            EXPECT_EQ(c.drawnQuads, quads);
+        }
+        for (SharedMeshData* mesh : {clear, clearFloats, faint})
+        {
+            EXPECT_EQ(1, mesh->GetRefCount()) << "every reference comes back";
+            mesh->Release();
+        }
     }
 
     // A sheet a camera's renderer still holds is never rewritten: the batch gets a new sheet and the

@@ -2,8 +2,13 @@
 
 #include <dlfcn.h>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 #include "Runtime/GfxDevice/GLES/DebugMarkerGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESCapsDetection.h"
@@ -38,6 +43,43 @@ namespace
     };
 
     const GLESCaps& ApiCaps() { return GetGraphicsCaps().gles; }
+
+    // The draw-time diagnostic (VELTO_GLES_DRAW_TIMES=N): every draw and clear finished and timed,
+    // summed by target, viewport, program and blending, and printed to stderr every N frames.
+    struct DrawTimeKey
+    {
+        uint32_t framebuffer, program;
+        int width, height;
+        bool blend, clear;
+        int count;  // of the draw's vertices or indices
+        bool operator<(const DrawTimeKey& o) const
+        {
+            return std::tie(framebuffer, width, height, clear, program, blend, count) <
+                   std::tie(o.framebuffer, o.width, o.height, o.clear, o.program, o.blend, o.count);
+        }
+    };
+    struct DrawTimeSum
+    {
+        double seconds = 0;
+        long calls = 0;
+    };
+    struct DrawTimes
+    {
+        int framesPerReport = -1;
+        int frames = 0;
+        std::map<DrawTimeKey, DrawTimeSum> sums;
+    };
+    DrawTimes& GetDrawTimes()
+    {
+        static DrawTimes s_Times = [] {
+            DrawTimes times;
+            const char* value = std::getenv("VELTO_GLES_DRAW_TIMES");
+            times.framesPerReport = value != nullptr ? std::max(1, std::atoi(value)) : 0;
+            return times;
+        }();
+        return s_Times;
+    }
+
 }
 
 ApiGLES* GetCurrentApiGLES() { return s_CurrentApiGLES; }
@@ -304,6 +346,49 @@ void ApiGLES::Submit(int kind)
         GLES_CALL(glFlush);
     else if (kind == 1)
         GLES_CALL(glFinish);
+}
+
+namespace
+{
+    std::chrono::steady_clock::time_point s_TimedDrawStart;
+}
+
+bool ApiGLES::BeginTimedDraw()
+{
+    if (GetDrawTimes().framesPerReport <= 0)
+        return false;
+    GLES_CALL(glFinish);
+    s_TimedDrawStart = std::chrono::steady_clock::now();
+    return true;
+}
+
+void ApiGLES::EndTimedDraw(bool clear, int count)
+{
+    GLES_CALL(glFinish);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s_TimedDrawStart).count();
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLES_CALL(glGetIntegerv, GL_VIEWPORT, viewport);
+    const DrawTimeKey key{m_Framebuffers[0].name, clear ? 0u : m_Program, viewport[2], viewport[3], !clear && IsEnabled(kGLCapBlend), clear, count};
+    DrawTimeSum& sum = GetDrawTimes().sums[key];
+    sum.seconds += seconds;
+    ++sum.calls;
+}
+
+void ApiGLES::MarkDrawTimesFrame()
+{
+    DrawTimes& times = GetDrawTimes();
+    if (times.framesPerReport <= 0 || ++times.frames < times.framesPerReport)
+        return;
+    double total = 0;
+    for (const auto& [key, sum] : times.sums)
+        total += sum.seconds;
+    std::fprintf(stderr, "draw times over %d frames: %.3f ms a frame\n", times.frames, 1e3 * total / times.frames);
+    for (const auto& [key, sum] : times.sums)
+        std::fprintf(stderr, "  target %u %dx%d %s program %u%s of %d: %.3f ms a frame, %.1f calls a frame\n", key.framebuffer, key.width, key.height,
+                     key.clear ? "clear" : "draw", key.program, key.blend ? " blended" : "", key.count, 1e3 * sum.seconds / times.frames,
+                     double(sum.calls) / times.frames);
+    times.sums.clear();
+    times.frames = 0;
 }
 
 int ApiGLES::GetInteger(uint32_t parameter) const
@@ -853,10 +938,13 @@ void ApiGLES::ChangeStencilState(const uint8_t* bound, const uint8_t descriptor[
 void ApiGLES::DrawArrays(int topology, int first, int count, int instances)
 {
     const GLenum mode = m_ProgramUsesTessellation ? GL_PATCHES : TranslateGLES::Topology(topology);
+    const bool timed = BeginTimedDraw();
     if (instances > 1 && (GetGraphicsCaps().shaderCaps & kShaderCapsInstancing) != 0)
         GLES_CALL(glDrawArraysInstanced, mode, first, count, instances);
     else
         GLES_CALL(glDrawArrays, mode, first, count);
+    if (timed)
+        EndTimedDraw(false, count * std::max(instances, 1));
 }
 
 void ApiGLES::DrawElements(int topology, uint64_t indexOffset, int indexCount, int baseVertex, int instances, int indexSize)
@@ -871,6 +959,7 @@ void ApiGLES::DrawElements(int topology, uint64_t indexOffset, int indexCount, i
     const GLenum mode = m_ProgramUsesTessellation ? GL_PATCHES : TranslateGLES::Topology(topology);
     const void* indices = reinterpret_cast<const void*>((uintptr_t)indexOffset);
     const bool instanced = instances > 1 && (caps.shaderCaps & kShaderCapsInstancing) != 0;
+    const bool timed = BeginTimedDraw();
     if (baseVertex != 0 && caps.gles.hasBaseVertex)
     {
         if (instanced)
@@ -882,6 +971,8 @@ void ApiGLES::DrawElements(int topology, uint64_t indexOffset, int indexCount, i
         GLES_CALL(glDrawElementsInstanced, mode, indexCount, type, indices, instances);
     else
         GLES_CALL(glDrawElements, mode, indexCount, type, indices);
+    if (timed)
+        EndTimedDraw(false, indexCount * std::max(instances, 1));
 }
 
 void ApiGLES::DrawArraysIndirect(int topology, uint32_t buffer, uint64_t offset)
@@ -944,7 +1035,10 @@ void ApiGLES::Clear(uint32_t mask, const float color[4], bool alphaOnly, int ste
     }
     if ((mask & GL_STENCIL_BUFFER_BIT) != 0)
         GLES_CALL(glClearStencil, stencil);
+    const bool timed = BeginTimedDraw();
     GLES_CALL(glClear, mask);
+    if (timed)
+        EndTimedDraw(true, 0);
     if (alphaOnly)
         GLES_CALL(glColorMask, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }

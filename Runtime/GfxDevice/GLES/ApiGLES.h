@@ -103,6 +103,8 @@ public:
     const char* GetDriverString(int which) const;
     // 0 glFlush, 1 glFinish, anything else nothing.
     void Submit(int kind);
+    // The draw-time diagnostic's frame mark (VELTO_GLES_DRAW_TIMES=N prints its sums every N frames).
+    void MarkDrawTimesFrame();
     // One glGetIntegerv value, 0 when the parameter is unknown.
     int GetInteger(uint32_t parameter) const;
     void SetObjectLabel(int objectKind, uint32_t name, const char* label);
@@ -289,6 +291,10 @@ private:
     GLESDebugMarkerRecord* m_DebugMarker = nullptr;
     int64_t m_CurrentContext = kGLESNoContext;
     bool m_CacheEnabled = false;
+
+    // The draw-time diagnostic: finishes before and after a draw or clear and sums the time between.
+    bool BeginTimedDraw();
+    void EndTimedDraw(bool clear, int count);
 
     GLFramebufferHandle m_Framebuffers[2];
     uint32_t m_Program = 0;

@@ -790,6 +790,7 @@ void GfxDeviceGLES::EndFrame()
         }
     }
     DataBufferPoolGLES::Get().EndFrame();
+    m_Api.MarkDrawTimesFrame();
     m_State.insideFrame = false;
     m_State.renderStateDirty = true;
 }

@@ -695,8 +695,9 @@ TEST(GamePostShaders, TheUberShaderHasOneVariantPerKeywordCombinationWithItsDefi
     size_t expected = 1;
     for (const std::vector<std::string>& group : contentbuilder::UberKeywordGroups())
         expected *= group.size();
-    // 864 for the colour effects, doubled by depth of field, plus the focus-plane view alone and in gamma space.
-    EXPECT_EQ(864u * 2u, expected);
+    // 864 for the colour effects, each without and with depth of field or with FXAA folded in (the two
+    // exclude each other), plus the focus-plane view alone and in gamma space.
+    EXPECT_EQ(864u * 3u, expected);
     ASSERT_EQ(2u, contentbuilder::UberCoCViewKeywordSets().size());
     EXPECT_EQ(std::string(PostProcessing::DepthKeywords::kDepthOfField), contentbuilder::kUberDepthOfField);
     EXPECT_EQ(std::string(PostProcessing::DepthKeywords::kDepthOfFieldCoCView), contentbuilder::kUberDepthOfFieldCoCView);
