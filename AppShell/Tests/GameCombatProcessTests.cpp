@@ -45,7 +45,7 @@ namespace
     constexpr int kRoundsAfter = 20;
     // The starts' seeds: the first's run falls to enemy fire with a power-up's card on the way, the
     // second's falls too and raises the distance achievement.
-    constexpr const char* kAcceptingSeed = "1";
+    constexpr const char* kAcceptingSeed = "8";
     constexpr const char* kDecliningSeed = "1";
 
     // Rounds of a text listing, the decline clicks (declining hands) or Return, and 14 frames; the

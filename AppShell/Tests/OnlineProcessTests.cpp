@@ -26,6 +26,10 @@
 
 namespace
 {
+    // The seed of the two starts: the second's run, played from the lobby by the director run's
+    // hands, is shot down once, takes the offer and reaches the level's end.
+    constexpr const char* kOnlineRunSeed = "2";
+
     class OnlineProcessTest : public ::testing::Test
     {
     protected:
@@ -57,7 +61,7 @@ namespace
             const std::filesystem::path script = home.parent_path() / (home.filename().string() + "-" + name);
             std::ofstream(script) << hands;
             PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_DIRECTOR_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale,
-                                       "--frame-time", kDirectorRunFrameTime, "--random-seed", kDirectorRunSeed, "--frames", kDirectorRunFrames,
+                                       "--frame-time", kDirectorRunFrameTime, "--random-seed", kOnlineRunSeed, "--frames", kDirectorRunFrames,
                                        "--input-script", script.string()},
                                       home.string(), unset);
             std::filesystem::remove(script);
@@ -70,7 +74,7 @@ namespace
             bool complete = false;
             for (const ScriptedText& text : listings.empty() ? std::vector<ScriptedText>{} : listings.back())
                 complete = complete || text.words == "Level complete";
-            EXPECT_TRUE(complete) << "seed " << kDirectorRunSeed << " no longer brings the careful hands to the level's end: give the test a new seed\n"
+            EXPECT_TRUE(complete) << "seed " << kOnlineRunSeed << " no longer brings the careful hands to the level's end: give the test a new seed\n"
                                   << run.output;
             EXPECT_EQ(1u, Occurrences(run.output, "GameDirector: BeginRun")) << run.output;
         }

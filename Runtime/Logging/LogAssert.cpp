@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <sys/stat.h>
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/CoreServices.h"
@@ -34,6 +36,10 @@ namespace
 
     // Nesting of log processing on this thread; entries beyond kMaxLogDepth are dropped.
     thread_local int t_LogDepth = 0;
+    // Where this thread's console lines are held, when they are.
+    thread_local HeldConsoleOutput* t_HeldOutput = nullptr;
+
+    void WriteToConsole(int printType, const char* text);
 
     // Errors and exceptions also go to standard error, unless it is the file standard output goes to
     // (a terminal, or both streams into one pipe), where each would show twice.
@@ -213,6 +219,19 @@ void PrintToConsole(int printType, const char* format, va_list args)
         if (!printAlso)
             return;
     }
+    if (HeldConsoleOutput* held = t_HeldOutput)
+    {
+        va_list measure;
+        va_copy(measure, args);
+        const int length = vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (length < 0)
+            return;
+        HeldConsoleOutput::Piece piece{printType, std::string(size_t(length), '\0')};
+        vsnprintf(piece.text.data(), size_t(length) + 1, format, args);
+        held->pieces.push_back(std::move(piece));
+        return;
+    }
     va_list errorArgs;
     va_copy(errorArgs, args);
     vfprintf(s_ConsoleStream, format, args);
@@ -223,6 +242,36 @@ void PrintToConsole(int printType, const char* format, va_list args)
         fflush(stderr);
     }
     va_end(errorArgs);
+}
+
+namespace
+{
+    void WriteToConsole(int printType, const char* text)
+    {
+        fputs(text, s_ConsoleStream);
+        fflush(s_ConsoleStream);
+        if (printType == kPrintError && ErrorStreamIsSeparate())
+        {
+            fputs(text, stderr);
+            fflush(stderr);
+        }
+    }
+}
+
+HeldConsoleOutput::~HeldConsoleOutput()
+{
+    if (t_HeldOutput == this)
+        t_HeldOutput = nullptr;
+    PrintHeldConsoleOutput(*this);
+}
+
+void HoldConsoleOutput(HeldConsoleOutput* held) { t_HeldOutput = held; }
+
+void PrintHeldConsoleOutput(HeldConsoleOutput& held)
+{
+    for (const HeldConsoleOutput::Piece& piece : held.pieces)
+        WriteToConsole(piece.printType, piece.text.c_str());
+    held.pieces.clear();
 }
 
 void LogPrintf(const char* format, ...)

@@ -2,6 +2,8 @@
 // One entry point for every error, warning, assertion and message: PostLogEntry.
 #include <cstdarg>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Mode flags of a log entry.
 enum LogMessageFlags : int32_t
@@ -95,6 +97,30 @@ void PostLogMessage(const char* message, int errorNum, const char* file, int lin
                     int instanceID = 0, int identifier = 0, void* context = nullptr);
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintToConsole(int printType, const char* format, va_list args);
+
+// What one thread prints to the console, held back for another thread to print later: the loading
+// thread's lines, which the main thread prints where it takes that thread's work up, so that a run
+// at a fixed frame time prints its lines in the same order every time, however the threads' timing
+// fell. The print hook still sees each line as it comes.
+struct HeldConsoleOutput
+{
+    struct Piece
+    {
+        int printType;
+        std::string text;
+    };
+    std::vector<Piece> pieces;
+
+    HeldConsoleOutput() = default;
+    HeldConsoleOutput(const HeldConsoleOutput&) = delete;
+    HeldConsoleOutput& operator=(const HeldConsoleOutput&) = delete;
+    // Prints what is still held.
+    ~HeldConsoleOutput();
+};
+// From now on the calling thread's console lines go to `held` (null: to the console again).
+void HoldConsoleOutput(HeldConsoleOutput* held);
+// Prints the held lines on the calling thread, in their order, and empties `held`.
+void PrintHeldConsoleOutput(HeldConsoleOutput& held);
 void PrintLongMessage(const char* text, int maxLineLength = -1);
 // Prints a list of space-separated names (a driver's extension list) in lines of at most
 // maxLineLength characters (-1: 1,023), each line broken at a space and without the spaces at its

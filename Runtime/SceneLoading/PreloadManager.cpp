@@ -274,7 +274,14 @@ void PreloadManager::RunThread()
         if (PreloadManagerOperation* operation = PickNextOperation())
         {
             operation->startTicks = GetLoadingTicks();
+            // At a fixed frame time the main thread waits for this part at a fixed point: what it
+            // prints is printed there too, not whenever the threads' timing lets it.
+            const bool holdConsole = LoadsByWholeOperations();
+            if (holdConsole)
+                HoldConsoleOutput(&operation->heldConsole);
             operation->LoadOnPreloadThread();
+            if (holdConsole)
+                HoldConsoleOutput(nullptr);
             operation->loadTicks = GetLoadingTicks() - operation->startTicks;
             // Once the state says loaded the main thread may finish and free the operation: nothing
             // of it is touched afterwards.
@@ -308,6 +315,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int milliseconds)
     }
 
     const int stateBeforeStep = operation->GetPreloadState();
+    if (stateBeforeStep != PreloadManagerOperation::kQueued)
+        PrintHeldConsoleOutput(operation->heldConsole);
     const int64_t stepStart = GetLoadingTicks();
     const bool finished = operation->IntegrateStep(milliseconds);
     operation->integrateTicks += GetLoadingTicks() - stepStart;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/SceneLoading/AsyncOperation.h"
 #include "Runtime/SceneLoading/IntegrationQueues.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
@@ -55,6 +56,9 @@ public:
     int64_t startTicks;
     int64_t integrateTicks;
     int64_t loadTicks;
+    // At a fixed frame time, the lines the loading thread printed while it loaded this operation:
+    // the main thread prints them once it has waited for that part, where it takes the work up.
+    HeldConsoleOutput heldConsole;
 
 private:
     std::atomic<int32_t> m_PreloadState;

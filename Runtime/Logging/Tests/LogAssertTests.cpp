@@ -325,6 +325,37 @@ TEST_F(LogTest, PrintHookDecidesAboutStandardOutput)
     EXPECT_EQ("hook only 2\n", g_Printed[1].text);
 }
 
+// A thread's held lines reach the console only when another thread prints them, in their order and
+// after what that thread printed meanwhile; the print hook saw each as it came; what is still held
+// when the holder goes is printed then, and the thread prints straight to the console again.
+TEST_F(LogTest, HeldLinesArePrintedWhereAnotherThreadPrintsThem)
+{
+    SetLogPrintHook(nullptr);
+    testing::internal::CaptureStdout();
+    {
+        HeldConsoleOutput held;
+        std::thread loader([&held] {
+            HoldConsoleOutput(&held);
+            LogPrintf("loaded %d\n", 1);
+            Post("loaded two", kLogModeLog);
+            HoldConsoleOutput(nullptr);
+            LogPrintf("loader again\n");
+        });
+        loader.join();
+        LogPrintf("main before\n");
+        PrintHeldConsoleOutput(held);
+        LogPrintf("main after\n");
+        PrintHeldConsoleOutput(held);  // printed once
+        std::thread late([&held] {
+            HoldConsoleOutput(&held);
+            LogPrintf("held to the end\n");
+            HoldConsoleOutput(nullptr);
+        });
+        late.join();
+    }
+    EXPECT_EQ("loader again\nmain before\nloaded 1\nloaded two\nmain after\nheld to the end\n", testing::internal::GetCapturedStdout());
+}
+
 // A name list is broken only at spaces: no name is ever cut, and no line exceeds the limit unless a
 // single name does.
 TEST_F(LogTest, NameListsArePrintedInLinesBrokenAtSpaces)

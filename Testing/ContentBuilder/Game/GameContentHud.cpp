@@ -181,11 +181,13 @@ namespace contentbuilder
                     p.objects[i] = b.Rect(content, std::string("HudObject") + char('A' + i), 40 + 60.0f * float(i), 1180, 50, 50);
             // Object B is the target run's row of shot icons under the bars, one for each of the
             // run's shots, left to right (the run's mode lights each as a hit or a miss); hidden
-            // until that mode shows it.
+            // until that mode shows it. The icons are clear until the mode sets them to its idle
+            // colour: the tutorial reveals the HUD's object B too, where a row of empty shots would
+            // stand over its title.
             p.objects[1] = b.Rect(content, kHudShotIconsObject, 375, kHudShotIconsY, kHudShotIconCount * kHudShotIconStep, kHudShotIconSize, false);
             for (int i = 0; i < kHudShotIconCount; ++i)
                 b.Image(p.objects[1], kHudShotIconObject + std::to_string(i + 1), kHudShotIconStep * (float(i) + 0.5f), kHudShotIconSize * 0.5f,
-                        kHudShotIconSize, kHudShotIconSize, kWhite);
+                        kHudShotIconSize, kHudShotIconSize, kClear);
             const int modeParent = b.Rect(content, "HudModePanelParent", 650, 1180, 160, 60);
             p.modePanel = b.Rect(modeParent, "HudModePanel", 80, 30, 160, 60);
             p.runIcon = b.Image(content, "HudRunIcon", 650, 1100, 60, 60, kClear);
