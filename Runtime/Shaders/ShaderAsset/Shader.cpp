@@ -8,6 +8,9 @@
 #include "Runtime/Shaders/ShaderAsset/ShaderAssetServices.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderBlobEntry.h"
 
+#include <string>
+
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/Decompressor.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -356,6 +359,18 @@ uint64_t Shader::MaxDecompressedProgramLength(uint32_t compressedLength)
     return std::min<uint64_t>(uint64_t(compressedLength) * 255u, kMaxDecompressedProgramBlob);
 }
 
+namespace
+{
+    // A shader whose program data does not read is damage of the file it came from: the start (or
+    // the running player) ends on it as on any data file that does not read.
+    void NoteDamagedShaderData(const char* fileName, const char* shaderName, const char* problem)
+    {
+        if (fileName == nullptr || fileName[0] == '\0')
+            return;
+        NoteDamagedDataFile(fileName, (std::string("the program data of shader '") + shaderName + "' " + problem).c_str());
+    }
+}
+
 void Shader::DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_array<uint8_t>& compressedBlob, dynamic_array<uint8_t>& destination,
                                     uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset, const char* shaderName, const char* fileName)
 {
@@ -367,6 +382,7 @@ void Shader::DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_a
         ErrorStringFormat("Shader '%s' in file '%s': its program data (compressedLengths: %u bytes at offsets: %u) runs past the end of the compressed blob "
                           "(%u bytes); no programs were loaded",
                           shaderName, fileName, compressedLength, offset, (unsigned)compressedBlob.size());
+        NoteDamagedShaderData(fileName, shaderName, "runs past the end of its compressed blob");
         return;
     }
     // The stored length comes from the file: it must be one the compressed bytes can decode to
@@ -377,6 +393,7 @@ void Shader::DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_a
         ErrorStringFormat("Shader '%s' in file '%s': decompressedLengths gives %u bytes, more than its %u compressed bytes can hold (at most %llu); "
                           "no programs were loaded",
                           shaderName, fileName, decompressedLength, compressedLength, (unsigned long long)MaxDecompressedProgramLength(compressedLength));
+        NoteDamagedShaderData(fileName, shaderName, "states more bytes than its compressed bytes can hold");
         return;
     }
     destination.clear();
@@ -395,6 +412,7 @@ void Shader::DecompressPlatformBlob(IDecompressor& decompressor, const dynamic_a
         destination.clear();
         ErrorStringFormat("Shader '%s' in file '%s': its program data could not be decompressed (%u of %u bytes); no programs were loaded", shaderName,
                           fileName, decoded ? (unsigned)destinationSize : 0u, decompressedLength);
+        NoteDamagedShaderData(fileName, shaderName, "could not be decompressed");
     }
 }
 

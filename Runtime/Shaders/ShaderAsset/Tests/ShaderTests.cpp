@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/Decompressor.h"
 #include "Runtime/Misc/Settings/SettingsServices.h"
 #include "Runtime/Objects/Core/BaseObject.h"
@@ -127,15 +128,24 @@ TEST(ShaderProgramBlob, DamagedEntriesLeaveNoProgramData)
         if (c.corrupt)
             blobs.compressedBlob[0] = 0xF0, blobs.compressedBlob[1] = 0xFF, blobs.compressedBlob[2] = 0xFF;
         ShaderLogCapture log;
+        ClearDamagedDataFile();
         ReadShader read(WriteWithBlobs(description, blobs));
         EXPECT_TRUE(read.shader->GetDecompressedBlob().empty()) << c.what;
+        // A reported entry is damage of its file, which the player's start ends on.
+        const DamagedDataFile damaged = GetDamagedDataFile();
         if (c.reported)
         {
             ASSERT_EQ(1u, log.Messages().size()) << c.what;
             EXPECT_NE(std::string::npos, log.Messages()[0].find("Shader 'Test/Two Platforms'")) << log.Messages()[0];
+            EXPECT_EQ("shader", damaged.path) << c.what;
+            EXPECT_NE(std::string::npos, damaged.problem.find("the program data of shader 'Test/Two Platforms'")) << damaged.problem;
         }
         else
+        {
             EXPECT_TRUE(log.Messages().empty()) << c.what;
+            EXPECT_EQ("", damaged.path) << c.what;
+        }
+        ClearDamagedDataFile();
     }
 }
 
