@@ -150,8 +150,11 @@ texts
                 // held and on its place again, and a click on the place takes it off.
                 script += "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\nclick-text Run setup\n"
                           "wait-text Items for the run\nwait-frames 30\nclick 0.18 0.73\nwait-frames 20\n";
+            // The first run meets the Drone, whose card opens at its first sighting and holds the run
+            // (and the pause) until its button closes it.
+            const std::string firstSighting = std::string(item) == "Magnet" ? "wait-log Screens: opened EnemyCard\nwait-frames 20\nclick-text Continue\nwait-log Screens: opened Hud\n" : "";
             script += std::string("click-text ") + price + "\nwait-log Inventory: equipped " + item + "\nwait-frames 10\nclick-text Play\n" +
-                      "wait-log GameDirector: BeginRun\nwait-text Pause\nwait-frames 150\nsave-frame " + (folder / (std::string(item) + "-before.png")).string() +
+                      "wait-log GameDirector: BeginRun\nwait-text Pause\n" + firstSighting + "wait-frames 150\nsave-frame " + (folder / (std::string(item) + "-before.png")).string() +
                       "\nkey 1\nwait-frames 10\nsave-frame " + (folder / (std::string(item) + "-after.png")).string() + "\n";
         }
         return script + "quit\n";
