@@ -15,7 +15,6 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
-#include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -48,11 +47,10 @@ TEST(GameRegistryPlayerTest, TheMenuScenesRegistryListsTheBundlesPrefabsByName)
             characters.push_back(key);
             displayModels.push_back(std::string(key) + GameNames::kDisplayModelSuffix);
         }
-        // The player's test character's model and guns follow the game's own.
-        characters.push_back(contentbuilder::kGamePlayerModel);
+        // The shipped bundle holds no test character: no model and no guns of the player tests' own,
+        // but for the special gun every character carries.
         std::vector<std::string> weapons(std::begin(GameNames::kUpgradeKeys), std::end(GameNames::kUpgradeKeys));
-        weapons.insert(weapons.end(), std::begin(contentbuilder::kGamePlayerGuns), std::end(contentbuilder::kGamePlayerGuns));
-        weapons.insert(weapons.end(), std::begin(contentbuilder::kGameDamageGuns), std::end(contentbuilder::kGameDamageGuns));
+        weapons.push_back(contentbuilder::kGameDamageGuns[1]);
         struct Expected
         {
             managed::ListObject* list;
