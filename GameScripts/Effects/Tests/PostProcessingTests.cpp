@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Testing/Harness/FreshProcess.h"
 #include "GameScripts/Effects/Camera/CameraImageEffects.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 #include "GameScripts/Effects/Post/UberEffects.h"
@@ -434,33 +435,37 @@ TEST_F(PostProcessingTest, TheFrameCopiesWithEveryModelOffOrWithoutAProfileAndFx
 // variant that antialiases its source; without FXAA the pass's variant has no fold.
 TEST_F(PostProcessingTest, FxaaFoldsIntoTheUberPassByAVariantOfItsOwn)
 {
-    pp::PostProcessingBehaviour* stack = NewStack(pp::NewPostProcessingProfile());
-    auto* source = reinterpret_cast<ve::RenderTexture*>(managed::ObjectNew(managed::ClassOf<ve::RenderTexture>()));
-    auto* destination = reinterpret_cast<ve::RenderTexture*>(managed::ObjectNew(managed::ClassOf<ve::RenderTexture>()));
-    pp::PostProcessingModel_set_enabled(stack->profile->antialiasing, true);
-    pp::PostProcessingModel_set_enabled(stack->profile->vignette, true);
-    pp::PostProcessingBehaviour_OnPreCull(stack);
-    pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
-    ve::Material* uber = pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber);
-    ASSERT_EQ(1u, g_Blits.size());
-    EXPECT_EQ(uber, g_Blits[0].material);
-    EXPECT_EQ(source, g_Blits[0].source);
-    EXPECT_EQ(destination, g_Blits[0].destination);
-    EXPECT_TRUE(Keyword(uber, pp::Keywords::kFxaaFolded));
-
-
-    // Without FXAA the same pass runs the variant without the fold.
-    g_Blits.clear();
-    CallDouble linear("VeltoEngine.QualitySettings::get_activeColorSpace()", reinterpret_cast<const void*>(+[]() -> int32_t { return 1; }));
-    const RaisedException second = CatchManaged([&] {
-        pp::PostProcessingModel_set_enabled(stack->profile->antialiasing, false);
+    // In a program of its own: the look's shared white texture, cached by an earlier test of this
+    // program, is freed by that test world's reset while the cache still holds it.
+    RunInRestartedProcess([&] {
+        pp::PostProcessingBehaviour* stack = NewStack(pp::NewPostProcessingProfile());
+        auto* source = reinterpret_cast<ve::RenderTexture*>(managed::ObjectNew(managed::ClassOf<ve::RenderTexture>()));
+        auto* destination = reinterpret_cast<ve::RenderTexture*>(managed::ObjectNew(managed::ClassOf<ve::RenderTexture>()));
+        pp::PostProcessingModel_set_enabled(stack->profile->antialiasing, true);
+        pp::PostProcessingModel_set_enabled(stack->profile->vignette, true);
         pp::PostProcessingBehaviour_OnPreCull(stack);
         pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
+        ve::Material* uber = pp::MaterialFactory_Get(stack->m_MaterialFactory, pp::Shaders::kUber);
+        ASSERT_EQ(1u, g_Blits.size());
+        EXPECT_EQ(uber, g_Blits[0].material);
+        EXPECT_EQ(source, g_Blits[0].source);
+        EXPECT_EQ(destination, g_Blits[0].destination);
+        EXPECT_TRUE(Keyword(uber, pp::Keywords::kFxaaFolded));
+
+
+        // Without FXAA the same pass runs the variant without the fold.
+        g_Blits.clear();
+        CallDouble linear("VeltoEngine.QualitySettings::get_activeColorSpace()", reinterpret_cast<const void*>(+[]() -> int32_t { return 1; }));
+        const RaisedException second = CatchManaged([&] {
+            pp::PostProcessingModel_set_enabled(stack->profile->antialiasing, false);
+            pp::PostProcessingBehaviour_OnPreCull(stack);
+            pp::PostProcessingBehaviour_OnRenderImage(stack, source, destination);
+        });
+        ASSERT_FALSE(second.raised) << second.className << ": " << second.message;
+        ASSERT_EQ(1u, g_Blits.size());
+        EXPECT_EQ(uber, g_Blits[0].material);
+        EXPECT_FALSE(Keyword(uber, pp::Keywords::kFxaaFolded));
     });
-    ASSERT_FALSE(second.raised) << second.className << ": " << second.message;
-    ASSERT_EQ(1u, g_Blits.size());
-    EXPECT_EQ(uber, g_Blits[0].material);
-    EXPECT_FALSE(Keyword(uber, pp::Keywords::kFxaaFolded));
 }
 
 TEST_F(PostProcessingTest, TheFrameActsOnModelStateChangesAndStartsOverAfterDisableAndEnable)

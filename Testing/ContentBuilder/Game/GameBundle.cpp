@@ -849,19 +849,7 @@ namespace contentbuilder
                     self->despawnWhenLost = false;
                 };
                 registry.scripts.push_back(follower);
-                registry.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
-                    auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
-                    if (body == nullptr)
-                    {
-                        error = "the rigid body class is not registered";
-                        return false;
-                    }
-                    body->Reset();
-                    body->SetIsKinematic(true);
-                    body->SetUseGravity(false);
-                    made.AddComponentInternal(body);
-                    return true;
-                };
+                registry.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) { return AddKinematicBody(make, made, error); };
                 registry.link = [](const GameSceneObjects& objects, GameObject& made, std::string& error) {
                     GameObject* player = objects.Named(kGamePlayerObject);
                     MonoBehaviour* behaviour = made.QueryComponent<MonoBehaviour>();

@@ -57,20 +57,7 @@ namespace contentbuilder
         ve::Transform* DamageWrapped(Transform* transform) { return transform != nullptr ? DamageWrapped(&transform->GetGameObject()) : nullptr; }
 
         // A kinematic rigid body without gravity, so the dealer's trigger reports its contacts.
-        bool DamageKinematicBody(const MakeBuiltObject& make, GameObject& go, std::string& error)
-        {
-            auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
-            if (body == nullptr)
-            {
-                error = "the rigid body class is not registered";
-                return false;
-            }
-            body->Reset();
-            body->SetUseGravity(false);
-            body->SetIsKinematic(true);
-            go.AddComponentInternal(body);
-            return true;
-        }
+        bool DamageKinematicBody(const MakeBuiltObject& make, GameObject& go, std::string& error) { return AddKinematicBody(make, go, error); }
 
         struct DamagePrefabRow
         {

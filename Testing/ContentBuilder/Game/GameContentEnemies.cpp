@@ -328,19 +328,7 @@ namespace contentbuilder
             root.scripts.push_back(enemy);
             root.scripts.push_back(GameScriptOf(assets, "FlightEffects"));
             // A kinematic body carries the collider, so that it reports its contacts.
-            root.finish = [](const MakeBuiltObject& make, GameObject& go, std::string& reason) {
-                auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
-                if (body == nullptr)
-                {
-                    reason = "the rigid body class is not registered";
-                    return false;
-                }
-                body->Reset();
-                body->SetIsKinematic(true);
-                body->SetUseGravity(false);
-                go.AddComponentInternal(body);
-                return true;
-            };
+            root.finish = [](const MakeBuiltObject& make, GameObject& go, std::string& reason) { return AddKinematicBody(make, go, reason); };
             const int rootIndex = prefab.Add(root);
             std::vector<int> ownColoured;
             const std::map<std::string, int> looks = AddEnemyLookParts(prefab, assets, row, rootIndex, colour, ownColoured);

@@ -266,17 +266,7 @@ namespace contentbuilder
             scene.objects[size_t(player)].finish = [previous](const MakeBuiltObject& make, GameObject& made, std::string& error) {
                 if (previous && !previous(make, made, error))
                     return false;
-                auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
-                if (body == nullptr)
-                {
-                    error = "the rigid body class is not registered";
-                    return false;
-                }
-                body->Reset();
-                body->SetIsKinematic(true);
-                body->SetUseGravity(false);
-                made.AddComponentInternal(body);
-                return true;
+                return AddKinematicBody(make, made, error);
             };
             GameSceneObject zone = TrackPart("HitZone", player, Vector3f(0, 0, 0));
             zone.tag = kPlayerTag;
@@ -878,17 +868,7 @@ namespace contentbuilder
             scene.objects[size_t(player)].finish = [previous](const MakeBuiltObject& make, GameObject& made, std::string& error) {
                 if (previous && !previous(make, made, error))
                     return false;
-                auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
-                if (body == nullptr)
-                {
-                    error = "the rigid body class is not registered";
-                    return false;
-                }
-                body->Reset();
-                body->SetIsKinematic(true);
-                body->SetUseGravity(false);
-                made.AddComponentInternal(body);
-                return true;
+                return AddKinematicBody(make, made, error);
             };
             GameSceneObject zone = TrackPart("HitZone", kept, Vector3f(0, -1.0f, 0));
             zone.tag = kPlayerTag;

@@ -420,4 +420,19 @@ namespace contentbuilder
             }
         return nullptr;
     }
+
+    bool AddKinematicBody(const MakeBuiltObject& make, GameObject& made, std::string& error)
+    {
+        auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
+        if (body == nullptr)
+        {
+            error = "the rigid body class is not registered";
+            return false;
+        }
+        body->Reset();
+        body->SetIsKinematic(true);
+        body->SetUseGravity(false);
+        made.AddComponentInternal(body);
+        return true;
+    }
 }

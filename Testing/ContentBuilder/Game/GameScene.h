@@ -172,6 +172,10 @@ namespace contentbuilder
 
     // Makes the game objects, their transforms (parented as described) and components. False with
     // the reason when a class is missing or a parent index is out of range.
+    // Adds a kinematic rigid body without gravity to the made object (so its triggers report their
+    // contacts and it moves only where it is put); false with the error when the class is missing.
+    [[nodiscard]] bool AddKinematicBody(const MakeBuiltObject& make, GameObject& made, std::string& error);
+
     [[nodiscard]] bool MakeGameSceneObjects(const MakeBuiltObject& make, const GameSceneDescription& description, GameSceneObjects& made,
                                             std::string& error);
     // Adds one made component to the file under localID: a skinned renderer in its stored form,
