@@ -1,6 +1,7 @@
 #include "Modules/UI/CanvasRendering.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -111,7 +112,7 @@ namespace UI
         if (s_DefaultMaterial == nullptr || GetRenderPipelineDefaultMaterial(kRenderPipelineDefaultUIMaterial) != nullptr)
             return 0;
         const Shader* shader = s_DefaultMaterial->GetShader();
-        return shader != nullptr && std::string(shader->GetName()) == "UI/Default" ? s_DefaultMaterial->GetInstanceID() : 0;
+        return shader != nullptr && std::strcmp(shader->GetName(), "UI/Default") == 0 ? s_DefaultMaterial->GetInstanceID() : 0;
     }
 
     Material* GetETC1SupportedCanvasMaterial()
