@@ -26,16 +26,6 @@ namespace
     class FlowComponentTest : public FlowTest
     {
     protected:
-        ResumeCountdown* NewCountdown()
-        {
-            GameObject* holder = nullptr;
-            auto* countdown = AddInactive<ResumeCountdown>("ResumeCountdown", &holder);
-            countdown->digits = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 3);
-            for (int i = 0; i < 3; ++i)
-                countdown->digits->Elements<managed::Object*>()[i] = Wrap<ve::GameObject>(NewGameObject(("Digit" + std::to_string(i)).c_str()));
-            holder->SetActive(true);
-            return countdown;
-        }
         ve::GameObject* Digit(ResumeCountdown* countdown, int i) { return static_cast<ve::GameObject*>(countdown->digits->Elements<managed::Object*>()[i]); }
         float GameScale() { return TimeScaler_GetTimeScale(GameClockScaler()); }
         static int Count(const std::vector<std::string>& names, const char* name)

@@ -9,6 +9,7 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/ResumeCountdown.h"
 #include "GameScripts/Game/GameScripts.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Events.h"
@@ -368,4 +369,15 @@ int FlowTest::LogCount(const std::string& part) const
     for (const std::string& line : g_FlowLog)
         count += line.find(part) != std::string::npos;
     return count;
+}
+
+ResumeCountdown* FlowTest::NewCountdown()
+{
+    GameObject* holder = nullptr;
+    auto* countdown = AddInactive<ResumeCountdown>("ResumeCountdown", &holder);
+    countdown->digits = managed::ArrayNew(managed::ClassOf<VeltoEngine::GameObject>(), 3);
+    for (int i = 0; i < 3; ++i)
+        countdown->digits->Elements<managed::Object*>()[i] = Wrap<VeltoEngine::GameObject>(NewGameObject(("Digit" + std::to_string(i)).c_str()));
+    holder->SetActive(true);
+    return countdown;
 }

@@ -57,6 +57,8 @@ struct FlowActor
     int statsCount = 0;
 };
 
+class ResumeCountdown;
+
 class FlowTest : public ExportCallTest
 {
 protected:
@@ -88,6 +90,9 @@ protected:
     static managed::Class* GameClass(const char* className);
     static managed::String* Text(const char* text);
     static std::string Std(managed::String* text);
+
+    // A resume countdown with its three digit objects, active.
+    ResumeCountdown* NewCountdown();
 
     // The doubles, each installed into the record on demand.
     void InstallScreenStack();

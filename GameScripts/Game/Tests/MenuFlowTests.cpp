@@ -440,12 +440,7 @@ namespace
         InstallScreenStack();
         InstallBoard();
         ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
-        GameObject* holder = nullptr;
-        auto* countdown = AddInactive<ResumeCountdown>("ResumeCountdown", &holder);
-        countdown->digits = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 3);
-        for (int i = 0; i < 3; ++i)
-            countdown->digits->Elements<managed::Object*>()[i] = Wrap<ve::GameObject>(NewGameObject(("Digit" + std::to_string(i)).c_str()));
-        holder->SetActive(true);
+        auto* countdown = NewCountdown();
         auto* pause = AddActive<PauseControl>("PauseControl");
         Step(0.1f);
         pause->Pause();
