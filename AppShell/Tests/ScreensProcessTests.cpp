@@ -1,8 +1,9 @@
 // The real player on a game bundle whose launch scene carries the screen probe
-// (PlayerTests.ScreenProbe on "Driver"): the menu's "GameUI" root shows its lobby through the screen
-// stack, the achievement screen opens by name over it and builds its cards, loading "Menu" again
-// leaves one root, the first, with its history unchanged, and going back from the trophy room shows
-// the lobby again. Headless and in a window under xvfb-run, the run ends with exit code 0 and no
+// (PlayerTests.ScreenProbe on "Driver"), on a fresh home: the probe skips the tutorial the first
+// start opens by a click on its skip button; the menu's "GameUI" root shows its lobby through the
+// screen stack, the achievement screen opens by name over it and builds its cards, loading "Menu"
+// again leaves one root, the first, with its history unchanged, and Escape takes the trophy room
+// back to the lobby. Headless and in a window under xvfb-run, the run ends with exit code 0 and no
 // error line; the headless run saves a frame of the trophy room (its two piles of locked cards where
 // they stand, the lobby gone), the windowed one a frame after going back (the lobby's play button
 // again, no card).
@@ -21,8 +22,8 @@
 namespace
 {
     // The probe's frames (Testing/PlayerScripts/ScreenProbeScript.cpp): it opens the trophy room at
-    // kOpenFrame and holds it until the reload at kReloadFrame; it goes back at kBackFrame and holds
-    // the lobby until it quits at kQuitFrame.
+    // kOpenFrame and holds it until the reload at kReloadFrame; it presses Escape at kBackFrame and
+    // holds the lobby until it quits at kQuitFrame.
     constexpr int kOpenFrame = 200, kReloadFrame = 400, kBackFrame = 600, kQuitFrame = 800;
     constexpr int kRoomFrame = kReloadFrame - 20, kLobbyFrame = kQuitFrame - 20;
     // A point of the lobby's play button (Testing/ContentBuilder/Game/GameContentMenu.cpp: 300 x 110
@@ -82,6 +83,7 @@ TEST(ScreensProcessTest, TheMenuShowsItsLobbyOpensTheAchievementScreenKeepsOneRo
         const PlayerRun run = RunShellCommand(PlayerShellPrefix((folder / "home").string(), inWindow) + " --bundle '" + VELTO_SCREEN_PROBE_BUNDLE +
                                               "' --frames 2000 --save-frame " + std::to_string(savedFrame) + " '" + file + "'");
         EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "ScreenProbe: skipping the tutorial")) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "Screens: achievement screen opened at frame " + std::to_string(kOpenFrame) + "\n")) << run.output;
         // The lobby at the start and again after going back.
         EXPECT_EQ(2u, Occurrences(run.output, "Screens: history Menu, open Menu\n")) << run.output;

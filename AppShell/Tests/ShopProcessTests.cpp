@@ -1,11 +1,13 @@
 // The real player on a game bundle whose launch scene carries the shop's driver
 // (PlayerTests.ShopProbe on "Driver"), on a fresh home, headless and in a window under xvfb-run. The
-// driver skips the tutorial the first start opens by a click on its skip button; in "Menu" it sets the balance to 5000 and opens the shop by name; a 300 pixel drag to the left
-// across the drag area steps to the second character and a click on the buy panel buys it; in the
-// inventory a click on the first slot buys a pack of the first item and equips it. The frame saved
-// in the shop shows the owned panel's green at its place and the character's name drawn in the game's
-// font and its upgrades' generated pictures, and the preferences file's progress holds
-// the character and the equipped key.
+// driver plays by the mouse alone: it skips the tutorial the first start opens by a click on its skip
+// button; in the lobby (a development bundle's, which carries the developer's coin button) it clicks
+// that button, which adds 5000 coins to the starter's 700, and the shop button; a 300 pixel drag to the
+// left across the drag area steps to the second character and a click on the buy panel buys it; the
+// shop's back button and the lobby's "Run setup" button open the inventory, where a click on the first
+// slot buys a pack of the first item and equips it. The frame saved in the shop shows the owned panel's
+// green at its place and the character's name drawn in the game's font and its upgrades' generated
+// pictures, and the preferences file's progress holds the character and the equipped key.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,8 +41,10 @@ namespace
 TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
 {
     const std::string second = GameNames::kCharacterKeys[1];
-    // The shipped price of the second character.
+    // The shipped price of the second character, and the balance the driver shops with: what the
+    // starter character's grant leaves and the developer's coins.
     const int secondPrice = 1500;
+    const int balance = 700 + 5000;
     for (bool inWindow : {false, true})
     {
         SCOPED_TRACE(inWindow ? "window" : "headless");
@@ -54,7 +58,7 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         EXPECT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "ShopProbe: skipping the tutorial")) << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "Shop: selected 1")) << run.output;
-        const std::string bought = "Shop: owned and current " + second + ", coins " + std::to_string(5000 - secondPrice) + " at frame ";
+        const std::string bought = "Shop: owned and current " + second + ", coins " + std::to_string(balance - secondPrice) + " at frame ";
         EXPECT_EQ(1u, Occurrences(run.output, bought)) << run.output;
         const size_t at = run.output.find(bought);
         if (at != std::string::npos)

@@ -1,23 +1,26 @@
-// PlayerTests.ScreenProbe, on the game bundle's "Driver" (--driver ScreenProbe): it plays a returning
-// player (at Awake, before the launcher starts, it marks the tutorial done, so the launch scene goes
-// straight to "Menu" and the menu's "GameUI" is the first root loaded), keeps its game object across
-// loads and waits for the "Menu" scene (asking for it itself when the launch scene has not moved on
-// after 150 frames: asked earlier, it raced the launcher's own load of "Menu" on a slow machine, and
-// the second load left no screen stack). At frame kScreenProbeOpenFrame (or in the first menu frame
-// after it) it logs "Screens: history <names>, open <names>" (the stack's history and the shown
-// screens, each list space-separated), opens the achievement screen by name and logs
+// PlayerTests.ScreenProbe, on the game bundle's "Driver" (--driver ScreenProbe): it keeps its game
+// object across loads. On a fresh home's first start, whose launch opens the tutorial, it clicks the
+// tutorial's skip button as a user would (logging "ScreenProbe: skipping the tutorial"), which leads
+// to "Menu". At frame kScreenProbeOpenFrame (or in the first menu frame after it) it logs
+// "Screens: history <names>, open <names>" (the stack's history and the shown screens, each list
+// space-separated), opens the achievement screen by name and logs
 // "Screens: achievement screen opened at frame <n>". It holds still until kScreenProbeRoomLogFrame,
 // logs the history line again and "Screens: achievement cards <n>, level cards <n>" (the trophy
 // room's cards), holds still until kScreenProbeReloadFrame and loads "Menu" once more; a frame
 // saved in between shows the room's card piles. Two frames into the new menu it logs
 // "Screens: roots <n>" (the live screen stacks) and the history line a third time. At
-// kScreenProbeBackFrame (or as soon as the new menu runs after it) it goes back from the trophy room
-// as its back key does and logs "Screens: back at frame <n>"; at kScreenProbeLobbyLogFrame it logs
-// the history line a last time, holds still until kScreenProbeQuitFrame (a frame saved in between
-// shows the lobby again) and quits. Without a stack in the menu it logs
-// "ScreenProbe: no screen stack in Menu" and quits.
+// kScreenProbeBackFrame (or as soon as the new menu runs after it) it presses and releases Escape,
+// through SDL's event queue, which takes the trophy room back, and logs "Screens: back at frame <n>";
+// at kScreenProbeLobbyLogFrame it logs the history line a last time, holds still until
+// kScreenProbeQuitFrame (a frame saved in between shows the lobby again) and quits. Without a stack in
+// the menu it logs "ScreenProbe: no screen stack in Menu" and quits.
+// Two steps are no user's: the game's menu has no button that opens the trophy room (the statistics
+// page's link to it has no button on the page), so the probe opens it by name; and nothing a user
+// does loads "Menu" while the trophy room shows, so the probe loads it itself, to see the persistent
+// root keep its stack and history across the load.
 #include "Testing/PlayerScripts/ScreenProbeScript.h"
 
+#include <SDL2/SDL_keycode.h>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
@@ -28,13 +31,13 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
 namespace PlayerTests
 {
@@ -47,12 +50,11 @@ namespace PlayerTests
         public:
             int32_t m_Frames;      // frames since the probe woke
             int32_t m_StepFrames;  // frames in the current step
-            int32_t m_Step;        // 0 waiting for the menu, 1 opened, 2 room logged, 3 reloading, 4 back, 5 lobby logged
+            int32_t m_Step;        // 0 waiting for the menu, 1 opened, 2 room logged, 3 reloading, 4 back, 5 Escape pressed, 6 released, 7 lobby logged
             int32_t m_MenuHandle;  // the first menu's scene handle
-            bool m_AskedForMenu;
+            int32_t m_Skip;        // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
         };
 
-        constexpr int32_t kScreenProbeAskForMenuFrames = 150;
         constexpr int32_t kScreenProbeGiveUpFrames = 1200;
         // Player frames (the engine's frame count); each hold outlasts a screen's 0.2 s fade by far.
         constexpr int32_t kScreenProbeOpenFrame = 200;
@@ -107,8 +109,7 @@ namespace PlayerTests
             self->m_StepFrames = 0;
             self->m_Step = 0;
             self->m_MenuHandle = -1;
-            self->m_AskedForMenu = false;
-            ve::PlayerPrefs_SetInt(managed::StringNew(GameNames::kTutorialDoneKey), 1);
+            self->m_Skip = 0;
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
         }
 
@@ -133,15 +134,8 @@ namespace PlayerTests
             switch (self->m_Step)
             {
                 case 0:
-                    if (!inMenu)
-                    {
-                        if (self->m_Frames >= kScreenProbeAskForMenuFrames && !self->m_AskedForMenu)
-                        {
-                            self->m_AskedForMenu = true;
-                            ScreenProbeLoadMenu();
-                        }
+                    if (SkipTheTutorial("ScreenProbe", self->m_Skip) || !inMenu)
                         return;
-                    }
                     if (++self->m_StepFrames < 2 || frame < kScreenProbeOpenFrame)
                         return;
                     if (!ve::Object_op_Implicit(stack))
@@ -190,16 +184,19 @@ namespace PlayerTests
                 case 4:
                     if (frame < kScreenProbeBackFrame)
                         return;
-                    if (AchievementScreen* room = AchievementScreen::GetInstance(); ve::Object_op_Implicit(room))
-                        AchievementScreen_Back(room);
+                    PushKey("ScreenProbe", SDLK_ESCAPE, true, "Escape");
                     ScreenProbeLog("Screens: back at frame " + std::to_string(frame));
                     self->m_Step = 5;
                     return;
                 case 5:
+                    PushKey("ScreenProbe", SDLK_ESCAPE, false, "Escape");
+                    self->m_Step = 6;
+                    return;
+                case 6:
                     if (frame < kScreenProbeLobbyLogFrame)
                         return;
                     ScreenProbeLogState(stack);
-                    self->m_Step = 6;
+                    self->m_Step = 7;
                     return;
                 default:
                     if (frame >= kScreenProbeQuitFrame)
@@ -217,7 +214,7 @@ namespace PlayerTests
         script.Field("m_StepFrames", &ScreenProbe::m_StepFrames, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Step", &ScreenProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_MenuHandle", &ScreenProbe::m_MenuHandle, kFieldPrivate | kFieldNotSerialized);
-        script.Field("m_AskedForMenu", &ScreenProbe::m_AskedForMenu, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Skip", &ScreenProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&ScreenProbeAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&ScreenProbeUpdate>("Update", kMethodPrivate);
     }

@@ -1,18 +1,21 @@
 // PlayerTests.ShopProbe, on the game bundle's "Driver" (--driver ShopProbe): it keeps its game object
-// across loads. On a fresh home's first start, whose launch opens the tutorial, it clicks the
-// tutorial's skip button as a user would, which leads to "Menu". Ten frames into the menu it sets the balance to 5000 and opens the shop by name; once the
-// shop is up it drags across the drag area 300 pixels to the left and logs "Shop: selected <index>",
-// then clicks the buy panel and logs "Shop: owned and current <key>, coins <balance>" (the save's
-// current character) with the frame. At frame kShopProbeInventoryFrame (or the next frame once the
-// purchase is logged, when later) it opens the inventory, clicks
-// its first slot, logs "Inventory: equipped <keys>" (the save's equipped keys, comma-separated) and
-// quits. The pointer is the shell's mouse, moved by SDL events a step a frame, to the centres of the
-// shop's "ShopDragArea" and "ShopBuyPanel" and of the inventory's first slot clone as their rect
-// transforms lie on the overlay canvases (pixels from the window's bottom left). Past kShopProbeGiveUpFrame
+// across loads and plays by the mouse alone, writing nothing of the game's. On a fresh home's first
+// start, whose launch opens the tutorial, it clicks the tutorial's skip button as a user would, which
+// leads to "Menu". Once the lobby's start-up has granted the starter character, and the lobby has
+// shown for ten frames, it clicks the lobby's developer coin button (a development bundle's lobby
+// carries it; the game adds 5000 coins), then the lobby's shop button. Once the shop has shown for ten
+// frames it drags across the drag area 300 pixels to the left and logs "Shop: selected <index>", then
+// clicks the buy panel and logs "Shop: owned and current <key>, coins <balance>" (the save's current
+// character) with the frame. At frame kShopProbeInventoryFrame (or the next frame once the purchase is
+// logged, when later) it clicks the shop's back button and, once the lobby shows again, the lobby's
+// "Run setup" button, which opens the inventory; there it clicks the first slot, logs
+// "Inventory: equipped <keys>" (the save's equipped keys, comma-separated) and quits. The pointer is
+// the shell's mouse, moved by SDL events a step a frame (PushMouse), to the centres of the objects'
+// rect transforms on the overlay canvases (pixels from the window's bottom left): the lobby's
+// "LobbyDeveloperCoinsButton", "LobbyShopButton" and "LobbyPreRunButton", the shop's "ShopDragArea",
+// "ShopBuyPanel" and "ShopBackButton" and the inventory's first slot clone. Past kShopProbeGiveUpFrame
 // it logs "ShopProbe: gave up at step <n>" and quits.
 #include "Testing/PlayerScripts/ShopProbeScript.h"
-
-#include <SDL2/SDL.h>
 
 #include <string>
 
@@ -21,18 +24,17 @@
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
-#include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "GameScripts/UI/Shop/ShopScreen.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
-#include "ManagedApi/CoreModule/DebugApi.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Testing/PlayerScripts/PlayerScriptSupport.h"
-#include "ManagedApi/CoreModule/RectTransformApi.h"
 
 namespace PlayerTests
 {
@@ -44,86 +46,80 @@ namespace PlayerTests
         {
         public:
             int32_t m_Step;
-            int32_t m_Wait;  // frames to wait before the step runs
-            int32_t m_Skip;  // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
+            int32_t m_Wait;   // frames to wait before the step runs
+            int32_t m_Skip;   // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
+            int32_t m_Shown;  // frames the awaited object has been showing
+            float m_X;        // the point the last press went to
+            float m_Y;
         };
 
-        constexpr int32_t kShopProbeCoins = 5000;
+        constexpr const char* kShopProbePrefix = "ShopProbe";
+        // The objects the bundle's pages carry (Testing/ContentBuilder/Game/GameContentMenu.h, GameContentShop.cpp).
+        constexpr const char* kDeveloperCoinsButton = "LobbyDeveloperCoinsButton";
+        constexpr const char* kShopButton = "LobbyShopButton";
+        constexpr const char* kRunSetupButton = "LobbyPreRunButton";
+        constexpr const char* kShopDragArea = "ShopDragArea";
+        constexpr const char* kShopBuyPanel = "ShopBuyPanel";
+        constexpr const char* kShopBackButton = "ShopBackButton";
         constexpr int32_t kShopProbeSettleFrames = 10;
         constexpr int32_t kShopProbeGiveUpFrame = 3000;
         // The shop stays up until this frame, so that a saved frame before it shows the purchase.
         constexpr int32_t kShopProbeInventoryFrame = 600;
         constexpr float kShopProbeDrag = 300.0f;
 
-        struct ShopProbePoint
-        {
-            float x = 0, y = 0;
-        };
-
-        // The centre of the UI object's rect on an overlay canvas of scale 1 (its world rect is in
-        // pixels); the origin when there is no such object.
-        ShopProbePoint ShopProbeCentre(ve::Transform* transform)
-        {
-            if (transform == nullptr || !ve::Object_op_Implicit(transform) ||
-                !managed::ObjectIsInstanceOf(transform, managed::ClassOf<ve::RectTransform>()))
-                return {};
-            auto* rect = static_cast<ve::RectTransform*>(transform);
-            const ve::Rect local = ve::RectTransform_get_rect(rect);
-            const ve::Vector3 position = ve::Transform_get_position(rect);
-            return {position.x + local.x + local.width / 2, position.y + local.y + local.height / 2};
-        }
-        ShopProbePoint ShopProbeCentreOf(const char* name)
-        {
-            ve::GameObject* object = ve::GameObject_Find(managed::StringNew(name));
-            return ShopProbeCentre(object != nullptr && ve::Object_op_Implicit(object) ? ve::GameObject_get_transform(object) : nullptr);
-        }
-
-        void ShopProbeLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
-
-        // A mouse event at the point, in pixels from the window's bottom left.
-        void ShopProbeMouse(uint32_t type, float x, float y)
-        {
-            SDL_Event event{};
-            event.type = type;
-            const int column = int(x);
-            const int row = ve::Screen_get_height() - int(y);
-            if (type == SDL_MOUSEMOTION)
-            {
-                event.motion.x = column;
-                event.motion.y = row;
-                event.motion.state = SDL_BUTTON_LMASK;
-            }
-            else
-            {
-                event.button.button = SDL_BUTTON_LEFT;
-                event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                event.button.clicks = 1;
-                event.button.x = column;
-                event.button.y = row;
-            }
-            if (SDL_PushEvent(&event) != 1)
-                ShopProbeLog(std::string("ShopProbe: cannot push an event: ") + SDL_GetError());
-        }
-
         bool ShopProbeLive(ve::Object* object) { return object != nullptr && ve::Object_op_Implicit(object); }
 
-        bool ShopProbeShown(ve::MonoBehaviour* behaviour)
+        bool ShopProbeShowing(const char* name)
         {
-            return ShopProbeLive(behaviour) && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(behaviour));
+            ve::GameObject* object = ve::GameObject_Find(managed::StringNew(name));
+            return object != nullptr && ve::GameObject_get_activeInHierarchy(object);
         }
 
-        void ShopProbeOpen(const char* screen)
+        // Counts the frames the object has shown in a row; true once it has settled.
+        bool ShopProbeSettled(ShopProbe* self, const char* name)
         {
-            UIScreenStack* stack = UIScreenStack::GetInstance();
-            if (ShopProbeLive(stack))
-                UIScreenStack_OpenScreen(stack, managed::StringNew(screen));
+            self->m_Shown = ShopProbeShowing(name) ? self->m_Shown + 1 : 0;
+            return self->m_Shown >= kShopProbeSettleFrames;
         }
+
+        // The screen rectangle of a rect transform (its world corners: the pages' canvases are
+        // screen-space overlays); false when it is none.
+        bool ShopProbeRectOf(ve::Transform* transform, ScreenRect& out)
+        {
+            auto* rect = ShopProbeLive(transform) ? ve::CastAs<ve::RectTransform>(transform) : nullptr;
+            if (rect == nullptr)
+                return false;
+            managed::Array* corners = managed::ArrayNew(managed::ClassOf<ve::Vector3>(), 4);
+            ve::RectTransform_GetWorldCorners(rect, corners);
+            const auto* points = static_cast<const ve::Vector3*>(managed::ArrayElementAddress(corners, sizeof(ve::Vector3), 0));
+            out = {points[0].x, points[0].y, points[2].x - points[0].x, points[2].y - points[0].y};
+            return true;
+        }
+
+        // The press of a click at the rectangle's centre (the release follows in the next frame).
+        void ShopProbePress(ShopProbe* self, const ScreenRect& rect)
+        {
+            self->m_X = rect.CentreX();
+            self->m_Y = rect.CentreY();
+            PushMouse(kShopProbePrefix, MouseEvent::Press, self->m_X, self->m_Y);
+        }
+        // The same at the named object, once it shows; false while it does not.
+        bool ShopProbePressOn(ShopProbe* self, const char* name)
+        {
+            ScreenRect rect;
+            if (!ShopProbeShowing(name) || !FindScreenRect(name, rect))
+                return false;
+            ShopProbePress(self, rect);
+            return true;
+        }
+        void ShopProbeRelease(ShopProbe* self) { PushMouse(kShopProbePrefix, MouseEvent::Release, self->m_X, self->m_Y); }
 
         void ShopProbeAwake(ShopProbe* self)
         {
             self->m_Step = 0;
             self->m_Wait = 0;
             self->m_Skip = 0;
+            self->m_Shown = 0;
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
         }
 
@@ -132,9 +128,8 @@ namespace PlayerTests
             const int32_t frame = ve::Time_get_frameCount();
             if (self->m_Step >= 0 && frame > kShopProbeGiveUpFrame)
             {
-                ShopProbeLog("ShopProbe: gave up at step " + std::to_string(self->m_Step));
+                LogAndQuit("ShopProbe: gave up at step " + std::to_string(self->m_Step));
                 self->m_Step = -1;
-                ve::Application_Quit();
                 return;
             }
             if (self->m_Wait > 0)
@@ -142,100 +137,120 @@ namespace PlayerTests
                 --self->m_Wait;
                 return;
             }
-            const ShopProbePoint drag = ShopProbeCentreOf("ShopDragArea");
-            const float dragY = drag.y, dragStartX = drag.x + kShopProbeDrag / 2;
-            const ShopProbePoint buy = ShopProbeCentreOf("ShopBuyPanel");
-            const float buyX = buy.x, buyY = buy.y;
-            ShopProbePoint slot;
-            if (InventoryPanel* panel = InventoryPanel::GetInstance(); ShopProbeLive(panel) && managed::ListOf<ve::MonoBehaviour*>(panel->slots).Count() > 0)
-                slot = ShopProbeCentre(ve::Component_get_transform(managed::ListOf<ve::MonoBehaviour*>(panel->slots)[0]));
-            const float slotX = slot.x, slotY = slot.y;
             SaveData* save = ShopProbeLive(DataStore::GetInstance()) ? DataStore::GetInstance()->save : nullptr;
             switch (self->m_Step)
             {
-            case 0:
+            case 0:  // the lobby shows with the starter character granted
             {
-                if (SkipTheTutorial("ShopProbe", self->m_Skip))
+                if (SkipTheTutorial(kShopProbePrefix, self->m_Skip))
                     return;
                 ve::Scene active = ve::SceneManager_GetActiveScene();
-                if (GameData::TextOf(ve::Scene_get_name(&active)) != GameNames::kMenuScene || save == nullptr || !ShopProbeLive(UIScreenStack::GetInstance()))
+                if (GameData::TextOf(ve::Scene_get_name(&active)) != GameNames::kMenuScene || save == nullptr || DataStore_GetCurrentCharacter() == nullptr ||
+                    !ShopProbeSettled(self, kDeveloperCoinsButton))
                     return;
-                self->m_Wait = kShopProbeSettleFrames;
+                if (!ShopProbePressOn(self, kDeveloperCoinsButton))
+                    return;
                 break;
             }
             case 1:
-                SaveData_SetCoins(save, kShopProbeCoins);
-                DataStore_Save();
-                ShopProbeOpen(GameNames::kShopScreen);
+                ShopProbeRelease(self);
+                self->m_Shown = 0;
+                self->m_Wait = kShopProbeSettleFrames;
                 break;
             case 2:
-                if (!ShopProbeShown(ShopScreen::GetInstance()))
+                if (!ShopProbePressOn(self, kShopButton))
                     return;
-                self->m_Wait = kShopProbeSettleFrames;
                 break;
             case 3:
-                ShopProbeMouse(SDL_MOUSEMOTION, dragStartX, dragY);
+                ShopProbeRelease(self);
+                self->m_Shown = 0;
                 break;
             case 4:
-                ShopProbeMouse(SDL_MOUSEBUTTONDOWN, dragStartX, dragY);
+                if (!ShopProbeLive(ShopScreen::GetInstance()) || !ShopProbeSettled(self, kShopDragArea))
+                    return;
+                {
+                    ScreenRect drag;
+                    if (!FindScreenRect(kShopDragArea, drag))
+                        return;
+                    self->m_X = drag.CentreX() + kShopProbeDrag / 2;
+                    self->m_Y = drag.CentreY();
+                }
+                PushMouse(kShopProbePrefix, MouseEvent::Motion, self->m_X, self->m_Y);
                 break;
             case 5:
-                ShopProbeMouse(SDL_MOUSEMOTION, dragStartX - kShopProbeDrag / 2, dragY);
+                PushMouse(kShopProbePrefix, MouseEvent::Press, self->m_X, self->m_Y);
                 break;
             case 6:
-                ShopProbeMouse(SDL_MOUSEMOTION, dragStartX - kShopProbeDrag, dragY);
+                PushMouse(kShopProbePrefix, MouseEvent::Motion, self->m_X - kShopProbeDrag / 2, self->m_Y);
                 break;
             case 7:
-                ShopProbeMouse(SDL_MOUSEBUTTONUP, dragStartX - kShopProbeDrag, dragY);
-                self->m_Wait = kShopProbeSettleFrames;
+                PushMouse(kShopProbePrefix, MouseEvent::Motion, self->m_X - kShopProbeDrag, self->m_Y);
                 break;
             case 8:
-                ShopProbeLog("Shop: selected " + std::to_string(ShopScreen::GetInstance()->selectedIndex));
-                ShopProbeMouse(SDL_MOUSEMOTION, buyX, buyY);
+                PushMouse(kShopProbePrefix, MouseEvent::Release, self->m_X - kShopProbeDrag, self->m_Y);
+                self->m_Wait = kShopProbeSettleFrames;
                 break;
             case 9:
-                ShopProbeMouse(SDL_MOUSEBUTTONDOWN, buyX, buyY);
+                ScriptLog("Shop: selected " + std::to_string(ShopScreen::GetInstance()->selectedIndex));
+                if (!ShopProbePressOn(self, kShopBuyPanel))
+                    return;
                 break;
             case 10:
-                ShopProbeMouse(SDL_MOUSEBUTTONUP, buyX, buyY);
+                ShopProbeRelease(self);
                 self->m_Wait = kShopProbeSettleFrames;
                 break;
             case 11:
             {
                 CharacterRecord* current = DataStore_GetCurrentCharacter();
-                ShopProbeLog("Shop: owned and current " + (current != nullptr ? GameData::TextOf(current->key) : std::string("none")) + ", coins " +
-                             std::to_string(SaveData_GetCoins(save)) + " at frame " + std::to_string(frame));
+                ScriptLog("Shop: owned and current " + (current != nullptr ? GameData::TextOf(current->key) : std::string("none")) + ", coins " +
+                          std::to_string(SaveData_GetCoins(save)) + " at frame " + std::to_string(frame));
                 break;
             }
             case 12:
-                if (frame < kShopProbeInventoryFrame)
+                if (frame < kShopProbeInventoryFrame || !ShopProbePressOn(self, kShopBackButton))
                     return;
-                ShopProbeOpen(GameNames::kInventoryScreen);
                 break;
             case 13:
-                if (!ShopProbeShown(InventoryPanel::GetInstance()))
-                    return;
-                self->m_Wait = kShopProbeSettleFrames;
+                ShopProbeRelease(self);
+                self->m_Shown = 0;
                 break;
             case 14:
-                ShopProbeMouse(SDL_MOUSEMOTION, slotX, slotY);
+                if (!ShopProbeSettled(self, kRunSetupButton) || !ShopProbePressOn(self, kRunSetupButton))
+                    return;
                 break;
             case 15:
-                ShopProbeMouse(SDL_MOUSEBUTTONDOWN, slotX, slotY);
+                ShopProbeRelease(self);
+                self->m_Shown = 0;
                 break;
             case 16:
-                ShopProbeMouse(SDL_MOUSEBUTTONUP, slotX, slotY);
+            {
+                InventoryPanel* panel = InventoryPanel::GetInstance();
+                if (!ShopProbeLive(panel) || !ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(panel)))
+                {
+                    self->m_Shown = 0;
+                    return;
+                }
+                if (++self->m_Shown < kShopProbeSettleFrames)
+                    return;
+                managed::ListOf<ve::MonoBehaviour*> slots(panel->slots);
+                ScreenRect slot;
+                if (slots.Count() == 0 || !ShopProbeRectOf(ve::Component_get_transform(slots[0]), slot))
+                    return;
+                ShopProbePress(self, slot);
+                break;
+            }
+            case 17:
+                ShopProbeRelease(self);
                 self->m_Wait = kShopProbeSettleFrames;
                 break;
-            case 17:
+            case 18:
             {
                 std::string keys;
                 const int32_t count = GameData::ListCount(save->equippedItems);
                 for (int32_t i = 0; i < count; ++i)
                     keys += (i > 0 ? "," : "") + GameData::TextOf(static_cast<managed::String*>(GameData::ListItem(save->equippedItems, i)));
-                ShopProbeLog("Inventory: equipped " + keys);
                 self->m_Step = -1;
-                ve::Application_Quit();
+                LogAndQuit("Inventory: equipped " + keys);
                 return;
             }
             default:
@@ -252,6 +267,9 @@ namespace PlayerTests
         script.Field("m_Step", &ShopProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Wait", &ShopProbe::m_Wait, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Skip", &ShopProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Shown", &ShopProbe::m_Shown, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_X", &ShopProbe::m_X, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Y", &ShopProbe::m_Y, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&ShopProbeAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&ShopProbeUpdate>("Update", kMethodPrivate);
     }

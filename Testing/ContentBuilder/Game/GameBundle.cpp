@@ -952,6 +952,7 @@ namespace contentbuilder
             GameAssetSet assets;
             SetGameLevelLooksOn(m_Options.playTestScene.empty() && m_Options.driverClass.empty());
             SetGameTestCharacterOn(GameBundleIsTestBundle(m_Options));
+            SetGameDeveloperCoinsButtonOn(m_Options.development);
             if (!shared.Valid())
             {
                 error = "the preload class is not registered";

@@ -130,6 +130,8 @@ namespace contentbuilder
             }
         };
 
+        bool g_DeveloperCoinsButtonOn = false;
+
         const float kPicture[4] = {0.45f, 0.45f, 0.5f, 1};
         const float kArrow[4] = {0.9f, 0.9f, 0.9f, 1};
         const float kButtonGrey[4] = {0.3f, 0.35f, 0.45f, 1};
@@ -211,6 +213,9 @@ namespace contentbuilder
             // Left of the top right corner, where the tutorial's skip button stands over every screen.
             const int social = b.Button(content, "LobbySocialButton", 520, 1250, 90, 90, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
             b.Caption(b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenB"), LobbyCaptions::kShop);
+            if (g_DeveloperCoinsButtonOn)
+                b.Caption(b.Button(content, kLobbyDeveloperCoinsObject, 650, 270, 160, 80, kButtonGrey, content, "LobbyScreen", "GrantDeveloperCoins"),
+                          LobbyCaptions::kDeveloperCoins, 22);
             b.Caption(daily, LobbyCaptions::kDaily, 24);
             b.Caption(collection, LobbyCaptions::kCollection, 22);
             b.Caption(statistics, LobbyCaptions::kStatistics, 24);
@@ -617,6 +622,8 @@ namespace contentbuilder
             };
         }
     }
+
+    void SetGameDeveloperCoinsButtonOn(bool on) { g_DeveloperCoinsButtonOn = on; }
 
     void AddMenuPages(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts)
     {

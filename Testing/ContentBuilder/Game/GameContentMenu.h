@@ -9,8 +9,8 @@
 // The lobby: the level picture with the lock icon over it between the previous and next arrows, the
 // level's name, description, info and unlock hint texts, the two medal rows, the goal panel with
 // two goal texts, the info and hidden panels, the two frames, and the play, pre-run, daily reward,
-// collection, statistics, options, shop and social buttons, the five named badges at their buttons' top
-// right corners. Flat colours mark the play button, the lock icon and the badges.
+// collection, statistics, options, shop and social buttons (and, in a development bundle, the
+// developer's coin button), the five named badges at their buttons' top right corners. Flat colours mark the play button, the lock icon and the badges.
 // The daily reward page: seven slots in a row (each a button with its five looks and its amount
 // text), the status text and a close button.
 // The collection page: three tab buttons with their badges, the entry template the page clones into
@@ -42,6 +42,9 @@ namespace contentbuilder
     inline constexpr int kLobbyLockColour[3] = {230, 40, 40};
     inline constexpr int kLobbyPlayColour[3] = {40, 200, 80};
     inline constexpr int kLobbyBadgeColour[3] = {250, 220, 0};
+    // The developer's coin button (LobbyScreen.GrantDeveloperCoins, which hands out coins only in a
+    // development bundle): right of the pre-run button, in a development bundle's lobby only.
+    inline constexpr const char* kLobbyDeveloperCoinsObject = "LobbyDeveloperCoinsButton";
 
     // The words on the menu pages' buttons and beside their numbers.
     namespace LobbyCaptions
@@ -56,6 +59,7 @@ namespace contentbuilder
         inline constexpr const char* kOptions = "Options";
         inline constexpr const char* kSocial = "Friends";
         inline constexpr const char* kCoins = "Coins";
+        inline constexpr const char* kDeveloperCoins = "Dev coins";
         // A level's medal says which of its goals was met: "Goal 1 met" ("Goal 1" as the level's end
         // names the goal).
         inline constexpr const char* kMedalWords[3] = {"Goal 1 met", "Goal 2 met", "Goal 3 met"};
@@ -80,6 +84,8 @@ namespace contentbuilder
 
     // Hangs the pages on the screens of the "Menu" scene's root (its parts from AddGameUIRoot).
     void AddMenuPages(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
+    // Whether the lobby carries the developer's coin button (a development bundle's; off by default).
+    void SetGameDeveloperCoinsButtonOn(bool on);
 
     // The lobby's stage: "CharacterStage", a root whose CharacterStage shows the figure of the save's
     // current character, and below it one stage figure per character (GameContentLook.h) at the
