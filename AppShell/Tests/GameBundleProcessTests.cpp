@@ -3,7 +3,9 @@
 // (in the window, where the canvas scales, the name's text centred and whole on the screen) with no
 // error in the log;
 // with the scene walker (PlayerTests.SceneWalker on the first scene's "Driver") every build scene
-// loads in order with its roots and the run ends with exit code 0; 2,000 frames of the game with
+// becomes active with its roots, the first four reached as a user reaches them on a fresh home (the
+// tutorial's skip button, the lobby's play button) and the rest loaded in order, and the run ends
+// with exit code 0; 2,000 frames of the game with
 // its look hold their resident memory; on a software renderer the first start chooses the
 // software renderer's quality level, and a later start keeps it.
 #include <gtest/gtest.h>
@@ -99,15 +101,21 @@ TEST(GameBundleProcessTest, TheLaunchSceneShowsTheTitleHeadlessAndInAWindow)
 
 TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoots)
 {
-    const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 600", false, "game-walker");
+    const PlayerRun run = RunPlayerInShell("--bundle '" + std::string(VELTO_TEST_BUNDLES) + "/GameSceneWalker' --frames 1500", false, "game-walker");
     EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "SceneWalker: skipping the tutorial")) << run.output;
     // The log viewer's test scene floods the log with errors of its own on purpose.
     std::vector<std::string> errors = GameRunErrorLines(run.output);
     std::erase_if(errors, [](const std::string& line) { return line.rfind("LogViewerTest: ", 0) == 0; });
     EXPECT_EQ(std::vector<std::string>(), errors) << run.output;
     const std::vector<std::vector<std::string>> roots = ExpectedPlayerSceneRoots();
     std::vector<std::string> expected, logged;
-    for (int scene = 0; scene < GameNames::kBuildSceneCount; ++scene)
+    // The walk's order: the launch, the tutorial, the menu and the first level as a user comes to them
+    // on a fresh home (the tutorial's skip, the lobby's play button), then the rest by index.
+    std::vector<int> order = {0, 2, 1, 3};
+    for (int scene = 4; scene < GameNames::kBuildSceneCount; ++scene)
+        order.push_back(scene);
+    for (int scene : order)
     {
         std::string line = "scene " + std::to_string(scene) + " " + GameNames::kBuildScenes[scene] + ":";
         for (size_t i = 0; i < roots[size_t(scene)].size(); ++i)
@@ -115,8 +123,10 @@ TEST(GameBundleProcessTest, TheSceneWalkerLoadsEveryBuildSceneInOrderWithItsRoot
         expected.push_back(line);
     }
     const std::regex walked("^scene \\d+ .*$");
-    // A run's chain has spawned its first segments by then: pooled instances, no roots of the scene.
-    const std::regex segment(", Run[A-Za-z]+\\(Clone\\)[0-9]*");
+    // A run's chain has spawned its first segments by then, and the runner's guns their rounds (the
+    // starter's upgrade loads its magazine, which the lobby granted on the way): pooled instances, no
+    // roots of the scene.
+    const std::regex segment(", [A-Za-z]+\\(Clone\\)[0-9]*");
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);)
         if (std::regex_match(line, walked))

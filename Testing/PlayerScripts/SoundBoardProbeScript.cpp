@@ -1,14 +1,21 @@
 // PlayerTests.SoundBoardProbe, on the game bundle's "Driver" (--driver SoundBoardProbe): it keeps its
-// game object across loads and waits for the "Menu" scene (asking for it itself when the launch
-// scene has not moved on after 30 frames). Two frames into the menu it switches the board's music
-// to "MenuMusic" and plays the effects source's clip as a positional one-shot; 60 frames later, once
-// the one-shot is back in its pool (it plays on the audio's own clock, the real time: 20 seconds
-// after the start at most, however many frames that is), it logs
+// game object across loads and watches the sound board, writing nothing of the game's. On a fresh
+// home's first start, whose launch opens the tutorial, it clicks the tutorial's skip button as a user
+// would (logging "SoundBoardProbe: skipping the tutorial"), which leads to "Menu"; the test's input
+// script plays a run from the lobby and goes back to the menu from its summary. While a run's scene
+// is active (any but the launch's, the tutorial's and the menu's) the probe keeps the most sounds of
+// the board's positional pool out at once (its one-shots: the shots' impacts, the deaths). Once
+// "Menu" is active again after the run, where the lobby plays its music, it waits 60 frames and for
+// every pool to have all its sounds idle again (they play on the audio's own clock, the real time: 20
+// seconds after the return at most, however many frames that is), then logs
+// "SoundBoard: positional sounds out in the run <n>" and
 // "SoundBoard: music <playing|silent>, idle <n> <n> <n> <n>" (playing: the music source played within
-// the last 15 frames, a gap between two of the list's clips included; the idle sounds of each pool in order)
-// and quits. Without a board in the menu it logs "SoundBoardProbe: no sound board in Menu" and quits.
+// the last 15 frames, a gap between two of the list's clips included; the idle sounds of each pool in
+// order) and quits. Without a board in the menu it logs "SoundBoardProbe: no sound board in Menu" and
+// quits.
 #include "Testing/PlayerScripts/SoundBoardProbeScript.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -19,11 +26,11 @@
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
 namespace PlayerTests
 {
@@ -32,20 +39,18 @@ namespace PlayerTests
         class SoundBoardProbe : public VeltoEngine::MonoBehaviour
         {
         public:
-            int32_t m_Frames;      // frames since the probe woke
-            int32_t m_MenuFrames;  // frames in the menu
-            int32_t m_Played;      // frames since the music and the one-shot started; -1 before
+            int32_t m_Skip;        // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
+            bool m_Away;           // a run's scene has been active
+            int32_t m_MostOut;     // the most positional sounds out at once in the run
+            int32_t m_Back;        // frames in the menu since the run; -1 before
             int32_t m_LastHeard;   // the last of those frames in which the music source played; -1 before
-            bool m_AskedForMenu;
         };
 
-        constexpr int32_t kProbeAskForMenuFrames = 30;
-        constexpr int32_t kProbeGiveUpFrames = 600;
         constexpr int32_t kProbeListenFrames = 60;
         // The sounds play on the audio's clock, not the engine's frames: the wait for them to end is
         // bounded in real time.
         constexpr std::chrono::seconds kProbeGiveUpTime{20};
-        std::chrono::steady_clock::time_point s_ProbePlayStart;
+        std::chrono::steady_clock::time_point s_ProbeBackAt;
         // A music list of several clips plays them one after another: between two of them the source
         // rests for a frame or so (longer in wall time on a loaded machine), which is still music.
         constexpr int32_t kProbeTrackGapFrames = 15;
@@ -66,19 +71,30 @@ namespace PlayerTests
             return true;
         }
 
+        // The sounds of the board's positional pool out playing (none without the pool).
+        int32_t ProbePositionalOut(SoundBoard* board)
+        {
+            managed::ListOf<SoundPool*> pools(SoundBoard_GetPools(board));
+            for (int32_t i = 0; i < pools.Count(); ++i)
+                if (pools[i]->key == board->positionalPoolKey)
+                    return pools[i]->count - ProbeIdle(board, i);
+            return 0;
+        }
+
         void ProbeAwake(SoundBoardProbe* self)
         {
-            self->m_Frames = 0;
-            self->m_MenuFrames = 0;
-            self->m_Played = -1;
+            self->m_Skip = 0;
+            self->m_Away = false;
+            self->m_MostOut = 0;
+            self->m_Back = -1;
             self->m_LastHeard = -1;
-            self->m_AskedForMenu = false;
             VeltoEngine::Object_DontDestroyOnLoad(VeltoEngine::Component_get_gameObject(self));
         }
 
         void ProbeReport(SoundBoardProbe* self, SoundBoard* board)
         {
-            const bool playing = self->m_LastHeard >= 0 && self->m_Played - self->m_LastHeard <= kProbeTrackGapFrames;
+            ProbeLog("SoundBoard: positional sounds out in the run " + std::to_string(self->m_MostOut));
+            const bool playing = self->m_LastHeard >= 0 && self->m_Back - self->m_LastHeard <= kProbeTrackGapFrames;
             std::string line = std::string("SoundBoard: music ") + (playing ? "playing" : "silent") + ", idle";
             const int32_t pools = managed::ListOf<SoundPool*>(SoundBoard_GetPools(board)).Count();
             for (int32_t i = 0; i < pools; ++i)
@@ -88,49 +104,45 @@ namespace PlayerTests
 
         void ProbeUpdate(SoundBoardProbe* self)
         {
-            ++self->m_Frames;
+            if (self->m_Back == -2)
+                return;
             RuntimeScene* scene = GetSceneManager().GetActiveScene();
-            const bool inMenu = scene != nullptr && scene->GetName() == GameNames::kMenuScene;
+            const std::string name = scene != nullptr ? scene->GetName().c_str() : "";
             SoundBoard* board = SoundBoard::GetInstance();
-            if (self->m_Played >= 0)
+            const bool boardLive = VeltoEngine::Object_op_Implicit(board);
+            if (name == GameNames::kTutorialScene && SkipTheTutorial("SoundBoardProbe", self->m_Skip))
+                return;
+            if (name != GameNames::kMenuScene)
             {
-                ++self->m_Played;
-                if (VeltoEngine::AudioSource_get_isPlaying(board->musicSource))
-                    self->m_LastHeard = self->m_Played;
-                const bool settled = self->m_Played >= kProbeListenFrames && ProbeAllIdle(board);
-                if (settled || std::chrono::steady_clock::now() - s_ProbePlayStart >= kProbeGiveUpTime)
+                if (!name.empty() && name != GameNames::kLaunchScene && name != GameNames::kTutorialScene)
                 {
-                    ProbeReport(self, board);
-                    VeltoEngine::Application_Quit();
+                    self->m_Away = true;
+                    if (boardLive)
+                        self->m_MostOut = std::max(self->m_MostOut, ProbePositionalOut(board));
                 }
                 return;
             }
-            if (!inMenu)
-            {
-                if (self->m_Frames >= kProbeAskForMenuFrames && !self->m_AskedForMenu)
-                {
-                    self->m_AskedForMenu = true;
-                    (void)VeltoEngine::SceneManager_LoadSceneAsyncNameIndexInternal(managed::StringNew(GameNames::kMenuScene), -1, false, true);
-                }
-                if (self->m_Frames >= kProbeGiveUpFrames)
-                {
-                    ProbeLog("SoundBoardProbe: the menu did not load");
-                    VeltoEngine::Application_Quit();
-                }
+            if (!self->m_Away)
                 return;
-            }
-            if (++self->m_MenuFrames < 2)
-                return;
-            if (!VeltoEngine::Object_op_Implicit(board))
+            if (!boardLive)
             {
                 ProbeLog("SoundBoardProbe: no sound board in Menu");
+                self->m_Back = -2;
                 VeltoEngine::Application_Quit();
                 return;
             }
-            SoundBoard_PlayMusic(board, managed::StringNew(GameNames::kMenuMusic));
-            (void)SoundBoard_PlayAtPosition(board, VeltoEngine::AudioSource_get_clip(board->effectsSource), 0.0f, 1.0f, 2.0f);
-            self->m_Played = 0;
-            s_ProbePlayStart = std::chrono::steady_clock::now();
+            if (self->m_Back < 0)
+                s_ProbeBackAt = std::chrono::steady_clock::now();
+            ++self->m_Back;
+            if (VeltoEngine::AudioSource_get_isPlaying(board->musicSource))
+                self->m_LastHeard = self->m_Back;
+            const bool settled = self->m_Back >= kProbeListenFrames && ProbeAllIdle(board);
+            if (settled || std::chrono::steady_clock::now() - s_ProbeBackAt >= kProbeGiveUpTime)
+            {
+                ProbeReport(self, board);
+                self->m_Back = -2;
+                VeltoEngine::Application_Quit();
+            }
         }
     }
 
@@ -138,11 +150,11 @@ namespace PlayerTests
     {
         using namespace managed;
         auto script = DeclareClass<SoundBoardProbe>(image, "PlayerTests", "SoundBoardProbe", ClassOf<VeltoEngine::MonoBehaviour>());
-        script.Field("m_Frames", &SoundBoardProbe::m_Frames, kFieldPrivate | kFieldNotSerialized);
-        script.Field("m_MenuFrames", &SoundBoardProbe::m_MenuFrames, kFieldPrivate | kFieldNotSerialized);
-        script.Field("m_Played", &SoundBoardProbe::m_Played, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Skip", &SoundBoardProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Away", &SoundBoardProbe::m_Away, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_MostOut", &SoundBoardProbe::m_MostOut, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Back", &SoundBoardProbe::m_Back, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_LastHeard", &SoundBoardProbe::m_LastHeard, kFieldPrivate | kFieldNotSerialized);
-        script.Field("m_AskedForMenu", &SoundBoardProbe::m_AskedForMenu, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&ProbeAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&ProbeUpdate>("Update", kMethodPrivate);
     }
