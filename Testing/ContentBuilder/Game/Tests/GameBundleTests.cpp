@@ -57,6 +57,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentTrack.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
@@ -189,6 +190,16 @@ namespace
             return roots;
         }
 
+        // How many game objects of the scene carry the name.
+        size_t ObjectsNamed(int scene, const char* name)
+        {
+            size_t count = 0;
+            for (Object* object : ReadAll("level" + std::to_string(scene), 1))
+                if (GameObject* go = dynamic_cast<GameObject*>(object); go != nullptr && std::string(go->GetName()) == name)
+                    ++count;
+            return count;
+        }
+
         std::vector<std::string> RootNames(int scene)
         {
             std::vector<std::string> names;
@@ -212,7 +223,7 @@ VELTO_TEST_ENVIRONMENT(GameBundleTestEnvironment);
 
 // The build lists the game's scenes in the order it loads them; the player settings ask for the
 // portrait 750 x 1334 screen, three quality levels, the game's layers; the debug switch stays off
-// unless asked for.
+// unless asked for, and the lobby without the developer's coin button.
 TEST_F(GameBundleTest, TheManagersListTheScenesInOrderWithTheScreenQualityAndLayers)
 {
     Write();
@@ -227,6 +238,8 @@ TEST_F(GameBundleTest, TheManagersListTheScenesInOrderWithTheScreenQualityAndLay
         paths.push_back(path.c_str());
     EXPECT_EQ(expected, paths);
     EXPECT_FALSE(build->GetSwitch(BuildSettings::kIsDebugBuild));
+    // Only a development bundle's lobby offers the developer's coins.
+    EXPECT_EQ(0u, ObjectsNamed(1, contentbuilder::kLobbyDeveloperCoinsObject));
 
     PlayerSettings* player = static_cast<PlayerSettings*>(Read("globalgamemanagers", kPlayerSettingsSlot + 1));
     ASSERT_NE(nullptr, player);
@@ -279,7 +292,8 @@ TEST_F(GameBundleTest, EachSceneHoldsTheRootsOfTheSceneTable)
 }
 
 // The driver variant adds the "Driver" root to the first scene only, carrying the test script's
-// class; the development variant sets the debug switch.
+// class; the development variant sets the debug switch and puts the developer's coin button in the
+// lobby.
 TEST_F(GameBundleTest, TheDriverAndDevelopmentVariantsAddTheDriverAndTheDebugSwitch)
 {
     contentbuilder::GameBundleOptions options;
@@ -303,6 +317,7 @@ TEST_F(GameBundleTest, TheDriverAndDevelopmentVariantsAddTheDriverAndTheDebugSwi
     BuildSettings* build = static_cast<BuildSettings*>(Read("globalgamemanagers", kBuildSettingsSlot + 1));
     ASSERT_NE(nullptr, build);
     EXPECT_TRUE(build->GetSwitch(BuildSettings::kIsDebugBuild));
+    EXPECT_EQ(1u, ObjectsNamed(1, contentbuilder::kLobbyDeveloperCoinsObject));
 }
 
 // Every upgrade key has a weapon prefab of that name, every character key a character prefab
