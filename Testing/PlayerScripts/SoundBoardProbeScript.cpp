@@ -57,16 +57,22 @@ namespace PlayerTests
 
         void ProbeLog(const std::string& line) { VeltoEngine::Debug_Log(managed::StringNew(line.c_str())); }
 
+        // The board's pools and their idle sounds as they stand, read without the board's getters (which
+        // make a missing list): none where a list is still missing.
+        int32_t ProbePoolCount(SoundBoard* board) { return board->pools != nullptr ? managed::ListOf<SoundPool*>(board->pools).Count() : 0; }
+
+        SoundPool* ProbePool(SoundBoard* board, int32_t pool) { return managed::ListOf<SoundPool*>(board->pools)[pool]; }
+
         int32_t ProbeIdle(SoundBoard* board, int32_t pool)
         {
-            return managed::ListOf<PooledSound*>(SoundPool_GetQueue(managed::ListOf<SoundPool*>(SoundBoard_GetPools(board))[pool])).Count();
+            SoundPool* entry = ProbePool(board, pool);
+            return entry != nullptr && entry->queue != nullptr ? managed::ListOf<PooledSound*>(entry->queue).Count() : 0;
         }
 
         bool ProbeAllIdle(SoundBoard* board)
         {
-            managed::ListOf<SoundPool*> pools(SoundBoard_GetPools(board));
-            for (int32_t i = 0; i < pools.Count(); ++i)
-                if (ProbeIdle(board, i) != pools[i]->count)
+            for (int32_t i = 0; i < ProbePoolCount(board); ++i)
+                if (ProbePool(board, i) == nullptr || ProbeIdle(board, i) != ProbePool(board, i)->count)
                     return false;
             return true;
         }
@@ -74,10 +80,9 @@ namespace PlayerTests
         // The sounds of the board's positional pool out playing (none without the pool).
         int32_t ProbePositionalOut(SoundBoard* board)
         {
-            managed::ListOf<SoundPool*> pools(SoundBoard_GetPools(board));
-            for (int32_t i = 0; i < pools.Count(); ++i)
-                if (pools[i]->key == board->positionalPoolKey)
-                    return pools[i]->count - ProbeIdle(board, i);
+            for (int32_t i = 0; i < ProbePoolCount(board); ++i)
+                if (SoundPool* pool = ProbePool(board, i); pool != nullptr && pool->key == board->positionalPoolKey)
+                    return pool->queue != nullptr ? pool->count - ProbeIdle(board, i) : 0;
             return 0;
         }
 
@@ -96,8 +101,7 @@ namespace PlayerTests
             ProbeLog("SoundBoard: positional sounds out in the run " + std::to_string(self->m_MostOut));
             const bool playing = self->m_LastHeard >= 0 && self->m_Back - self->m_LastHeard <= kProbeTrackGapFrames;
             std::string line = std::string("SoundBoard: music ") + (playing ? "playing" : "silent") + ", idle";
-            const int32_t pools = managed::ListOf<SoundPool*>(SoundBoard_GetPools(board)).Count();
-            for (int32_t i = 0; i < pools; ++i)
+            for (int32_t i = 0; i < ProbePoolCount(board); ++i)
                 line += " " + std::to_string(ProbeIdle(board, i));
             ProbeLog(line);
         }
