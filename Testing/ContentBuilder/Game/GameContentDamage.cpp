@@ -13,11 +13,15 @@
 #include "GameScripts/Play/Damage/LaserBolt.h"
 #include "GameScripts/Play/Damage/RollingBomb.h"
 #include "GameScripts/Play/Damage/ShockwaveField.h"
+#include "GameScripts/Play/Pool/PlayManaged.h"
+#include "GameScripts/Play/Track/TrackSegment.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -25,6 +29,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentProps.h"
 
@@ -341,5 +346,59 @@ namespace contentbuilder
         };
         scene.Add(growth);
         scene.Add(DamagePart("ShockwaveMover", fieldIndex));
+    }
+
+    void DescribeDamagePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeInputPlayTestScene(scene, assets);
+        // A segment standing ahead of the player puts out its contents as the scene starts, while the
+        // world stands: the test enemies at their spots, each group spawning its one enemy at once
+        // with the definition's speed, and the hazard at its spot.
+        GameObject* hazard = assets.prefabs.at("ContactHazard");
+        GameSceneObject targets = DamagePart(kGameDamageTargetsObject, -1);
+        GameScript segmentScript = GameScriptOf(assets, "TrackSegment");
+        segmentScript.fields = [](MonoBehaviour& behaviour) {
+            auto* segment = DamageScript<TrackSegment>(behaviour);
+            segment->enemySpawning = 1;
+            segment->extraChance = 1.0f;
+        };
+        targets.scripts.push_back(segmentScript);
+        targets.link = [hazard](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* segment = DamageScriptOn<TrackSegment>(go);
+            if (segment == nullptr)
+                return true;  // the game's classes are not loaded here: the fields stay unset
+            const float count = float(std::size(kGameDamageTargetSpots));
+            const ve::Keyframe keys[2] = {{0.0f, count, 0.0f, 0.0f, 0, 0.0f, 0.0f}, {1.0f, count, 0.0f, 0.0f, 0, 0.0f, 0.0f}};
+            segment->enemyCountCurve = ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+            segment->enemyGroups = managed::ArrayNew(managed::ClassOf<EnemySpawnGroup>(), std::size(kGameDamageTargetSpots));
+            for (size_t i = 0; i < std::size(kGameDamageTargetSpots); ++i)
+            {
+                EnemySpawnGroup* group = NewEnemySpawnGroup();
+                const std::string label = "Target" + std::to_string(i);
+                group->label = managed::StringNew(label.c_str());
+                group->spawnPoint = DamageWrapped(DamageNamed(made, ("Spot" + label).c_str()));
+                group->activationDistance = 0.0f;
+                group->speedOverride = -1.0f;
+                EnemySpawnEntry* entry = NewEnemySpawnEntry(0.0f, 99.0f);
+                playmanaged::Add<managed::String*>(entry->enemyKeys, managed::StringNew(GameNames::kTestHoverEnemy));
+                playmanaged::Add<EnemySpawnEntry*>(group->entries, entry);
+                managed::ArraySetRef(segment->enemyGroups, i, group);
+            }
+            segment->extraPrefabs = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
+            managed::ArraySetRef(segment->extraPrefabs, 0, DamageWrapped(hazard));
+            segment->extraPoints = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
+            managed::ArraySetRef(segment->extraPoints, 0, DamageWrapped(DamageNamed(made, "SpotHazard")));
+            return true;
+        };
+        const int targetsIndex = scene.Add(targets);
+        // The spots face the player, as a segment's spawn points do.
+        for (size_t i = 0; i < std::size(kGameDamageTargetSpots); ++i)
+        {
+            const Vector3f& at = kGameDamageTargetSpots[i];
+            GameSceneObject spot = DamagePart(("SpotTarget" + std::to_string(i)).c_str(), targetsIndex, at);
+            spot.rotation = EulerToQuaternion(Vector3f(0, 3.14159265f, 0));
+            scene.Add(spot);
+        }
+        scene.Add(DamagePart("SpotHazard", targetsIndex, kGameDamageHazardSpot));
     }
 }

@@ -18,6 +18,7 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace contentbuilder
 {
@@ -50,4 +51,16 @@ namespace contentbuilder
     void AddGameDamageLevelParts(GameSceneDescription& scene, const GameAssetSet& assets);
     // The spawner, the landing floor and the player's hit zone, barrage and shockwave field.
     void AddGameDamagePlayTestParts(GameSceneDescription& scene, const GameAssetSet& assets);
+
+    // "DamagePlayTest" (--play-test DamagePlayTest): "PlayTest" with targets for the dealers, put out
+    // as the scene starts by "DamageTargets", a track segment standing at the player: a "TestHover"
+    // at each of kGameDamageTargetSpots (on the player's lane in the main guns' line, 82 ahead, and
+    // 3 either side of it 80 ahead, at the guns' height, facing the player; they start at once) and
+    // a "ContactHazard" on the player's lane 60 ahead. The bundle's main guns fire the laser bolt
+    // and its save has seen the hover's species, so no card stops the run.
+    inline constexpr const char* kGameDamagePlayTestScene = "DamagePlayTest";
+    inline constexpr const char* kGameDamageTargetsObject = "DamageTargets";
+    inline constexpr Vector3f kGameDamageTargetSpots[] = {Vector3f(-3.0f, 1.2f, 80.0f), Vector3f(0.0f, 1.2f, 82.0f), Vector3f(3.0f, 1.2f, 80.0f)};
+    inline constexpr Vector3f kGameDamageHazardSpot = Vector3f(0.0f, 1.0f, 60.0f);
+    void DescribeDamagePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 }

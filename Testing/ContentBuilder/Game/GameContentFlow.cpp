@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
@@ -266,6 +267,7 @@ namespace contentbuilder
                                     {GameNames::kTargetRunScene, "TargetRunDirector", 1},
                                     {GameNames::kWeaponRunScene, "WeaponRunDirector", 2},
                                     {GameNames::kInputPlayTestScene, "GameDirector", 0},   // the input hub's play test
+                                    {kGameDamagePlayTestScene, "GameDirector", 0},         // the damage dealers' play test
                                     {GameNames::kTrackPlayTestScene, "GameDirector", 0}};  // the track's play test
         for (GameSceneDescription& scene : scenes)
         {

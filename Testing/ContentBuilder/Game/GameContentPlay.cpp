@@ -236,6 +236,7 @@ namespace contentbuilder
         static const std::vector<GamePlayTestScene> scenes = {
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
+            {kGameDamagePlayTestScene, &DescribeDamagePlayTestScene, true, {GameNames::kTestHoverDefinition}},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
