@@ -348,57 +348,68 @@ namespace contentbuilder
         scene.Add(DamagePart("ShockwaveMover", fieldIndex));
     }
 
-    void DescribeDamagePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    int AddGameStandingSegment(GameSceneDescription& scene, const GameAssetSet& assets, const std::string& name, const std::vector<GameStandingEnemy>& enemies,
+                               const char* extraPrefab, Vector3f extraSpot)
     {
-        DescribeInputPlayTestScene(scene, assets);
-        // A segment standing ahead of the player puts out its contents as the scene starts, while the
-        // world stands: the test enemies at their spots, each group spawning its one enemy at once
-        // with the definition's speed, and the hazard at its spot.
-        GameObject* hazard = assets.prefabs.at("ContactHazard");
-        GameSceneObject targets = DamagePart(kGameDamageTargetsObject, -1);
+        GameObject* extra = extraPrefab != nullptr ? assets.prefabs.at(extraPrefab) : nullptr;
+        GameSceneObject root = DamagePart(name.c_str(), -1);
         GameScript segmentScript = GameScriptOf(assets, "TrackSegment");
         segmentScript.fields = [](MonoBehaviour& behaviour) {
             auto* segment = DamageScript<TrackSegment>(behaviour);
             segment->enemySpawning = 1;
             segment->extraChance = 1.0f;
         };
-        targets.scripts.push_back(segmentScript);
-        targets.link = [hazard](const GameSceneObjects& made, GameObject& go, std::string&) {
+        root.scripts.push_back(segmentScript);
+        const std::string prefix = name + "Spot";
+        root.link = [extra, enemies, prefix](const GameSceneObjects& made, GameObject& go, std::string&) {
             auto* segment = DamageScriptOn<TrackSegment>(go);
             if (segment == nullptr)
                 return true;  // the game's classes are not loaded here: the fields stay unset
-            const float count = float(std::size(kGameDamageTargetSpots));
+            const float count = float(enemies.size());
             const ve::Keyframe keys[2] = {{0.0f, count, 0.0f, 0.0f, 0, 0.0f, 0.0f}, {1.0f, count, 0.0f, 0.0f, 0, 0.0f, 0.0f}};
             segment->enemyCountCurve = ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
-            segment->enemyGroups = managed::ArrayNew(managed::ClassOf<EnemySpawnGroup>(), std::size(kGameDamageTargetSpots));
-            for (size_t i = 0; i < std::size(kGameDamageTargetSpots); ++i)
+            segment->enemyGroups = managed::ArrayNew(managed::ClassOf<EnemySpawnGroup>(), enemies.size());
+            for (size_t i = 0; i < enemies.size(); ++i)
             {
                 EnemySpawnGroup* group = NewEnemySpawnGroup();
-                const std::string label = "Target" + std::to_string(i);
+                const std::string label = std::to_string(i);
                 group->label = managed::StringNew(label.c_str());
-                group->spawnPoint = DamageWrapped(DamageNamed(made, ("Spot" + label).c_str()));
+                group->spawnPoint = DamageWrapped(DamageNamed(made, (prefix + label).c_str()));
                 group->activationDistance = 0.0f;
                 group->speedOverride = -1.0f;
                 EnemySpawnEntry* entry = NewEnemySpawnEntry(0.0f, 99.0f);
-                playmanaged::Add<managed::String*>(entry->enemyKeys, managed::StringNew(GameNames::kTestHoverEnemy));
+                playmanaged::Add<managed::String*>(entry->enemyKeys, managed::StringNew(enemies[i].key));
                 playmanaged::Add<EnemySpawnEntry*>(group->entries, entry);
                 managed::ArraySetRef(segment->enemyGroups, i, group);
             }
-            segment->extraPrefabs = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
-            managed::ArraySetRef(segment->extraPrefabs, 0, DamageWrapped(hazard));
-            segment->extraPoints = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
-            managed::ArraySetRef(segment->extraPoints, 0, DamageWrapped(DamageNamed(made, "SpotHazard")));
+            if (extra != nullptr)
+            {
+                segment->extraPrefabs = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
+                managed::ArraySetRef(segment->extraPrefabs, 0, DamageWrapped(extra));
+                segment->extraPoints = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
+                managed::ArraySetRef(segment->extraPoints, 0, DamageWrapped(DamageNamed(made, (prefix + "Extra").c_str())));
+            }
             return true;
         };
-        const int targetsIndex = scene.Add(targets);
+        const int rootIndex = scene.Add(root);
         // The spots face the player, as a segment's spawn points do.
-        for (size_t i = 0; i < std::size(kGameDamageTargetSpots); ++i)
+        for (size_t i = 0; i < enemies.size(); ++i)
         {
-            const Vector3f& at = kGameDamageTargetSpots[i];
-            GameSceneObject spot = DamagePart(("SpotTarget" + std::to_string(i)).c_str(), targetsIndex, at);
+            GameSceneObject spot = DamagePart((prefix + std::to_string(i)).c_str(), rootIndex, enemies[i].at);
             spot.rotation = EulerToQuaternion(Vector3f(0, 3.14159265f, 0));
             scene.Add(spot);
         }
-        scene.Add(DamagePart("SpotHazard", targetsIndex, kGameDamageHazardSpot));
+        if (extra != nullptr)
+            scene.Add(DamagePart((prefix + "Extra").c_str(), rootIndex, extraSpot));
+        return rootIndex;
+    }
+
+    void DescribeDamagePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeInputPlayTestScene(scene, assets);
+        std::vector<GameStandingEnemy> targets;
+        for (const Vector3f& at : kGameDamageTargetSpots)
+            targets.push_back({GameNames::kTestHoverEnemy, at});
+        (void)AddGameStandingSegment(scene, assets, kGameDamageTargetsObject, targets, "ContactHazard", kGameDamageHazardSpot);
     }
 }

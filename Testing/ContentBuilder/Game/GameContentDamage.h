@@ -52,8 +52,21 @@ namespace contentbuilder
     // The spawner, the landing floor and the player's hit zone, barrage and shockwave field.
     void AddGameDamagePlayTestParts(GameSceneDescription& scene, const GameAssetSet& assets);
 
+    // A track segment standing where the scene puts it (nothing moves it): as the scene starts it puts
+    // out its contents while the world stands, an enemy of each key at its spot (local to the
+    // segment, facing the player), each starting at once with its definition's speed, and the extra
+    // prefab (when given) from the pool at its spot; the spots are children of the segment named
+    // "<name>Spot<index>" and "<name>SpotExtra". The segment root's index.
+    struct GameStandingEnemy
+    {
+        const char* key;
+        Vector3f at;
+    };
+    int AddGameStandingSegment(GameSceneDescription& scene, const GameAssetSet& assets, const std::string& name, const std::vector<GameStandingEnemy>& enemies,
+                               const char* extraPrefab = nullptr, Vector3f extraSpot = Vector3f(0, 0, 0));
+
     // "DamagePlayTest" (--play-test DamagePlayTest): "PlayTest" with targets for the dealers, put out
-    // as the scene starts by "DamageTargets", a track segment standing at the player: a "TestHover"
+    // as the scene starts by "DamageTargets", a standing segment at the player: a "TestHover"
     // at each of kGameDamageTargetSpots (on the player's lane in the main guns' line, 82 ahead, and
     // 3 either side of it 80 ahead, at the guns' height, facing the player; they start at once) and
     // a "ContactHazard" on the player's lane 60 ahead. The bundle's main guns fire the laser bolt

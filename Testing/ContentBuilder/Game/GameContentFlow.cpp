@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
+#include "Testing/ContentBuilder/Game/GameContentPresent.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
@@ -268,6 +269,7 @@ namespace contentbuilder
                                     {GameNames::kWeaponRunScene, "WeaponRunDirector", 2},
                                     {GameNames::kInputPlayTestScene, "GameDirector", 0},   // the input hub's play test
                                     {kGameDamagePlayTestScene, "GameDirector", 0},         // the damage dealers' play test
+                                    {kHudCardPlayTestScene, "GameDirector", 0},            // the HUD and enemy card's play test
                                     {GameNames::kTrackPlayTestScene, "GameDirector", 0}};  // the track's play test
         for (GameSceneDescription& scene : scenes)
         {

@@ -237,6 +237,7 @@ namespace contentbuilder
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
             {kGameDamagePlayTestScene, &DescribeDamagePlayTestScene, true, {GameNames::kTestHoverDefinition}},
+            {kHudCardPlayTestScene, &DescribeHudCardPlayTestScene, true},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
