@@ -12,15 +12,15 @@
 // Without a run after 900 updates, or without an end after 3000 playing frames, it logs
 // "TrackDriver: no run" or "TrackDriver: no end" and quits.
 //
-// PlayerTests.TrackChargeDriverScript (--driver TrackChargeDriverScript), in the same play test: once
-// the run plays it lowers the player's charge to a quarter of its maximum ("ChargeDriver: lowered to
-// <charge> of <max>"), then spawns the pool's charge pick-up 40 ahead in the player's lane
-// ("ChargeDriver: spawned at <x> <y> <z>"). On every frame the charge, the director's collected and
-// despawned counts or the pick-up's activity change it logs "ChargeDriver: frame <n> charge <c>
-// collected <k> offered <o> pickup <active|pooled>"; once the pick-up was collected and has gone back
-// to the pool it logs "ChargeDriver: done" and quits. Without a run after 900 updates, a pick-up from
-// the pool, or a collection within 600 playing frames it logs "ChargeDriver: no run", "ChargeDriver:
-// no pick-up" or "ChargeDriver: not collected" and quits.
+// PlayerTests.TrackChargeDriverScript (--driver TrackChargeDriverScript), in the track's charge play
+// test ("TrackChargePlayTest"), only watches: the scene's hazards on the player's lane lower its
+// charge and its charge pick-up waits after them. At the first playing frame it logs "ChargeDriver:
+// out at <x> <y> <z>" with the pool's charge pick-up's place. On every frame the charge, the
+// director's collected and despawned counts or the pick-up's activity change it logs "ChargeDriver:
+// frame <n> charge <c> collected <k> offered <o> pickup <active|pooled>"; once the pick-up was
+// collected and has gone back to the pool it logs "ChargeDriver: done" and quits. Without a run
+// after 900 updates, a pick-up out of the pool, or a collection within 600 playing frames it logs
+// "ChargeDriver: no run", "ChargeDriver: no pick-up" or "ChargeDriver: not collected" and quits.
 //
 // PlayerTests.TrackPickupDriverScript (--driver TrackPickupDriverScript), in the same play test: once
 // the run plays it gives the player's weapon an empty shared reserve of 20 rounds (the pool's laser
@@ -233,6 +233,28 @@ namespace PlayerTests
 
     namespace
     {
+        // The first active instance the pool has out of the prefab of that name; null without one.
+        ve::Transform* TrackDriverActiveInstance(const char* prefabName)
+        {
+            PrefabPool* pool = PrefabPoolInstance();
+            for (int32_t i = 0; pool != nullptr && i < playmanaged::Count(pool->activeRecords); ++i)
+            {
+                PoolRecord* record = playmanaged::At<PoolRecord*>(pool->activeRecords, i);
+                if (record == nullptr || !ve::Object_op_Implicit(record->prefab))
+                    continue;
+                char* utf8 = managed::StringToUtf8(ve::Object_get_name(record->prefab));
+                const bool named = utf8 != nullptr && std::string(utf8) == prefabName;
+                managed::FreeText(utf8);
+                for (int32_t k = 0; named && k < playmanaged::Count(record->instances); ++k)
+                {
+                    ve::Transform* instance = playmanaged::At<ve::Transform*>(record->instances, k);
+                    if (ve::Object_op_Implicit(instance) && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(instance)))
+                        return instance;
+                }
+            }
+            return nullptr;
+        }
+
         void TrackChargeDriverUpdate(TrackChargeDriverScript* self)
         {
             ++self->m_Updates;
@@ -251,25 +273,18 @@ namespace PlayerTests
             if (player == nullptr || player->stats == nullptr)
                 return;
             ++self->m_Frames;
-            const ve::Vector3 at = ve::Transform_get_position(ve::Component_get_transform(player));
             if (self->m_Frames == 1)
             {
-                player->stats->charge = player->stats->maxCharge / 4;
-                TrackDriverLog("ChargeDriver: lowered to " + std::to_string(player->stats->charge) + " of " + std::to_string(player->stats->maxCharge));
-            }
-            else if (self->m_Frames == 2)
-            {
-                PrefabPool* pool = PrefabPoolInstance();
-                const ve::Vector3 place{at.x, at.y + 1.0f, at.z + 40.0f};
-                self->m_Pickup = pool != nullptr ? PrefabPool_SpawnByKey(pool, managed::StringNew("charge"), place, ve::Quaternion_get_identity()) : nullptr;
+                self->m_Pickup = TrackDriverActiveInstance("ChargePickup");
                 if (self->m_Pickup == nullptr)
                 {
                     TrackDriverLog("ChargeDriver: no pick-up");
                     ve::Application_Quit();
                     return;
                 }
+                const ve::Vector3 place = ve::Transform_get_position(self->m_Pickup);
                 char line[128];
-                std::snprintf(line, sizeof line, "ChargeDriver: spawned at %.2f %.2f %.2f", double(place.x), double(place.y), double(place.z));
+                std::snprintf(line, sizeof line, "ChargeDriver: out at %.2f %.2f %.2f", double(place.x), double(place.y), double(place.z));
                 TrackDriverLog(line);
             }
             const bool active = self->m_Pickup != nullptr && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(self->m_Pickup));

@@ -19,6 +19,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
+#include "Testing/ContentBuilder/Game/GameContentTrack.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
@@ -270,7 +271,8 @@ namespace contentbuilder
                                     {GameNames::kInputPlayTestScene, "GameDirector", 0},   // the input hub's play test
                                     {kGameDamagePlayTestScene, "GameDirector", 0},         // the damage dealers' play test
                                     {kHudCardPlayTestScene, "GameDirector", 0},            // the HUD and enemy card's play test
-                                    {GameNames::kTrackPlayTestScene, "GameDirector", 0}};  // the track's play test
+                                    {GameNames::kTrackPlayTestScene, "GameDirector", 0},   // the track's play test
+                                    {kTrackChargePlayTestScene, "GameDirector", 0}};       // the track's charge play test
         for (GameSceneDescription& scene : scenes)
         {
             for (const FlowLevel& level : levels)

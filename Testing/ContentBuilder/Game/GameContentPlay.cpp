@@ -239,6 +239,7 @@ namespace contentbuilder
             {kGameDamagePlayTestScene, &DescribeDamagePlayTestScene, true, {GameNames::kTestHoverDefinition}},
             {kHudCardPlayTestScene, &DescribeHudCardPlayTestScene, true},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
+            {kTrackChargePlayTestScene, &DescribeTrackChargePlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
             {kPostMotionScene, &DescribePostMotionScene},

@@ -467,6 +467,15 @@ namespace contentbuilder
         TrackAddHitZone(scene, assets);
         TrackAddEffectsAndItems(scene, assets);
     }
+
+    void DescribeTrackChargePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeTrackPlayTestScene(scene, assets);
+        // One extra a standing segment: the hazards, then the charge pick-up.
+        for (size_t i = 0; i < std::size(kTrackChargeHazardSpots); ++i)
+            (void)AddGameStandingSegment(scene, assets, "ChargeHazard" + std::to_string(i), {}, "ContactHazard", kTrackChargeHazardSpots[i]);
+        (void)AddGameStandingSegment(scene, assets, "ChargeOffer", {}, "ChargePickup", kTrackChargePickupSpot);
+    }
 }
 
 namespace contentbuilder
