@@ -287,10 +287,11 @@ TEST(TrackRunProcessTest, TheWaitingHealthPickupTurns)
     EXPECT_GT(*std::min_element(counts.begin(), counts.end()), 0u) << "the pick-up out of sight:" << seen;
 }
 
-// The pick-up driver (--driver TrackPickupDriverScript) empties a 20-round shared reserve of the
-// player's weapon and spawns the pool's power-up, ammunition and extra-life pick-ups in its lane, one
-// after the other: the power shot begins in the effect controller and ends after its 5 seconds, the
-// reserve fills, the director's lives rise by one, and every pick-up goes back to the pool.
+// The track's pick-up play test (--play-test TrackPickupPlayTest --driver TrackPickupDriverScript): the
+// player's weapon starts with an empty 20-round shared reserve and the scene's power-up, ammunition
+// and extra-life pick-ups wait in its lane, one after the other: the power shot begins in the effect
+// controller and ends after its 5 seconds, the reserve fills, the director's lives rise by one, and
+// every pick-up goes back to the pool.
 TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTakeEffect)
 {
     const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-pickups-" + std::to_string(getpid()));
@@ -329,6 +330,7 @@ TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTa
         }
     }
     ASSERT_GE(frames.size(), 3u) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("PickupDriver: reserve 0 of 20\n")) << run.output;
     // Frame 2: the reserve empty, the three pick-ups out of the pool, no power shot.
     const PickupFrame& spawned = frames[1];
     EXPECT_EQ(2, spawned.frame) << run.output;

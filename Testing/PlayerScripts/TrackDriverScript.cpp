@@ -22,17 +22,17 @@
 // after 900 updates, a pick-up out of the pool, or a collection within 600 playing frames it logs
 // "ChargeDriver: no run", "ChargeDriver: no pick-up" or "ChargeDriver: not collected" and quits.
 //
-// PlayerTests.TrackPickupDriverScript (--driver TrackPickupDriverScript), in the same play test: once
-// the run plays it gives the player's weapon an empty shared reserve of 20 rounds (the pool's laser
-// bolts; "PickupDriver: reserve emptied, capacity 20"), then spawns the pool's power-up pick-up 40
-// ahead in the player's lane, its ammunition pick-up 70 ahead and its extra-life pick-up 100 ahead
-// ("PickupDriver: spawned <effect|ammo|life> at <z>"). On every frame the reserve's rounds, the
-// director's lives, the power shot or a pick-up's activity change it logs "PickupDriver: frame <n>
-// reserve <r> lives <l> powershot <0|1> effect <active|pooled> ammo <active|pooled> life
-// <active|pooled> time <engine seconds>"; once the three were taken and the power shot has come and
-// gone it logs "PickupDriver: done" and quits. Without a run after 900 updates, a pick-up from the
-// pool, or that end within 1500 playing frames it logs "PickupDriver: no run", "PickupDriver: no
-// pick-up" or "PickupDriver: unfinished" and quits.
+// PlayerTests.TrackPickupDriverScript (--driver TrackPickupDriverScript), in the track's pick-up play
+// test ("TrackPickupPlayTest"), only watches: the player's weapon keeps an empty shared reserve of 20
+// rounds, and the pool's power-up, ammunition and extra-life pick-ups wait on the player's lane 40,
+// 70 and 100 ahead. At the first playing frame it logs "PickupDriver: reserve <rounds> of
+// <capacity>" and "PickupDriver: out <effect|ammo|life> at <z>" for each pick-up. On every frame the
+// reserve's rounds, the director's lives, the power shot or a pick-up's activity change it logs
+// "PickupDriver: frame <n> reserve <r> lives <l> powershot <0|1> effect <active|pooled> ammo
+// <active|pooled> life <active|pooled> time <engine seconds>"; once the three were taken and the
+// power shot has come and gone it logs "PickupDriver: done" and quits. Without a run after 900
+// updates, a pick-up out of the pool, or that end within 1500 playing frames it logs "PickupDriver:
+// no run", "PickupDriver: no pick-up" or "PickupDriver: unfinished" and quits.
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "Testing/PlayerScripts/TrackDriverScript.h"
 
@@ -53,7 +53,6 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -316,24 +315,6 @@ namespace PlayerTests
 
     namespace
     {
-        constexpr int32_t kPickupDriverReserve = 20;
-
-        ve::Transform* PickupDriverPoolPrefab(PrefabPool* pool, const char* name)
-        {
-            for (int32_t i = 0; pool != nullptr && i < playmanaged::Count(pool->prefabs); ++i)
-            {
-                ve::Transform* prefab = playmanaged::At<ve::Transform*>(pool->prefabs, i);
-                if (!ve::Object_op_Implicit(prefab))
-                    continue;
-                char* utf8 = managed::StringToUtf8(ve::Object_get_name(prefab));
-                const bool same = utf8 != nullptr && std::string(utf8) == name;
-                managed::FreeText(utf8);
-                if (same)
-                    return prefab;
-            }
-            return nullptr;
-        }
-
         bool PickupDriverActive(ve::Transform* pickup)
         {
             return ve::Object_op_Implicit(pickup) && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(pickup));
@@ -358,32 +339,21 @@ namespace PlayerTests
                 return;
             ++self->m_Frames;
             Weapon* weapon = player->weapon;
-            PrefabPool* pool = PrefabPoolInstance();
             if (self->m_Frames == 1)
             {
-                // A shared reserve, empty, that an ammunition pick-up can fill.
-                weapon->sharedReserve = true;
-                weapon->reserveInitialised = true;
-                weapon->reserveCapacity = kPickupDriverReserve;
-                weapon->reservePrefab = PickupDriverPoolPrefab(pool, "LaserBolt");
-                playmanaged::Clear(weapon->reserve);
-                TrackDriverLog("PickupDriver: reserve emptied, capacity " + std::to_string(kPickupDriverReserve));
-            }
-            else if (self->m_Frames == 2)
-            {
-                const ve::Vector3 at = ve::Transform_get_position(ve::Component_get_transform(player));
+                TrackDriverLog("PickupDriver: reserve " + std::to_string(playmanaged::Count(weapon->reserve)) + " of " +
+                               std::to_string(weapon->reserveCapacity));
                 const struct
                 {
                     const char* key;
-                    float ahead;
+                    const char* prefab;
                     ve::Transform* TrackPickupDriverScript::*field;
-                } rows[] = {{"effect", 40.0f, &TrackPickupDriverScript::m_Effect},
-                            {"ammo", 70.0f, &TrackPickupDriverScript::m_Ammo},
-                            {"life", 100.0f, &TrackPickupDriverScript::m_Life}};
+                } rows[] = {{"effect", "EffectPickup", &TrackPickupDriverScript::m_Effect},
+                            {"ammo", "AmmoPickup", &TrackPickupDriverScript::m_Ammo},
+                            {"life", "ExtraLifePickup", &TrackPickupDriverScript::m_Life}};
                 for (const auto& row : rows)
                 {
-                    const ve::Vector3 place{at.x, at.y + 1.0f, at.z + row.ahead};
-                    self->*row.field = pool != nullptr ? PrefabPool_SpawnByKey(pool, managed::StringNew(row.key), place, ve::Quaternion_get_identity()) : nullptr;
+                    self->*row.field = TrackDriverActiveInstance(row.prefab);
                     if (self->*row.field == nullptr)
                     {
                         TrackDriverLog(std::string("PickupDriver: no pick-up ") + row.key);
@@ -391,7 +361,7 @@ namespace PlayerTests
                         return;
                     }
                     char line[96];
-                    std::snprintf(line, sizeof line, "PickupDriver: spawned %s at %.2f", row.key, double(place.z));
+                    std::snprintf(line, sizeof line, "PickupDriver: out %s at %.2f", row.key, double(ve::Transform_get_position(self->*row.field).z));
                     TrackDriverLog(line);
                 }
             }

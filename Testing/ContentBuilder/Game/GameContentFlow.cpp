@@ -272,7 +272,8 @@ namespace contentbuilder
                                     {kGameDamagePlayTestScene, "GameDirector", 0},         // the damage dealers' play test
                                     {kHudCardPlayTestScene, "GameDirector", 0},            // the HUD and enemy card's play test
                                     {GameNames::kTrackPlayTestScene, "GameDirector", 0},   // the track's play test
-                                    {kTrackChargePlayTestScene, "GameDirector", 0}};       // the track's charge play test
+                                    {kTrackChargePlayTestScene, "GameDirector", 0},        // the track's charge play test
+                                    {kTrackPickupPlayTestScene, "GameDirector", 0}};       // the track's pick-up play test
         for (GameSceneDescription& scene : scenes)
         {
             for (const FlowLevel& level : levels)

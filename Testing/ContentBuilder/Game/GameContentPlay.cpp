@@ -240,6 +240,7 @@ namespace contentbuilder
             {kHudCardPlayTestScene, &DescribeHudCardPlayTestScene, true},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kTrackChargePlayTestScene, &DescribeTrackChargePlayTestScene},
+            {kTrackPickupPlayTestScene, &DescribeTrackPickupPlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
             {kPostMotionScene, &DescribePostMotionScene},

@@ -68,6 +68,14 @@ namespace contentbuilder
                                                           Vector3f(0.0f, 1.0f, 50.0f)};
     inline constexpr Vector3f kTrackChargePickupSpot = Vector3f(0.0f, 1.0f, 70.0f);
     void DescribeTrackChargePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+    // "TrackPickupPlayTest" (--play-test TrackPickupPlayTest): "TrackPlayTest" whose player's weapon
+    // keeps an empty shared reserve of kTrackPickupReserve laser bolts, with the pool's power-up, its
+    // ammunition and its extra-life pick-ups on the player's lane at kTrackPickupAhead, each put out
+    // by a standing segment as the scene starts.
+    inline constexpr const char* kTrackPickupPlayTestScene = "TrackPickupPlayTest";
+    inline constexpr int32_t kTrackPickupReserve = 20;
+    inline constexpr float kTrackPickupAhead[] = {40.0f, 70.0f, 100.0f};
+    void DescribeTrackPickupPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 
     // The shipped levels' run: the level's start ground ("Track", 100 long) becomes the one piece of
     // a sequential "TrackManager"; from its end a "SegmentChain" of pooled run segments 120 long
