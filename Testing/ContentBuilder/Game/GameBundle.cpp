@@ -1121,7 +1121,7 @@ namespace contentbuilder
             error = "cannot write " + path;
             return false;
         }
-        if (const GamePlayTestScene* playTest = FindGamePlayTestScene(options.playTestScene); playTest != nullptr && !WriteGamePlayerSave(raw, playTest->seenSpecies, error))
+        if (!options.playTestScene.empty() && !WriteGamePlayerSave(raw, error))
             return false;
         return true;
     }

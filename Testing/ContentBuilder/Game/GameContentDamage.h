@@ -69,8 +69,8 @@ namespace contentbuilder
     // as the scene starts by "DamageTargets", a standing segment at the player: a "TestHover"
     // at each of kGameDamageTargetSpots (on the player's lane in the main guns' line, 82 ahead, and
     // 3 either side of it 80 ahead, at the guns' height, facing the player; they start at once) and
-    // a "ContactHazard" on the player's lane 60 ahead. The bundle's main guns fire the laser bolt
-    // and its save has seen the hover's species, so no card stops the run.
+    // a "ContactHazard" on the player's lane 60 ahead. The bundle's main guns fire the laser bolt.
+    // The enemies engage as they start, in the intro, so their first sighting opens no card.
     inline constexpr const char* kGameDamagePlayTestScene = "DamagePlayTest";
     inline constexpr const char* kGameDamageTargetsObject = "DamageTargets";
     inline constexpr Vector3f kGameDamageTargetSpots[] = {Vector3f(-3.0f, 1.2f, 80.0f), Vector3f(0.0f, 1.2f, 82.0f), Vector3f(3.0f, 1.2f, 80.0f)};

@@ -236,7 +236,7 @@ namespace contentbuilder
         static const std::vector<GamePlayTestScene> scenes = {
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
-            {kGameDamagePlayTestScene, &DescribeDamagePlayTestScene, true, {GameNames::kTestHoverDefinition}},
+            {kGameDamagePlayTestScene, &DescribeDamagePlayTestScene, true},
             {kHudCardPlayTestScene, &DescribeHudCardPlayTestScene, true},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kTrackChargePlayTestScene, &DescribeTrackChargePlayTestScene},

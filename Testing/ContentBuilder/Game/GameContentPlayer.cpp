@@ -1,6 +1,5 @@
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "Testing/ContentBuilder/ContentBuilder.h"
 #include "Testing/ContentBuilder/Game/GameContentEffects.h"
-#include "Testing/ContentBuilder/Game/GameDefinitions.h"
 #include "Testing/ContentBuilder/Game/GameContentLook.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
@@ -362,24 +360,11 @@ namespace contentbuilder
     void SetGameTestCharacterOn(bool on) { g_TestCharacterOn = on; }
     bool GameTestCharacterOn() { return g_TestCharacterOn; }
 
-    bool WriteGamePlayerSave(const std::string& contentFolder, const std::vector<std::string>& seenSpecies, std::string& error)
+    bool WriteGamePlayerSave(const std::string& contentFolder, std::string& error)
     {
-        std::string document = std::string("{\"levelStats\":[{},{},{}],\"characters\":[{\"key\":\"") + kGamePlayerCharacter +
-                               "\"}],\"coins\":" + std::to_string(GameData::kNewSaveCoins) + ",\"currentCharacter\":0,\"levelUnlocks\":[{\"key\":\"" +
-                               GameNames::kLevelKeys[0] + "\",\"unlocked\":true}],";
-        // A save that has seen species lists every species, as the data store's own list does.
-        if (!seenSpecies.empty())
-        {
-            document += "\"species\":[";
-            const std::vector<std::string> keys = GameSpeciesKeys();
-            for (size_t i = 0; i < keys.size(); ++i)
-            {
-                const bool seen = std::find(seenSpecies.begin(), seenSpecies.end(), keys[i]) != seenSpecies.end();
-                document += std::string(i == 0 ? "" : ",") + "{\"key\":\"" + keys[i] + "\",\"value\":" + (seen ? "true" : "false") + "}";
-            }
-            document += "],";
-        }
-        document += "\"saveDate\":\"2000-01-01 00:00:00\"}";
+        const std::string document = std::string("{\"levelStats\":[{},{},{}],\"characters\":[{\"key\":\"") + kGamePlayerCharacter +
+                                     "\"}],\"coins\":" + std::to_string(GameData::kNewSaveCoins) + ",\"currentCharacter\":0,\"levelUnlocks\":[{\"key\":\"" +
+                                     GameNames::kLevelKeys[0] + "\",\"unlocked\":true}],\"saveDate\":\"2000-01-01 00:00:00\"}";
         const std::string path = contentFolder + "/" + GameNames::kProgressKey;
         if (!serializedwriter::WriteBytes(path, std::vector<uint8_t>(document.begin(), document.end())))
         {

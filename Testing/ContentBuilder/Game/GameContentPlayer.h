@@ -8,7 +8,6 @@
 // and body limits are kGameRunnerTrackLimit, its sideways speed scaled to the track by
 // kGameRunnerLateralFactor.
 #include <string>
-#include <vector>
 
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
@@ -54,8 +53,6 @@ namespace contentbuilder
     // The progress document a play-test bundle ships in its content folder ("<folder>/progress"),
     // the copy the data store reads while the persistent folder holds none: a new save (its coins,
     // three level records, the first level unlocked, dated long ago so that any later save wins)
-    // that owns and selects the test character, and has seen the species named (none: the save
-    // holds no species list, which the data store builds). False with the path when it cannot be
-    // written.
-    [[nodiscard]] bool WriteGamePlayerSave(const std::string& contentFolder, const std::vector<std::string>& seenSpecies, std::string& error);
+    // that owns and selects the test character. False with the path when it cannot be written.
+    [[nodiscard]] bool WriteGamePlayerSave(const std::string& contentFolder, std::string& error);
 }

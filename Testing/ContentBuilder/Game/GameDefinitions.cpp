@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <iterator>
 #include <vector>
 
@@ -173,25 +172,6 @@ namespace contentbuilder
             json.Texts("statKeys", statKeys);
             json.End();
         }
-    }
-
-    std::vector<std::string> GameSpeciesKeys()
-    {
-        std::vector<std::string> keys;
-        // Each key once, as the data store lists them.
-        auto add = [&keys](const std::string& key) {
-            if (!key.empty() && std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
-        };
-        for (const GameEnemyTestDefinition& row : GameEnemyRosterDefinitions())
-            add(row.key);
-        for (const GameEnemyTestDefinition& row : GameEnemyTestDefinitions())
-            add(row.key);
-        for (const GameEffectText& effect : GameEffectTexts())
-            add(effect.key);
-        for (const char* key : GameNames::kItemKeys)
-            add(key);
-        return keys;
     }
 
     std::string WriteGameDefinitions(bool testCharacter)

@@ -22,9 +22,6 @@ namespace contentbuilder
         const char* description;
     };
     const std::vector<GameEffectText>& GameEffectTexts();
-    // Every species key the document defines, in the order the data store lists them in a new save:
-    // the enemies' (the roster's, then the test enemies'), the effects' and the items'.
-    std::vector<std::string> GameSpeciesKeys();
     // The document's text: no line breaks, no indentation. The test bundles' document (testCharacter)
     // also defines the player tests' character, "tester"; the shipped game's sells only its own.
     std::string WriteGameDefinitions(bool testCharacter);
