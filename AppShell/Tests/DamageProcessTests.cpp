@@ -141,10 +141,10 @@ TEST(DamageProcessTest, DealersDealTheirDamageInTheRealPlayer)
 
     // The test enemies: the bolt on the lane hits and kills one, and the grenade's blast kills the
     // other two with pop-ups and the bonus on the score.
-    // The bolt's kill: in the run's kill counters, or one enemy fewer out (the counters take only the
-    // ranked kinds).
-    const int outAtThrow = frames.count(thrown) ? frames.at(thrown).enemies : 3;
-    EXPECT_TRUE(MostOver(frames, 11, thrown, &DamageFrame::killed) >= 1 || outAtThrow < 3) << run.output;
+    // The bolt's kill: in the run's kill counters, and one enemy fewer out by the throw.
+    ASSERT_TRUE(frames.count(thrown)) << run.output;
+    EXPECT_EQ(1, MostOver(frames, 11, thrown, &DamageFrame::killed)) << run.output;
+    EXPECT_EQ(2, frames.at(thrown).enemies) << run.output;
     EXPECT_EQ(1, MostOver(frames, 11, thrown, &DamageFrame::hits)) << run.output;
     EXPECT_GE(NumberAfter(run.output.substr(run.output.find("DamageDriver: grenade thrown")), "Blast: kills "), 2) << run.output;
     EXPECT_GE(MostOver(frames, thrown + 1, thrown + 120, &DamageFrame::popups), 1) << run.output;
