@@ -1,10 +1,11 @@
-// The real player, headless, on the game's bundle written with the "PlayTest" scene first and the
-// damage driver (--play-test PlayTest --driver DamageDriverScript, VELTO_GAME_CONTROLS=keyboard):
-// once the run plays, a contact hazard comes down the player's lane and costs it 30 charge on touch,
-// LeftControl fires the main gun's laser bolts, LeftShift throws a grenade that bursts, and Space and
-// LeftAlt make the test spawner put out a hazard and a bolt. With the test enemies in the bundle the
-// driver spawns three of them ahead: the bolt kills the one on the lane, and the grenade, falling back
-// onto the ground behind the player, kills the two either side as they pass.
+// The real player, headless, on the game's bundle written with the "DamagePlayTest" scene first and
+// the damage driver (--play-test DamagePlayTest --driver DamageDriverScript,
+// VELTO_GAME_CONTROLS=keyboard): once the run plays, the scene's contact hazard comes down the
+// player's lane and costs it 30 charge on touch, LeftControl fires the main gun's laser bolts,
+// LeftShift throws a grenade that bursts, and Space and LeftAlt make the test spawner put out a
+// hazard and a bolt. The scene's three test enemies wait ahead: the bolt kills the one on the lane,
+// and the grenade, falling back onto the ground behind the player, kills the two either side as
+// they pass.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -105,7 +106,8 @@ TEST(DamageProcessTest, DealersDealTheirDamageInTheRealPlayer)
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::map<int, DamageFrame> frames = DamageFrames(run.output);
     ASSERT_TRUE(frames.count(1) && frames.count(9) && frames.count(199) && frames.count(229) && frames.count(240)) << run.output;
-    ASSERT_NE(std::string::npos, run.output.find("DamageDriver: hazard spawned")) << run.output;
+    // The scene's targets are out when the run plays: the three enemies and the hazard.
+    ASSERT_NE(std::string::npos, run.output.find("DamageDriver: out enemies 3 hazards 1\n")) << run.output;
 
     // LeftControl (frame 10): the main guns fire, laser bolts fly and count as main-gun shots.
     EXPECT_EQ(0, frames.at(9).shots) << run.output;
@@ -139,11 +141,10 @@ TEST(DamageProcessTest, DealersDealTheirDamageInTheRealPlayer)
 
     // The test enemies: the bolt on the lane hits and kills one, and the grenade's blast kills the
     // other two with pop-ups and the bonus on the score.
-    ASSERT_NE(std::string::npos, run.output.find("DamageDriver: spawned TestHover")) << run.output;
-    // The bolt's kill: in the run's kill counters, or one enemy fewer out (the counters take only the
-    // ranked kinds).
-    const int outAtThrow = frames.count(thrown) ? frames.at(thrown).enemies : 3;
-    EXPECT_TRUE(MostOver(frames, 11, thrown, &DamageFrame::killed) >= 1 || outAtThrow < 3) << run.output;
+    // The bolt's kill: in the run's kill counters, and one enemy fewer out by the throw.
+    ASSERT_TRUE(frames.count(thrown)) << run.output;
+    EXPECT_EQ(1, MostOver(frames, 11, thrown, &DamageFrame::killed)) << run.output;
+    EXPECT_EQ(2, frames.at(thrown).enemies) << run.output;
     EXPECT_EQ(1, MostOver(frames, 11, thrown, &DamageFrame::hits)) << run.output;
     EXPECT_GE(NumberAfter(run.output.substr(run.output.find("DamageDriver: grenade thrown")), "Blast: kills "), 2) << run.output;
     EXPECT_GE(MostOver(frames, thrown + 1, thrown + 120, &DamageFrame::popups), 1) << run.output;

@@ -1,9 +1,11 @@
-// The real player, headless, on the game's bundle written with the "PlayTest" scene first and the
-// HUD card driver (--play-test PlayTest --driver HudCardDriverScript): the first sighting of the
-// unseen "TestHover" opens the enemy card with its definition's texts and stops the game clock; the
-// driver's Close hides it and opens the resume countdown, whose own logic starts the clock again;
-// after the kill the HUD's score label reads the director's score, and once the charge is gone the
-// charge bar is empty. The last frame shows the health bar's colour in its HUD rectangle.
+// The real player, headless, on the game's bundle written with the "HudCardPlayTest" scene first and
+// the HUD card driver (--play-test HudCardPlayTest --driver HudCardDriverScript,
+// VELTO_GAME_CONTROLS=keyboard): the world brings the unseen "TestHover" within its engage distance
+// and its first sighting opens the enemy card with its definition's texts and stops the game clock;
+// the driver's click on the card's button hides it and opens the resume countdown, whose own logic
+// starts the clock again; the main gun's bolt kills the hover and the HUD's score label reads the
+// director's score; the hazards on the lane take the charge, and the charge bar is empty. The last
+// frame, after the charge is gone, shows the health bar's colour in its HUD rectangle.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,7 +67,12 @@ TEST(HudCardProcessTest, TheCardStopsTheClockUntilItsCountdownAndTheHudFollowsTh
     ASSERT_EQ(2, std::sscanf(run.output.c_str() + scoreAt, "HudCardDriver: score label %d director %d", &label, &score)) << run.output;
     EXPECT_EQ(score, label);
     EXPECT_GT(score, 0) << "the kill scored";
-    EXPECT_NE(std::string::npos, run.output.find("HudCardDriver: charge fill 0.00 charge 0")) << run.output;
+    const size_t drained = run.output.find("HudCardDriver: charge fill 0.00 charge 0 frame ");
+    ASSERT_NE(std::string::npos, drained) << run.output;
+    int drainFrame = 0;
+    ASSERT_EQ(1, std::sscanf(run.output.c_str() + drained, "HudCardDriver: charge fill 0.00 charge 0 frame %d", &drainFrame)) << run.output;
+    ASSERT_LT(drainFrame, kFrames) << "the hazards no longer take the charge before the saved frame: move the frame or the scene's hazards\n"
+                                   << run.output;
 
     // The last frame: the health bar's colour in its rectangle (rows from the bottom up).
     ASSERT_TRUE(last.read) << run.output;

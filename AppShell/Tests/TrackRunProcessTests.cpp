@@ -146,9 +146,9 @@ TEST(TrackRunProcessTest, TwoRunsAtTheFixedFrameTimeLogTheSameFramesAndEngineTim
     EXPECT_EQ(logs[0], logs[1]);
 }
 
-// The charge driver (--driver TrackChargeDriverScript) lowers the player's charge and spawns the
-// pool's charge pick-up in its lane: the charge rises, the director counts one collection and the
-// pick-up goes back to the pool.
+// The track's charge play test (--play-test TrackChargePlayTest --driver TrackChargeDriverScript): the
+// scene's four hazards on the player's lane lower its charge to a fifth, and its charge pick-up after
+// them raises it: the director counts one collection and the pick-up goes back to the pool.
 TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBackToThePool)
 {
     const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-charge-" + std::to_string(getpid()));
@@ -182,16 +182,26 @@ TEST(TrackRunProcessTest, AChargePickupInThePlayersLaneRaisesItsChargeAndGoesBac
         }
     }
     ASSERT_GE(frames.size(), 3u) << run.output;
-    // Frame 2: the lowered charge, the pick-up out of the pool, nothing counted yet.
-    const ChargeFrame& spawned = frames[1];
-    EXPECT_EQ(2, spawned.frame) << run.output;
-    EXPECT_TRUE(spawned.active) << run.output;
-    EXPECT_EQ(0, spawned.collected) << run.output;
+    // The first playing frame: the full charge, the scene's pick-up out of the pool, nothing counted.
+    const ChargeFrame& first = frames.front();
+    EXPECT_EQ(1, first.frame) << run.output;
+    EXPECT_EQ(150, first.charge) << run.output;
+    EXPECT_TRUE(first.active) << run.output;
+    EXPECT_EQ(0, first.collected) << run.output;
+    // The frame before the collection: the four hazards have lowered the charge to a fifth.
+    size_t taken = 0;
+    while (taken < frames.size() && frames[taken].collected == first.collected)
+        ++taken;
+    ASSERT_LT(taken, frames.size()) << run.output;
+    ASSERT_GT(taken, 0u) << run.output;
+    const ChargeFrame& lowered = frames[taken - 1];
+    EXPECT_EQ(30, lowered.charge) << run.output;
+    EXPECT_TRUE(lowered.active) << run.output;
     // The last: the charge above the lowered one, one collection counted, the pick-up pooled.
     const ChargeFrame& last = frames.back();
-    EXPECT_GT(last.charge, spawned.charge) << run.output;
-    EXPECT_EQ(spawned.collected + 1, last.collected) << run.output;
-    EXPECT_EQ(spawned.offered + 1, last.offered) << "its return to the pool counts as a despawn\n" << run.output;
+    EXPECT_GT(last.charge, lowered.charge) << run.output;
+    EXPECT_EQ(first.collected + 1, last.collected) << run.output;
+    EXPECT_EQ(first.offered + 1, last.offered) << "its return to the pool counts as a despawn\n" << run.output;
     EXPECT_FALSE(last.active) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ChargePickup: taken, charge ")) << run.output;
 }
@@ -277,10 +287,11 @@ TEST(TrackRunProcessTest, TheWaitingHealthPickupTurns)
     EXPECT_GT(*std::min_element(counts.begin(), counts.end()), 0u) << "the pick-up out of sight:" << seen;
 }
 
-// The pick-up driver (--driver TrackPickupDriverScript) empties a 20-round shared reserve of the
-// player's weapon and spawns the pool's power-up, ammunition and extra-life pick-ups in its lane, one
-// after the other: the power shot begins in the effect controller and ends after its 5 seconds, the
-// reserve fills, the director's lives rise by one, and every pick-up goes back to the pool.
+// The track's pick-up play test (--play-test TrackPickupPlayTest --driver TrackPickupDriverScript): the
+// player's weapon starts with an empty 20-round shared reserve and the scene's power-up, ammunition
+// and extra-life pick-ups wait in its lane, one after the other: the power shot begins in the effect
+// controller and ends after its 5 seconds, the reserve fills, the director's lives rise by one, and
+// every pick-up goes back to the pool.
 TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTakeEffect)
 {
     const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-track-pickups-" + std::to_string(getpid()));
@@ -319,6 +330,7 @@ TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTa
         }
     }
     ASSERT_GE(frames.size(), 3u) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("PickupDriver: reserve 0 of 20\n")) << run.output;
     // Frame 2: the reserve empty, the three pick-ups out of the pool, no power shot.
     const PickupFrame& spawned = frames[1];
     EXPECT_EQ(2, spawned.frame) << run.output;

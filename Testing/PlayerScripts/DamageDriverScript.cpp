@@ -1,15 +1,14 @@
 // PlayerTests.DamageDriverScript: on the game bundle's "Driver" root (--driver DamageDriverScript,
-// with "PlayTest" first and VELTO_GAME_CONTROLS=keyboard), shows the damage dealers at work through
-// the shell's keyboard once the director plays (state 1) and the player's intro is over. Frames
-// count from the first playing frame:
-//   1  the test species marked seen, then three "TestHover" enemies from the scene's enemy atlas about
-//      80 ahead, hovering at the guns' height: one on the player's lane in the main gun's line, two
-//      3 either side of it ("DamageDriver: spawned TestHover", or "DamageDriver: no TestHover
-//      enemies" without an atlas entry), and a "ContactHazard" from the pool on the player's lane 60
-//      ahead ("DamageDriver: hazard spawned");
+// with "DamagePlayTest" first and VELTO_GAME_CONTROLS=keyboard), shows the damage dealers at work
+// through the shell's keyboard once the director plays (state 1) and the player's intro is over. The
+// scene puts out the targets itself: three "TestHover" enemies about 80 ahead at the guns' height,
+// one on the player's lane in the main guns' line and two 3 either side of it, and a "ContactHazard"
+// on the player's lane 60 ahead. Frames count from the first playing frame:
+//   1  "DamageDriver: out enemies <active TestHover> hazards <active hazards>";
 //   10 LeftControl tapped (the main guns' laser bolts);
 //   LeftShift tapped once the nearest enemy is 14 ahead, so that the grenade falling back behind the
-//      player bursts among the pair either side, or at frame 60 without enemies (a grenade);
+//      player bursts among the pair either side ("DamageDriver: grenade thrown frame <n>"; at frame
+//      400 at the latest, or at frame 60 without enemies out at frame 1);
 //   200 Space tapped (the spawner's hazard), 230 LeftAlt tapped (the spawner's bolt, the special gun's
 //      rolling bomb); two frames after each tap "DamageDriver: spawner <key> hazards <n> bolts <n>".
 // Every playing frame "DamageDriver: frame <n> charge <c> health <h> shots <main-gun shots> hits
@@ -17,7 +16,7 @@
 // grenades <active> hazards <active> bombs <active> enemies <active> time <engine seconds>", and
 // "DamageDriver: charge <before> to <after> frame <n>" when the player's charge changes.
 // "DamageDriver: done" at frame 600. Without a player or a playing director after 900 updates it
-// logs "DamageDriver: no run" and quits.
+// logs "DamageDriver: no run" and quits. It only pushes keys and reads.
 #include "Testing/PlayerScripts/DamageDriverScript.h"
 
 #include <SDL2/SDL.h>
@@ -27,21 +26,14 @@
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
-#include "GameScripts/Game/Data/DataStore.h"
-#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
-#include "GameScripts/Play/Enemies/Enemy.h"
-#include "GameScripts/Play/Enemies/EnemyAtlas.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
-#include "GameScripts/Play/Weapons/Weapon.h"
-#include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -54,11 +46,7 @@ namespace PlayerTests
         namespace ve = VeltoEngine;
         namespace pm = playmanaged;
 
-        constexpr const char* kDamageDriverEnemy = "TestHover";
-        constexpr const char* kDamageDriverSpecies = GameNames::kTestHoverDefinition;
-        constexpr int32_t kDamageDriverEnemies = 3;
-        // The enemies hover at the height the player's guns fire at, so that the bolts meet them.
-        constexpr float kDamageDriverEnemyHeight = 1.2f;
+        constexpr const char* kDamageDriverEnemy = GameNames::kTestHoverEnemy;
         // The nearest enemy's distance ahead at which LeftShift throws the grenade.
         constexpr float kDamageDriverThrowDistance = 14.0f;
 
@@ -151,61 +139,6 @@ namespace PlayerTests
             return nearest;
         }
 
-        void DamageDriverMarkSpecies()
-        {
-            DataStore* store = DataStore::GetInstance();
-            if (!pm::Exists(store) || store->save == nullptr || store->definitions == nullptr)
-                return;
-            managed::String* key = managed::StringNew(kDamageDriverSpecies);
-            if (DataStore_GetSpeciesEntry(key) != nullptr)
-                DataStore_SetSpeciesValue(key, true);
-        }
-
-        // Three hover enemies about 80 ahead of the player, on its lane and 3 either side, at the guns'
-        // height, begun as a segment does.
-        bool DamageDriverSpawnEnemies(PlayerController* player)
-        {
-            EnemyAtlas* atlas = EnemyAtlas::GetInstance();
-            PrefabPool* pool = PrefabPoolInstance();
-            ve::GameObject* prefab = pm::Exists(atlas) ? EnemyAtlas_GetPrefab(atlas, managed::StringNew(kDamageDriverEnemy)) : nullptr;
-            if (pool == nullptr || !pm::Exists(prefab))
-            {
-                DamageDriverLog(std::string("DamageDriver: no ") + kDamageDriverEnemy + " enemies");
-                return false;
-            }
-            DamageDriverMarkSpecies();
-            const ve::Vector3 at = DamageDriverPosition(player);
-            const float offsets[kDamageDriverEnemies][2] = {{-3.0f, 80.0f}, {0.0f, 82.0f}, {3.0f, 80.0f}};
-            bool any = false;
-            for (const auto& offset : offsets)
-            {
-                const ve::Vector3 position{at.x + offset[0], kDamageDriverEnemyHeight, at.z + offset[1]};
-                ve::Transform* made = PrefabPool_Spawn(pool, ve::GameObject_get_transform(prefab), position, ve::Quaternion_Euler(0.0f, 180.0f, 0.0f));
-                Enemy* enemy = pm::Exists(made) ? ve::Component_GetComponent<Enemy>(made) : nullptr;
-                if (!pm::Exists(enemy))
-                    continue;
-                enemy->routeName = managed::StringNew("DamageDriverRoute");
-                enemy->stats->activationDistance = 0.0f;
-                enemy->stats->hoverHeightA = enemy->stats->hoverHeightB = kDamageDriverEnemyHeight;
-                enemy->stats->path = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
-                enemy->mirrored = false;
-                Enemy_Begin(enemy);
-                DamageDriverLog(std::string("DamageDriver: spawned ") + kDamageDriverEnemy);
-                any = true;
-            }
-            return any;
-        }
-
-        void DamageDriverSpawnHazard(PlayerController* player)
-        {
-            PrefabPool* pool = PrefabPoolInstance();
-            const ve::Vector3 at = DamageDriverPosition(player);
-            ve::Transform* made =
-                pool != nullptr ? PrefabPool_SpawnByKey(pool, managed::StringNew("ContactHazard"), ve::Vector3{at.x, 1.0f, at.z + 60.0f}, ve::Quaternion_get_identity())
-                                : nullptr;
-            DamageDriverLog(pm::Exists(made) ? "DamageDriver: hazard spawned" : "DamageDriver: no hazard");
-        }
-
         void DamageDriverReport(DamageDriverScript* self, GameDirector* director, PlayerController* player)
         {
             const float health = player->stats != nullptr ? PlayerStats_GetHealth(player->stats) : 0.0f;
@@ -228,38 +161,14 @@ namespace PlayerTests
             DamageDriverLog(line);
         }
 
-        // The play test's main guns fire probe shots; this run arms them with the pool's laser bolts
-        // (each main gun fires its own projectile: the play test's weapon shares no reserve).
-        void DamageDriverArmBolts(PlayerController* player)
-        {
-            PrefabPool* pool = PrefabPoolInstance();
-            if (pool == nullptr || !pm::Exists(player->weapon))
-                return;
-            ve::Transform* bolt = nullptr;
-            for (int32_t i = 0; i < pm::Count(pool->prefabs) && bolt == nullptr; ++i)
-            {
-                ve::Transform* prefab = pm::At<ve::Transform*>(pool->prefabs, i);
-                if (ve::Object_op_Implicit(prefab) && DamageDriverText(ve::Object_get_name(prefab)) == "LaserBolt")
-                    bolt = prefab;
-            }
-            if (bolt == nullptr)
-            {
-                DamageDriverLog("DamageDriver: no laser bolt in the pool");
-                return;
-            }
-            for (int32_t i = 0; i < pm::Count(player->weapon->guns); ++i)
-                if (WeaponGun* gun = pm::At<WeaponGun*>(player->weapon->guns, i); pm::Exists(gun))
-                    gun->projectilePrefab = bolt;
-        }
-
         void DamageDriverStep(DamageDriverScript* self, PlayerController* player)
         {
             const int32_t frame = self->m_Frames;
             if (frame == 1)
             {
-                DamageDriverArmBolts(player);
-                self->m_EnemiesOut = DamageDriverSpawnEnemies(player);
-                DamageDriverSpawnHazard(player);
+                const int32_t enemies = DamageDriverActive(kDamageDriverEnemy);
+                self->m_EnemiesOut = enemies > 0;
+                DamageDriverLog("DamageDriver: out enemies " + std::to_string(enemies) + " hazards " + std::to_string(DamageDriverActive("ContactHazard")));
             }
             else if (frame == 10)
                 DamageDriverTap(SDLK_LCTRL);

@@ -1,32 +1,31 @@
 // PlayerTests.HudCardDriverScript: on the game bundle's "Driver" root (--driver HudCardDriverScript,
-// with "PlayTest" first), shows the HUD's player widgets and the enemy card in a real run. It leaves
-// the "TestHover" species unseen and the save's last card time at -100, so the first sighting opens
-// the card. It is its own damage source, as the enemy driver is.
-//   - Playing frame 1: "TestHover" from the scene's enemy atlas at (6, 2, 30), begun as a segment
-//     does; its first sighting opens the enemy card and stops the game clock.
-//   - Once the card shows: "HudCardDriver: card <title>|<text>|<detail> bars <a> <b> <c> clock
-//     <scale>"; ten frames later the driver closes it (EnemyCard.Close): "HudCardDriver: closed
+// with "HudCardPlayTest" first and VELTO_GAME_CONTROLS=keyboard), shows the HUD's player widgets and
+// the enemy card in a real run, by the keyboard and the mouse alone. The scene's unseen "TestHover"
+// waits far ahead on the player's lane, and five contact hazards further on.
+//   - Once the card shows (the world brought the hover within its engage distance; its first
+//     sighting opened the card and stopped the game clock): "HudCardDriver: card
+//     <title>|<text>|<detail> bars <a> <b> <c> clock <scale>"; ten frames later the driver clicks
+//     the card's button ("EnemyCardClose") at the middle of its rectangle, pressing in one frame and
+//     releasing in the next, and thirty frames after the release it logs "HudCardDriver: closed
 //     shown <0|1> countdown <0|1> preference <value>".
-//   - When the game clock runs again: "HudCardDriver: clock resumed"; then a forced hit of 10 kills
-//     "TestHover", and a frame later "HudCardDriver: score label <text> director <score>".
-//   - Twenty frames after the kill the player's charge goes to 0 (the charge a wall takes), and a
-//     frame later "HudCardDriver: charge fill <fill> charge <charge>"; then "HudCardDriver: done".
+//   - When the game clock runs again: "HudCardDriver: clock resumed", and LeftControl tapped: the
+//     main gun's bolt kills the hover ahead; the frame after its object went back to the pool
+//     "HudCardDriver: score label <text> director <score> frame <n>" (n counts the driver's
+//     updates, one a frame from the scene's first).
+//   - The hazards' touches take the runner's charge; two frames after it reached 0 "HudCardDriver:
+//     charge fill <fill> charge <charge> frame <n>", then "HudCardDriver: done".
 // Without a run after 900 updates: "HudCardDriver: no run".
 #include "Testing/PlayerScripts/HudCardDriverScript.h"
 
+#include <SDL2/SDL.h>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
-#include "GameScripts/Game/Data/DataStore.h"
-#include "GameScripts/Game/Data/GameDefinitions.h"
-#include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
-#include "GameScripts/Play/Actors/Actor.h"
-#include "GameScripts/Play/Enemies/Enemy.h"
-#include "GameScripts/Play/Enemies/EnemyAtlas.h"
 #include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
@@ -36,12 +35,12 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
-#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
 namespace PlayerTests
 {
@@ -50,22 +49,21 @@ namespace PlayerTests
         namespace ve = VeltoEngine;
         namespace pm = playmanaged;
 
+        constexpr const char* kHudPrefix = "HudCardDriver";
+        constexpr const char* kHudCloseButton = "EnemyCardClose";
+
         class HudCardDriverScript : public ve::MonoBehaviour
         {
         public:
             int32_t m_Updates;
-            int32_t m_Frames;  // playing frames
-            bool m_Prepared;
-            Enemy* m_Hover;
-            EnemyCard* m_Card;
             int32_t m_CardFrames;  // frames the card has shown
-            bool m_Closed;
+            bool m_Closed;         // the click's release pushed
             int32_t m_AfterClose;
             bool m_Resumed;
-            int32_t m_KillFrame;
-            int32_t m_DrainFrame;
+            int32_t m_HoverOut;  // the most hovers out at once
+            int32_t m_KillUpdate;
+            int32_t m_DrainUpdate;
             bool m_Done;
-            ShotInfo* m_Shot;
         };
 
         void HudLog(const std::string& message) { ve::Debug_Log(managed::StringNew(message.c_str())); }
@@ -85,48 +83,35 @@ namespace PlayerTests
             return pm::Exists(clock) ? TimeScaler_GetTimeScale(clock) : -1.0f;
         }
 
-        void HudLaunch(HudCardDriverScript*) {}
-        void HudSetShot(HudCardDriverScript* self, ShotInfo* shot) { self->m_Shot = shot; }
-        ve::Transform* HudTransform(HudCardDriverScript* self) { return ve::Component_get_transform(self); }
-        ShotInfo* HudGetShot(HudCardDriverScript* self) { return self->m_Shot; }
-
-        // The save's last card time far back, so the first sighting may open the card at once.
-        void HudPrepare(HudCardDriverScript* self)
+        void HudTap(SDL_Keycode key)
         {
-            DataStore* store = DataStore::GetInstance();
-            if (self->m_Prepared || !pm::Exists(store) || store->save == nullptr)
-                return;
-            store->save->lastDiscoveryTime = -100.0f;
-            self->m_Prepared = true;
-            HudLog("HudCardDriver: prepared");
+            for (const uint32_t type : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})
+            {
+                SDL_Event event{};
+                event.type = type;
+                event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+                event.key.keysym.sym = key;
+                if (SDL_PushEvent(&event) != 1)
+                    HudLog(std::string("HudCardDriver: cannot push an event: ") + SDL_GetError());
+            }
         }
 
-        void HudSpawnHover(HudCardDriverScript* self)
+        // The hovers the pool has out.
+        int32_t HudHoversOut()
         {
-            EnemyAtlas* atlas = EnemyAtlas::GetInstance();
             PrefabPool* pool = PrefabPoolInstance();
-            ve::GameObject* prefab = pm::Exists(atlas) ? EnemyAtlas_GetPrefab(atlas, managed::StringNew(GameNames::kTestHoverEnemy)) : nullptr;
-            if (!pm::Exists(prefab) || pool == nullptr)
+            int32_t count = 0;
+            for (int32_t i = 0; pool != nullptr && i < pm::Count(pool->activeRecords); ++i)
             {
-                HudLog("HudCardDriver: no atlas, pool or hover prefab");
-                return;
+                PoolRecord* record = pm::At<PoolRecord*>(pool->activeRecords, i);
+                if (record == nullptr || !ve::Object_op_Implicit(record->prefab))
+                    continue;
+                char* name = managed::StringToUtf8(ve::Object_get_name(record->prefab));
+                if (name != nullptr && std::string(name) == GameNames::kTestHoverEnemy)
+                    count += PoolRecord_Count(record);
+                managed::FreeText(name);
             }
-            // Engaged within 100 (the sighting comes with the engagement), whatever the difficulty.
-            if (EnemyDefinition* definition = DataStore_FindEnemyDefinition(managed::StringNew(GameNames::kTestHoverDefinition)))
-                definition->enemyValue4 = definition->enemyValue5 = 100;
-            ve::Transform* made = PrefabPool_Spawn(pool, ve::GameObject_get_transform(prefab), ve::Vector3{6.0f, 2.0f, 30.0f}, ve::Quaternion_Euler(0.0f, 180.0f, 0.0f));
-            self->m_Hover = pm::Exists(made) ? ve::Component_GetComponent<Enemy>(made) : nullptr;
-            if (!pm::Exists(self->m_Hover))
-            {
-                HudLog("HudCardDriver: no hover spawned");
-                return;
-            }
-            self->m_Hover->routeName = managed::StringNew("HudCardRoute");
-            self->m_Hover->stats->activationDistance = 0.0f;
-            self->m_Hover->stats->path = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
-            self->m_Hover->mirrored = false;
-            Enemy_Begin(self->m_Hover);
-            HudLog("HudCardDriver: spawned TestHover");
+            return count;
         }
 
         // The enemy card while its object is shown.
@@ -144,8 +129,14 @@ namespace PlayerTests
                    services.uiScreenStackIsScreenOpen(stack, managed::StringNew(GameCards::kNextScreen));
         }
 
-        // The card once its screen's show has filled it (and stopped the clock); ten frames later
-        // the driver closes it, and thirty frames after that reports what the close did.
+        ve::GameObject* HudWidget(int32_t widget)
+        {
+            const GameServices& services = GetGameServices();
+            return services.getGameHudPlayerWidget != nullptr ? services.getGameHudPlayerWidget(widget) : nullptr;
+        }
+
+        // The card once its screen's show has filled it (and stopped the clock); ten frames later the
+        // driver clicks its button, and thirty frames after the release reports what the click did.
         void HudWatchCard(HudCardDriverScript* self)
         {
             if (self->m_Closed)
@@ -159,11 +150,10 @@ namespace PlayerTests
                 return;
             }
             EnemyCard* card = HudShownCard();
-            if (card == nullptr || HudText(card->titleText).empty() || HudScale() != 0.0f)
+            if (self->m_CardFrames == 0 && (card == nullptr || HudText(card->titleText).empty() || HudScale() != 0.0f))
                 return;
             if (self->m_CardFrames++ == 0)
             {
-                self->m_Card = card;
                 char line[320];
                 std::snprintf(line, sizeof line, "HudCardDriver: card %s|%s|%s bars %.2f %.2f %.2f clock %.2f", HudText(card->titleText).c_str(),
                               HudText(card->descriptionText).c_str(), HudText(card->detailText).c_str(), double(HudFill(card->barA)), double(HudFill(card->barB)),
@@ -172,19 +162,28 @@ namespace PlayerTests
             }
             if (self->m_CardFrames < 10)
                 return;
-            EnemyCard_Close(card);
-            self->m_Closed = true;
+            ScreenRect button;
+            if (!FindScreenRect(kHudCloseButton, button))
+            {
+                HudLog("HudCardDriver: no card button");
+                self->m_Closed = true;
+                return;
+            }
+            if (self->m_CardFrames == 10)
+                PushMouse(kHudPrefix, MouseEvent::Press, button.CentreX(), button.CentreY());
+            else
+            {
+                PushMouse(kHudPrefix, MouseEvent::Release, button.CentreX(), button.CentreY());
+                self->m_Closed = true;
+            }
         }
-
-        void HudAwake(HudCardDriverScript* self) { self->m_Shot = NewShotInfo(); }
 
         void HudUpdate(HudCardDriverScript* self)
         {
             ++self->m_Updates;
-            HudPrepare(self);
             GameDirector* director = GameDirector_Find();
             auto* player = director != nullptr && pm::Exists(director->player) ? static_cast<PlayerController*>(director->player) : nullptr;
-            if (player == nullptr || !self->m_Prepared)
+            if (player == nullptr || player->stats == nullptr)
             {
                 if (self->m_Updates == 900)
                 {
@@ -194,48 +193,35 @@ namespace PlayerTests
                 return;
             }
             HudWatchCard(self);
-            if (self->m_Done || director->state != 1 || player->inIntro)
+            if (self->m_Done)
                 return;
-            if (HudScale() == 0.0f)
-                return;
-            const int32_t frame = ++self->m_Frames;
-            if (frame == 1)
-                HudSpawnHover(self);
-            if (self->m_Closed && self->m_AfterClose >= 30 && !self->m_Resumed)
+            const int32_t hovers = HudHoversOut();
+            self->m_HoverOut = hovers > self->m_HoverOut ? hovers : self->m_HoverOut;
+            if (self->m_Closed && self->m_AfterClose >= 30 && !self->m_Resumed && HudScale() != 0.0f)
             {
                 self->m_Resumed = true;
                 HudLog("HudCardDriver: clock resumed");
-                if (pm::Exists(self->m_Hover))
-                {
-                    self->m_Shot->damage = 10.0f;
-                    (void)Enemy_OnHit(self->m_Hover, self, true);
-                }
-                self->m_KillFrame = frame;
+                HudTap(SDLK_LCTRL);
                 return;
             }
-            if (self->m_KillFrame > 0 && frame == self->m_KillFrame + 1)
+            if (self->m_Resumed && self->m_KillUpdate == 0 && self->m_HoverOut > 0 && hovers == 0)
+                self->m_KillUpdate = self->m_Updates;
+            else if (self->m_KillUpdate > 0 && self->m_Updates == self->m_KillUpdate + 1)
             {
-                ve::UI::Text* score = nullptr;
-                const GameServices& services = GetGameServices();
-                if (services.getGameHudPlayerWidget != nullptr)
-                    if (ve::GameObject* object = services.getGameHudPlayerWidget(kHudScoreLabel); pm::Exists(object))
-                        score = ve::GameObject_GetComponent<ve::UI::Text>(object);
-                HudLog("HudCardDriver: score label " + HudText(score) + " director " + std::to_string(director->score));
+                ve::GameObject* object = HudWidget(kHudScoreLabel);
+                ve::UI::Text* score = pm::Exists(object) ? ve::GameObject_GetComponent<ve::UI::Text>(object) : nullptr;
+                HudLog("HudCardDriver: score label " + HudText(score) + " director " + std::to_string(director->score) + " frame " +
+                       std::to_string(self->m_Updates));
             }
-            if (self->m_KillFrame > 0 && frame == self->m_KillFrame + 20)
+            if (self->m_KillUpdate > 0 && self->m_DrainUpdate == 0 && player->stats->charge <= 0)
+                self->m_DrainUpdate = self->m_Updates;
+            else if (self->m_DrainUpdate > 0 && self->m_Updates == self->m_DrainUpdate + 2)
             {
-                player->stats->charge = 0;
-                self->m_DrainFrame = frame;
-            }
-            if (self->m_DrainFrame > 0 && frame == self->m_DrainFrame + 2)
-            {
-                ve::UI::ImageGraphic* bar = nullptr;
-                const GameServices& services = GetGameServices();
-                if (services.getGameHudPlayerWidget != nullptr)
-                    if (ve::GameObject* object = services.getGameHudPlayerWidget(kHudChargeBar); pm::Exists(object))
-                        bar = ve::GameObject_GetComponent<ve::UI::ImageGraphic>(object);
+                ve::GameObject* object = HudWidget(kHudChargeBar);
+                ve::UI::ImageGraphic* bar = pm::Exists(object) ? ve::GameObject_GetComponent<ve::UI::ImageGraphic>(object) : nullptr;
                 char line[120];
-                std::snprintf(line, sizeof line, "HudCardDriver: charge fill %.2f charge %d", double(HudFill(bar)), player->stats->charge);
+                std::snprintf(line, sizeof line, "HudCardDriver: charge fill %.2f charge %d frame %d", double(HudFill(bar)), player->stats->charge,
+                              self->m_Updates);
                 HudLog(line);
                 HudLog("HudCardDriver: done");
                 self->m_Done = true;
@@ -247,25 +233,15 @@ namespace PlayerTests
     {
         using namespace managed;
         auto driver = DeclareClass<HudCardDriverScript>(image, "PlayerTests", "HudCardDriverScript", ClassOf<ve::MonoBehaviour>());
-        driver.Implements(IDamageSourceClass());
         driver.Field("m_Updates", &HudCardDriverScript::m_Updates, kFieldPrivate);
-        driver.Field("m_Frames", &HudCardDriverScript::m_Frames, kFieldPrivate);
-        driver.Field("m_Prepared", &HudCardDriverScript::m_Prepared, kFieldPrivate);
-        driver.FieldOf("m_Hover", &HudCardDriverScript::m_Hover, TypeRef{ClassOf<Enemy>()}, kFieldPrivate);
-        driver.FieldOf("m_Card", &HudCardDriverScript::m_Card, TypeRef{ClassOf<EnemyCard>()}, kFieldPrivate);
         driver.Field("m_CardFrames", &HudCardDriverScript::m_CardFrames, kFieldPrivate);
         driver.Field("m_Closed", &HudCardDriverScript::m_Closed, kFieldPrivate);
         driver.Field("m_AfterClose", &HudCardDriverScript::m_AfterClose, kFieldPrivate);
         driver.Field("m_Resumed", &HudCardDriverScript::m_Resumed, kFieldPrivate);
-        driver.Field("m_KillFrame", &HudCardDriverScript::m_KillFrame, kFieldPrivate);
-        driver.Field("m_DrainFrame", &HudCardDriverScript::m_DrainFrame, kFieldPrivate);
+        driver.Field("m_HoverOut", &HudCardDriverScript::m_HoverOut, kFieldPrivate);
+        driver.Field("m_KillUpdate", &HudCardDriverScript::m_KillUpdate, kFieldPrivate);
+        driver.Field("m_DrainUpdate", &HudCardDriverScript::m_DrainUpdate, kFieldPrivate);
         driver.Field("m_Done", &HudCardDriverScript::m_Done, kFieldPrivate);
-        driver.FieldOf("m_Shot", &HudCardDriverScript::m_Shot, TypeRef{ClassOf<ShotInfo>()}, kFieldPrivate);
-        driver.InstanceMethod<&HudAwake>("Awake", kMethodPrivate);
         driver.InstanceMethod<&HudUpdate>("Update", kMethodPrivate);
-        driver.InstanceMethod<&HudLaunch>("Launch", kMethodPublic | kMethodVirtual);
-        driver.InstanceMethod<&HudSetShot>("SetShot", kMethodPublic | kMethodVirtual);
-        driver.InstanceMethod<&HudTransform>("GetTransform", kMethodPublic | kMethodVirtual);
-        driver.InstanceMethod<&HudGetShot>("GetShot", kMethodPublic | kMethodVirtual);
     }
 }

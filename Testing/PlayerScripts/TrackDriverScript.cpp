@@ -12,27 +12,27 @@
 // Without a run after 900 updates, or without an end after 3000 playing frames, it logs
 // "TrackDriver: no run" or "TrackDriver: no end" and quits.
 //
-// PlayerTests.TrackChargeDriverScript (--driver TrackChargeDriverScript), in the same play test: once
-// the run plays it lowers the player's charge to a quarter of its maximum ("ChargeDriver: lowered to
-// <charge> of <max>"), then spawns the pool's charge pick-up 40 ahead in the player's lane
-// ("ChargeDriver: spawned at <x> <y> <z>"). On every frame the charge, the director's collected and
-// despawned counts or the pick-up's activity change it logs "ChargeDriver: frame <n> charge <c>
-// collected <k> offered <o> pickup <active|pooled>"; once the pick-up was collected and has gone back
-// to the pool it logs "ChargeDriver: done" and quits. Without a run after 900 updates, a pick-up from
-// the pool, or a collection within 600 playing frames it logs "ChargeDriver: no run", "ChargeDriver:
-// no pick-up" or "ChargeDriver: not collected" and quits.
+// PlayerTests.TrackChargeDriverScript (--driver TrackChargeDriverScript), in the track's charge play
+// test ("TrackChargePlayTest"), only watches: the scene's hazards on the player's lane lower its
+// charge and its charge pick-up waits after them. At the first playing frame it logs "ChargeDriver:
+// out at <x> <y> <z>" with the pool's charge pick-up's place. On every frame the charge, the
+// director's collected and despawned counts or the pick-up's activity change it logs "ChargeDriver:
+// frame <n> charge <c> collected <k> offered <o> pickup <active|pooled>"; once the pick-up was
+// collected and has gone back to the pool it logs "ChargeDriver: done" and quits. Without a run
+// after 900 updates, a pick-up out of the pool, or a collection within 600 playing frames it logs
+// "ChargeDriver: no run", "ChargeDriver: no pick-up" or "ChargeDriver: not collected" and quits.
 //
-// PlayerTests.TrackPickupDriverScript (--driver TrackPickupDriverScript), in the same play test: once
-// the run plays it gives the player's weapon an empty shared reserve of 20 rounds (the pool's laser
-// bolts; "PickupDriver: reserve emptied, capacity 20"), then spawns the pool's power-up pick-up 40
-// ahead in the player's lane, its ammunition pick-up 70 ahead and its extra-life pick-up 100 ahead
-// ("PickupDriver: spawned <effect|ammo|life> at <z>"). On every frame the reserve's rounds, the
-// director's lives, the power shot or a pick-up's activity change it logs "PickupDriver: frame <n>
-// reserve <r> lives <l> powershot <0|1> effect <active|pooled> ammo <active|pooled> life
-// <active|pooled> time <engine seconds>"; once the three were taken and the power shot has come and
-// gone it logs "PickupDriver: done" and quits. Without a run after 900 updates, a pick-up from the
-// pool, or that end within 1500 playing frames it logs "PickupDriver: no run", "PickupDriver: no
-// pick-up" or "PickupDriver: unfinished" and quits.
+// PlayerTests.TrackPickupDriverScript (--driver TrackPickupDriverScript), in the track's pick-up play
+// test ("TrackPickupPlayTest"), only watches: the player's weapon keeps an empty shared reserve of 20
+// rounds, and the pool's power-up, ammunition and extra-life pick-ups wait on the player's lane 40,
+// 70 and 100 ahead. At the first playing frame it logs "PickupDriver: reserve <rounds> of
+// <capacity>" and "PickupDriver: out <effect|ammo|life> at <z>" for each pick-up. On every frame the
+// reserve's rounds, the director's lives, the power shot or a pick-up's activity change it logs
+// "PickupDriver: frame <n> reserve <r> lives <l> powershot <0|1> effect <active|pooled> ammo
+// <active|pooled> life <active|pooled> time <engine seconds>"; once the three were taken and the
+// power shot has come and gone it logs "PickupDriver: done" and quits. Without a run after 900
+// updates, a pick-up out of the pool, or that end within 1500 playing frames it logs "PickupDriver:
+// no run", "PickupDriver: no pick-up" or "PickupDriver: unfinished" and quits.
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "Testing/PlayerScripts/TrackDriverScript.h"
 
@@ -53,7 +53,6 @@
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -233,6 +232,28 @@ namespace PlayerTests
 
     namespace
     {
+        // The first active instance the pool has out of the prefab of that name; null without one.
+        ve::Transform* TrackDriverActiveInstance(const char* prefabName)
+        {
+            PrefabPool* pool = PrefabPoolInstance();
+            for (int32_t i = 0; pool != nullptr && i < playmanaged::Count(pool->activeRecords); ++i)
+            {
+                PoolRecord* record = playmanaged::At<PoolRecord*>(pool->activeRecords, i);
+                if (record == nullptr || !ve::Object_op_Implicit(record->prefab))
+                    continue;
+                char* utf8 = managed::StringToUtf8(ve::Object_get_name(record->prefab));
+                const bool named = utf8 != nullptr && std::string(utf8) == prefabName;
+                managed::FreeText(utf8);
+                for (int32_t k = 0; named && k < playmanaged::Count(record->instances); ++k)
+                {
+                    ve::Transform* instance = playmanaged::At<ve::Transform*>(record->instances, k);
+                    if (ve::Object_op_Implicit(instance) && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(instance)))
+                        return instance;
+                }
+            }
+            return nullptr;
+        }
+
         void TrackChargeDriverUpdate(TrackChargeDriverScript* self)
         {
             ++self->m_Updates;
@@ -251,25 +272,18 @@ namespace PlayerTests
             if (player == nullptr || player->stats == nullptr)
                 return;
             ++self->m_Frames;
-            const ve::Vector3 at = ve::Transform_get_position(ve::Component_get_transform(player));
             if (self->m_Frames == 1)
             {
-                player->stats->charge = player->stats->maxCharge / 4;
-                TrackDriverLog("ChargeDriver: lowered to " + std::to_string(player->stats->charge) + " of " + std::to_string(player->stats->maxCharge));
-            }
-            else if (self->m_Frames == 2)
-            {
-                PrefabPool* pool = PrefabPoolInstance();
-                const ve::Vector3 place{at.x, at.y + 1.0f, at.z + 40.0f};
-                self->m_Pickup = pool != nullptr ? PrefabPool_SpawnByKey(pool, managed::StringNew("charge"), place, ve::Quaternion_get_identity()) : nullptr;
+                self->m_Pickup = TrackDriverActiveInstance("ChargePickup");
                 if (self->m_Pickup == nullptr)
                 {
                     TrackDriverLog("ChargeDriver: no pick-up");
                     ve::Application_Quit();
                     return;
                 }
+                const ve::Vector3 place = ve::Transform_get_position(self->m_Pickup);
                 char line[128];
-                std::snprintf(line, sizeof line, "ChargeDriver: spawned at %.2f %.2f %.2f", double(place.x), double(place.y), double(place.z));
+                std::snprintf(line, sizeof line, "ChargeDriver: out at %.2f %.2f %.2f", double(place.x), double(place.y), double(place.z));
                 TrackDriverLog(line);
             }
             const bool active = self->m_Pickup != nullptr && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(self->m_Pickup));
@@ -301,24 +315,6 @@ namespace PlayerTests
 
     namespace
     {
-        constexpr int32_t kPickupDriverReserve = 20;
-
-        ve::Transform* PickupDriverPoolPrefab(PrefabPool* pool, const char* name)
-        {
-            for (int32_t i = 0; pool != nullptr && i < playmanaged::Count(pool->prefabs); ++i)
-            {
-                ve::Transform* prefab = playmanaged::At<ve::Transform*>(pool->prefabs, i);
-                if (!ve::Object_op_Implicit(prefab))
-                    continue;
-                char* utf8 = managed::StringToUtf8(ve::Object_get_name(prefab));
-                const bool same = utf8 != nullptr && std::string(utf8) == name;
-                managed::FreeText(utf8);
-                if (same)
-                    return prefab;
-            }
-            return nullptr;
-        }
-
         bool PickupDriverActive(ve::Transform* pickup)
         {
             return ve::Object_op_Implicit(pickup) && ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(pickup));
@@ -343,32 +339,21 @@ namespace PlayerTests
                 return;
             ++self->m_Frames;
             Weapon* weapon = player->weapon;
-            PrefabPool* pool = PrefabPoolInstance();
             if (self->m_Frames == 1)
             {
-                // A shared reserve, empty, that an ammunition pick-up can fill.
-                weapon->sharedReserve = true;
-                weapon->reserveInitialised = true;
-                weapon->reserveCapacity = kPickupDriverReserve;
-                weapon->reservePrefab = PickupDriverPoolPrefab(pool, "LaserBolt");
-                playmanaged::Clear(weapon->reserve);
-                TrackDriverLog("PickupDriver: reserve emptied, capacity " + std::to_string(kPickupDriverReserve));
-            }
-            else if (self->m_Frames == 2)
-            {
-                const ve::Vector3 at = ve::Transform_get_position(ve::Component_get_transform(player));
+                TrackDriverLog("PickupDriver: reserve " + std::to_string(playmanaged::Count(weapon->reserve)) + " of " +
+                               std::to_string(weapon->reserveCapacity));
                 const struct
                 {
                     const char* key;
-                    float ahead;
+                    const char* prefab;
                     ve::Transform* TrackPickupDriverScript::*field;
-                } rows[] = {{"effect", 40.0f, &TrackPickupDriverScript::m_Effect},
-                            {"ammo", 70.0f, &TrackPickupDriverScript::m_Ammo},
-                            {"life", 100.0f, &TrackPickupDriverScript::m_Life}};
+                } rows[] = {{"effect", "EffectPickup", &TrackPickupDriverScript::m_Effect},
+                            {"ammo", "AmmoPickup", &TrackPickupDriverScript::m_Ammo},
+                            {"life", "ExtraLifePickup", &TrackPickupDriverScript::m_Life}};
                 for (const auto& row : rows)
                 {
-                    const ve::Vector3 place{at.x, at.y + 1.0f, at.z + row.ahead};
-                    self->*row.field = pool != nullptr ? PrefabPool_SpawnByKey(pool, managed::StringNew(row.key), place, ve::Quaternion_get_identity()) : nullptr;
+                    self->*row.field = TrackDriverActiveInstance(row.prefab);
                     if (self->*row.field == nullptr)
                     {
                         TrackDriverLog(std::string("PickupDriver: no pick-up ") + row.key);
@@ -376,7 +361,7 @@ namespace PlayerTests
                         return;
                     }
                     char line[96];
-                    std::snprintf(line, sizeof line, "PickupDriver: spawned %s at %.2f", row.key, double(place.z));
+                    std::snprintf(line, sizeof line, "PickupDriver: out %s at %.2f", row.key, double(ve::Transform_get_position(self->*row.field).z));
                     TrackDriverLog(line);
                 }
             }

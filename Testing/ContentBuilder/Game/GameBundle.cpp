@@ -253,6 +253,14 @@ namespace contentbuilder
             return script;
         }
 
+        // A play-test bundle's main guns fire the player tests' probe shot unless its scene has them fire
+        // the laser bolt.
+        bool GamePlayTestProbeShots(const GameBundleOptions& options)
+        {
+            const GamePlayTestScene* playTest = FindGamePlayTestScene(options.playTestScene);
+            return playTest != nullptr && !playTest->mainGunsFireBolts;
+        }
+
         class GameContent : public BundleScenes
         {
         public:
@@ -962,7 +970,7 @@ namespace contentbuilder
                 !MakeGameUIPictures(context.make, shared, error) || !MakePrefabs(context.make, shared, assets, error) || !MakeGamePlayAssets(context.make, shared, assets, error) ||
                 !MakeGameEffectAssets(context.make, shared, assets, error) ||
                 !MakeGamePostAssets(context.make, shared, assets, error) ||
-                !MakeGamePlayerAssets(context.make, shared, assets, !m_Options.playTestScene.empty(), error) ||
+                !MakeGamePlayerAssets(context.make, shared, assets, GamePlayTestProbeShots(m_Options), error) ||
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
                 !MakeGameDamageAssets(context.make, shared, assets, error) || !MakeWeaponPrefabs(context.make, shared, assets, error) ||

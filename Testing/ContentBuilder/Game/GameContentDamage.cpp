@@ -13,11 +13,15 @@
 #include "GameScripts/Play/Damage/LaserBolt.h"
 #include "GameScripts/Play/Damage/RollingBomb.h"
 #include "GameScripts/Play/Damage/ShockwaveField.h"
+#include "GameScripts/Play/Pool/PlayManaged.h"
+#include "GameScripts/Play/Track/TrackSegment.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
+#include "ManagedApi/CoreModule/AnimationCurve.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Modules/Physics/PhysicsComponents.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -25,6 +29,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Testing/ContentBuilder/Game/GameContentEffects.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentPlayer.h"
 #include "Testing/ContentBuilder/Game/GameContentProps.h"
 
@@ -341,5 +346,70 @@ namespace contentbuilder
         };
         scene.Add(growth);
         scene.Add(DamagePart("ShockwaveMover", fieldIndex));
+    }
+
+    int AddGameStandingSegment(GameSceneDescription& scene, const GameAssetSet& assets, const std::string& name, const std::vector<GameStandingEnemy>& enemies,
+                               const char* extraPrefab, Vector3f extraSpot)
+    {
+        GameObject* extra = extraPrefab != nullptr ? assets.prefabs.at(extraPrefab) : nullptr;
+        GameSceneObject root = DamagePart(name.c_str(), -1);
+        GameScript segmentScript = GameScriptOf(assets, "TrackSegment");
+        segmentScript.fields = [](MonoBehaviour& behaviour) {
+            auto* segment = DamageScript<TrackSegment>(behaviour);
+            segment->enemySpawning = 1;
+            segment->extraChance = 1.0f;
+        };
+        root.scripts.push_back(segmentScript);
+        const std::string prefix = name + "Spot";
+        root.link = [extra, enemies, prefix](const GameSceneObjects& made, GameObject& go, std::string&) {
+            auto* segment = DamageScriptOn<TrackSegment>(go);
+            if (segment == nullptr)
+                return true;  // the game's classes are not loaded here: the fields stay unset
+            const float count = float(enemies.size());
+            const ve::Keyframe keys[2] = {{0.0f, count, 0.0f, 0.0f, 0, 0.0f, 0.0f}, {1.0f, count, 0.0f, 0.0f, 0, 0.0f, 0.0f}};
+            segment->enemyCountCurve = ve::NewAnimationCurve(ve::NewKeyframeArray(keys, 2));
+            segment->enemyGroups = managed::ArrayNew(managed::ClassOf<EnemySpawnGroup>(), enemies.size());
+            for (size_t i = 0; i < enemies.size(); ++i)
+            {
+                EnemySpawnGroup* group = NewEnemySpawnGroup();
+                const std::string label = std::to_string(i);
+                group->label = managed::StringNew(label.c_str());
+                group->spawnPoint = DamageWrapped(DamageNamed(made, (prefix + label).c_str()));
+                group->activationDistance = 0.0f;
+                group->speedOverride = -1.0f;
+                EnemySpawnEntry* entry = NewEnemySpawnEntry(0.0f, 99.0f);
+                playmanaged::Add<managed::String*>(entry->enemyKeys, managed::StringNew(enemies[i].key));
+                playmanaged::Add<EnemySpawnEntry*>(group->entries, entry);
+                managed::ArraySetRef(segment->enemyGroups, i, group);
+            }
+            if (extra != nullptr)
+            {
+                segment->extraPrefabs = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
+                managed::ArraySetRef(segment->extraPrefabs, 0, DamageWrapped(extra));
+                segment->extraPoints = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 1);
+                managed::ArraySetRef(segment->extraPoints, 0, DamageWrapped(DamageNamed(made, (prefix + "Extra").c_str())));
+            }
+            return true;
+        };
+        const int rootIndex = scene.Add(root);
+        // The spots face the player, as a segment's spawn points do.
+        for (size_t i = 0; i < enemies.size(); ++i)
+        {
+            GameSceneObject spot = DamagePart((prefix + std::to_string(i)).c_str(), rootIndex, enemies[i].at);
+            spot.rotation = EulerToQuaternion(Vector3f(0, 3.14159265f, 0));
+            scene.Add(spot);
+        }
+        if (extra != nullptr)
+            scene.Add(DamagePart((prefix + "Extra").c_str(), rootIndex, extraSpot));
+        return rootIndex;
+    }
+
+    void DescribeDamagePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeInputPlayTestScene(scene, assets);
+        std::vector<GameStandingEnemy> targets;
+        for (const Vector3f& at : kGameDamageTargetSpots)
+            targets.push_back({GameNames::kTestHoverEnemy, at});
+        (void)AddGameStandingSegment(scene, assets, kGameDamageTargetsObject, targets, "ContactHazard", kGameDamageHazardSpot);
     }
 }

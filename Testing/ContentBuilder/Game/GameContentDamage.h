@@ -18,6 +18,7 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace contentbuilder
 {
@@ -50,4 +51,29 @@ namespace contentbuilder
     void AddGameDamageLevelParts(GameSceneDescription& scene, const GameAssetSet& assets);
     // The spawner, the landing floor and the player's hit zone, barrage and shockwave field.
     void AddGameDamagePlayTestParts(GameSceneDescription& scene, const GameAssetSet& assets);
+
+    // A track segment standing where the scene puts it (nothing moves it): as the scene starts it puts
+    // out its contents while the world stands, an enemy of each key at its spot (local to the
+    // segment, facing the player), each starting at once with its definition's speed, and the extra
+    // prefab (when given) from the pool at its spot; the spots are children of the segment named
+    // "<name>Spot<index>" and "<name>SpotExtra". The segment root's index.
+    struct GameStandingEnemy
+    {
+        const char* key;
+        Vector3f at;
+    };
+    int AddGameStandingSegment(GameSceneDescription& scene, const GameAssetSet& assets, const std::string& name, const std::vector<GameStandingEnemy>& enemies,
+                               const char* extraPrefab = nullptr, Vector3f extraSpot = Vector3f(0, 0, 0));
+
+    // "DamagePlayTest" (--play-test DamagePlayTest): "PlayTest" with targets for the dealers, put out
+    // as the scene starts by "DamageTargets", a standing segment at the player: a "TestHover"
+    // at each of kGameDamageTargetSpots (on the player's lane in the main guns' line, 82 ahead, and
+    // 3 either side of it 80 ahead, at the guns' height, facing the player; they start at once) and
+    // a "ContactHazard" on the player's lane 60 ahead. The bundle's main guns fire the laser bolt.
+    // The enemies engage as they start, in the intro, so their first sighting opens no card.
+    inline constexpr const char* kGameDamagePlayTestScene = "DamagePlayTest";
+    inline constexpr const char* kGameDamageTargetsObject = "DamageTargets";
+    inline constexpr Vector3f kGameDamageTargetSpots[] = {Vector3f(-3.0f, 1.2f, 80.0f), Vector3f(0.0f, 1.2f, 82.0f), Vector3f(3.0f, 1.2f, 80.0f)};
+    inline constexpr Vector3f kGameDamageHazardSpot = Vector3f(0.0f, 1.0f, 60.0f);
+    void DescribeDamagePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 }

@@ -17,6 +17,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/Material.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
+#include "Testing/ContentBuilder/Game/GameContentPresent.h"
+#include "Testing/ContentBuilder/Game/GameContentTrack.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 
@@ -266,7 +269,11 @@ namespace contentbuilder
                                     {GameNames::kTargetRunScene, "TargetRunDirector", 1},
                                     {GameNames::kWeaponRunScene, "WeaponRunDirector", 2},
                                     {GameNames::kInputPlayTestScene, "GameDirector", 0},   // the input hub's play test
-                                    {GameNames::kTrackPlayTestScene, "GameDirector", 0}};  // the track's play test
+                                    {kGameDamagePlayTestScene, "GameDirector", 0},         // the damage dealers' play test
+                                    {kHudCardPlayTestScene, "GameDirector", 0},            // the HUD and enemy card's play test
+                                    {GameNames::kTrackPlayTestScene, "GameDirector", 0},   // the track's play test
+                                    {kTrackChargePlayTestScene, "GameDirector", 0},        // the track's charge play test
+                                    {kTrackPickupPlayTestScene, "GameDirector", 0}};       // the track's pick-up play test
         for (GameSceneDescription& scene : scenes)
         {
             for (const FlowLevel& level : levels)

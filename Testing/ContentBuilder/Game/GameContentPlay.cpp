@@ -236,7 +236,11 @@ namespace contentbuilder
         static const std::vector<GamePlayTestScene> scenes = {
             {GameNames::kPoolExerciseScene, &DescribePoolExerciseScene},
             {GameNames::kInputPlayTestScene, &DescribeInputPlayTestScene},
+            {kGameDamagePlayTestScene, &DescribeDamagePlayTestScene, true},
+            {kHudCardPlayTestScene, &DescribeHudCardPlayTestScene, true},
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
+            {kTrackChargePlayTestScene, &DescribeTrackChargePlayTestScene},
+            {kTrackPickupPlayTestScene, &DescribeTrackPickupPlayTestScene},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
             {kPostMotionScene, &DescribePostMotionScene},

@@ -27,8 +27,10 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
+#include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
+#include "Testing/ContentBuilder/Game/GameContentInput.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameDefinitions.h"
@@ -455,5 +457,14 @@ namespace contentbuilder
         for (size_t i = 0; i < pictures.size(); ++i)
             managed::ArraySetRef(table, i, pictures[i]);
         return table;
+    }
+
+    void DescribeHudCardPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeInputPlayTestScene(scene, assets);
+        (void)AddGameStandingSegment(scene, assets, "HudCardTarget", {{GameNames::kTestHoverEnemy, kHudCardHoverSpot}});
+        // One hazard a segment: each segment puts out one extra.
+        for (size_t i = 0; i < std::size(kHudCardHazardSpots); ++i)
+            (void)AddGameStandingSegment(scene, assets, "HudCardHazard" + std::to_string(i), {}, "ContactHazard", kHudCardHazardSpots[i]);
     }
 }

@@ -16,6 +16,7 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace managed
 {
@@ -49,6 +50,17 @@ namespace contentbuilder
     void AddGamePresentScreens(GameSceneDescription& scene, const GameAssetSet& assets, const GameUIRootParts& parts);
 
     void DescribePresentationTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+
+    // "HudCardPlayTest" (--play-test HudCardPlayTest): "PlayTest" with an unseen "TestHover" far
+    // ahead on the player's lane at the guns' height (the world brings it within its engage
+    // distance once the run plays, and its first sighting opens the enemy card), and further on
+    // five contact hazards on the lane, whose touches take the runner's whole charge, each put out
+    // by a standing segment as the scene starts. The bundle's main guns fire the laser bolt.
+    inline constexpr const char* kHudCardPlayTestScene = "HudCardPlayTest";
+    inline constexpr Vector3f kHudCardHoverSpot = Vector3f(0.0f, 1.2f, 150.0f);
+    inline constexpr Vector3f kHudCardHazardSpots[] = {Vector3f(0.0f, 1.0f, 180.0f), Vector3f(0.0f, 1.0f, 190.0f), Vector3f(0.0f, 1.0f, 200.0f),
+                                                       Vector3f(0.0f, 1.0f, 210.0f), Vector3f(0.0f, 1.0f, 220.0f)};
+    void DescribeHudCardPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 
     // An enemy card's table of pictures: each species' picture under its key (null when the pictures
     // are not built).

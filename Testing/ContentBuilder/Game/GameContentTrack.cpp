@@ -9,6 +9,7 @@
 #include "GameScripts/Play/Pickups/ActiveItems.h"
 #include "GameScripts/Play/Pickups/EffectController.h"
 #include "GameScripts/Play/Pickups/Pickups.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
 #include "GameScripts/Play/Track/SegmentChain.h"
 #include "GameScripts/Play/Track/TrackManager.h"
@@ -466,6 +467,46 @@ namespace contentbuilder
         scene.Add(chain);
         TrackAddHitZone(scene, assets);
         TrackAddEffectsAndItems(scene, assets);
+    }
+
+    void DescribeTrackChargePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeTrackPlayTestScene(scene, assets);
+        // One extra a standing segment: the hazards, then the charge pick-up.
+        for (size_t i = 0; i < std::size(kTrackChargeHazardSpots); ++i)
+            (void)AddGameStandingSegment(scene, assets, "ChargeHazard" + std::to_string(i), {}, "ContactHazard", kTrackChargeHazardSpots[i]);
+        (void)AddGameStandingSegment(scene, assets, "ChargeOffer", {}, "ChargePickup", kTrackChargePickupSpot);
+    }
+
+    void DescribeTrackPickupPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeTrackPlayTestScene(scene, assets);
+        // The player's weapon keeps a shared reserve of laser bolts, empty, that an ammunition
+        // pick-up fills.
+        const int player = TrackObjectIndex(scene, kGamePlayerObject);
+        GameObject* bolt = assets.prefabs.at("LaserBolt");
+        for (GameSceneObject& object : scene.objects)
+            if (player >= 0 && object.parent == player && object.name == "Weapon" && !object.scripts.empty())
+            {
+                std::function<void(MonoBehaviour&)> earlier = object.scripts.front().fields;
+                object.scripts.front().fields = [earlier, bolt](MonoBehaviour& behaviour) {
+                    if (earlier)
+                        earlier(behaviour);
+                    auto* weapon = static_cast<Weapon*>(behaviour.GetInstance());
+                    weapon->sharedReserve = true;
+                    weapon->reserveInitialised = true;
+                    weapon->reserveCapacity = kTrackPickupReserve;
+                    weapon->reservePrefab = TrackWrapped(bolt);
+                };
+            }
+        // One pick-up a standing segment.
+        const struct
+        {
+            const char* prefab;
+            float ahead;
+        } pickups[] = {{"EffectPickup", kTrackPickupAhead[0]}, {"AmmoPickup", kTrackPickupAhead[1]}, {"ExtraLifePickup", kTrackPickupAhead[2]}};
+        for (const auto& pickup : pickups)
+            (void)AddGameStandingSegment(scene, assets, std::string(pickup.prefab) + "Offer", {}, pickup.prefab, Vector3f(0.0f, 1.0f, pickup.ahead));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
 #include "Testing/ContentBuilder/Game/GameContentPlay.h"
 #include "Testing/ContentBuilder/Game/GameScene.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace contentbuilder
 {
@@ -58,6 +59,23 @@ namespace contentbuilder
                                            std::string& error);
 
     void DescribeTrackPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+    // "TrackChargePlayTest" (--play-test TrackChargePlayTest): "TrackPlayTest" with four contact
+    // hazards on the player's lane ahead, whose touches lower its charge to a fifth of its 150, and
+    // after them the pool's charge pick-up on the lane, each put out by a standing segment as the
+    // scene starts.
+    inline constexpr const char* kTrackChargePlayTestScene = "TrackChargePlayTest";
+    inline constexpr Vector3f kTrackChargeHazardSpots[] = {Vector3f(0.0f, 1.0f, 20.0f), Vector3f(0.0f, 1.0f, 30.0f), Vector3f(0.0f, 1.0f, 40.0f),
+                                                          Vector3f(0.0f, 1.0f, 50.0f)};
+    inline constexpr Vector3f kTrackChargePickupSpot = Vector3f(0.0f, 1.0f, 70.0f);
+    void DescribeTrackChargePlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+    // "TrackPickupPlayTest" (--play-test TrackPickupPlayTest): "TrackPlayTest" whose player's weapon
+    // keeps an empty shared reserve of kTrackPickupReserve laser bolts, with the pool's power-up, its
+    // ammunition and its extra-life pick-ups on the player's lane at kTrackPickupAhead, each put out
+    // by a standing segment as the scene starts.
+    inline constexpr const char* kTrackPickupPlayTestScene = "TrackPickupPlayTest";
+    inline constexpr int32_t kTrackPickupReserve = 20;
+    inline constexpr float kTrackPickupAhead[] = {40.0f, 70.0f, 100.0f};
+    void DescribeTrackPickupPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 
     // The shipped levels' run: the level's start ground ("Track", 100 long) becomes the one piece of
     // a sequential "TrackManager"; from its end a "SegmentChain" of pooled run segments 120 long
