@@ -6,10 +6,9 @@
 # The sanitizer build carries line tables for the engine while the tests' own code carries none
 # under CI (a quarter of a test executable's compile time; a report still names the test's functions
 # and gives the engine's file:line); VELTO_DEBUG_INFO, when set, chooses for all code.
-# The sanitizer build compiles like the normal build in units of 16, without optimisation
-# (instrumented code costs three times as much to optimise as to compile; the engine at -O1 ran its
-# tests faster but costs two thirds more to build and changes what two game tests see, as
-# docs/build-and-test.md says), and takes its test
+# The sanitizer build compiles like the normal build in units of 16, the engine at -O1 and the tests'
+# own code unoptimised (the optimised engine costs three fifths more to build, and its tests run two
+# fifths cheaper, which more than pays for it, as docs/build-and-test.md says), and takes its test
 # bundles and media clips from the normal build's content builder, game bundle tool and media
 # writer (the same data, written six to eight times faster than by the instrumented tools); it
 # leaves the scripts' checks of the tree to the normal build. It compiles no code for the address
