@@ -83,17 +83,11 @@ namespace PlayerTests
             return pm::Exists(clock) ? TimeScaler_GetTimeScale(clock) : -1.0f;
         }
 
-        void HudTap(SDL_Keycode key)
+        // A tap of the key, press and release, each pushed and logged by the script support.
+        void HudTap(SDL_Keycode key, const char* name)
         {
-            for (const uint32_t type : {uint32_t(SDL_KEYDOWN), uint32_t(SDL_KEYUP)})
-            {
-                SDL_Event event{};
-                event.type = type;
-                event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-                event.key.keysym.sym = key;
-                if (SDL_PushEvent(&event) != 1)
-                    HudLog(std::string("HudCardDriver: cannot push an event: ") + SDL_GetError());
-            }
+            PushKey("HudCardDriver", key, true, name);
+            PushKey("HudCardDriver", key, false, name);
         }
 
         // The hovers the pool has out.
@@ -201,7 +195,7 @@ namespace PlayerTests
             {
                 self->m_Resumed = true;
                 HudLog("HudCardDriver: clock resumed");
-                HudTap(SDLK_LCTRL);
+                HudTap(SDLK_LCTRL, "LeftControl");
                 return;
             }
             if (self->m_Resumed && self->m_KillUpdate == 0 && self->m_HoverOut > 0 && hovers == 0)
