@@ -125,6 +125,7 @@ TEST(EnemyRunProcessTest, TestEnemiesFlyFirePayOutAndDie)
     EXPECT_LT(angle, 25.0f) << lines[size_t(start)];
     const int freeze = EnemyLineIndex(lines, "enemy time scale 0", start);
     ASSERT_GT(freeze, start) << run.output;
+    EXPECT_EQ("enemy time scale 0 freeze taken 1", lines[size_t(freeze)]) << "the freeze was not the power-up's";
     EXPECT_EQ(freeze, EnemyLineIndex(lines, "enemy time scale 0")) << "the enemy clock stood before the turret fired\n" << run.output;
     const int stop = EnemyLineIndex(lines, "TestTurret fire stop", start);
     ASSERT_GT(stop, freeze) << "no stop, or one before the freeze\n" << run.output;

@@ -7,15 +7,15 @@
 //   - "EnemyDriver: playing time <t>" at the first playing frame (the director plays and the
 //     player's intro is over); from then on LeftControl is tapped every kEnemyFireInterval playing
 //     frames while "TestPath" or "TestHover" lives (at most kEnemyFireFrames frames): the main guns'
-//     bolts kill "TestPath" on the lane and then, once its fall has left the guns' line,
-//     "TestHover" behind it.
+//     bolts kill "TestPath" as it flies its route on the lane and "TestHover" behind it (a bolt the
+//     flier lets by, or once its fall has left the guns' line).
 //   - "EnemyDriver: killed TestPath score <before> <after> multiplier <m> killPoints <k>" in the
 //     update that first sees it dying (the score of the update before and of this one).
 //   - Fire of the turret's gun 0: "EnemyDriver: TestTurret fire start|stop angle <degrees>" (the
 //     turret holds fire until the player's first shot); the run carries the runner into the freeze
-//     power-up while the turret fires, and every change of
-//     the enemy clock's scale shows as "EnemyDriver: enemy time scale <0|1>" (logged ahead of the
-//     turret's line of the same update).
+//     power-up while the turret fires, and every change of the enemy clock's scale shows as
+//     "EnemyDriver: enemy time scale <0|1> freeze taken <freeze power-ups taken in the run>"
+//     (logged ahead of the turret's line of the same update).
 // Every frame: "EnemyDriver: <name> at <x> <y> <z> engaged <0|1> time <engine seconds>" for each
 // enemy out, "EnemyDriver: <name> removed time <t> score <s>" once its object went inactive, and
 // every tenth playing frame "EnemyDriver: frame <n> score <s> coins <c> world <speed> time <t>".
@@ -150,14 +150,14 @@ namespace PlayerTests
         }
 
         // The enemy clock's scale, as the power-ups leave it.
-        void EnemyDriverWatchClock(EnemyDriverScript* self)
+        void EnemyDriverWatchClock(EnemyDriverScript* self, GameDirector* director)
         {
             TimeScaler* clock = TimeScaler::GetInstance();
             if (!pm::Exists(clock) || clock->enemyTimeScale == self->m_EnemyScale)
                 return;
             self->m_EnemyScale = clock->enemyTimeScale;
-            char line[80];
-            std::snprintf(line, sizeof line, "EnemyDriver: enemy time scale %g", double(self->m_EnemyScale));
+            char line[120];
+            std::snprintf(line, sizeof line, "EnemyDriver: enemy time scale %g freeze taken %d", double(self->m_EnemyScale), director->freezeTaken);
             EnemyDriverLog(line);
         }
 
@@ -285,7 +285,7 @@ namespace PlayerTests
                     EnemyDriverLog(line);
                 }
             }
-            EnemyDriverWatchClock(self);
+            EnemyDriverWatchClock(self, director);
             EnemyDriverWatchTurret(self, director);
             EnemyDriverWatchKill(self, director);
             EnemyDriverReport(self, director);
