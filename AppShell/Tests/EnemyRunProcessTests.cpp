@@ -1,24 +1,31 @@
-// The real player, headless, on the game's bundle written with the "PlayTest" scene first and the
-// enemy driver (--play-test PlayTest --driver EnemyDriverScript): the test enemies come from the
-// scene's atlas and the pool, fly, fire, pay out and die as the driver logs. "TestPath", spawned in
-// the director's intro while the world stands, reaches its three waypoints in order; "TestTurret",
-// spawned once the run plays, starts firing with the player inside its fire angle and stops when
-// the enemy clock is frozen; the forced hit on "TestPath" kills it for the multiplied kill points,
-// and it tumbles down until it lies 250 behind the player and is removed. Saved frames: none of the
-// enemies' colours at frame 2 and at the last frame, "TestPath"'s at frame 120 (in the intro).
-// Afterwards the driver's arrow-key spinner on a real rigid body turns by the up arrow while both
-// arrows are held, and back by the down arrow alone.
+// The real player, headless, on the game's bundle written with the "EnemyPlayTest" scene first and
+// the enemy driver (--play-test EnemyPlayTest --driver EnemyDriverScript, VELTO_GAME_CONTROLS=
+// keyboard): the scene's segment puts out the test enemies from the atlas and the pool as the scene
+// starts, and they fly, fire, pay out and die as the driver logs, pressing keys only. "TestPath"
+// flies its looping route while the world stands in the director's intro and reaches its three
+// waypoints in order before the run plays; "TestTurret", far ahead, engages once the run brings it
+// near and starts firing with the player inside its fire angle, and stops when the runner's freeze
+// power-up stands the enemy clock; the main guns' bolts kill "TestHover" ahead of the runner and
+// "TestPath" as it crosses the lane, for the multiplied kill points, and it tumbles down until it
+// lies 250 behind the player and is removed. Saved frames: none of the enemies' colours at frame 1
+// (before the segment has put them out) and at the last frame, "TestPath"'s at frame 120 (in the
+// intro). Afterwards the scene's arrow-key spinner on a real rigid body turns by the up arrow while
+// both arrows are held, and back by the down arrow alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Play/Input/InputHub.h"
 
 namespace
 {
@@ -35,8 +42,10 @@ namespace
         const std::filesystem::path home = std::filesystem::path(::testing::TempDir()) / ("velto-home-" + tag + "-" + std::to_string(getpid()));
         std::filesystem::create_directories(home);
         setenv(GameLog::kSwitchVariable, "1", 1);
+        setenv(GameInput::kControlsVariable, GameInput::kKeyboardValue, 1);
         PlayerRun run = RunPlayer({"--bundle", VELTO_ENEMY_RUN_BUNDLE, "--frames", std::to_string(frames), "--save-frame", std::to_string(saveAt), savedFrame},
                                   home.string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        unsetenv(GameInput::kControlsVariable);
         unsetenv(GameLog::kSwitchVariable);
         std::filesystem::remove_all(home);
         return run;
@@ -88,48 +97,57 @@ TEST(EnemyRunProcessTest, TestEnemiesFlyFirePayOutAndDie)
     const std::string firstFile = (folder / "first.png").string();
     const PlayerRun run = RunEnemyDriver("enemy-run", 900, lastFile, 900);
     const PlayerRun intro = RunEnemyDriver("enemy-run-intro", 120, introFile, 120);
-    const PlayerRun first = RunEnemyDriver("enemy-run-first", 2, firstFile, 2);
+    const PlayerRun first = RunEnemyDriver("enemy-run-first", 1, firstFile, 1);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(0, intro.exitCode) << intro.output;
     EXPECT_EQ(0, first.exitCode) << first.output;
     EXPECT_EQ(std::vector<std::string>{}, GameRunErrorLines(run.output)) << run.output;
     const std::vector<std::string> lines = EnemyDriverLines(run.output);
 
-    // The path flier's three waypoints, in order, while the world stands (before the turret, which
-    // comes with the first playing frame).
-    const int spawned = EnemyLineIndex(lines, "spawned TestPath");
+    // The path flier's three waypoints, in order, while the world stands (before the run plays).
+    const int spawned = EnemyLineIndex(lines, "TestPath out");
     const int w0 = EnemyLineIndex(lines, "TestPath waypoint 0", spawned);
     const int w1 = EnemyLineIndex(lines, "TestPath waypoint 1", w0);
     const int w2 = EnemyLineIndex(lines, "TestPath waypoint 2", w1);
-    const int turret = EnemyLineIndex(lines, "spawned TestTurret");
+    const int playing = EnemyLineIndex(lines, "playing");
     ASSERT_GE(spawned, 0) << run.output;
     ASSERT_GT(w0, spawned) << run.output;
     ASSERT_GT(w1, w0) << run.output;
     ASSERT_GT(w2, w1) << run.output;
-    ASSERT_GT(turret, w2) << run.output;
+    ASSERT_GT(playing, w2) << run.output;
 
-    // The turret fires with the player inside its fire angle (25 degrees) and stops once the enemy
-    // clock stands.
-    const int start = EnemyLineIndex(lines, "TestTurret fire start", turret);
-    ASSERT_GE(start, 0) << run.output;
+    // The turret, engaged once the run brought it near, fires with the player inside its fire angle
+    // (25 degrees) and stops once the freeze power-up stands the enemy clock.
+    const int start = EnemyLineIndex(lines, "TestTurret fire start");
+    ASSERT_GT(start, playing) << run.output;
     float angle = 180.0f;
     ASSERT_EQ(1, std::sscanf(lines[size_t(start)].c_str(), "TestTurret fire start angle %f", &angle)) << lines[size_t(start)];
     EXPECT_LT(angle, 25.0f) << lines[size_t(start)];
     const int freeze = EnemyLineIndex(lines, "enemy time scale 0", start);
     ASSERT_GT(freeze, start) << run.output;
+    EXPECT_EQ("enemy time scale 0 freeze taken 1", lines[size_t(freeze)]) << "the freeze was not the power-up's";
+    EXPECT_EQ(freeze, EnemyLineIndex(lines, "enemy time scale 0")) << "the enemy clock stood before the turret fired\n" << run.output;
     const int stop = EnemyLineIndex(lines, "TestTurret fire stop", start);
     ASSERT_GT(stop, freeze) << "no stop, or one before the freeze\n" << run.output;
     EXPECT_LT(stop, EnemyLineIndex(lines, "enemy time scale 1", freeze)) << run.output;
 
-    // The kill: the score rises by the truncated multiplied kill points.
-    const int hit = EnemyLineIndex(lines, "hit TestPath");
-    ASSERT_GT(hit, turret) << run.output;
-    int killed = 0, before = 0, after = 0, killPoints = 0;
+    // The hover, ahead on the lane, falls to the main guns once the run plays (it never reached the
+    // player).
+    const int hoverGone = EnemyLineIndex(lines, "TestHover removed");
+    ASSERT_GT(hoverGone, playing) << run.output;
+    EnemyPosition hoverLast;
+    for (int i = hoverGone - 1; i >= 0 && !EnemyPositionOf(lines[size_t(i)], "TestHover", hoverLast); --i)
+    {
+    }
+    EXPECT_GT(hoverLast.z, 5.0f) << run.output;
+
+    // The kill by the main guns: the score rises by the truncated multiplied kill points.
+    const int hit = EnemyLineIndex(lines, "killed TestPath");
+    ASSERT_GT(hit, playing) << "the main guns did not kill the path flier\n" << run.output;
+    int before = 0, after = 0, killPoints = 0;
     float multiplier = 0;
-    ASSERT_EQ(5, std::sscanf(lines[size_t(hit)].c_str(), "hit TestPath killed %d score %d %d multiplier %f killPoints %d", &killed, &before, &after,
-                             &multiplier, &killPoints))
+    ASSERT_EQ(4, std::sscanf(lines[size_t(hit)].c_str(), "killed TestPath score %d %d multiplier %f killPoints %d", &before, &after, &multiplier, &killPoints))
         << lines[size_t(hit)];
-    EXPECT_EQ(1, killed);
     EXPECT_EQ(25, killPoints);
     EXPECT_EQ(int(multiplier * float(killPoints)), after - before) << lines[size_t(hit)];
 
@@ -172,7 +190,7 @@ TEST(EnemyRunProcessTest, TestEnemiesFlyFirePayOutAndDie)
         EXPECT_GE(down[i], down[i - 1]) << i;
     EXPECT_GT(down.back(), both.back() + 50.0f);
 
-    // The pictures: no enemy at frame 2 nor at the last frame; the path flier in the intro.
+    // The pictures: no enemy at frame 1 nor at the last frame; the path flier in the intro.
     int width = 0, height = 0;
     std::vector<ColorRGBA32> firstPixels, introPixels, lastPixels;
     const bool readFirst = ReadSavedPNG(firstFile, width, height, firstPixels);
@@ -182,6 +200,11 @@ TEST(EnemyRunProcessTest, TestEnemiesFlyFirePayOutAndDie)
     ASSERT_TRUE(readFirst) << first.output;
     ASSERT_TRUE(readIntro) << intro.output;
     ASSERT_TRUE(readLast) << run.output;
+    // The first frame shows the level (not a blank picture), only without the enemies yet.
+    std::set<uint32_t> firstColours;
+    for (const ColorRGBA32& p : firstPixels)
+        firstColours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b));
+    EXPECT_GT(firstColours.size(), 100u) << first.output;
     for (const EnemyColour& colour : kEnemyRunColours)
     {
         EXPECT_EQ(0u, EnemyPixels(firstPixels, colour)) << colour.name;

@@ -1,28 +1,30 @@
 // PlayerTests.EnemyDriverScript: on the game bundle's "Driver" root (--driver EnemyDriverScript, with
-// "PlayTest" first), spawns the test enemies from the scene's enemy atlas through the prefab pool,
-// sets their route values and calls Enemy::Begin as a track segment does, and logs what they do.
-// It marks the test species seen in the save first, so no enemy card stops the run. It is its own
-// damage source: its forced hits carry a shot record of its own damage.
-//   - In the director's intro (the world stands): "TestPath" at (0, 2, 36) facing the player, on a
-//     looping route of three waypoints it creates (so it stays in view until it is killed, however
-//     long the intro runs in frames); "EnemyDriver: TestPath waypoint <i>" once the enemy first comes
-//     within 1 of waypoint i's goal, in route order.
-//   - At the first playing frame: "TestTurret" at (0, 2, 40) and "TestHover" at (6, 2, 30), then the
-//     director's player notice, which lets turrets fire ("EnemyDriver: player event").
-//   - Playing frame 5: a forced hit of 10 on "TestHover" (a kill that ends in Die).
-//   - Fire of the turret's gun 0: "EnemyDriver: TestTurret fire start|stop angle <degrees>"; 20
-//     playing frames after the start it sets the enemy time scale to 0 ("EnemyDriver: enemy time
-//     scale 0"), 30 frames later back to 1.
-//   - Playing frame 40: a forced hit of 10 on "TestPath": "EnemyDriver: hit TestPath killed <0|1>
-//     score <before> <after> multiplier <m> killPoints <k>".
+// "EnemyPlayTest" first and VELTO_GAME_CONTROLS=keyboard), watches the test enemies that the scene's
+// segment puts out as it starts, and fires the main guns at them by the keyboard alone.
+//   - "EnemyDriver: <name> out time <engine seconds>" once the enemy is first out; "TestPath" flies
+//     its looping route while the world stands in the director's intro: "EnemyDriver: TestPath
+//     waypoint <i>" once it first comes within 1 of waypoint i's goal, in route order.
+//   - "EnemyDriver: playing time <t>" at the first playing frame (the director plays and the
+//     player's intro is over); from then on LeftControl is tapped every kEnemyFireInterval playing
+//     frames while "TestPath" or "TestHover" lives (at most kEnemyFireFrames frames): the main guns'
+//     bolts kill "TestPath" as it flies its route on the lane and "TestHover" behind it (a bolt the
+//     flier lets by, or once its fall has left the guns' line).
+//   - "EnemyDriver: killed TestPath score <before> <after> multiplier <m> killPoints <k>" in the
+//     update that first sees it dying (the score of the update before and of this one).
+//   - Fire of the turret's gun 0: "EnemyDriver: TestTurret fire start|stop angle <degrees>" (the
+//     turret holds fire until the player's first shot); the run carries the runner into the freeze
+//     power-up while the turret fires, and every change of the enemy clock's scale shows as
+//     "EnemyDriver: enemy time scale <0|1> freeze taken <freeze power-ups taken in the run>"
+//     (logged ahead of the turret's line of the same update).
 // Every frame: "EnemyDriver: <name> at <x> <y> <z> engaged <0|1> time <engine seconds>" for each
-// enemy out, "EnemyDriver: <name> removed" once its object went inactive, and every tenth frame
-// "EnemyDriver: frame <n> score <s> coins <c> time <t>". "EnemyDriver: done" once "TestPath" was
-// removed; without a run after 900 updates "EnemyDriver: no run".
-// After "done", an ArrowKeySpinner on a new object with a real rigid body and a box collider, far
-// from the level: UpArrow and DownArrow held together for 40 frames, then DownArrow alone for 40;
-// "EnemyDriver: spinner up+down|down angular <x>" with the body's angular velocity about x each of
-// those frames.
+// enemy out, "EnemyDriver: <name> removed time <t> score <s>" once its object went inactive, and
+// every tenth playing frame "EnemyDriver: frame <n> score <s> coins <c> world <speed> time <t>".
+// "EnemyDriver: done" once "TestPath" was removed; without a run after 900 updates "EnemyDriver: no
+// run".
+// After "done", the scene's ArrowKeySpinner ("EnemySpinner", a real rigid body far from the level):
+// UpArrow and DownArrow held together for 40 frames, then DownArrow alone for 40; "EnemyDriver:
+// spinner up+down|down angular <x>" with the body's angular velocity about x each of those frames.
+// It only pushes keys and reads.
 #include "Testing/PlayerScripts/EnemyDriverScript.h"
 
 #include <SDL2/SDL.h>
@@ -31,30 +33,25 @@
 #include <cstdio>
 #include <string>
 
-#include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Core/GameNames.h"
-#include "GameScripts/Game/Data/DataStore.h"
-#include "GameScripts/Game/Data/SaveData.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
-#include "GameScripts/Play/Actors/Actor.h"
 #include "GameScripts/Play/Enemies/Enemy.h"
-#include "GameScripts/Play/Enemies/EnemyAtlas.h"
 #include "GameScripts/Play/Enemies/EnemyBehaviours.h"
 #include "GameScripts/Play/Enemies/FlightEffects.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
-#include "GameScripts/Play/Pool/PrefabPool.h"
 #include "GameScripts/Play/Weapons/Weapon.h"
 #include "GameScripts/Play/Weapons/WeaponGun.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
-#include "ManagedApi/CoreModule/QuaternionMatrix.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
 #include "ManagedApi/PhysicsModule/PhysicsModule.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
+#include "Testing/PlayerScripts/PlayerScriptSupport.h"
 
 namespace PlayerTests
 {
@@ -63,119 +60,68 @@ namespace PlayerTests
         namespace ve = VeltoEngine;
         namespace pm = playmanaged;
 
+        constexpr const char* kEnemyPrefix = "EnemyDriver";
         constexpr int kEnemyDriverEnemies = 3;  // path, turret, hover
         const char* const kEnemyDriverNames[kEnemyDriverEnemies] = {GameNames::kTestPathEnemy, GameNames::kTestTurretEnemy,
                                                                    GameNames::kTestHoverEnemy};
+        const char* const kEnemyDriverDefinitions[kEnemyDriverEnemies] = {GameNames::kTestPathDefinition, GameNames::kTestTurretDefinition,
+                                                                         GameNames::kTestHoverDefinition};
+        // The main gun fires a round every fifth of a second: a tap every twelfth playing frame (at
+        // the tests' frame time) always finds it ready.
+        constexpr int32_t kEnemyFireInterval = 12;
+        constexpr int32_t kEnemyFireFrames = 150;
 
         class EnemyDriverScript : public ve::MonoBehaviour
         {
         public:
             int32_t m_Updates;
-            int32_t m_Frames;  // playing frames; 0 before the run plays
-            bool m_Marked;
-            managed::Array* m_Enemies;     // Enemy[kEnemyDriverEnemies]
-            managed::Array* m_Waypoints;   // Transform[3]
+            int32_t m_Frames;      // playing frames; 0 before the run plays
+            managed::Array* m_Enemies;  // Enemy[kEnemyDriverEnemies], each once it is out
             bool m_Removed[kEnemyDriverEnemies];
             int32_t m_NextWaypoint;
             bool m_Firing;
-            int32_t m_FireStart;  // the playing frame the turret's fire started
-            int32_t m_FreezeAt;
+            bool m_PathKilled;
+            int32_t m_LastScore;   // the director's score at the update before
+            float m_EnemyScale;    // the enemy clock's scale at the update before
             bool m_Done;
-            ShotInfo* m_Shot;
+            int32_t m_SpinFrame;   // frames since "done"
             ArrowKeySpinner* m_Spinner;
-            int32_t m_SpinFrame;  // frames since "done"
         };
 
         void EnemyDriverLog(const std::string& message) { ve::Debug_Log(managed::StringNew(message.c_str())); }
 
-        // The damage source's operations: the driver's shot record, its own transform.
-        void EnemyDriverLaunch(EnemyDriverScript*) {}
-        void EnemyDriverSetShot(EnemyDriverScript* self, ShotInfo* shot) { self->m_Shot = shot; }
-        ve::Transform* EnemyDriverTransform(EnemyDriverScript* self) { return ve::Component_get_transform(self); }
-        ShotInfo* EnemyDriverGetShot(EnemyDriverScript* self) { return self->m_Shot; }
-
         Enemy* EnemyDriverEnemy(EnemyDriverScript* self, int index) { return pm::RefAt<Enemy>(self->m_Enemies, size_t(index)); }
         ve::Vector3 EnemyDriverPosition(ve::Component* component) { return ve::Transform_get_position(ve::Component_get_transform(component)); }
 
-        // Marks the test species seen, once the save exists.
-        void EnemyDriverMarkSpecies(EnemyDriverScript* self)
+        bool EnemyDriverKeyIs(managed::String* key, const char* text)
         {
-            DataStore* store = DataStore::GetInstance();
-            if (self->m_Marked || !pm::Exists(store) || store->save == nullptr || store->definitions == nullptr)
+            char* utf8 = key != nullptr ? managed::StringToUtf8(key) : nullptr;
+            const bool same = utf8 != nullptr && std::string(utf8) == text;
+            managed::FreeText(utf8);
+            return same;
+        }
+
+        // The test enemies the scene has put out, by their definition keys.
+        void EnemyDriverFind(EnemyDriverScript* self)
+        {
+            bool missing = false;
+            for (int i = 0; i < kEnemyDriverEnemies; ++i)
+                missing = missing || !pm::Exists(EnemyDriverEnemy(self, i));
+            if (!missing)
                 return;
-            for (const char* key : {GameNames::kTestHoverDefinition, GameNames::kTestPathDefinition, GameNames::kTestTurretDefinition})
+            managed::Array* found = ve::Object_FindObjectsOfType<Enemy>();
+            for (size_t f = 0; f < managed::ArrayGetLengthOrZero(found); ++f)
             {
-                managed::String* text = managed::StringNew(key);
-                if (DataStore_GetSpeciesEntry(text) != nullptr)
-                    DataStore_SetSpeciesValue(text, true);
+                auto* enemy = pm::RefAt<Enemy>(found, f);
+                if (!pm::Exists(enemy) || !ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(enemy)))
+                    continue;
+                for (int i = 0; i < kEnemyDriverEnemies; ++i)
+                    if (!pm::Exists(EnemyDriverEnemy(self, i)) && EnemyDriverKeyIs(enemy->enemyKey, kEnemyDriverDefinitions[i]))
+                    {
+                        managed::ArraySetRef(self->m_Enemies, size_t(i), enemy);
+                        EnemyDriverLog(std::string("EnemyDriver: ") + kEnemyDriverNames[i] + " out time " + std::to_string(ve::Time_get_time()));
+                    }
             }
-            self->m_Marked = true;
-            EnemyDriverLog("EnemyDriver: species marked");
-        }
-
-        // Spawns the enemy of the atlas key at the position facing the player, with the route, and
-        // begins it as a segment does.
-        Enemy* EnemyDriverSpawn(EnemyDriverScript* self, int index, ve::Vector3 at, managed::Array* route)
-        {
-            EnemyAtlas* atlas = EnemyAtlas::GetInstance();
-            PrefabPool* pool = PrefabPoolInstance();
-            if (!pm::Exists(atlas) || pool == nullptr)
-            {
-                EnemyDriverLog("EnemyDriver: no atlas or pool");
-                return nullptr;
-            }
-            ve::GameObject* prefab = EnemyAtlas_GetPrefab(atlas, managed::StringNew(kEnemyDriverNames[index]));
-            if (!pm::Exists(prefab))
-                return nullptr;
-            ve::Transform* made = PrefabPool_Spawn(pool, ve::GameObject_get_transform(prefab), at, ve::Quaternion_Euler(0.0f, 180.0f, 0.0f));
-            Enemy* enemy = pm::Exists(made) ? ve::Component_GetComponent<Enemy>(made) : nullptr;
-            if (!pm::Exists(enemy))
-            {
-                EnemyDriverLog(std::string("EnemyDriver: no enemy spawned for ") + kEnemyDriverNames[index]);
-                return nullptr;
-            }
-            enemy->routeName = managed::StringNew("EnemyDriverRoute");
-            enemy->stats->activationDistance = 0.0f;
-            enemy->stats->path = route != nullptr ? route : managed::ArrayNew(managed::ClassOf<ve::Transform>(), 0);
-            enemy->stats->loopPath = route != nullptr;
-            enemy->stats->speed = enemy->stats->cruiseSpeed = 10.0f;
-            enemy->mirrored = false;
-            Enemy_Begin(enemy);
-            managed::ArraySetRef(self->m_Enemies, size_t(index), enemy);
-            EnemyDriverLog(std::string("EnemyDriver: spawned ") + kEnemyDriverNames[index] + " time " + std::to_string(ve::Time_get_time()));
-            return enemy;
-        }
-
-        managed::Array* EnemyDriverRoute(EnemyDriverScript* self)
-        {
-            const ve::Vector3 points[3] = {{-3.0f, 1.5f, 32.0f}, {3.0f, 1.5f, 27.0f}, {0.0f, 1.5f, 22.0f}};
-            managed::Array* route = managed::ArrayNew(managed::ClassOf<ve::Transform>(), 3);
-            for (size_t i = 0; i < 3; ++i)
-            {
-                auto* object = static_cast<ve::GameObject*>(managed::ObjectNew(managed::ClassOf<ve::GameObject>()));
-                ve::GameObject_ctor(object, managed::StringNew(("EnemyWaypoint" + std::to_string(i)).c_str()));
-                ve::Transform* point = ve::GameObject_get_transform(object);
-                ve::Transform_set_position(point, points[i]);
-                ve::Transform_set_rotation(point, ve::Quaternion_Euler(0.0f, 180.0f, 0.0f));
-                managed::ArraySetRef(route, i, point);
-            }
-            self->m_Waypoints = route;
-            return route;
-        }
-
-        void EnemyDriverHit(EnemyDriverScript* self, int index, float damage)
-        {
-            Enemy* enemy = EnemyDriverEnemy(self, index);
-            GameDirector* director = GameDirector_Find();
-            if (!pm::Exists(enemy) || director == nullptr)
-                return;
-            self->m_Shot->damage = damage;
-            const int32_t before = director->score;
-            const bool killed = Enemy_OnHit(enemy, self, true);
-            char line[200];
-            std::snprintf(line, sizeof line, "EnemyDriver: hit %s killed %d score %d %d multiplier %.3f killPoints %d", kEnemyDriverNames[index],
-                          killed ? 1 : 0, before, director->score, double(director->scoreMultiplier), enemy->stats->killPoints);
-            EnemyDriverLog(line);
         }
 
         // The turret's gun 0 and the angle between its part's forward and the player, level.
@@ -185,7 +131,8 @@ namespace PlayerTests
             if (!pm::Exists(turret) || self->m_Removed[1] || !pm::Exists(turret->weapon) || pm::Count(turret->weapon->guns) == 0)
                 return;
             WeaponGun* gun = pm::At<WeaponGun*>(turret->weapon->guns, 0);
-            if (!pm::Exists(gun))
+
+            if (!pm::Exists(gun) || gun->triggerHeld == self->m_Firing)
                 return;
             float angle = -1.0f;
             auto* settings = pm::RefAt<BehaviourSettings>(turret->stats->settings, 0);
@@ -195,31 +142,39 @@ namespace PlayerTests
                 const ve::Vector3 t = EnemyDriverPosition(director->player);
                 angle = ve::Vector3_Angle(ve::Vector3{t.x - p.x, 0.0f, t.z - p.z}, ve::Transform_get_forward(settings->part));
             }
-            if (gun->triggerHeld != self->m_Firing)
-            {
-                self->m_Firing = gun->triggerHeld;
-                char line[160];
-                std::snprintf(line, sizeof line, "EnemyDriver: TestTurret fire %s angle %.3f time %.3f", self->m_Firing ? "start" : "stop", double(angle),
-                              double(ve::Time_get_time()));
-                EnemyDriverLog(line);
-                if (self->m_Firing && self->m_FireStart == 0)
-                {
-                    self->m_FireStart = self->m_Frames;
-                    self->m_FreezeAt = self->m_Frames + 20;
-                }
-            }
+            self->m_Firing = gun->triggerHeld;
+            char line[160];
+            std::snprintf(line, sizeof line, "EnemyDriver: TestTurret fire %s angle %.3f time %.3f", self->m_Firing ? "start" : "stop", double(angle),
+                          double(ve::Time_get_time()));
+            EnemyDriverLog(line);
         }
 
-        void EnemyDriverSetEnemyClock(float scale)
+        // The enemy clock's scale, as the power-ups leave it.
+        void EnemyDriverWatchClock(EnemyDriverScript* self, GameDirector* director)
         {
             TimeScaler* clock = TimeScaler::GetInstance();
-            if (!pm::Exists(clock))
+            if (!pm::Exists(clock) || clock->enemyTimeScale == self->m_EnemyScale)
                 return;
-            TimeScaler_SetEnemyTimeScale(clock, scale);
-            EnemyDriverLog("EnemyDriver: enemy time scale " + std::to_string(int(scale)));
+            self->m_EnemyScale = clock->enemyTimeScale;
+            char line[120];
+            std::snprintf(line, sizeof line, "EnemyDriver: enemy time scale %g freeze taken %d", double(self->m_EnemyScale), director->freezeTaken);
+            EnemyDriverLog(line);
         }
 
-        void EnemyDriverReport(EnemyDriverScript* self)
+        // The path flier's kill, the update it shows.
+        void EnemyDriverWatchKill(EnemyDriverScript* self, GameDirector* director)
+        {
+            Enemy* path = EnemyDriverEnemy(self, 0);
+            if (self->m_PathKilled || !pm::Exists(path) || !path->dying)
+                return;
+            self->m_PathKilled = true;
+            char line[200];
+            std::snprintf(line, sizeof line, "EnemyDriver: killed TestPath score %d %d multiplier %.3f killPoints %d frame %d", self->m_LastScore,
+                          director->score, double(director->scoreMultiplier), path->stats->killPoints, self->m_Frames);
+            EnemyDriverLog(line);
+        }
+
+        void EnemyDriverReport(EnemyDriverScript* self, GameDirector* director)
         {
             for (int i = 0; i < kEnemyDriverEnemies; ++i)
             {
@@ -229,7 +184,8 @@ namespace PlayerTests
                 if (!ve::GameObject_get_activeInHierarchy(ve::Component_get_gameObject(enemy)))
                 {
                     self->m_Removed[i] = true;
-                    EnemyDriverLog(std::string("EnemyDriver: ") + kEnemyDriverNames[i] + " removed time " + std::to_string(ve::Time_get_time()));
+                    EnemyDriverLog(std::string("EnemyDriver: ") + kEnemyDriverNames[i] + " removed time " + std::to_string(ve::Time_get_time()) + " score " +
+                                   std::to_string(director->score));
                     continue;
                 }
                 const ve::Vector3 at = EnemyDriverPosition(enemy);
@@ -240,55 +196,52 @@ namespace PlayerTests
             }
             // The route's waypoints in order: the flight's goal lies half a unit above each.
             Enemy* path = EnemyDriverEnemy(self, 0);
-            if (pm::Exists(path) && !self->m_Removed[0] && self->m_Waypoints != nullptr && self->m_NextWaypoint < 3)
-            {
-                const ve::Vector3 goal = ve::Transform_get_position(pm::RefAt<ve::Transform>(self->m_Waypoints, size_t(self->m_NextWaypoint)));
-                const ve::Vector3 at = EnemyDriverPosition(path);
-                const float dx = at.x - goal.x, dy = at.y - (goal.y + GameEnemies::kWaypointRaise), dz = at.z - goal.z;
-                if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1.0f)
-                    EnemyDriverLog("EnemyDriver: TestPath waypoint " + std::to_string(self->m_NextWaypoint++));
-            }
+            if (!pm::Exists(path) || self->m_Removed[0] || path->stats == nullptr || self->m_NextWaypoint >= int32_t(managed::ArrayGetLengthOrZero(path->stats->path)))
+                return;
+            auto* waypoint = pm::RefAt<ve::Transform>(path->stats->path, size_t(self->m_NextWaypoint));
+            if (!pm::Exists(waypoint))
+                return;
+            const ve::Vector3 goal = ve::Transform_get_position(waypoint);
+            const ve::Vector3 at = EnemyDriverPosition(path);
+            const float dx = at.x - goal.x, dy = at.y - (goal.y + GameEnemies::kWaypointRaise), dz = at.z - goal.z;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1.0f)
+                EnemyDriverLog("EnemyDriver: TestPath waypoint " + std::to_string(self->m_NextWaypoint++));
         }
 
-        void EnemyDriverPushKey(uint32_t type, SDL_Keycode key)
+        // The main guns while the path flier lives: a tap of LeftControl every kEnemyFireInterval
+        // playing frames from the first.
+        void EnemyDriverFire(EnemyDriverScript* self)
         {
-            SDL_Event event{};
-            event.type = type;
-            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.sym = key;
-            if (SDL_PushEvent(&event) != 1)
-                EnemyDriverLog(std::string("EnemyDriver: cannot push an event: ") + SDL_GetError());
+            const bool targets = (!self->m_PathKilled && !self->m_Removed[0]) || !self->m_Removed[2];
+            if (!targets || self->m_Frames > kEnemyFireFrames || (self->m_Frames - 1) % kEnemyFireInterval != 0)
+                return;
+            PushKey(kEnemyPrefix, SDLK_LCTRL, true, "LeftControl");
+            PushKey(kEnemyPrefix, SDLK_LCTRL, false, "LeftControl");
         }
 
-        // The arrow-key spinner on a real body: both keys held, then DownArrow alone.
+        // The arrow-key spinner on its real body: both keys held, then DownArrow alone.
         void EnemyDriverSpin(EnemyDriverScript* self)
         {
             const int32_t frame = ++self->m_SpinFrame;
             if (frame == 1)
             {
-                auto* object = static_cast<ve::GameObject*>(managed::ObjectNew(managed::ClassOf<ve::GameObject>()));
-                ve::GameObject_ctor(object, managed::StringNew("EnemyDriverSpinner"));
-                ve::Transform_set_position(ve::GameObject_get_transform(object), ve::Vector3{500.0f, 500.0f, 500.0f});
-                (void)ve::GameObject_AddComponent<ve::Rigidbody>(object);
-                (void)ve::GameObject_AddComponent<ve::BoxCollider>(object);
-                self->m_Spinner = ve::GameObject_AddComponent<ArrowKeySpinner>(object);
+                self->m_Spinner = ve::Object_FindObjectOfType<ArrowKeySpinner>();
                 if (!pm::Exists(self->m_Spinner) || !pm::Exists(self->m_Spinner->body))
                 {
-                    EnemyDriverLog("EnemyDriver: spinner without a body");
+                    EnemyDriverLog("EnemyDriver: no spinner with a body");
                     return;
                 }
-                self->m_Spinner->torque = 200.0f;
-                EnemyDriverPushKey(SDL_KEYDOWN, SDLK_UP);
-                EnemyDriverPushKey(SDL_KEYDOWN, SDLK_DOWN);
+                PushKey(kEnemyPrefix, SDLK_UP, true, "UpArrow");
+                PushKey(kEnemyPrefix, SDLK_DOWN, true, "DownArrow");
                 return;
             }
             if (!pm::Exists(self->m_Spinner) || !pm::Exists(self->m_Spinner->body) || frame > 82)
                 return;
             if (frame == 42)
-                EnemyDriverPushKey(SDL_KEYUP, SDLK_UP);
+                PushKey(kEnemyPrefix, SDLK_UP, false, "UpArrow");
             if (frame == 82)
             {
-                EnemyDriverPushKey(SDL_KEYUP, SDLK_DOWN);
+                PushKey(kEnemyPrefix, SDLK_DOWN, false, "DownArrow");
                 return;
             }
             char line[120];
@@ -300,16 +253,15 @@ namespace PlayerTests
         void EnemyDriverAwake(EnemyDriverScript* self)
         {
             self->m_Enemies = managed::ArrayNew(managed::ClassOf<Enemy>(), kEnemyDriverEnemies);
-            self->m_Shot = NewShotInfo();
+            self->m_EnemyScale = 1.0f;
         }
 
         void EnemyDriverUpdate(EnemyDriverScript* self)
         {
             ++self->m_Updates;
-            EnemyDriverMarkSpecies(self);
             GameDirector* director = GameDirector_Find();
             auto* player = director != nullptr && pm::Exists(director->player) ? static_cast<PlayerController*>(director->player) : nullptr;
-            if (player == nullptr || !self->m_Marked)
+            if (player == nullptr)
             {
                 if (self->m_Updates == 900)
                 {
@@ -318,31 +270,13 @@ namespace PlayerTests
                 }
                 return;
             }
-            const bool playing = director->state == 1 && !player->inIntro;
-            // In the intro, while the world stands: the path flier on its route.
-            if (!playing && self->m_Frames == 0 && self->m_Updates >= 10 && !pm::Exists(EnemyDriverEnemy(self, 0)))
-                EnemyDriverSpawn(self, 0, ve::Vector3{0.0f, 2.0f, 36.0f}, EnemyDriverRoute(self));
-            if (playing)
+            EnemyDriverFind(self);
+            if (director->state == 1 && !player->inIntro)
             {
                 const int32_t frame = ++self->m_Frames;
                 if (frame == 1)
-                {
-                    EnemyDriverSpawn(self, 1, ve::Vector3{0.0f, 2.0f, 40.0f}, nullptr);
-                    EnemyDriverSpawn(self, 2, ve::Vector3{6.0f, 2.0f, 30.0f}, nullptr);
-                    // The turrets hold fire until the director is told of the player (its first shot,
-                    // an item or a trigger zone does it in a real run).
-                    director->EnableBossPhase();
-                    EnemyDriverLog("EnemyDriver: player event");
-                }
-                else if (frame == 5)
-                    EnemyDriverHit(self, 2, 10.0f);
-                else if (frame == 40)
-                    EnemyDriverHit(self, 0, 10.0f);
-                if (self->m_FreezeAt != 0 && frame == self->m_FreezeAt)
-                    EnemyDriverSetEnemyClock(0.0f);
-                if (self->m_FreezeAt != 0 && frame == self->m_FreezeAt + 30)
-                    EnemyDriverSetEnemyClock(1.0f);
-                EnemyDriverWatchTurret(self, director);
+                    EnemyDriverLog("EnemyDriver: playing time " + std::to_string(ve::Time_get_time()));
+                EnemyDriverFire(self);
                 if (frame % 10 == 0)
                 {
                     char line[160];
@@ -351,7 +285,11 @@ namespace PlayerTests
                     EnemyDriverLog(line);
                 }
             }
-            EnemyDriverReport(self);
+            EnemyDriverWatchClock(self, director);
+            EnemyDriverWatchTurret(self, director);
+            EnemyDriverWatchKill(self, director);
+            EnemyDriverReport(self, director);
+            self->m_LastScore = director->score;
             if (!self->m_Done && self->m_Removed[0])
             {
                 self->m_Done = true;
@@ -364,8 +302,6 @@ namespace PlayerTests
         void EnemyDriverOnDestroy(EnemyDriverScript* self)
         {
             self->m_Enemies = nullptr;
-            self->m_Waypoints = nullptr;
-            self->m_Shot = nullptr;
             self->m_Spinner = nullptr;
         }
     }
@@ -374,27 +310,19 @@ namespace PlayerTests
     {
         using namespace managed;
         auto driver = DeclareClass<EnemyDriverScript>(image, "PlayerTests", "EnemyDriverScript", ClassOf<ve::MonoBehaviour>());
-        driver.Implements(IDamageSourceClass());
         driver.Field("m_Updates", &EnemyDriverScript::m_Updates, kFieldPrivate);
         driver.Field("m_Frames", &EnemyDriverScript::m_Frames, kFieldPrivate);
-        driver.Field("m_Marked", &EnemyDriverScript::m_Marked, kFieldPrivate);
         driver.FieldOf("m_Enemies", &EnemyDriverScript::m_Enemies, TypeRef{ArrayClassOf(ClassOf<Enemy>(), 1)}, kFieldPrivate);
-        driver.FieldOf("m_Waypoints", &EnemyDriverScript::m_Waypoints, TypeRef{ArrayClassOf(ClassOf<ve::Transform>(), 1)}, kFieldPrivate);
         driver.Field("m_NextWaypoint", &EnemyDriverScript::m_NextWaypoint, kFieldPrivate);
         driver.Field("m_Firing", &EnemyDriverScript::m_Firing, kFieldPrivate);
-        driver.Field("m_FireStart", &EnemyDriverScript::m_FireStart, kFieldPrivate);
-        driver.Field("m_FreezeAt", &EnemyDriverScript::m_FreezeAt, kFieldPrivate);
+        driver.Field("m_PathKilled", &EnemyDriverScript::m_PathKilled, kFieldPrivate);
+        driver.Field("m_LastScore", &EnemyDriverScript::m_LastScore, kFieldPrivate);
+        driver.Field("m_EnemyScale", &EnemyDriverScript::m_EnemyScale, kFieldPrivate);
         driver.Field("m_Done", &EnemyDriverScript::m_Done, kFieldPrivate);
-        driver.Field("m_Shot", &EnemyDriverScript::m_Shot, kFieldPrivate);
-        driver.Field("m_Spinner", &EnemyDriverScript::m_Spinner, kFieldPrivate);
         driver.Field("m_SpinFrame", &EnemyDriverScript::m_SpinFrame, kFieldPrivate);
+        driver.Field("m_Spinner", &EnemyDriverScript::m_Spinner, kFieldPrivate);
         driver.InstanceMethod<&EnemyDriverAwake>("Awake", kMethodPrivate);
         driver.InstanceMethod<&EnemyDriverUpdate>("Update", kMethodPrivate);
         driver.InstanceMethod<&EnemyDriverOnDestroy>("OnDestroy", kMethodPrivate);
-        driver.InstanceMethod<&EnemyDriverLaunch>("Launch", kMethodPublic | kMethodVirtual);
-        driver.InstanceMethod<&EnemyDriverSetShot>("SetShot", kMethodPublic | kMethodVirtual);
-        driver.InstanceMethod<&EnemyDriverTransform>("GetTransform", kMethodPublic | kMethodVirtual);
-        driver.InstanceMethod<&EnemyDriverGetShot>("GetShot", kMethodPublic | kMethodVirtual);
     }
 }
-

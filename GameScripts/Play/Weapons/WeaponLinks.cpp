@@ -85,7 +85,7 @@ void WeaponLinks::CountShot(int32_t shotKind)
 void WeaponLinks::NotePlayerEvent()
 {
     if (GameDirector* director = GameDirector_Find())
-        director->Idle();
+        director->EnableBossPhase();
 }
 
 bool WeaponLinks::TutorialRunning()

@@ -25,7 +25,8 @@ namespace WeaponLinks
     [[nodiscard]] bool Launch(VeltoEngine::Transform* projectile, VeltoEngine::Transform* shooter, int32_t damageOverride);
     // The director's per-run count of the shot kind (0 main, 1 secondary, 2 special; others none).
     void CountShot(int32_t shotKind);
-    // The director's player-event notification.
+    // The director's player-event notification, the one a trigger zone the player enters and a used
+    // item slot give it too: from then on the turrets may fire.
     void NotePlayerEvent();
     // The tutorial: present and not finished; its overheat and cooled marks.
     bool TutorialRunning();

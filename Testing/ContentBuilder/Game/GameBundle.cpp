@@ -137,6 +137,7 @@ namespace contentbuilder
             "SocialProfile",
             "PushScheduler",
             "Enemy", "FlightEffects", "EnemyAtlas",  // the test enemies (GameContentEnemies.h)
+            "ArrowKeySpinner",  // the enemy play test's spinner (GameContentTrack.h)
             "UIScreenStack", "UIScreen",  // the screens (GameContentUI.h)
             "SingleInstanceGuard", "GameUIRoot",  // the UI root kept across loads (GameContentUI.h)
             "ScreenFocus", "CoinBalanceLabel",  // the menus' keyboard focus and the lobby's balance (GameContentUI.h)
@@ -259,6 +260,12 @@ namespace contentbuilder
         {
             const GamePlayTestScene* playTest = FindGamePlayTestScene(options.playTestScene);
             return playTest != nullptr && !playTest->mainGunsFireBolts;
+        }
+
+        bool GamePlayTestPathFlierLoops(const GameBundleOptions& options)
+        {
+            const GamePlayTestScene* playTest = FindGamePlayTestScene(options.playTestScene);
+            return playTest != nullptr && playTest->pathFlierLoops;
         }
 
         class GameContent : public BundleScenes
@@ -974,7 +981,7 @@ namespace contentbuilder
                 !MakeGameSoundAssets(context.make, shared, assets, error) || !MakeGameUIFont(context.make, shared, assets, error) ||
                 !MakeGameUIAssets(context.make, shared, assets, error) ||
                 !MakeGameDamageAssets(context.make, shared, assets, error) || !MakeWeaponPrefabs(context.make, shared, assets, error) ||
-                !MakeGameEnemyAssets(context.make, shared, assets, error) || !MakeGameRunAssets(context.make, shared, assets, error) ||
+                !MakeGameEnemyAssets(context.make, shared, assets, GamePlayTestPathFlierLoops(m_Options), error) || !MakeGameRunAssets(context.make, shared, assets, error) ||
                 !MakeGameLogViewerAssets(context.make, shared, error) || !MakeGamePostMotionAssets(context.make, shared, assets, error))
                 return false;
             WireGameEffects(assets);

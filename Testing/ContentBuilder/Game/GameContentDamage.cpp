@@ -361,7 +361,8 @@ namespace contentbuilder
         };
         root.scripts.push_back(segmentScript);
         const std::string prefix = name + "Spot";
-        root.link = [extra, enemies, prefix](const GameSceneObjects& made, GameObject& go, std::string&) {
+        const std::string routePrefix = name + "Route";
+        root.link = [extra, enemies, prefix, routePrefix](const GameSceneObjects& made, GameObject& go, std::string&) {
             auto* segment = DamageScriptOn<TrackSegment>(go);
             if (segment == nullptr)
                 return true;  // the game's classes are not loaded here: the fields stay unset
@@ -376,7 +377,10 @@ namespace contentbuilder
                 group->label = managed::StringNew(label.c_str());
                 group->spawnPoint = DamageWrapped(DamageNamed(made, (prefix + label).c_str()));
                 group->activationDistance = 0.0f;
-                group->speedOverride = -1.0f;
+                group->speedOverride = enemies[i].speed;
+                for (size_t w = 0; w < enemies[i].route.size(); ++w)
+                    playmanaged::Add<ve::Transform*>(group->pathPoints,
+                                                     DamageWrapped(DamageNamed(made, (routePrefix + label + "_" + std::to_string(w)).c_str())));
                 EnemySpawnEntry* entry = NewEnemySpawnEntry(0.0f, 99.0f);
                 playmanaged::Add<managed::String*>(entry->enemyKeys, managed::StringNew(enemies[i].key));
                 playmanaged::Add<EnemySpawnEntry*>(group->entries, entry);
@@ -398,6 +402,12 @@ namespace contentbuilder
             GameSceneObject spot = DamagePart((prefix + std::to_string(i)).c_str(), rootIndex, enemies[i].at);
             spot.rotation = EulerToQuaternion(Vector3f(0, 3.14159265f, 0));
             scene.Add(spot);
+            for (size_t w = 0; w < enemies[i].route.size(); ++w)
+            {
+                GameSceneObject point = DamagePart((routePrefix + std::to_string(i) + "_" + std::to_string(w)).c_str(), rootIndex, enemies[i].route[w]);
+                point.rotation = spot.rotation;
+                scene.Add(point);
+            }
         }
         if (extra != nullptr)
             scene.Add(DamagePart((prefix + "Extra").c_str(), rootIndex, extraSpot));

@@ -54,13 +54,17 @@ namespace contentbuilder
 
     // A track segment standing where the scene puts it (nothing moves it): as the scene starts it puts
     // out its contents while the world stands, an enemy of each key at its spot (local to the
-    // segment, facing the player), each starting at once with its definition's speed, and the extra
-    // prefab (when given) from the pool at its spot; the spots are children of the segment named
-    // "<name>Spot<index>" and "<name>SpotExtra". The segment root's index.
+    // segment, facing the player), each starting at once with its definition's speed (and, with a
+    // speed of 0 or more, that speed and cruise speed) on its route (its waypoints local to the
+    // segment, facing the player; none: no route), and the extra prefab (when given) from the pool
+    // at its spot; the spots are children of the segment named "<name>Spot<index>" and
+    // "<name>SpotExtra", the waypoints "<name>Route<index>_<waypoint>". The segment root's index.
     struct GameStandingEnemy
     {
         const char* key;
         Vector3f at;
+        std::vector<Vector3f> route = {};
+        float speed = -1.0f;
     };
     int AddGameStandingSegment(GameSceneDescription& scene, const GameAssetSet& assets, const std::string& name, const std::vector<GameStandingEnemy>& enemies,
                                const char* extraPrefab = nullptr, Vector3f extraSpot = Vector3f(0, 0, 0));

@@ -35,6 +35,8 @@ namespace contentbuilder
         namespace pm = playmanaged;
 
         std::vector<Object*> g_EnemyPreload;
+        // Whether the path flier's prefab being made loops its route (MakeGameEnemyAssets).
+        bool g_PathFlierLoops = false;
 
         // One part of an enemy's build around its body: in dark metal or the enemy's own colour,
         // spun by its FlightEffects or still.
@@ -258,6 +260,7 @@ namespace contentbuilder
             }
             managed::ArraySetRef(stats->settings, 0, settings);
             stats->kind = row.kind;
+            stats->loopPath = g_PathFlierLoops && std::string(row.name) == GameNames::kTestPathEnemy;
             return stats;
         }
 
@@ -490,9 +493,10 @@ namespace contentbuilder
         return keys;
     }
 
-    bool MakeGameEnemyAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error)
+    bool MakeGameEnemyAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool pathFlierLoops, std::string& error)
     {
         g_EnemyPreload.clear();
+        g_PathFlierLoops = pathFlierLoops;
         for (const EnemyPrefabRow& row : EnemyPrefabRows())
             if (MakeGamePlayColourMaterial(make, shared, assets, (std::string(row.name) + "Colour").c_str(), row.colour) == nullptr)
             {

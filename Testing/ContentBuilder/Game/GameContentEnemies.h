@@ -75,8 +75,10 @@ namespace contentbuilder
     std::vector<GameEnemySpeciesLook> GameEnemySpeciesLooks();
 
     // The prefabs' colour materials and the prefabs, into the shared file and the asset set (after
-    // MakeGamePlayAssets); false with the reason.
-    [[nodiscard]] bool MakeGameEnemyAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
+    // MakeGamePlayAssets); false with the reason. With pathFlierLoops "TestPath" flies its route back
+    // and forth for as long as it lives (its statistics' loopPath) instead of flying on after it.
+    [[nodiscard]] bool MakeGameEnemyAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, bool pathFlierLoops,
+                                           std::string& error);
     // The prefabs' game objects and components, which every later scene preloads.
     const std::vector<Object*>& GameEnemyPreloadObjects();
     // The enemy prefabs' rows of a level scene's "PrefabPool".

@@ -273,7 +273,8 @@ namespace contentbuilder
                                     {kHudCardPlayTestScene, "GameDirector", 0},            // the HUD and enemy card's play test
                                     {GameNames::kTrackPlayTestScene, "GameDirector", 0},   // the track's play test
                                     {kTrackChargePlayTestScene, "GameDirector", 0},        // the track's charge play test
-                                    {kTrackPickupPlayTestScene, "GameDirector", 0}};       // the track's pick-up play test
+                                    {kTrackPickupPlayTestScene, "GameDirector", 0},        // the track's pick-up play test
+                                    {kEnemyPlayTestScene, "GameDirector", 0}};             // the enemies' play test
         for (GameSceneDescription& scene : scenes)
         {
             for (const FlowLevel& level : levels)

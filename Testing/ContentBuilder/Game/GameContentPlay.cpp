@@ -241,6 +241,7 @@ namespace contentbuilder
             {GameNames::kTrackPlayTestScene, &DescribeTrackPlayTestScene},
             {kTrackChargePlayTestScene, &DescribeTrackChargePlayTestScene},
             {kTrackPickupPlayTestScene, &DescribeTrackPickupPlayTestScene},
+            {kEnemyPlayTestScene, &DescribeEnemyPlayTestScene, true, true},
             {kPresentationTestScene, &DescribePresentationTestScene},
             {GameNames::kLogViewerTestScene, &DescribeLogViewerTestScene},
             {kPostMotionScene, &DescribePostMotionScene},

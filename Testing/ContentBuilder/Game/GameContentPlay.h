@@ -56,13 +56,15 @@ namespace contentbuilder
     // What the level scenes add: their "PrefabPool" with the play's pooled prefabs.
     void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, const std::vector<GamePooledPrefab>& extra = {});
 
-    // The play-test scenes, by name, and whether their bundle's test character's main guns fire the
-    // laser bolt instead of the player tests' probe shot.
+    // The play-test scenes, by name, whether their bundle's test character's main guns fire the
+    // laser bolt instead of the player tests' probe shot, and whether its path flier loops its route
+    // (MakeGameEnemyAssets).
     struct GamePlayTestScene
     {
         const char* name;
         void (*describe)(GameSceneDescription& scene, const GameAssetSet& assets);
         bool mainGunsFireBolts = false;
+        bool pathFlierLoops = false;
     };
     const std::vector<GamePlayTestScene>& GamePlayTestScenes();
     // The scene's entry, null for a name no play test has.

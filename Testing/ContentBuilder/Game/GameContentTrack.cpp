@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GameScripts/Game/Core/GameNames.h"
+#include "GameScripts/Play/Enemies/FlightEffects.h"
 #include "GameScripts/Play/Pickups/ActiveItems.h"
 #include "GameScripts/Play/Pickups/EffectController.h"
 #include "GameScripts/Play/Pickups/Pickups.h"
@@ -191,23 +192,24 @@ namespace contentbuilder
             return shadow;
         }
 
-        // The power-up, ammunition and extra-life pick-ups: a trigger sphere carrying its script
-        // (scrolling with the world) and its turning model, over its shadow; the play's glow spawns
-        // where it is taken.
-        GameSceneDescription TrackColouredPickupPrefab(const GameAssetSet& assets, const char* name)
+        // The power-up, ammunition and extra-life pick-ups (the kind, its script's class): a trigger
+        // sphere carrying its script (scrolling with the world) and its turning model, over its
+        // shadow; the play's glow spawns where it is taken. A power-up gives the effect of its key.
+        GameSceneDescription TrackColouredPickupPrefab(const GameAssetSet& assets, const char* name, const char* kindName = nullptr,
+                                                       const char* effectKey = kTrackEffectPickupKey)
         {
             GameSceneDescription prefab;
             prefab.name = name;
             GameSceneObject root = TrackPart(name, -1, Vector3f(0, 0, 0));
             root.scale = Vector3f(2.0f, 2.0f, 2.0f);
             root.colliders.push_back({GameCollider::kSphere, true, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
-            GameScript script = GameScriptOf(assets, name);
-            const std::string kind = name;
-            script.fields = [kind](MonoBehaviour& behaviour) {
+            const std::string kind = kindName != nullptr ? kindName : name;
+            GameScript script = GameScriptOf(assets, kind.c_str());
+            script.fields = [kind, effectKey](MonoBehaviour& behaviour) {
                 auto* spawned = static_cast<SpawnedObject*>(behaviour.GetInstance());
                 spawned->scrollWithWorld = true;
                 if (kind == "EffectPickup")
-                    static_cast<EffectPickup*>(spawned)->effectKey = managed::StringNew(kTrackEffectPickupKey);
+                    static_cast<EffectPickup*>(spawned)->effectKey = managed::StringNew(effectKey);
                 else if (kind == "ExtraLifePickup")  // its card is the extra life's, not a power-up's
                     static_cast<ExtraLifePickup*>(spawned)->effectKey = managed::StringNew(GameNames::kExtraLifeEffectKey);
             };
@@ -244,7 +246,7 @@ namespace contentbuilder
                 return true;
             };
             const int rootIndex = prefab.Add(root);
-            prefab.Add(GamePickupModel(assets, name, rootIndex));
+            prefab.Add(GamePickupModel(assets, kind, rootIndex));
             prefab.Add(TrackShadow(assets, rootIndex));
             return prefab;
         }
@@ -410,6 +412,11 @@ namespace contentbuilder
         for (const char* name : {"EffectPickup", "AmmoPickup", "ExtraLifePickup"})
             if (!AddGamePrefab(make, shared, assets, TrackColouredPickupPrefab(assets, name), &preload, error))
                 return false;
+        // The test bundles' own power-up of the enemy clock's freeze, which no level of the game places.
+        if (GameTestCharacterOn() &&
+            !AddGamePrefab(make, shared, assets, TrackColouredPickupPrefab(assets, kEnemyFreezePickup, "EffectPickup", GameNames::kPowerUpKeys[4]), &preload,
+                           error))
+            return false;
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
             if (!AddGamePrefab(make, shared, assets, TrackSegmentPrefab(assets, i), &preload, error))
                 return false;
@@ -507,6 +514,54 @@ namespace contentbuilder
         } pickups[] = {{"EffectPickup", kTrackPickupAhead[0]}, {"AmmoPickup", kTrackPickupAhead[1]}, {"ExtraLifePickup", kTrackPickupAhead[2]}};
         for (const auto& pickup : pickups)
             (void)AddGameStandingSegment(scene, assets, std::string(pickup.prefab) + "Offer", {}, pickup.prefab, Vector3f(0.0f, 1.0f, pickup.ahead));
+    }
+
+    void DescribeEnemyPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets)
+    {
+        DescribeGameLevelScene(scene, assets);
+        // The level's pool, with the freeze pick-up added.
+        const int pool = TrackObjectIndex(scene, "PrefabPool");
+        std::vector<GamePooledPrefab> prefabs;
+        prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
+        prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
+        AddGameDamagePooledPrefabs(prefabs);
+        AddGameEnemyPooledPrefabs(prefabs);
+        AddGameEffectPooledPrefabs(prefabs);
+        prefabs.push_back({kEnemyFreezePickup, kEnemyFreezePoolKey, 69, 1, true, true, false});
+        GameSceneObject poolObject = MakeGamePrefabPoolObject(assets, prefabs);
+        if (pool >= 0)
+            scene.objects[size_t(pool)] = poolObject;
+        else
+            scene.Add(poolObject);
+        TrackAddHitZone(scene, assets);
+        TrackAddEffectsAndItems(scene, assets);
+
+        std::vector<Vector3f> route(std::begin(kEnemyRoute), std::end(kEnemyRoute));
+        (void)AddGameStandingSegment(scene, assets, kEnemyRunSegment,
+                                     {{GameNames::kTestPathEnemy, kEnemyPathSpot, route, kEnemyPathSpeed},
+                                      {GameNames::kTestHoverEnemy, kEnemyHoverSpot},
+                                      {GameNames::kTestTurretEnemy, kEnemyTurretSpot}},
+                                     kEnemyFreezePickup, kEnemyFreezeSpot);
+
+        // The spinner: a real body that nothing else touches, without gravity, where no camera looks.
+        GameSceneObject spinner = TrackPart(kEnemySpinnerObject, -1, Vector3f(500.0f, 500.0f, 500.0f));
+        spinner.colliders.push_back({GameCollider::kBox, false, Vector3f(0, 0, 0), Vector3f(1, 1, 1), 0.5f});
+        spinner.finish = [](const MakeBuiltObject& make, GameObject& made, std::string& error) {
+            auto* body = static_cast<Rigidbody*>(make(TYPEOF(Rigidbody)));
+            if (body == nullptr)
+            {
+                error = "the rigid body class is not registered";
+                return false;
+            }
+            body->Reset();
+            body->SetUseGravity(false);
+            made.AddComponentInternal(body);
+            return true;
+        };
+        GameScript spin = GameScriptOf(assets, "ArrowKeySpinner");
+        spin.fields = [](MonoBehaviour& behaviour) { static_cast<ArrowKeySpinner*>(behaviour.GetInstance())->torque = kEnemySpinnerTorque; };
+        spinner.scripts.push_back(spin);
+        scene.Add(spinner);
     }
 }
 

@@ -76,6 +76,33 @@ namespace contentbuilder
     inline constexpr int32_t kTrackPickupReserve = 20;
     inline constexpr float kTrackPickupAhead[] = {40.0f, 70.0f, 100.0f};
     void DescribeTrackPickupPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
+    // "EnemyPlayTest" (--play-test EnemyPlayTest): a level scene whose player carries the track's
+    // "HitZone" and with the track's "EffectController" and "ActiveItems", where "EnemyRun", a
+    // standing segment at the player, puts out as the scene starts: "TestPath" (its route looping in
+    // this bundle) at kEnemyPathSpot on kEnemyRoute, three waypoints on the player's lane at the
+    // guns' height, flying at kEnemyPathSpeed; "TestHover" on the lane in the main guns' line behind
+    // the route; "TestTurret" off the lane ahead, its gun's fire angle taking in the runner until it
+    // is near (it engages at once, and holds fire until the player's first shot); and
+    // kEnemyFreezePickup, the test bundles' power-up of the enemy clock's freeze, on the lane between
+    // the runner and the turret. The three enemies' species are unseen; they engage as the scene
+    // starts, too soon after it for a card. Far from the level
+    // stands kEnemySpinnerObject, a real rigid body without gravity with an ArrowKeySpinner of
+    // torque kEnemySpinnerTorque. The bundle's main guns fire the laser bolt.
+    inline constexpr const char* kEnemyPlayTestScene = "EnemyPlayTest";
+    inline constexpr const char* kEnemyRunSegment = "EnemyRun";
+    inline constexpr const char* kEnemyFreezePickup = "FreezePickup";
+    inline constexpr const char* kEnemyFreezePoolKey = "freeze";
+    inline constexpr const char* kEnemySpinnerObject = "EnemySpinner";
+    inline constexpr float kEnemySpinnerTorque = 200.0f;
+    inline constexpr Vector3f kEnemyPathSpot = Vector3f(0.0f, 1.0f, 36.0f);
+    // The route's goals (half a unit above the waypoints) lie at the guns' height, near enough the
+    // lane's middle that one of the two main guns' lines always crosses the flier's wings.
+    inline constexpr Vector3f kEnemyRoute[] = {Vector3f(-1.0f, 0.5f, 32.0f), Vector3f(1.0f, 0.5f, 27.0f), Vector3f(0.0f, 0.5f, 22.0f)};
+    inline constexpr float kEnemyPathSpeed = 10.0f;
+    inline constexpr Vector3f kEnemyHoverSpot = Vector3f(0.0f, 1.2f, 60.0f);
+    inline constexpr Vector3f kEnemyTurretSpot = Vector3f(5.0f, 1.2f, 85.0f);
+    inline constexpr Vector3f kEnemyFreezeSpot = Vector3f(0.0f, 1.0f, 50.0f);
+    void DescribeEnemyPlayTestScene(GameSceneDescription& scene, const GameAssetSet& assets);
 
     // The shipped levels' run: the level's start ground ("Track", 100 long) becomes the one piece of
     // a sequential "TrackManager"; from its end a "SegmentChain" of pooled run segments 120 long

@@ -156,6 +156,27 @@ namespace
         EXPECT_EQ(before[2] + 1, director->specialShots);
     }
 
+    // The player's shots tell the director of the player, as a trigger zone or an item does, so that
+    // the turrets of a run hold their fire only until the player's first shot; an enemy's do not.
+    TEST_F(WeaponTest, AnAttachedGunsShotTellsTheDirectorOfThePlayer)
+    {
+        GameDirector* director = NewDirector();
+        ASSERT_NE(nullptr, director);
+        SetGameTime(3.0f);
+        for (int32_t kind = 0; kind < 3; ++kind)
+            for (bool attached : {false, true})
+            {
+                director->bossPhase = false;
+                WeaponGun* gun = NewGun();
+                gun->projectilePrefab = Prefab("Bolt");
+                gun->shotKind = kind;
+                gun->attached = attached;
+                WeaponGun_TryFire(gun);
+                EXPECT_EQ(attached, director->bossPhase) << "kind " << kind << " attached " << attached;
+                EXPECT_EQ(attached, director->IsBossPhase()) << "kind " << kind << " attached " << attached;
+            }
+    }
+
     TEST_F(WeaponTest, AmmoRefillsAFractionUpToTheFirstLoadsCapacity)
     {
         Weapon* weapon = NewWeapon();
