@@ -2,7 +2,7 @@
 // bundle as main starts it, with the game's scripts, at the game's fixed frame time of 0.02 s. The
 // start runs into the game's run scene (runner, enemies, particles, HUD); after the warm-up frames a
 // fixed number of frames is measured. Each run is a child process of its own (the engine starts once
-// per process), and each look runs twice, the two rounds interleaved; the best of a look's two runs
+// per process) in a fresh home of its own (each the first start of a new save), and each look runs twice, the two rounds interleaved; the best of a look's two runs
 // counts. The looks: on (the level cameras' post-processing stack as shipped), off (every
 // post-processing behaviour disabled before the measured frames), the two again at the fixed scale 1
 // ("unscaled", "unscaled off"), the stack with every effect off (its image effect idle: the camera
@@ -41,7 +41,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,7 +174,8 @@ namespace
     }
 
     // The tags of the lines a child prints its figures on, each at the start of a line of its own
-    // (the engine's log shares the child's output).
+    // (the engine's log shares the child's output: a line break goes before the tag, in case the
+    // log's last line was left open).
     constexpr const char* kFiguresTag = "game frame figures: ";
     constexpr const char* kMemoryTag = "game frame memory: ";
 
@@ -268,7 +271,7 @@ namespace
                     std::fprintf(stderr, "frame %d: %ld KB; managed heap %llu KB, %llu KB of it used\n", frame, ResidentKB(),
                                  (unsigned long long)(managed::GCGetHeapSize() >> 10), (unsigned long long)(managed::GCGetUsedBytes() >> 10));
             }
-            std::printf("%s%s %ld %ld %ld %d %.3f\n", kMemoryTag, look, resident[0], resident[1], resident[2], figures.qualityLevel,
+            std::printf("\n%s%s %ld %ld %ld %d %.3f\n", kMemoryTag, look, resident[0], resident[1], resident[2], figures.qualityLevel,
                         GetDynamicScaleManager().GetWidthScale());
             std::fflush(stdout);
             std::_Exit(0);
@@ -286,7 +289,7 @@ namespace
         figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / measuredFrames;
         figures.residentEndKB = ResidentKB();
         figures.scale = GetDynamicScaleManager().GetWidthScale();
-        std::printf("%s%s %.3f %.3f %.3f %ld %ld %d %d %.3f\n", kFiguresTag, look, figures.processMsPerFrame, figures.mainMsPerFrame,
+        std::printf("\n%s%s %.3f %.3f %.3f %ld %ld %d %d %.3f\n", kFiguresTag, look, figures.processMsPerFrame, figures.mainMsPerFrame,
                     figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled, figures.qualityLevel,
                     double(figures.scale));
         std::fflush(stdout);
@@ -295,14 +298,34 @@ namespace
     }
 
     // The output of this executable run as a child with the mode ("--child" or "--memory") and the look.
+    // Each child plays in a fresh home of its own (removed after it), so no run starts from what an
+    // earlier one saved: every run is the first start of a new save.
     std::string ChildOutput(const char* self, const char* mode, const char* look)
     {
-        int ends[2];
-        if (pipe(ends) != 0)
+        const char* temporary = std::getenv("TMPDIR");
+        std::string home = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/velto-game-frame-XXXXXX";
+        if (mkdtemp(home.data()) == nullptr)
             return std::string();
+        int ends[2];
+        std::error_code ignored;
+        if (pipe(ends) != 0)
+        {
+            std::filesystem::remove_all(home, ignored);
+            return std::string();
+        }
         const pid_t pid = fork();
+        if (pid < 0)
+        {
+            close(ends[0]);
+            close(ends[1]);
+            std::filesystem::remove_all(home, ignored);
+            return std::string();
+        }
         if (pid == 0)
         {
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("XDG_DATA_HOME");
+            unsetenv("XDG_CACHE_HOME");
             dup2(ends[1], STDOUT_FILENO);
             close(ends[0]);
             close(ends[1]);
@@ -320,6 +343,7 @@ namespace
         close(ends[0]);
         int status = 0;
         (void)waitpid(pid, &status, 0);
+        std::filesystem::remove_all(home, ignored);
         return output;
     }
 

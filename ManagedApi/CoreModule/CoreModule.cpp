@@ -73,8 +73,10 @@ namespace VeltoEngine
                 managed::RaiseNullReference("The enumerator to step is null.");
             static managed::Method* moveNext = managed::ClassGetMethodFromName(managed::GetCoreClass("System.Collections", "IEnumerator"), "MoveNext", 0);
             managed::Method* implementation = managed::ObjectGetVirtualMethod(enumerator, moveNext);
-            managed::Object* result = managed::RuntimeInvoke(implementation, enumerator, nullptr, nullptr);
-            *static_cast<bool*>(hasMore) = result != nullptr && *static_cast<bool*>(managed::ObjectUnbox(result));
+            // Into the caller's flag, not boxed: every running routine steps every frame.
+            bool more = false;
+            (void)managed::RuntimeInvokeInto(implementation, enumerator, nullptr, &more, sizeof more, nullptr);
+            *static_cast<bool*>(hasMore) = more;
         }
 
         // Calls the target's method of that name with the one argument as the default binder takes it.
@@ -178,7 +180,16 @@ namespace VeltoEngine
         return instruction;
     }
     managed::Object* NewWaitForFixedUpdate() { return managed::ObjectNew(managed::ClassOf<WaitForFixedUpdate>()); }
-    managed::Object* NewWaitForEndOfFrame() { return managed::ObjectNew(managed::ClassOf<WaitForEndOfFrame>()); }
+    managed::Object* NewWaitForEndOfFrame()
+    {
+        // The instruction holds nothing (a routine is told by its class what it waits for): one kept
+        // instance serves every wait (static data is a root of the collector), so a routine that
+        // waits every frame makes no garbage.
+        static managed::Object* s_Instruction = nullptr;
+        if (s_Instruction == nullptr)
+            s_Instruction = managed::ObjectNew(managed::ClassOf<WaitForEndOfFrame>());
+        return s_Instruction;
+    }
     managed::Class* DefaultExecutionOrderClass() { return g_DefaultExecutionOrderClass; }
 
     bool CustomYieldInstruction_MoveNext(CustomYieldInstruction* self)

@@ -73,7 +73,8 @@ namespace VeltoEngine
         int32_t m_Order;
     };
 
-    // New yield instructions (constructor run) for native code that makes them.
+    // New yield instructions (constructor run) for native code that makes them. The end-of-frame
+    // wait, which holds nothing, is one kept instance.
     WaitForSeconds* NewWaitForSeconds(float seconds);
     managed::Object* NewWaitForFixedUpdate();
     managed::Object* NewWaitForEndOfFrame();

@@ -4,6 +4,7 @@
 
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
+#include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
@@ -17,7 +18,6 @@ namespace VeltoEngine
         managed::Class* g_WorkQueueClass = nullptr;
         managed::Method* g_Enqueue = nullptr;
         managed::Method* g_Dequeue = nullptr;
-        managed::Method* g_QueueCount = nullptr;
         // The queues' monitor: recursive, so a callback that posts on the main thread never blocks.
         std::recursive_mutex g_WorkQueueLock;
 
@@ -54,11 +54,9 @@ namespace VeltoEngine
             self->m_AsyncWorkQueue = queue;
         }
 
-        int32_t QueueCount(managed::Object* queue)
-        {
-            managed::Object* count = managed::RuntimeInvoke(g_QueueCount, queue, nullptr, nullptr);
-            return *static_cast<int32_t*>(managed::ObjectUnbox(count));
-        }
+        // The queue is the core library's Queue`1, read in place: its count, asked every frame,
+        // through an invoke would come back boxed.
+        int32_t QueueCount(managed::Object* queue) { return static_cast<managed::QueueObject*>(queue)->m_Size; }
 
         void LogWriterWriteString(VeltoLogWriter*, managed::String* text) { VeltoLogWriter_WriteToEngineLog(text); }
         void LogWriterWriteChar(VeltoLogWriter* self, char16_t character) { LogWriterWriteString(self, managed::StringNewUtf16(&character, 1)); }
@@ -231,7 +229,6 @@ void DeclareMainThreadServiceClasses(managed::Image* image)
     g_WorkQueueClass = ClassInflate(GetCoreClass("System.Collections.Generic", "Queue`1"), &requestClass, 1);
     g_Enqueue = ClassGetMethodFromName(g_WorkQueueClass, "Enqueue", 1);
     g_Dequeue = ClassGetMethodFromName(g_WorkQueueClass, "Dequeue", 0);
-    g_QueueCount = ClassGetMethodFromName(g_WorkQueueClass, "get_Count", 0);
 
     auto context = DeclareClass<VeltoSynchronizationContext>(image, "VeltoEngine", "VeltoSynchronizationContext",
                                                              GetCoreClass("System.Threading", "SynchronizationContext"), kClassSealed);

@@ -41,9 +41,26 @@ namespace VeltoEngine
             return *static_cast<HitInfo*>(managed::ArrayElementAddress(hits, sizeof(HitInfo), size_t(channel)));
         }
 
-        void Send(HitInfo& hit, const char* message)
+        // The messages' names, each made once (static data is a root of the collector): a mouse
+        // resting on an object is sent its over message every frame.
+        struct MouseMessage
         {
-            SendMouseEvents_HitInfo_SendMessage(&hit, managed::StringNew(message));
+            const char* name;
+            managed::String* text;
+        };
+        MouseMessage s_MouseDown{"OnMouseDown", nullptr};
+        MouseMessage s_MouseUpAsButton{"OnMouseUpAsButton", nullptr};
+        MouseMessage s_MouseUp{"OnMouseUp", nullptr};
+        MouseMessage s_MouseDrag{"OnMouseDrag", nullptr};
+        MouseMessage s_MouseOver{"OnMouseOver", nullptr};
+        MouseMessage s_MouseExit{"OnMouseExit", nullptr};
+        MouseMessage s_MouseEnter{"OnMouseEnter", nullptr};
+
+        void Send(HitInfo& hit, MouseMessage& message)
+        {
+            if (message.text == nullptr)
+                message.text = managed::StringNew(message.name);
+            SendMouseEvents_HitInfo_SendMessage(&hit, message.text);
         }
 
         // The camera array, made anew only when the number of cameras changed, filled with them.
@@ -180,7 +197,7 @@ namespace VeltoEngine
             if (SendMouseEvents_HitInfo_op_Implicit(hit))
             {
                 mouseDown = hit;
-                Send(mouseDown, "OnMouseDown");
+                Send(mouseDown, s_MouseDown);
             }
         }
         else if (!pressed)
@@ -188,30 +205,30 @@ namespace VeltoEngine
             if (SendMouseEvents_HitInfo_op_Implicit(mouseDown))
             {
                 if (SendMouseEvents_HitInfo_Compare(hit, mouseDown))
-                    Send(mouseDown, "OnMouseUpAsButton");
-                Send(mouseDown, "OnMouseUp");
+                    Send(mouseDown, s_MouseUpAsButton);
+                Send(mouseDown, s_MouseUp);
                 mouseDown = HitInfo{nullptr, nullptr};
             }
         }
         else if (SendMouseEvents_HitInfo_op_Implicit(mouseDown))
         {
-            Send(mouseDown, "OnMouseDrag");
+            Send(mouseDown, s_MouseDrag);
         }
 
         HitInfo& last = HitAt(s_LastHit, channel);
         if (SendMouseEvents_HitInfo_Compare(hit, last))
         {
             if (SendMouseEvents_HitInfo_op_Implicit(hit))
-                Send(hit, "OnMouseOver");
+                Send(hit, s_MouseOver);
         }
         else
         {
             if (SendMouseEvents_HitInfo_op_Implicit(last))
-                Send(last, "OnMouseExit");
+                Send(last, s_MouseExit);
             if (SendMouseEvents_HitInfo_op_Implicit(hit))
             {
-                Send(hit, "OnMouseEnter");
-                Send(hit, "OnMouseOver");
+                Send(hit, s_MouseEnter);
+                Send(hit, s_MouseOver);
             }
         }
         HitAt(s_LastHit, channel) = hit;

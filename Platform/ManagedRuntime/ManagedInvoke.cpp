@@ -4,6 +4,8 @@
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedMetadata.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -136,43 +138,71 @@ namespace managed
         }
     }
 
+    namespace
+    {
+        // Runs the method with its return value in result (kMaxReturnSize bytes, the value's zeroed
+        // first): the method that ran, or null when it failed with the exception in the slot.
+        Method* InvokeInto(Method* method, void* target, void** args, unsigned char* result, Object** exception)
+        {
+            if (exception)
+                *exception = nullptr;
+            const bool instance = MethodIsInstance(method);
+            if (instance && !target)
+            {
+                (void)Fail(ExceptionNew(GetCoreClasses().nullReferenceException, "Object reference not set to an instance of an object."), exception);
+                return nullptr;
+            }
+            Method* run = method;
+            if (!run->thunk && instance && !ClassIsValueType(method->klass))
+                run = FindVirtualImplementation(static_cast<Object*>(target)->m_Class, method);
+            if (!run->thunk)
+            {
+                (void)Fail(MissingMethod(method), exception);
+                return nullptr;
+            }
+
+            std::memset(result, 0, size_t(run->returnSize));
+            // An exception leaving the thread's outermost managed frame unhandled goes to
+            // AppDomain.UnhandledException before it leaves as a C++ exception.
+            ManagedFrame frame(run);
+            try
+            {
+                run->thunk(run, target, args, result);
+            }
+            catch (const Raised& raised)
+            {
+                if (!exception && frame.IsOutermost())
+                    ReportUnhandledException(raised.GetException());
+                if (!exception)
+                    throw;
+                *exception = raised.GetException();
+                return nullptr;
+            }
+            return run;
+        }
+    }
+
     Object* RuntimeInvoke(Method* method, void* target, void** args, Object** exception)
     {
-        if (exception)
-            *exception = nullptr;
-        const bool instance = MethodIsInstance(method);
-        if (instance && !target)
-            return Fail(ExceptionNew(GetCoreClasses().nullReferenceException, "Object reference not set to an instance of an object."), exception);
-        Method* run = method;
-        if (!run->thunk && instance && !ClassIsValueType(method->klass))
-            run = FindVirtualImplementation(static_cast<Object*>(target)->m_Class, method);
-        if (!run->thunk)
-            return Fail(MissingMethod(method), exception);
-
         // The result stays on this stack, where the collector sees it until it is boxed.
         alignas(16) unsigned char result[kMaxReturnSize];
-        std::memset(result, 0, size_t(run->returnSize));
-        // An exception leaving the thread's outermost managed frame unhandled goes to
-        // AppDomain.UnhandledException before it leaves as a C++ exception.
-        ManagedFrame frame(run);
-        try
-        {
-            run->thunk(run, target, args, result);
-        }
-        catch (const Raised& raised)
-        {
-            if (!exception && frame.IsOutermost())
-                ReportUnhandledException(raised.GetException());
-            if (!exception)
-                throw;
-            *exception = raised.GetException();
-            return nullptr;
-        }
-        if (run->returnSize == 0)
+        Method* run = InvokeInto(method, target, args, result, exception);
+        if (run == nullptr || run->returnSize == 0)
             return nullptr;
         if (ReturnsReference(run->returnType))
             return *reinterpret_cast<Object**>(result);
         return ValueBox(run->returnType->klass, result);
+    }
+
+    bool RuntimeInvokeInto(Method* method, void* target, void** args, void* result, size_t resultSize, Object** exception)
+    {
+        alignas(16) unsigned char returned[kMaxReturnSize];
+        Method* run = InvokeInto(method, target, args, returned, exception);
+        if (run == nullptr)
+            return false;
+        if (result != nullptr)
+            std::memcpy(result, returned, std::min(resultSize, size_t(run->returnSize)));
+        return true;
     }
 
     Object* RuntimeInvokeConverting(Method* method, void* target, Object** args, int count, Object** exception)

@@ -54,6 +54,7 @@ namespace managed
 
     void* AllocateIteratorFrame(size_t size)
     {
+        CountAllocation();
         void* frame = GC_MALLOC(size);
         if (!frame)
             throw std::bad_alloc();

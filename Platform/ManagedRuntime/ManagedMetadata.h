@@ -181,6 +181,8 @@ namespace managed
     Image* CreateImage(const char* name);
     void RunPendingImageContents();
     Object* AllocateObject(Class* klass, size_t size, bool pointerFree);
+    // Counts one allocation on the collected heap (GCGetAllocationCount).
+    void CountAllocation();
     Type* TypeFromRef(Class* declaring, const TypeRef& ref);
     Method* FindVirtualImplementation(Class* klass, Method* method);
     std::string ClassFullName(Class* klass);

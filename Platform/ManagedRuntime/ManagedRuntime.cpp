@@ -7,6 +7,8 @@
 #include "Platform/ManagedRuntime/ManagedObjectCopy.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -275,8 +277,16 @@ namespace managed
 
     // ---- Objects ----
 
+    namespace
+    {
+        std::atomic<uint64_t> s_Allocations{0};
+    }
+
+    void CountAllocation() { s_Allocations.fetch_add(1, std::memory_order_relaxed); }
+
     Object* AllocateObject(Class* klass, size_t size, bool pointerFree)
     {
+        CountAllocation();
         void* memory = pointerFree ? GC_MALLOC_ATOMIC(size) : GC_MALLOC(size);
         if (!memory)
             return nullptr;
@@ -472,7 +482,15 @@ namespace managed
         return string;
     }
 
-    String* StringEmpty() { return StringNewUtf16(nullptr, 0); }
+    String* StringEmpty()
+    {
+        // Strings never change, so every empty one can be the same, made once (static data is a
+        // root of the collector): clearing a text every frame makes no garbage.
+        static String* s_Empty = nullptr;
+        if (s_Empty == nullptr)
+            s_Empty = AllocateString(0);
+        return s_Empty;
+    }
     int32_t StringGetLength(String* string) { return string->m_Length; }
     const char16_t* StringGetChars(String* string) { return string->Chars(); }
 
@@ -570,6 +588,7 @@ namespace managed
     void GCCollect() { GC_gcollect(); }
     uint64_t GCGetHeapSize() { return GC_get_heap_size(); }
     uint64_t GCGetAllocatedBytes() { return GC_get_total_bytes(); }
+    uint64_t GCGetAllocationCount() { return s_Allocations.load(std::memory_order_relaxed); }
     uint64_t GCGetUsedBytes()
     {
         GC_word heapSize = 0, freeBytes = 0;

@@ -275,6 +275,9 @@ namespace managed
     uint64_t GCGetHeapSize();
     uint64_t GCGetAllocatedBytes();  // bytes the collector handed out since start-up
     uint64_t GCGetUsedBytes();       // bytes of the heap not free now (what System.GC.GetTotalMemory reports)
+    // Objects (strings, arrays and boxes among them) and iterator frames made on the collected heap
+    // since start-up, by every thread; exact where GCGetAllocatedBytes moves in the collector's steps.
+    uint64_t GCGetAllocationCount();
     GCHandle GCHandleNew(Object* object, bool pinned);  // strong (objects never move: pinned is the same)
     GCHandle GCHandleNewWeak(Object* object);           // cleared when the object is collected
     Object* GCHandleGetTarget(GCHandle handle);
@@ -287,6 +290,10 @@ namespace managed
     // Returns the result boxed (a reference result as is) or null. A managed exception leaving
     // the method is stored in *exception (result null); with no slot it propagates as a C++ throw.
     Object* RuntimeInvoke(Method* method, void* target, void** args, Object** exception);
+    // The same with the return value written to result instead of boxed: a reference result's
+    // pointer or a value's bytes, at most resultSize of them (a void method writes nothing). False
+    // when an exception went to the slot.
+    bool RuntimeInvokeInto(Method* method, void* target, void** args, void* result, size_t resultSize, Object** exception);
     // The same with arguments as objects: value-type parameters take boxed values.
     Object* RuntimeInvokeConverting(Method* method, void* target, Object** args, int count, Object** exception);
 

@@ -31,6 +31,16 @@ namespace
     using GameFlow::Services;
     using GameFlow::Text;
 
+    // The world materials' scroll property's name, made once (static data is a root of the
+    // collector): the scroll is written every frame.
+    managed::String* DirectorScrollProperty()
+    {
+        static managed::String* s_Property = nullptr;
+        if (s_Property == nullptr)
+            s_Property = Text(GameFlow::kScrollProperty);
+        return s_Property;
+    }
+
     // The cursor lock mode the mouse controls play with.
     constexpr int32_t kDirectorCursorLocked = 1;
     constexpr int32_t kDirectorMouseControlMode = 3;
@@ -306,7 +316,7 @@ void GameDirector::Update()
     ve::Material* world = GameFlow::ActiveInHierarchy(environmentB) ? materialB : materialA;
     if (!Live(world))
         return;
-    managed::String* property = Text(GameFlow::kScrollProperty);
+    managed::String* property = DirectorScrollProperty();
     const ve::Color stored = ve::Material_GetColor(world, property);
     const float moving = worldSpeed * scrollFactor * GameFlow::GameTimeScale();
     ve::Material_SetVector(world, property, ve::Vector4{stored.r, moving, stored.b, moving});

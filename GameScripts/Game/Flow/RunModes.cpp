@@ -214,8 +214,12 @@ namespace GameFlow
             if (Live(timerText))
                 ve::UI::Graphic_set_color(timerText, ve::Color{1.0f, 0.0f, 0.0f, 1.0f});
         }
-        if (Live(timerText))
-            ve::UI::Text_set_text(timerText, Text(kTimerPrefix + ClockText(timeLeft)));
+        if (!Live(timerText))
+            return;
+        // The clock's text is made only when its figure changed: it stands while the game does.
+        const std::string shown = kTimerPrefix + ClockText(timeLeft);
+        if (!managed::StringEquals(ve::UI::Text_get_text(timerText), shown.c_str()))
+            ve::UI::Text_set_text(timerText, Text(shown));
     }
 }
 

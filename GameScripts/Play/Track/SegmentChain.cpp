@@ -327,14 +327,51 @@ std::string SegmentChainText(SegmentChain* self)
     return text;
 }
 
+namespace
+{
+    // Whether the chain holds the segments it held when its text was last built, in that order,
+    // every one of them still there (a destroyed one's name reads empty).
+    bool ScChainAsShown(SegmentChain* self)
+    {
+        const int32_t count = pm::Count(self->spawnedSegments);
+        if (self->shownSegments == nullptr || pm::Count(self->shownSegments) != count)
+            return false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Transform* segment = pm::At<Transform*>(self->spawnedSegments, i);
+            if (segment != pm::At<Transform*>(self->shownSegments, i) || !pm::Exists(segment))
+                return false;
+        }
+        return true;
+    }
+
+    void ScRememberShown(SegmentChain* self, ve::UI::Text* text)
+    {
+        if (self->shownSegments == nullptr)
+            self->shownSegments = pm::NewList(managed::ClassOf<Transform>());
+        pm::Clear(self->shownSegments);
+        const int32_t count = pm::Count(self->spawnedSegments);
+        for (int32_t i = 0; i < count; ++i)
+            pm::Add(self->shownSegments, pm::At<Transform*>(self->spawnedSegments, i));
+        // The element keeps its own string when handed an equal one.
+        self->shownText = ve::UI::Text_get_text(text);
+    }
+}
+
 void SegmentChain_ShowChain(SegmentChain* self)
 {
     const GameServices& services = GetGameServices();
     if (services.getGameHud == nullptr || !pm::Exists(services.getGameHud()) || services.getGameHudChainText == nullptr)
         return;
     auto* text = ve::CastAs<ve::UI::Text>(services.getGameHudChainText());
-    if (pm::Exists(text))
-        ve::UI::Text_set_text(text, managed::StringNew(SegmentChainText(self).c_str()));
+    if (!pm::Exists(text))
+        return;
+    // The segments keep the names they were given when chained: an unchanged chain on an element
+    // still holding its text shows the same text, which is not built again.
+    if (self->shownText != nullptr && ve::UI::Text_get_text(text) == self->shownText && ScChainAsShown(self))
+        return;
+    ve::UI::Text_set_text(text, managed::StringNew(SegmentChainText(self).c_str()));
+    ScRememberShown(self, text);
 }
 
 void DeclareSegmentChainClasses(managed::Image* image)
@@ -365,6 +402,8 @@ void DeclareSegmentChainClasses(managed::Image* image)
     chain.Field("groundMask", &SegmentChain::groundMask);
     chain.Field("timedSpawnGap", &SegmentChain::timedSpawnGap);
     chain.Field("timedSpawnCountdown", &SegmentChain::timedSpawnCountdown);
+    chain.FieldOf("shownSegments", &SegmentChain::shownSegments, TypeRef{pm::ListClassOf(ClassOf<Transform>())}, kFieldPrivate | kFieldNotSerialized);
+    chain.Field("shownText", &SegmentChain::shownText, kFieldPrivate | kFieldNotSerialized);
     chain.InstanceMethod<&SegmentChain_ctor>(".ctor");
     chain.InstanceMethod<&SegmentChain_Start>("Start", kMethodPrivate);
     chain.InstanceMethod<&SegmentChain_Update>("Update", kMethodPrivate);

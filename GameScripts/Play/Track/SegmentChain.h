@@ -64,6 +64,10 @@ public:
     int32_t groundMask;     // the layer mask's bits
     int32_t timedSpawnGap;
     int32_t timedSpawnCountdown;
+    // What the chain text was last built from and what the text element held after it was set:
+    // the text is built again only when the chain or the element's text has changed since.
+    managed::ListObject* shownSegments;  // List<Transform>
+    managed::String* shownText;
 };
 
 SegmentOption* NewSegmentOption(TrackSegment* segment, int32_t weight);

@@ -563,10 +563,20 @@ void CharacterStage_ctor(CharacterStage* self) { self->figures = static_cast<man
 
 namespace
 {
+    // The lobby screen's name, made once (static data is a root of the collector): the stage asks
+    // for it every frame.
+    managed::String* StageLobbyName()
+    {
+        static managed::String* s_Name = nullptr;
+        if (s_Name == nullptr)
+            s_Name = Text(GameNames::kLobbyScreen);
+        return s_Name;
+    }
+
     bool StageLobbyOpen()
     {
         UIScreenStack* stack = UIScreenStack::GetInstance();
-        return !Live(stack) || UIScreenStack_IsScreenOpen(stack, Text(GameNames::kLobbyScreen));
+        return !Live(stack) || UIScreenStack_IsScreenOpen(stack, StageLobbyName());
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
+#include "Platform/ManagedRuntime/ManagedObjects.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/ManagedRuntime/Tests/ManagedFixtures.h"
 
@@ -70,6 +72,53 @@ TEST(ManagedInvoke, EveryArgumentKindReachesTheMethod)
     Object* twice = RuntimeInvoke(ClassGetMethodFromName(c.animal, "Twice", 1), nullptr, twiceArgs, &exception);
     EXPECT_EQ(*static_cast<int32_t*>(ObjectUnbox(twice)), 24);
     EXPECT_EQ(ObjectGetClass(twice), GetCoreClass("System", "Int32"));
+}
+
+TEST(ManagedInvoke, AResultWrittenIntoTheCallersMemoryIsNotBoxed)
+{
+    const fixtures::FixtureClasses& c = fixtures::Classes();
+    Object* receiver = ObjectNew(c.receiver);
+    Object* exception = nullptr;
+    // A value, a reference and a primitive each land in the caller's memory; nothing is made on the
+    // collected heap for the results (Speak makes its own string).
+    Object* counter = ObjectNew(c.counter);
+    static_cast<fixtures::Counter*>(counter)->m_Limit = 3;
+    Method* moveNext = ObjectGetVirtualMethod(counter, ClassGetMethodFromName(GetCoreClass("System.Collections", "IEnumerator"), "MoveNext", 0));
+    const uint64_t before = GCGetAllocationCount();
+    int steps = 0;
+    for (bool more = true; more; ++steps)
+        ASSERT_TRUE(RuntimeInvokeInto(moveNext, counter, nullptr, &more, sizeof more, &exception));
+    EXPECT_EQ(steps, 4);
+    float value = 2;
+    void* makeArgs[] = {&value};
+    fixtures::Vector3 made{};
+    EXPECT_TRUE(RuntimeInvokeInto(ClassGetMethodFromName(c.receiver, "Make", 1), receiver, makeArgs, &made, sizeof made, &exception));
+    EXPECT_EQ(made.z, 6.0f);
+    int32_t twelve = 12;
+    void* twiceArgs[] = {&twelve};
+    int32_t twice = 0;
+    EXPECT_TRUE(RuntimeInvokeInto(ClassGetMethodFromName(c.animal, "Twice", 1), nullptr, twiceArgs, &twice, sizeof twice, &exception));
+    EXPECT_EQ(twice, 24);
+    EXPECT_EQ(GCGetAllocationCount(), before);
+    Object* spoken = nullptr;
+    EXPECT_TRUE(RuntimeInvokeInto(ClassGetMethodFromName(c.animal, "Speak", 0), ObjectNew(c.dog), nullptr, &spoken, sizeof spoken, &exception));
+    EXPECT_EQ(InvokeText(spoken), "Woof");
+    // A result larger than the caller's room is cut to it.
+    int16_t low = 0;
+    EXPECT_TRUE(RuntimeInvokeInto(ClassGetMethodFromName(c.animal, "Twice", 1), nullptr, twiceArgs, &low, sizeof low, &exception));
+    EXPECT_EQ(low, 24);
+
+    // A failure goes to the slot (the result untouched), or without one to the caller.
+    String* message = StringNew("no");
+    void* failArgs[] = {message};
+    Method* fail = ClassGetMethodFromName(c.animal, "Fail", 1);
+    Object* untouched = receiver;
+    EXPECT_FALSE(RuntimeInvokeInto(fail, ObjectNew(c.animal), failArgs, &untouched, sizeof untouched, &exception));
+    EXPECT_EQ(ExceptionClassName(exception), "ArgumentException");
+    EXPECT_EQ(untouched, receiver);
+    EXPECT_FALSE(RuntimeInvokeInto(fail, nullptr, failArgs, &untouched, sizeof untouched, &exception));
+    EXPECT_EQ(ExceptionClassName(exception), "NullReferenceException");
+    EXPECT_THROW((void)RuntimeInvokeInto(fail, ObjectNew(c.animal), failArgs, &untouched, sizeof untouched, nullptr), Raised);
 }
 
 TEST(ManagedInvoke, InstanceMethodsOfValueTypesRunOnUnboxedMemory)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -81,6 +82,15 @@ TEST(ManagedStrings, Utf8ConversionKeepsNulsAndReplacesInvalidBytes)
     FreeText(empty);
     EXPECT_EQ(StringNew(nullptr), nullptr);
     EXPECT_EQ(ObjectGetClass(StringEmpty()), GetCoreClass("System", "String"));
+    // Every empty string asked for is the one kept string, made once: clearing texts makes no garbage.
+    String* kept = StringEmpty();
+    const uint64_t before = GCGetAllocationCount();
+    EXPECT_EQ(StringEmpty(), kept);
+    EXPECT_EQ(GCGetAllocationCount(), before);
+    GCCollect();
+    EXPECT_EQ(StringEmpty(), kept);
+    EXPECT_EQ(StringGetLength(kept), 0);
+    EXPECT_TRUE(StringEquals(kept, ""));
 }
 
 TEST(ManagedArrays, ElementsStartAt32AndValueTypesAreUnpadded)

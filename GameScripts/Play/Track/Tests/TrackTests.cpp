@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
@@ -24,7 +25,9 @@
 #include "GameScripts/Play/Track/TrackSegment.h"
 #include "GameScripts/Play/Track/TrackText.h"
 #include "ManagedApi/CoreModule/AnimationCurve.h"
+#include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
+#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 
 namespace
@@ -412,6 +415,74 @@ namespace
         SegmentChain_Prepare(chain);
         EXPECT_EQ(5, pm::Count(chain->spawnedSegments));
         EXPECT_FLOAT_EQ(3600.0f, chain->totalLength);
+    }
+
+    // The HUD's chain text element, handed to the chain through the game's services for one test.
+    struct ChainTextHud
+    {
+        static inline ve::UI::Text* s_Text = nullptr;
+        GameServices saved = GetGameServices();
+        explicit ChainTextHud(ve::UI::Text* text)
+        {
+            s_Text = text;
+            GameServices services = saved;
+            services.getGameHud = [] { return static_cast<ve::MonoBehaviour*>(s_Text); };
+            services.getGameHudChainText = [] { return static_cast<ve::Component*>(s_Text); };
+            InstallGameServices(services);
+        }
+        ~ChainTextHud()
+        {
+            InstallGameServices(saved);
+            s_Text = nullptr;
+        }
+    };
+
+    TEST_F(TrackTest, TheChainsTextNamesItsSegmentsAndIsBuiltAgainOnlyWhenTheChainOrTheElementChanged)
+    {
+        auto* text = static_cast<ve::UI::Text*>(AddScript(NewGameObject("ChainText"), ve::UI::TextClass())->GetInstance());
+        ChainTextHud hud(text);
+        TrackSegment* first = Segment("First", 600.0f);
+        TrackSegment* next = Segment("Next", 600.0f);
+        SegmentChain* chain = Chain(first, {{next, 1}});
+        SegmentChain_SpawnInitial(chain);
+        auto expected = [chain] {
+            std::string chainText = GameTrack::kChainTextPrefix;
+            for (int32_t i = 0; i < pm::Count(chain->spawnedSegments); ++i)
+                chainText += tracktext::Name(At(chain, i)) + GameTrack::kChainTextSeparator;
+            return chainText;
+        };
+        auto shown = [text] { return tracktext::Utf8(ve::UI::Text_get_text(text)); };
+        EXPECT_EQ(expected(), shown());
+        EXPECT_EQ(expected(), SegmentChainText(chain));
+
+        // Frames that scroll the chain without recycling show the same text without making it again.
+        Director()->worldSpeed = 10.0f;
+        Clock()->deltaTime = 0.02f;
+        SegmentChain_Update(chain);
+        managed::String* standing = ve::UI::Text_get_text(text);
+        const uint64_t before = managed::GCGetAllocationCount();
+        for (int frame = 0; frame < 20; ++frame)
+            SegmentChain_Update(chain);
+        EXPECT_EQ(0u, managed::GCGetAllocationCount() - before);
+        EXPECT_EQ(standing, ve::UI::Text_get_text(text));
+        EXPECT_EQ(expected(), shown());
+
+        // Another hand's text on the element gives way to the chain's on the next frame, as before.
+        ve::UI::Text_set_text(text, Text("elsewhere"));
+        SegmentChain_Update(chain);
+        EXPECT_EQ(expected(), shown());
+
+        // A recycle: the front segment's name goes, the new one's joins at the end.
+        const std::string frontName = tracktext::Name(At(chain, 0));
+        Director()->worldSpeed = 200.0f;
+        Clock()->deltaTime = 1.0f;
+        SegmentChain_Update(chain);
+        ASSERT_EQ(5, pm::Count(chain->spawnedSegments));
+        EXPECT_EQ(expected(), shown());
+        EXPECT_EQ(std::string::npos, shown().find(frontName));
+        // An emptied chain (a level's restart clears it) shows its text again when it is built anew.
+        SegmentChain_Clear(chain);
+        EXPECT_EQ(expected(), shown());
     }
 
     TEST_F(TrackTest, TheNextSegmentIsChosenByWeightAmongTheEligibleOrIsTheLastOption)
