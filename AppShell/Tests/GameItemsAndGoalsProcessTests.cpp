@@ -146,8 +146,8 @@ texts
         for (const auto& [item, price] : items)
         {
             if (std::string(item) != "Magnet")
-                // The run's use is not kept by a quit through the pause screen: the item before is
-                // held and on its place again, and a click on the place takes it off.
+                // The item before was spent (its one pack, used up, off its place); a click on its
+                // place changes nothing, and the next item takes the place.
                 script += "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\nclick-text Run setup\n"
                           "wait-text Items for the run\nwait-frames 30\nclick 0.18 0.73\nwait-frames 20\n";
             // The first run meets the Drone, whose card opens at its first sighting and holds the run
@@ -243,6 +243,69 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
     for (const char* fill : {"Player: charge +", "Player: heal", "Player: ammunition "})
         EXPECT_NE(std::string::npos, run.output.find(fill, boost)) << fill;
     EXPECT_EQ(std::string::npos, run.output.find("ActiveItems: the restore effect is missing a part")) << run.output;
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// An item spent in a run stays spent when the run is left through the pause screen's "Menu": the
+// run setup read before the run shows the Magnet's pack held ("1 x") and after it none, with the
+// balance the purchase left.
+TEST(GameItemsAndGoalsProcessTest, AnItemSpentInARunLeftThroughThePauseMenuIsGoneFromTheRunSetup)
+{
+    const std::filesystem::path folder = FreshTestFolder("as-played-spent-item");
+    const std::string script = R"(wait-text Skip
+click-text Skip
+wait-text PLAY
+wait-frames 30
+click-text Run setup
+wait-text Items for the run
+wait-frames 30
+click-text 100
+wait-log Inventory: equipped Magnet
+wait-frames 10
+texts
+click-text Play
+wait-log GameDirector: BeginRun
+wait-text Pause
+wait-log Screens: opened EnemyCard
+wait-frames 20
+click-text Continue
+wait-log Screens: opened Hud
+wait-frames 150
+key 1
+wait-frames 10
+click-text Pause
+wait-text Menu
+wait-frames 20
+click-text Menu
+wait-text PLAY
+wait-frames 30
+click-text Run setup
+wait-text Items for the run
+wait-frames 30
+texts
+quit
+)";
+    const PlayerRun run = PlayGame(script, folder, 6000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    ASSERT_EQ(1u, Occurrences(run.output, "ActiveItems: use Magnet")) << run.output;
+    const size_t used = run.output.find("ActiveItems: use Magnet");
+    EXPECT_NE(std::string::npos, run.output.find("Screens: opened Pause", used)) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(2u, listings.size()) << run.output;
+    // Bought and equipped: one held, under the Magnet's name.
+    const std::vector<const ScriptedText*> held = TextsOf(listings[0], "1 x");
+    ASSERT_EQ(1u, held.size()) << Words(listings[0]);
+    const std::vector<const ScriptedText*> magnet = TextsOf(listings[0], "Magnet");
+    ASSERT_EQ(1u, magnet.size()) << Words(listings[0]);
+    EXPECT_LT(std::abs(held[0]->CentreX() - magnet[0]->CentreX()), magnet[0]->width) << Words(listings[0]);
+    // After the run left through the menu: none held, the slot's count gone, the balance as it was.
+    const std::vector<ScriptedText>& after = listings[1];
+    EXPECT_EQ(1u, TextsOf(after, "Magnet").size()) << Words(after);
+    for (const ScriptedText& text : after)
+        EXPECT_EQ(std::string::npos, text.words.find(" x")) << "the spent Magnet is held again: " << Words(after);
+    EXPECT_EQ(1u, TextsOf(after, "Coins: 600").size()) << Words(after);
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -378,9 +378,9 @@ namespace contentbuilder
                 panel.active = false;
                 scene.Add(panel);
             }
-            // The tutorial's three details of the upgrade it buys, one row each between the balance
-            // and the figure, left of the upgrade list: the tutorial's hint (its words the tutorial
-            // writes), then the upgrade's name and use, then what it cost.
+            // An upgrade's three details, one row each between the balance and the figure, left of
+            // the upgrade list: its heading, then the upgrade's name and use, then its price or what
+            // it cost (the shop writes them all; the tutorial's upgrade shows them too).
             for (size_t i = 0; i < std::size(kShopTutorialDetails); ++i)
             {
                 const float y = kShopDetailsTop - kShopDetailHeight * float(i + 1) - 5 * float(i);

@@ -75,10 +75,10 @@ namespace contentbuilder
         inline constexpr const char* kLockedPlace = "Locked";
         inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "minimum speed", "health", "armour", "luck"};
     }
-    // The tutorial's three details of the upgrade it buys (the definitions' first upgrade, "Pistol"
-    // at 250 coins), hidden until the tutorial shows them: the object's name and its words (the
-    // first one's the tutorial writes). Their rows stand from kShopDetailsTop down, left of the
-    // upgrade list.
+    // The three rows of an upgrade's details, hidden until the shop shows them (an expanded entry,
+    // a purchase, the tutorial's upgrade): its heading, its name with what it gives, its price or
+    // what it cost; the shop writes their words. Their rows stand from kShopDetailsTop down, left
+    // of the upgrade list.
     struct ShopTutorialDetail
     {
         const char* name;
@@ -86,8 +86,8 @@ namespace contentbuilder
     };
     inline constexpr ShopTutorialDetail kShopTutorialDetails[] = {
         {"ShopTutorialHintA", ""},
-        {"ShopTutorialHintB", "Pistol: a new gun for the run"},
-        {"ShopTutorialHintC", "Bought for 250 coins"},
+        {"ShopTutorialHintB", ""},
+        {"ShopTutorialHintC", ""},
     };
     inline constexpr float kShopDetailsX = 75, kShopDetailsTop = 1140, kShopDetailsWidth = 365, kShopDetailHeight = 72;
     // The holder of the shop's stage and its poses, there while the shop shows.
