@@ -4,12 +4,15 @@
 // log:
 //   - the captions: the achievement banner over the tutorial's run, the daily reward's words and
 //     the run setup's locked places stand at least as tall as the HUD's smallest figure, the banner
-//     clear of the HUD's pause button and the tutorial's skip button;
+//     clear of the HUD's pause button and the tutorial's skip button; every text of the run's HUD,
+//     the lobby (its goal medals after the timed runs too) and the options page in a font of at
+//     least 24 points of the layout's 1334 (the HUD's figures are larger), none over another;
 //   - the items: each item's card in the collection says what it does; the Magnet and the Shield,
 //     each bought and equipped in the run setup and used by its slot's key in a timed run, show
 //     their marks on the runner in the next frames (the ring's magenta round its feet, the plate's
 //     cyan ahead of it, colours the run shows nowhere else), and the Boost fills the runner's
-//     charge, health and ammunition under the pick-ups' glow;
+//     charge, health and ammunition under the pick-ups' glow; an item spent in a run left through
+//     the pause screen's "Menu" is gone from the run setup;
 //   - the goals and the shots: three timed runs raise the distance achievement to its third level,
 //     which opens the target run; the lobby lists all three of its goals, and the weapon run's
 //     (bought open with the Heavy); in the target run a shot at the board in the runner's lane
@@ -72,6 +75,32 @@ namespace
             if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 smallest = smallest == 0 ? text.height : std::min(smallest, text.height);
         return smallest;
+    }
+
+    // The smallest font a text of the game may have: 24 points at the layout's height of 1334, the
+    // size of the smallest of the HUD's words over its figures, as a fraction of the screen's height.
+    constexpr float kSmallestTextSize = 24.0f / 1334.0f;
+
+    // The font size on the screen of the smallest figure (a text of digits alone) of a listing of
+    // the HUD; 0 without one.
+    float SmallestFigureSize(const std::vector<ScriptedText>& listing)
+    {
+        float smallest = 0;
+        for (const ScriptedText& text : listing)
+            if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                smallest = smallest == 0 ? text.size : std::min(smallest, text.size);
+        return smallest;
+    }
+
+    // Every text of a page's listing in a font of at least the smallest size, and none over another.
+    void ExpectLargeEnoughAndApart(const std::vector<ScriptedText>& listing, const char* screen)
+    {
+        for (size_t i = 0; i < listing.size(); ++i)
+        {
+            EXPECT_GE(listing[i].size, kSmallestTextSize - 0.0002f) << screen << ": " << listing[i].words;
+            for (size_t j = i + 1; j < listing.size(); ++j)
+                EXPECT_FALSE(Overlap(listing[i], listing[j])) << screen << ": " << listing[i].words << " / " << listing[j].words;
+        }
     }
 
     SavedFrame ReadFrame(const std::filesystem::path& file)
@@ -157,7 +186,10 @@ texts
                       "wait-log GameDirector: BeginRun\nwait-text Pause\n" + firstSighting + "wait-frames 150\nsave-frame " + (folder / (std::string(item) + "-before.png")).string() +
                       "\nkey 1\nwait-frames 10\nsave-frame " + (folder / (std::string(item) + "-after.png")).string() + "\n";
         }
-        return script + "quit\n";
+        // After the runs (the options' close applies the graphics quality, which the runs' frames
+        // should not meet): the lobby and the options page, read.
+        return script + "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\ntexts\n"
+                        "click-text Options\nwait-text Replay tutorial\nwait-frames 20\ntexts\nquit\n";
     }
 }
 
@@ -168,7 +200,7 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(6u, listings.size()) << run.output;
+    ASSERT_EQ(8u, listings.size()) << run.output;
 
     // The tutorial's run: the banner's two lines as tall as the HUD's smallest figure, clear of the
     // pause and skip buttons.
@@ -185,6 +217,24 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
         EXPECT_GE(banner->height, figure - 0.001f) << line;
         EXPECT_FALSE(Overlap(*banner, *pause[0])) << line;
         EXPECT_FALSE(Overlap(*banner, *skip[0])) << line;
+    }
+
+    // The run's HUD, the lobby and the options page: every text in a font of at least the smallest
+    // size (the HUD's figures are larger still), none over another.
+    EXPECT_GE(SmallestFigureSize(tutorial), kSmallestTextSize) << Words(tutorial);
+    const struct
+    {
+        const char* screen;
+        size_t listing;
+        std::vector<const char*> among;  // texts the page shows once each
+    } pages[] = {{"the run's HUD", 0, {"Item 1", "Score", "Pause"}},
+                 {"the lobby", 6, {"Friends", "Collection", "PLAY"}},
+                 {"the options", 7, {"a spare switch", "Second", "Replay tutorial"}}};
+    for (const auto& [screen, listing, among] : pages)
+    {
+        for (const char* words : among)
+            EXPECT_EQ(1u, TextsOf(listings[listing], words).size()) << screen << ": " << words << "\n" << Words(listings[listing]);
+        ExpectLargeEnoughAndApart(listings[listing], screen);
     }
 
     // The daily reward page: every word of its slots as tall as that figure, none over another.
@@ -329,6 +379,7 @@ TEST(GameItemsAndGoalsProcessTest, TheLobbyListsEachLevelsGoalsAndTheTargetRunLi
     script += R"(click-text Menu
 wait-text PLAY
 wait-frames 30
+texts
 click-text Shop
 wait-text Buy
 wait-frames 30
@@ -367,7 +418,7 @@ wait-frames 10
 key Left Alt
 wait-frames 30
 save-frame )" + miss.string() +
-              "\nquit\n";
+              "\ntexts\nquit\n";
     const PlayerRun run = PlayGame(script, folder, 26000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -376,8 +427,17 @@ save-frame )" + miss.string() +
         << "seed 1's three careful timed runs no longer raise the distance achievement to its third level\n"
         << run.output;
     ASSERT_EQ(1u, Occurrences(run.output, "Shop: bought Heavy")) << run.output;
-    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(2u, listings.size()) << run.output;
+    const std::vector<std::vector<ScriptedText>> all = ScriptedTextListings(run.output);
+    ASSERT_EQ(4u, all.size()) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings(all.begin() + 1, all.begin() + 3);
+
+    // The lobby after the timed runs: the level's medals say which goals its runs met; the target
+    // run's HUD. Every text of both in a font of at least the smallest size, none over another.
+    EXPECT_EQ(1u, TextsOf(all[0], "Goal 1 met").size()) << Words(all[0]);
+    EXPECT_EQ(1u, TextsOf(all[0], "Friends").size()) << Words(all[0]);
+    ExpectLargeEnoughAndApart(all[0], "the lobby after the timed runs");
+    EXPECT_GE(SmallestFigureSize(all[3]), kSmallestTextSize) << Words(all[3]);
+    ExpectLargeEnoughAndApart(all[3], "the target run's HUD");
 
     // Every goal of each open level, one line each, in order down the page, between the level's
     // words and its play button.
