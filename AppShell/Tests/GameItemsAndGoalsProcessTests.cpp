@@ -5,7 +5,7 @@
 //   - the captions: the achievement banner over the tutorial's run, the daily reward's words and
 //     the run setup's locked places stand at least as tall as the HUD's smallest figure, the banner
 //     clear of the HUD's pause button and the tutorial's skip button; every text of the run's HUD,
-//     the lobby (its goal medals after the timed runs too) and the options page in a font of at
+//     the lobby (its goal medals after the timed runs too), the shop and the options page in a font of at
 //     least 24 points of the layout's 1334 (the HUD's figures are larger), none over another;
 //   - the items: each item's card in the collection says what it does; the Magnet and the Shield,
 //     each bought and equipped in the run setup and used by its slot's key in a timed run, show
@@ -187,8 +187,9 @@ texts
                       "\nkey 1\nwait-frames 10\nsave-frame " + (folder / (std::string(item) + "-after.png")).string() + "\n";
         }
         // After the runs (the options' close applies the graphics quality, which the runs' frames
-        // should not meet): the lobby and the options page, read.
+        // should not meet): the lobby, the shop and the options page, read.
         return script + "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\ntexts\n"
+                        "click-text Shop\nwait-gone PLAY\nwait-frames 30\ntexts\nkey Escape\nwait-text PLAY\nwait-frames 30\n"
                         "click-text Options\nwait-text Replay tutorial\nwait-frames 20\ntexts\nquit\n";
     }
 }
@@ -200,7 +201,7 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(8u, listings.size()) << run.output;
+    ASSERT_EQ(9u, listings.size()) << run.output;
 
     // The tutorial's run: the banner's two lines as tall as the HUD's smallest figure, clear of the
     // pause and skip buttons.
@@ -219,7 +220,7 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
         EXPECT_FALSE(Overlap(*banner, *skip[0])) << line;
     }
 
-    // The run's HUD, the lobby and the options page: every text in a font of at least the smallest
+    // The run's HUD, the lobby, the shop and the options page: every text in a font of at least the smallest
     // size (the HUD's figures are larger still), none over another.
     EXPECT_GE(SmallestFigureSize(tutorial), kSmallestTextSize) << Words(tutorial);
     const struct
@@ -229,7 +230,8 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
         std::vector<const char*> among;  // texts the page shows once each
     } pages[] = {{"the run's HUD", 0, {"Item 1", "Score", "Pause"}},
                  {"the lobby", 6, {"Friends", "Collection", "PLAY"}},
-                 {"the options", 7, {"a spare switch", "Second", "Replay tutorial"}}};
+                 {"the shop", 7, {"Pistol", "A pistol, +1 minimum speed", "min speed", "Back"}},
+                 {"the options", 8, {"a spare switch", "Second", "Replay tutorial"}}};
     for (const auto& [screen, listing, among] : pages)
     {
         for (const char* words : among)
