@@ -37,9 +37,9 @@ namespace contentbuilder
 
         // The shop's seven stat texts, in the shop's order.
         const char* const kShopStatTexts[7] = {"ShopStat1", "ShopStat2", "ShopStat3", "ShopStat4", "ShopStat5", "ShopStat6", "ShopStat7"};
-        // An upgrade entry's collapsed height (its title and price beside its icon, its description
+        // An upgrade entry's collapsed height (its icon, title and price in a row, its description
         // on two lines under them), and what its drawbacks' line adds below when it is expanded.
-        constexpr float kShopEntryCollapsed = 145, kShopEntryDrawbacks = 36;
+        constexpr float kShopEntryCollapsed = 108, kShopEntryDrawbacks = 36;
         // The part keys of each character's three upgrades in the shipped definitions
         // (GameDefinitions.cpp: an upgrade's part key is its place in the upgrade table).
         const char* const kShopDisplayPartKeys[3][3] = {{"0", "1", "3"}, {"8", "9", "2"}, {"6", "12", "13"}};
@@ -396,7 +396,7 @@ namespace contentbuilder
             // The upgrade list: a vertical scroll view whose content stacks the entries by their
             // heights, and the entry's template under an inactive holder. Its top stays below the
             // tutorial's skip button, which stands at the screen's top right over every screen.
-            GameSceneObject view = UIObject("ShopUpgradeView", content, 450, 905, 280, 290, true);
+            GameSceneObject view = UIObject("ShopUpgradeView", content, 450, 870, 280, 325, true);
             view.scripts = {ColouredImage(assets, 0.1f, 0.1f, 0.1f, 0.6f), ToolkitScript(assets, "ScrollRect")};
             const int viewIndex = scene.Add(view);
             GameSceneObject viewport = UIObject("ShopUpgradeViewport", viewIndex, 0, 0, 0, 0, false);
@@ -416,24 +416,24 @@ namespace contentbuilder
             const int entryIndex = scene.Add(entry);
             // The entry's parts stand from its top (x, and y down from the top edge), so that an
             // expanded entry, which grows downwards, keeps them in place and shows its drawbacks'
-            // line below them: the icon on the left, the title beside it over the price's button,
-            // the description with the stat changes across the entry under them; every text in the
-            // size of the HUD's figures.
+            // line below them: the icon, the title and the price's button in a row, the description
+            // with the stat changes across the entry under them; every text in the size of the HUD's
+            // figures, the three entries of a character within the list's height.
             const auto fromTop = [](GameSceneObject object, float y) {
                 object.uiRect.anchorMin = object.uiRect.anchorMax = object.uiRect.pivot = Vector2f(0, 1);
                 object.uiRect.position = Vector2f(object.uiRect.position.x, -y);
                 return object;
             };
-            GameSceneObject icon = fromTop(UIObject("ShopUpgradeIcon", entryIndex, 5, 0, 60, 60, true), 10);
+            GameSceneObject icon = fromTop(UIObject("ShopUpgradeIcon", entryIndex, 4, 0, 36, 36, true), 4);
             icon.scripts = {ColouredImage(assets, 1, 1, 1, 1)};
             scene.Add(icon);
-            GameSceneObject entryBuy = fromTop(UIObject("ShopUpgradeBuy", entryIndex, 195, 0, 80, 40, true), 38);
+            GameSceneObject entryBuy = fromTop(UIObject("ShopUpgradeBuy", entryIndex, 200, 0, 76, 40, true), 2);
             entryBuy.scripts = {ColouredImage(assets, 0, 0, 1, 1), ToolkitScript(assets, "Button")};
             const int entryBuyIndex = scene.Add(entryBuy);
             // The price stretched over its button, centred.
-            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 80, 40, 24, ve::TextAnchor::MiddleCenter, white},
-                                       Label{"ShopUpgradeStatus", entryIndex, 70, 4, 205, 32, 24, ve::TextAnchor::UpperLeft, white},
-                                       Label{"ShopUpgradeBenefits", entryIndex, 5, 80, 270, 62, 24, ve::TextAnchor::UpperLeft, white},
+            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 76, 40, 24, ve::TextAnchor::MiddleCenter, white},
+                                       Label{"ShopUpgradeStatus", entryIndex, 44, 4, 154, 34, 24, ve::TextAnchor::UpperLeft, white},
+                                       Label{"ShopUpgradeBenefits", entryIndex, 5, 44, 270, 62, 24, ve::TextAnchor::UpperLeft, white},
                                        Label{"ShopUpgradeDrawbacks", entryIndex, 5, kShopEntryCollapsed, 270, kShopEntryDrawbacks - 4, 24,
                                              ve::TextAnchor::UpperLeft, white}})
             {
