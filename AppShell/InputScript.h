@@ -87,6 +87,7 @@ struct InputScriptText
 {
     std::string words;
     float x = 0, y = 0, width = 0, height = 0;
+    float size = 0;  // its font's size on the screen, a fraction of the screen's height
 };
 
 // What the script acts and reads through.

@@ -2,7 +2,8 @@
 // seed, driven by the player's --input-script alone and read by its words: a run on a fresh home
 // meets the Drone, whose card opens at its first sighting; the runner, firing and never steering,
 // is shot down into the continue offer, where the pause key changes nothing and Return takes the
-// offer and the run goes on; the shop lists the game's own characters, each with its price; and
+// offer and the run goes on; the shop lists the game's own characters, each with its price, and an
+// upgrade's details show their words outside the tutorial; and
 // the touch stick held in a run shows none of the menus' gold.
 #include <gtest/gtest.h>
 
@@ -143,6 +144,54 @@ TEST(GameAsPlayedProcessTest, TheShopListsTheGamesThreeCharactersEachWithItsOwnP
     }
     EXPECT_EQ(std::string::npos, out.find("no display model for")) << out;
     EXPECT_EQ(std::string::npos, out.find("ResourceRegistry: no prefab named")) << out;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// An upgrade's details outside the tutorial: the tutorial skipped, a tap on the Rifle's entry in the
+// shop shows its three rows of words beside the list, and buying it shows what was bought and what
+// it cost; each row clear of every other text.
+TEST(GameAsPlayedProcessTest, AnUpgradesDetailsShowTheirWordsOutsideTheTutorialWhenShownAndWhenBought)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-upgrade-details");
+    std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\n";
+    script += std::string("click-text ") + LobbyCaptions::kShop + "\nwait-gone " + LobbyCaptions::kPlay + "\nwait-frames 30\ntexts\n";
+    script += "click-text Rifle\nwait-frames 30\ntexts\nclick-text 500\nwait-log Shop: bought the upgrade\nwait-frames 30\ntexts\nquit\n";
+    const PlayerRun run = PlayScript(folder, script, 3000);
+    const std::string& out = run.output;
+    ASSERT_EQ(0, run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    ASSERT_EQ(3u, listings.size()) << out;
+    // Before a tap: no details.
+    EXPECT_EQ(nullptr, FindScriptedText(listings[0], "Rifle: ")) << Joined(listings[0]);
+    const struct
+    {
+        size_t listing;
+        std::vector<const char*> rows;
+    } shown[] = {{1, {"On sale:", "Rifle: a rifle, +1 minimum speed", "Price: 500 coins"}},
+                 {2, {"Your new upgrade:", "Rifle: a rifle, +1 minimum speed", "Bought for 500 coins"}}};
+    for (const auto& [listing, rows] : shown)
+    {
+        const std::vector<ScriptedText>& shop = listings[listing];
+        float above = 0;
+        for (const char* row : rows)
+        {
+            const ScriptedText* words = nullptr;
+            for (const ScriptedText& text : shop)
+                if (text.words == row)
+                    words = &text;
+            ASSERT_NE(nullptr, words) << row << "\n" << Joined(shop);
+            EXPECT_GT(words->y, above) << row;
+            above = words->y;
+            for (const ScriptedText& other : shop)
+                if (&other != words)
+                    EXPECT_FALSE(words->x < other.x + other.width && other.x < words->x + words->width && words->y < other.y + other.height &&
+                                 other.y < words->y + words->height)
+                        << row << " / " << other.words;
+        }
+    }
+    EXPECT_NE(nullptr, FindScriptedText(listings[2], "Coins: 200")) << Joined(listings[2]);
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -4,12 +4,15 @@
 // log:
 //   - the captions: the achievement banner over the tutorial's run, the daily reward's words and
 //     the run setup's locked places stand at least as tall as the HUD's smallest figure, the banner
-//     clear of the HUD's pause button and the tutorial's skip button;
+//     clear of the HUD's pause button and the tutorial's skip button; every text of the run's HUD,
+//     the lobby (its goal medals after the timed runs too), the shop and the options page in a font of at
+//     least 24 points of the layout's 1334 (the HUD's figures are larger), none over another;
 //   - the items: each item's card in the collection says what it does; the Magnet and the Shield,
 //     each bought and equipped in the run setup and used by its slot's key in a timed run, show
 //     their marks on the runner in the next frames (the ring's magenta round its feet, the plate's
 //     cyan ahead of it, colours the run shows nowhere else), and the Boost fills the runner's
-//     charge, health and ammunition under the pick-ups' glow;
+//     charge, health and ammunition under the pick-ups' glow; an item spent in a run left through
+//     the pause screen's "Menu" is gone from the run setup;
 //   - the goals and the shots: three timed runs raise the distance achievement to its third level,
 //     which opens the target run; the lobby lists all three of its goals, and the weapon run's
 //     (bought open with the Heavy); in the target run a shot at the board in the runner's lane
@@ -72,6 +75,32 @@ namespace
             if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 smallest = smallest == 0 ? text.height : std::min(smallest, text.height);
         return smallest;
+    }
+
+    // The smallest font a text of the game may have: 24 points at the layout's height of 1334, the
+    // size of the smallest of the HUD's words over its figures, as a fraction of the screen's height.
+    constexpr float kSmallestTextSize = 24.0f / 1334.0f;
+
+    // The font size on the screen of the smallest figure (a text of digits alone) of a listing of
+    // the HUD; 0 without one.
+    float SmallestFigureSize(const std::vector<ScriptedText>& listing)
+    {
+        float smallest = 0;
+        for (const ScriptedText& text : listing)
+            if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                smallest = smallest == 0 ? text.size : std::min(smallest, text.size);
+        return smallest;
+    }
+
+    // Every text of a page's listing in a font of at least the smallest size, and none over another.
+    void ExpectLargeEnoughAndApart(const std::vector<ScriptedText>& listing, const char* screen)
+    {
+        for (size_t i = 0; i < listing.size(); ++i)
+        {
+            EXPECT_GE(listing[i].size, kSmallestTextSize - 0.0002f) << screen << ": " << listing[i].words;
+            for (size_t j = i + 1; j < listing.size(); ++j)
+                EXPECT_FALSE(Overlap(listing[i], listing[j])) << screen << ": " << listing[i].words << " / " << listing[j].words;
+        }
     }
 
     SavedFrame ReadFrame(const std::filesystem::path& file)
@@ -146,8 +175,8 @@ texts
         for (const auto& [item, price] : items)
         {
             if (std::string(item) != "Magnet")
-                // The run's use is not kept by a quit through the pause screen: the item before is
-                // held and on its place again, and a click on the place takes it off.
+                // The item before was spent (its one pack, used up, off its place); a click on its
+                // place changes nothing, and the next item takes the place.
                 script += "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\nclick-text Run setup\n"
                           "wait-text Items for the run\nwait-frames 30\nclick 0.18 0.73\nwait-frames 20\n";
             // The first run meets the Drone, whose card opens at its first sighting and holds the run
@@ -157,7 +186,11 @@ texts
                       "wait-log GameDirector: BeginRun\nwait-text Pause\n" + firstSighting + "wait-frames 150\nsave-frame " + (folder / (std::string(item) + "-before.png")).string() +
                       "\nkey 1\nwait-frames 10\nsave-frame " + (folder / (std::string(item) + "-after.png")).string() + "\n";
         }
-        return script + "quit\n";
+        // After the runs (the options' close applies the graphics quality, which the runs' frames
+        // should not meet): the lobby, the shop and the options page, read.
+        return script + "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\ntexts\n"
+                        "click-text Shop\nwait-gone PLAY\nwait-frames 30\ntexts\nkey Escape\nwait-text PLAY\nwait-frames 30\n"
+                        "click-text Options\nwait-text Replay tutorial\nwait-frames 20\ntexts\nquit\n";
     }
 }
 
@@ -168,7 +201,7 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(6u, listings.size()) << run.output;
+    ASSERT_EQ(9u, listings.size()) << run.output;
 
     // The tutorial's run: the banner's two lines as tall as the HUD's smallest figure, clear of the
     // pause and skip buttons.
@@ -185,6 +218,25 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
         EXPECT_GE(banner->height, figure - 0.001f) << line;
         EXPECT_FALSE(Overlap(*banner, *pause[0])) << line;
         EXPECT_FALSE(Overlap(*banner, *skip[0])) << line;
+    }
+
+    // The run's HUD, the lobby, the shop and the options page: every text in a font of at least the smallest
+    // size (the HUD's figures are larger still), none over another.
+    EXPECT_GE(SmallestFigureSize(tutorial), kSmallestTextSize) << Words(tutorial);
+    const struct
+    {
+        const char* screen;
+        size_t listing;
+        std::vector<const char*> among;  // texts the page shows once each
+    } pages[] = {{"the run's HUD", 0, {"Item 1", "Score", "Pause"}},
+                 {"the lobby", 6, {"Friends", "Collection", "PLAY"}},
+                 {"the shop", 7, {"Pistol", "A pistol, +1 minimum speed", "min speed", "Back"}},
+                 {"the options", 8, {"a spare switch", "Second", "Replay tutorial"}}};
+    for (const auto& [screen, listing, among] : pages)
+    {
+        for (const char* words : among)
+            EXPECT_EQ(1u, TextsOf(listings[listing], words).size()) << screen << ": " << words << "\n" << Words(listings[listing]);
+        ExpectLargeEnoughAndApart(listings[listing], screen);
     }
 
     // The daily reward page: every word of its slots as tall as that figure, none over another.
@@ -247,6 +299,69 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
         std::filesystem::remove_all(folder);
 }
 
+// An item spent in a run stays spent when the run is left through the pause screen's "Menu": the
+// run setup read before the run shows the Magnet's pack held ("1 x") and after it none, with the
+// balance the purchase left.
+TEST(GameItemsAndGoalsProcessTest, AnItemSpentInARunLeftThroughThePauseMenuIsGoneFromTheRunSetup)
+{
+    const std::filesystem::path folder = FreshTestFolder("as-played-spent-item");
+    const std::string script = R"(wait-text Skip
+click-text Skip
+wait-text PLAY
+wait-frames 30
+click-text Run setup
+wait-text Items for the run
+wait-frames 30
+click-text 100
+wait-log Inventory: equipped Magnet
+wait-frames 10
+texts
+click-text Play
+wait-log GameDirector: BeginRun
+wait-text Pause
+wait-log Screens: opened EnemyCard
+wait-frames 20
+click-text Continue
+wait-log Screens: opened Hud
+wait-frames 150
+key 1
+wait-frames 10
+click-text Pause
+wait-text Menu
+wait-frames 20
+click-text Menu
+wait-text PLAY
+wait-frames 30
+click-text Run setup
+wait-text Items for the run
+wait-frames 30
+texts
+quit
+)";
+    const PlayerRun run = PlayGame(script, folder, 6000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    ASSERT_EQ(1u, Occurrences(run.output, "ActiveItems: use Magnet")) << run.output;
+    const size_t used = run.output.find("ActiveItems: use Magnet");
+    EXPECT_NE(std::string::npos, run.output.find("Screens: opened Pause", used)) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(2u, listings.size()) << run.output;
+    // Bought and equipped: one held, under the Magnet's name.
+    const std::vector<const ScriptedText*> held = TextsOf(listings[0], "1 x");
+    ASSERT_EQ(1u, held.size()) << Words(listings[0]);
+    const std::vector<const ScriptedText*> magnet = TextsOf(listings[0], "Magnet");
+    ASSERT_EQ(1u, magnet.size()) << Words(listings[0]);
+    EXPECT_LT(std::abs(held[0]->CentreX() - magnet[0]->CentreX()), magnet[0]->width) << Words(listings[0]);
+    // After the run left through the menu: none held, the slot's count gone, the balance as it was.
+    const std::vector<ScriptedText>& after = listings[1];
+    EXPECT_EQ(1u, TextsOf(after, "Magnet").size()) << Words(after);
+    for (const ScriptedText& text : after)
+        EXPECT_EQ(std::string::npos, text.words.find(" x")) << "the spent Magnet is held again: " << Words(after);
+    EXPECT_EQ(1u, TextsOf(after, "Coins: 600").size()) << Words(after);
+    if (!HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
 // The HUD's shot icons in the layout of 750 x 1334 from the bottom left: five squares of 44, 60 apart,
 // centred at x 375 and y 1084; the target run lights them in these colours.
 namespace
@@ -266,6 +381,7 @@ TEST(GameItemsAndGoalsProcessTest, TheLobbyListsEachLevelsGoalsAndTheTargetRunLi
     script += R"(click-text Menu
 wait-text PLAY
 wait-frames 30
+texts
 click-text Shop
 wait-text Buy
 wait-frames 30
@@ -304,7 +420,7 @@ wait-frames 10
 key Left Alt
 wait-frames 30
 save-frame )" + miss.string() +
-              "\nquit\n";
+              "\ntexts\nquit\n";
     const PlayerRun run = PlayGame(script, folder, 26000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
@@ -313,8 +429,17 @@ save-frame )" + miss.string() +
         << "seed 1's three careful timed runs no longer raise the distance achievement to its third level\n"
         << run.output;
     ASSERT_EQ(1u, Occurrences(run.output, "Shop: bought Heavy")) << run.output;
-    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(2u, listings.size()) << run.output;
+    const std::vector<std::vector<ScriptedText>> all = ScriptedTextListings(run.output);
+    ASSERT_EQ(4u, all.size()) << run.output;
+    const std::vector<std::vector<ScriptedText>> listings(all.begin() + 1, all.begin() + 3);
+
+    // The lobby after the timed runs: the level's medals say which goals its runs met; the target
+    // run's HUD. Every text of both in a font of at least the smallest size, none over another.
+    EXPECT_EQ(1u, TextsOf(all[0], "Goal 1 met").size()) << Words(all[0]);
+    EXPECT_EQ(1u, TextsOf(all[0], "Friends").size()) << Words(all[0]);
+    ExpectLargeEnoughAndApart(all[0], "the lobby after the timed runs");
+    EXPECT_GE(SmallestFigureSize(all[3]), kSmallestTextSize) << Words(all[3]);
+    ExpectLargeEnoughAndApart(all[3], "the target run's HUD");
 
     // Every goal of each open level, one line each, in order down the page, between the level's
     // words and its play button.

@@ -16,7 +16,8 @@
 //   - The other levels: the target run is locked in a new save and says why; three timed runs of
 //     400 m or more (the "Run {0} metres" achievement's three levels) unlock it; it is then played
 //     to its end. The power-up card comes up over one of the runs. The weapon run says it wants the
-//     Heavy; the coins those runs earn buy it in the shop, and the weapon run is won with a kill.
+//     Heavy; the coins those runs earn buy it in the shop, and the weapon run is won with a kill;
+//     played again without one, its end opens the defeat summary once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,7 +216,9 @@ quit
 // raise the distance achievement to its third level, which opens the target run, played to its end;
 // the power-up card comes up over one of those runs. The second start, on the save the first
 // wrote: the coins those runs earned buy the Heavy in the shop, which opens the weapon run, won with
-// the guns firing from the run's start.
+// the guns firing from the run's start; played again from its level end without a shot, it is lost
+// at its end, where the defeat summary opens once however many of the runner's colliders enter the
+// end's trigger.
 TEST(GameRulesProcessTest, TheTargetAndWeaponRunsOpenByPlayingAndArePlayedToTheirEnds)
 {
     const std::filesystem::path folder = FreshTestFolder("game-rules-levels");
@@ -330,12 +333,19 @@ wait-log GameDirector: BeginRun
 key-up Left Ctrl
 wait-frames 30
 texts
+# The weapon run again from its level end, never firing: the careful hands to its end.
+click-text Again
+wait-log GameDirector: BeginRun
+wait-gone Level complete
+hold Left 12
+)" + CarefulRoundsUntil(kRunOverText, kCarefulRunRounds) + R"(wait-frames 30
+texts
 quit
 )"),
-                                        9000, kLevelsSecondSeed);
+                                        15000, kLevelsSecondSeed);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::vector<std::vector<ScriptedText>> later = ScriptedTextListings(second.output);
-    ASSERT_EQ(3u, later.size()) << second.output;
+    ASSERT_EQ(4u, later.size()) << second.output;
     const ScriptedText* price = FindScriptedText(later[0], "Price: 1800 coins");
     EXPECT_NE(nullptr, price) << Words(later[0]);
     EXPECT_EQ(1u, Occurrences(second.output, "Shop: bought Heavy")) << second.output;
@@ -350,5 +360,27 @@ quit
     EXPECT_TRUE(Shows(later[2], "Level complete")) << Words(later[2]);
     EXPECT_FALSE(Shows(later[2], "Game over")) << Words(later[2]);
     EXPECT_EQ(std::string::npos, second.output.find("Exception")) << second.output;
+
+    // The weapon run played again without a shot: the runner reaches the level's end with no kill
+    // of the run's kind, which loses the run. Each of its colliders entering the end's trigger ends
+    // the level, and the defeat summary opens once.
+    const size_t again = second.output.find(": click-text Again");
+    ASSERT_NE(std::string::npos, again) << second.output;
+    const std::string replay = second.output.substr(again);
+    ASSERT_EQ(std::string::npos, replay.find("Player: down")) << "the seed's run without a shot no longer reaches the weapon run's end (the runner is "
+                                                                 "shot down on the way): choose another seed for the second start\n"
+                                                              << replay;
+    ASSERT_GE(Occurrences(replay, "LevelEnd: reached by "), 2u) << "the runner's colliders no longer meet the end's trigger more than once\n" << replay;
+    EXPECT_EQ(0u, Occurrences(replay, "Enemy: killed")) << replay;
+    EXPECT_EQ(1u, Occurrences(replay, "WeaponRunDirector: player down")) << replay;
+    EXPECT_EQ(1u, Occurrences(replay, "Screens: opened Defeat")) << replay;
+    EXPECT_EQ(0u, Occurrences(replay, "WeaponRunDirector: CompleteRun")) << replay;
+    EXPECT_EQ(0u, Occurrences(replay, "Screens: opened LevelEnd")) << replay;
+    EXPECT_LT(replay.find("LevelEnd: reached by "), replay.find("Screens: opened Defeat")) << replay;
+    EXPECT_TRUE(Shows(later[3], "Game over")) << Words(later[3]);
+    EXPECT_FALSE(Shows(later[3], "Level complete")) << Words(later[3]);
+    // The summary's words, every one in a font of at least 24 points of the layout's 1334.
+    for (const ScriptedText& text : later[3])
+        EXPECT_GE(text.size, 24.0f / 1334.0f - 0.0002f) << text.words;
     std::filesystem::remove_all(folder);
 }

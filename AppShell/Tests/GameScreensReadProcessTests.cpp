@@ -204,7 +204,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     const ScriptedText* marker = FindScriptedText(shop, "Close the upgrade's details");
     ASSERT_NE(nullptr, panel) << run.output;
     ASSERT_NE(nullptr, marker) << run.output;
-    for (const char* detail : {"Your new upgrade:", "Pistol: a new gun for the run", "Bought for 250 coins"})
+    for (const char* detail : {"Your new upgrade:", "Pistol: a pistol, +1 minimum speed", "Bought for 250 coins"})
     {
         const ScriptedText* shown = FindScriptedText(shop, detail);
         ASSERT_NE(nullptr, shown) << detail << "\n" << run.output;

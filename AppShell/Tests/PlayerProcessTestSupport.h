@@ -248,6 +248,7 @@ struct ScriptedText
 {
     std::string words;
     float x = 0, y = 0, width = 0, height = 0;
+    float size = 0;  // its font's size on the screen, a fraction of the screen's height
     float CentreX() const { return x + width * 0.5f; }
     float CentreY() const { return y + height * 0.5f; }
 };
@@ -271,7 +272,7 @@ inline std::vector<std::vector<ScriptedText>> ScriptedTextListings(const std::st
                 continue;
             ScriptedText text;
             text.words = line.substr(textPrefix.size(), close - textPrefix.size());
-            if (std::sscanf(line.c_str() + close, "\" at (%f, %f, %f, %f)", &text.x, &text.y, &text.width, &text.height) == 4)
+            if (std::sscanf(line.c_str() + close, "\" at (%f, %f, %f, %f) size %f", &text.x, &text.y, &text.width, &text.height, &text.size) >= 4)
                 listings.back().push_back(text);
             continue;
         }

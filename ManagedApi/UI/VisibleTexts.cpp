@@ -140,6 +140,9 @@ std::vector<VisibleUIText> CollectVisibleUITexts()
         visible.y = (screenHeight - top) / screenHeight;
         visible.width = (right - left) / screenWidth;
         visible.height = (top - bottom) / screenHeight;
+        const float ownHeight = RectTransform_get_rect(rect).height;
+        if (ownHeight > 0)
+            visible.size = float(Text_get_fontSize(text)) * ((top - bottom) / ownHeight) / screenHeight;
         texts.push_back(std::move(visible));
     }
     std::stable_sort(texts.begin(), texts.end(), [](const VisibleUIText& a, const VisibleUIText& b) {

@@ -8,7 +8,9 @@
 // corners on the screen (a screen-space overlay's world units are pixels; other canvases through
 // their camera, a world-space canvas without one through the main camera), as fractions of the
 // screen with the origin at the top left. In the order of the screen, top to bottom, then left to
-// right. Main thread only, with the managed runtime up.
+// right. Its size is the height of its font's size on the screen, as a fraction of the screen's
+// height (the font size times the rect's scale from its own units to the screen's; 0 for a rect
+// of no height). Main thread only, with the managed runtime up.
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct VisibleUIText
 {
     std::string words;
     float x = 0, y = 0, width = 0, height = 0;
+    float size = 0;
 };
 
 [[nodiscard]] std::vector<VisibleUIText> CollectVisibleUITexts();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
@@ -94,6 +95,8 @@ bool HazardContact(ve::Component* collider)
     GameDirector* director = GameDirector_Find();
     if (director == nullptr)
         return false;
+    // Each of the runner's colliders that enters says so; the director ends the level once.
+    LogTool_LogPlain(std::string(GameFlow::kLevelEndReachedText) + GameFlow::ToStd(ve::Object_get_name(collider)));
     director->CompleteRun();
     return true;
 }

@@ -36,6 +36,8 @@ namespace GameFlow
                                                       GameNames::kTransferTestScene};
     inline constexpr const char* kShortcutMainScene = GameNames::kMenuScene;
     inline constexpr const char* kShortcutOtherScene = GameNames::kTutorialScene;
+    // The log line of a collider of the runner entering the level's end, followed by its name.
+    inline constexpr const char* kLevelEndReachedText = "LevelEnd: reached by ";
     // AimGuide's ray length.
     inline constexpr float kAimRayLength = 500.0f;
 }

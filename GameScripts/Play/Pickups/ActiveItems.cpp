@@ -218,6 +218,10 @@ void ActiveItems_TryUseSlot(ActiveItems* self, int32_t slot)
     if (GetGameServices().gameHudRefreshItemButtons != nullptr)
         GetGameServices().gameHudRefreshItemButtons();
     AiRetireUsedUp(self);
+    // The item is spent: the save keeps it so (and a used-up one off the equipped list), however
+    // the run is left afterwards. A run left through the menu reloads the save, which would
+    // otherwise hand the item back.
+    DataStore_Save();
 }
 
 void ActiveItems_HideItemButtons(ActiveItems* self)

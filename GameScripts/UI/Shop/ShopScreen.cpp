@@ -339,6 +339,10 @@ void ShopScreen_RefreshSelection(ShopScreen* self)
     ve::RequireReceiver(self);
     ShopSetActive(self->hintObjectA, false);
     ShopSetActive(self->hintObjectB, false);
+    // The entries are made anew, collapsed: the details of one go with it. The tutorial shows and
+    // hides its details by its own steps.
+    if (!GameFlow::TutorialRunning())
+        ShopScreen_HideUpgradeDetails(self);
     ShopScreen_ClearUpgradeList(self);
     ShopScreen_ResizeUpgradeList(self);
     if (ve::RectTransform* content = ShopRectOf(self->upgradeListContent))
@@ -631,6 +635,7 @@ void ShopScreen_BuyUpgrade(ShopScreen* self, managed::String* key)
     LogTool_LogPlain(ShopText::kUpgradeBought + TextOf(key) + ShopText::kUpgradeBoughtFor + TextOf(characterKey));
     DataStore_Save();
     ShopScreen_RefreshSelection(self);
+    ShopScreen_ShowUpgradeDetails(self, upgrade, true, true);
 }
 
 void ShopScreen_GrantStarterCharacter(ShopScreen* self)
@@ -764,6 +769,51 @@ void ShopScreen_PreviewUpgradeOnModel(ShopScreen* self, managed::String* partKey
     ve::RequireReceiver(self);
     if (ShopCharacterModel* model = ShopSelectedModel(self))
         ShopCharacterModel_PreviewUpgrade(model, partKey);
+}
+
+namespace
+{
+    // The words of a detail row (the text under its object, active with it).
+    void ShopSetDetailRow(ve::GameObject* row, const std::string& words)
+    {
+        if (!ShopLive(row))
+            return;
+        ve::GameObject_SetActive(row, true);
+        auto* text = ve::GameObject_GetComponentInChildren<ve::UI::Text>(row, true);
+        if (!ShopLive(text))
+            return;
+        ve::GameObject_SetActive(ve::Component_get_gameObject(text), true);
+        ve::UI::Text_set_text(text, NewText(words));
+    }
+
+    // The description's first letter in lower case, as it reads after the upgrade's name.
+    std::string ShopLowerFirst(std::string words)
+    {
+        if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z')
+            words[0] = char(words[0] - 'A' + 'a');
+        return words;
+    }
+}
+
+void ShopScreen_ShowUpgradeDetails(ShopScreen* self, UpgradeDefinition* definition, bool owned, bool justBought)
+{
+    ve::RequireReceiver(self);
+    if (definition == nullptr)
+        return;
+    const std::string heading = justBought ? ShopText::kDetailsBought : owned ? ShopText::kDetailsOwned : ShopText::kDetailsOnSale;
+    const std::string gives = ShopLowerFirst(TextOf(ShopUpgradeEntry_DescriptionText(definition)));
+    const std::string price = std::to_string(definition->price) + ShopText::kPriceSuffix;
+    ShopSetDetailRow(self->tutorialHintA, heading);
+    ShopSetDetailRow(self->tutorialHintB, TextOf(definition->upgradeA) + (gives.empty() ? "" : ShopText::kDetailsNameSeparator + gives));
+    ShopSetDetailRow(self->tutorialHintC, (owned || justBought ? ShopText::kDetailsBoughtFor : ShopText::kPricePrefix) + price);
+}
+
+void ShopScreen_HideUpgradeDetails(ShopScreen* self)
+{
+    ve::RequireReceiver(self);
+    ShopSetActive(self->tutorialHintA, false);
+    ShopSetActive(self->tutorialHintB, false);
+    ShopSetActive(self->tutorialHintC, false);
 }
 
 ve::Sprite* ShopScreen_FindUpgradeIcon(ShopScreen* self, managed::String* key)
@@ -994,6 +1044,8 @@ void DeclareShopScreenClasses(managed::Image* image)
     shop.InstanceMethod<&ShopScreen_ClearUpgradeList>("ClearUpgradeList", kMethodPrivate);
     shop.InstanceMethod<&ShopScreen_ResizeUpgradeList>("ResizeUpgradeList");
     shop.InstanceMethod<&ShopScreen_PreviewUpgradeOnModel>("PreviewUpgradeOnModel");
+    shop.InstanceMethod<&ShopScreen_ShowUpgradeDetails>("ShowUpgradeDetails");
+    shop.InstanceMethod<&ShopScreen_HideUpgradeDetails>("HideUpgradeDetails");
     shop.InstanceMethod<&ShopScreen_FindUpgradeIcon>("FindUpgradeIcon");
     shop.InstanceMethod<&ShopScreen_FindNamedObject>("FindNamedObject");
     shop.InstanceMethod<&ShopScreen_Update>("Update", kMethodPrivate);

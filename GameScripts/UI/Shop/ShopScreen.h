@@ -33,6 +33,7 @@ namespace VeltoEngine
     }
 }
 class CharacterDefinition;
+class UpgradeDefinition;
 struct GameServices;
 
 namespace ShopText
@@ -71,6 +72,15 @@ namespace ShopText
     inline constexpr const char* kNoNeighbourModel = "Shop: no neighbour model at index ";
     // What the starter grant leaves as the balance.
     inline constexpr int32_t kStarterBalance = 700;
+    // The headings of an upgrade's details: one on sale, one owned, one just bought.
+    inline constexpr const char* kDetailsOnSale = "On sale:";
+    inline constexpr const char* kDetailsOwned = "Your upgrade:";
+    inline constexpr const char* kDetailsBought = "Your new upgrade:";
+    // Between the upgrade's name and what it gives: "Rifle: a rifle, +1 minimum speed".
+    inline constexpr const char* kDetailsNameSeparator = ": ";
+    // What an owned upgrade cost: "Bought for 500 coins" (one on sale shows its price as a
+    // character's does, "Price: 500 coins").
+    inline constexpr const char* kDetailsBoughtFor = "Bought for ";
 }
 
 // One character with a display model: its key and the model's clone for this visit.
@@ -158,6 +168,12 @@ void ShopScreen_RelayoutLater(ShopScreen* self);
 void ShopScreen_ClearUpgradeList(ShopScreen* self);
 void ShopScreen_ResizeUpgradeList(ShopScreen* self);
 void ShopScreen_PreviewUpgradeOnModel(ShopScreen* self, managed::String* partKey);
+// The upgrade's details in the three rows left of the list (the tutorial's detail objects): a
+// heading (on sale, owned or just bought), its name with what it gives, and its price or what it
+// cost. An expanded entry and a purchase show them; a collapsed entry and a refresh outside the
+// tutorial hide them.
+void ShopScreen_ShowUpgradeDetails(ShopScreen* self, UpgradeDefinition* definition, bool owned, bool justBought);
+void ShopScreen_HideUpgradeDetails(ShopScreen* self);
 VeltoEngine::Sprite* ShopScreen_FindUpgradeIcon(ShopScreen* self, managed::String* key);
 VeltoEngine::Object* ShopScreen_FindNamedObject(ShopScreen* self, managed::String* name);
 

@@ -82,20 +82,25 @@ managed::String* ShopUpgradeEntry_DrawbacksText(UpgradeDefinition* definition)
     return NewText(text);
 }
 
+managed::String* ShopUpgradeEntry_DescriptionText(UpgradeDefinition* definition)
+{
+    // The improvements follow the upgrade's own description: stat changes alone read the same
+    // on every entry whose upgrades change the same stat, the description says what each one is.
+    managed::String* benefits = ShopUpgradeEntry_BenefitsText(definition);
+    if (definition == nullptr || GameData::IsEmptyText(definition->upgradeC))
+        return benefits;
+    return GameData::IsEmptyText(benefits)
+               ? definition->upgradeC
+               : NewText(GameData::TextOf(definition->upgradeC) + ShopUpgradeEntryText::kDescriptionSeparator + GameData::TextOf(benefits));
+}
+
 void ShopUpgradeEntry_Setup(ShopUpgradeEntry* self, managed::String*, UpgradeDefinition* definition, bool owned, bool characterOwned, ShopScreen* shop)
 {
     ve::RequireReceiver(self);
     self->isOwned = owned;
     self->isCharacterOwned = characterOwned;
     self->definition = definition;
-    // The improvements follow the upgrade's own description: stat changes alone read the same
-    // on every entry whose upgrades change the same stat, the description says what each one is.
-    managed::String* benefits = ShopUpgradeEntry_BenefitsText(definition);
-    if (definition != nullptr && !GameData::IsEmptyText(definition->upgradeC))
-        benefits = GameData::IsEmptyText(benefits)
-                       ? definition->upgradeC
-                       : NewText(GameData::TextOf(definition->upgradeC) + ShopUpgradeEntryText::kDescriptionSeparator + GameData::TextOf(benefits));
-    EntrySetText(self->benefitsText, benefits);
+    EntrySetText(self->benefitsText, ShopUpgradeEntry_DescriptionText(definition));
     EntrySetText(self->drawbacksText, ShopUpgradeEntry_DrawbacksText(definition));
     EntrySetText(self->statusText, definition != nullptr ? definition->upgradeA : nullptr);
     if (EntryLive(self->iconImage))
@@ -135,6 +140,8 @@ void ShopUpgradeEntry_ToggleExpand(ShopUpgradeEntry* self)
         ShopUpgradeEntry_Refresh(self);
         EntryShow(self->benefitsText, false);
         EntryShow(self->drawbacksText, false);
+        if (EntryLive(self->shop))
+            ShopScreen_HideUpgradeDetails(self->shop);
     }
     else
     {
@@ -145,7 +152,10 @@ void ShopUpgradeEntry_ToggleExpand(ShopUpgradeEntry* self)
         const bool noDrawbacks = !EntryLive(self->drawbacksText) || GameData::IsEmptyText(ve::UI::Text_get_text(self->drawbacksText));
         height = noDrawbacks ? self->expandedHeight : self->expandedHeightWithDrawbacks;
         if (EntryLive(self->shop) && self->definition != nullptr)
+        {
             ShopScreen_PreviewUpgradeOnModel(self->shop, self->definition->upgradeD);
+            ShopScreen_ShowUpgradeDetails(self->shop, self->definition, self->isOwned, false);
+        }
     }
     if (EntryLive(self->rect))
         ve::RectTransform_set_sizeDelta(self->rect, ve::Vector2{ve::RectTransform_get_sizeDelta(self->rect).x, height});
@@ -187,4 +197,5 @@ void DeclareShopUpgradeEntryClasses(managed::Image* image)
     entry.InstanceMethod<&ShopUpgradeEntry_Buy>("Buy");
     entry.Method<&ShopUpgradeEntry_BenefitsText>("BenefitsText");
     entry.Method<&ShopUpgradeEntry_DrawbacksText>("DrawbacksText");
+    entry.Method<&ShopUpgradeEntry_DescriptionText>("DescriptionText");
 }

@@ -59,5 +59,8 @@ void ShopUpgradeEntry_Buy(ShopUpgradeEntry* self);
 // The improvements and the drawbacks texts of a definition ("" without one or its modifiers).
 managed::String* ShopUpgradeEntry_BenefitsText(UpgradeDefinition* definition);
 managed::String* ShopUpgradeEntry_DrawbacksText(UpgradeDefinition* definition);
+// What the upgrade gives as its entry says it: its description followed by the improvements
+// ("A pistol, +1 minimum speed"); either alone when the other is empty.
+managed::String* ShopUpgradeEntry_DescriptionText(UpgradeDefinition* definition);
 
 void DeclareShopUpgradeEntryClasses(managed::Image* image);

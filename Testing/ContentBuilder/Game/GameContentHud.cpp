@@ -163,8 +163,9 @@ namespace contentbuilder
                 b.Caption(button, actionCaptions[i], 26);
                 p.actions[i] = button;
             }
-            // The hint the tutorial's run shows, hidden again when the HUD next comes up.
-            p.hint = b.Words(content, "HudTutorialHint", 375, 1110, 500, 50, RunCaptions::kTutorialHint, 30);
+            // The hint the tutorial's run shows, hidden again when the HUD next comes up; between the
+            // bars' ends and clear of the score's and coins' words at the right.
+            p.hint = b.Words(content, "HudTutorialHint", 375, 1110, 260, 50, RunCaptions::kTutorialHint, 30);
             b.At(p.hint).active = false;
             p.stickTarget = b.Rect(content, "HudStickTarget", 0, 0, 1, 1);
             p.stickFollower = b.Rect(content, "HudStickFollower", 0, 0, 1, 1);
@@ -210,7 +211,7 @@ namespace contentbuilder
                 // What the slot is and its key, over its item's picture (on the frame, which every run
                 // mode shows).
                 b.Words(p.frames.back(), "HudItemCaption" + number, kHudItemFrameSize * 0.5f, kHudItemFrameSize - 17, kHudItemFrameSize - 10, 30,
-                        RunCaptions::kItemSlot + number, 22);
+                        RunCaptions::kItemSlot + number, 24);
                 const int button = b.Button(buttonPanel, "HudItemButton" + number, x, panelHeight * 0.5f, kHudItemFrameSize, kHudItemFrameSize, kClear, -1,
                                             nullptr, nullptr);
                 p.buttons.push_back(button);
@@ -345,8 +346,8 @@ namespace contentbuilder
             const int bonusBar = b.Image(panel, "GameOverBonusBar", barX, barY, 500, 30, kBarBonus, false, true);
             const int runBar = b.Image(panel, "GameOverRunBar", barX, barY, 500, 30, kBarRun, false, true);
             // What the bar's two colours count, under its two ends in their colours.
-            b.Words(panel, "GameOverRunBarWord", barX - 125, barY - 32, 250, 30, RunCaptions::kCollected, 20, kBarRun, ve::TextAnchor::MiddleLeft);
-            b.Words(panel, "GameOverBonusBarWord", barX + 125, barY - 32, 250, 30, RunCaptions::kBonus, 20, kBarBonus, ve::TextAnchor::MiddleRight);
+            b.Words(panel, "GameOverRunBarWord", barX - 125, barY - 32, 250, 30, RunCaptions::kCollected, 24, kBarRun, ve::TextAnchor::MiddleLeft);
+            b.Words(panel, "GameOverBonusBarWord", barX + 125, barY - 32, 250, 30, RunCaptions::kBonus, 24, kBarBonus, ve::TextAnchor::MiddleRight);
             // The badge row, centred on the panel: the badges stand at their row places from its centre.
             auto [rowX, rowY] = at(375, 760);
             const int row = b.Rect(panel, "GameOverBadgeRow", rowX, rowY, 680, 10);

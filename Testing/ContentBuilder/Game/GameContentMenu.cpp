@@ -146,6 +146,8 @@ namespace contentbuilder
         // The words beside the statistics' figures.
         const float kStatisticsWordColour[4] = {0.75f, 0.78f, 0.85f, 1};
         const float kCaptionDark[4] = {0.1f, 0.1f, 0.15f, 1};
+        // The lobby's goal medals: their width and the step between their centres.
+        constexpr float kMedalWidth = 130, kMedalStep = 140;
 
         void Colour(const int rgb[3], float out[4])
         {
@@ -196,10 +198,11 @@ namespace contentbuilder
             for (int i = 0; i < 3; ++i)
             {
                 const std::string number = std::to_string(i + 1);
-                medals[i] = b.Image(content, "LobbyMedal" + number, centre - 130 + 130.0f * float(i), 1075, 110, 40, kMedal, false, false);
-                medalsAlt[i] = b.Image(goalPanel, "LobbyMedalAlt" + number, 300 - 130 + 130.0f * float(i), -25, 110, 36, kMedal, false, false);
-                b.Caption(medals[i], LobbyCaptions::kMedalWords[i], 18, kCaptionDark);
-                b.Caption(medalsAlt[i], LobbyCaptions::kMedalWords[i], 18, kCaptionDark);
+                // Each as wide as its words need at the size of the HUD's figures.
+                medals[i] = b.Image(content, "LobbyMedal" + number, centre - kMedalStep + kMedalStep * float(i), 1075, kMedalWidth, 40, kMedal, false, false);
+                medalsAlt[i] = b.Image(goalPanel, "LobbyMedalAlt" + number, 300 - kMedalStep + kMedalStep * float(i), -25, kMedalWidth, 36, kMedal, false, false);
+                b.Caption(medals[i], LobbyCaptions::kMedalWords[i], 24, kCaptionDark);
+                b.Caption(medalsAlt[i], LobbyCaptions::kMedalWords[i], 24, kCaptionDark);
             }
             const int playButton = b.Button(content, kLobbyPlayButtonObject, centre, 400, 300, 110, play, content, "LobbyScreen", "PlaySelectedLevel");
             b.Caption(playButton, LobbyCaptions::kPlay, 44);
@@ -210,14 +213,16 @@ namespace contentbuilder
             const int statistics =
                 b.Button(content, kLobbyStatisticsButtonObject, 470, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenC");
             const int options = b.Button(content, "LobbyOptionsButton", 650, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenA");
-            // Left of the top right corner, where the tutorial's skip button stands over every screen.
-            const int social = b.Button(content, "LobbySocialButton", 520, 1250, 90, 90, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
+            // Left of the top right corner, where the tutorial's skip button stands over every screen
+            // (from 640), and right of the coin balance (to 470); as wide as its caption needs at the
+            // size of the HUD's figures.
+            const int social = b.Button(content, "LobbySocialButton", 555, 1250, 140, 90, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
             b.Caption(b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenB"), LobbyCaptions::kShop);
             if (g_DeveloperCoinsButtonOn)
                 b.Caption(b.Button(content, kLobbyDeveloperCoinsObject, 650, 270, 160, 80, kButtonGrey, content, "LobbyScreen", "GrantDeveloperCoins"),
                           LobbyCaptions::kDeveloperCoins, 22);
             b.Caption(daily, LobbyCaptions::kDaily, 24);
-            b.Caption(collection, LobbyCaptions::kCollection, 22);
+            b.Caption(collection, LobbyCaptions::kCollection, 24);
             b.Caption(statistics, LobbyCaptions::kStatistics, 24);
             b.Caption(options, LobbyCaptions::kOptions, 24);
             // The coin balance under the shop button, its word before the number the label keeps.
@@ -243,8 +248,8 @@ namespace contentbuilder
                 badges[i] = b.Image(content, std::string("Lobby") + badgePlaces[i].name, place.position.x + badgePlaces[i].halfWidth - 12,
                                     place.position.y + 38, 24, 24, badge, false, false);
             }
-            const int profile = b.Image(social, "LobbyProfileImage", 45, 45, 74, 74, kArrow);
-            b.Caption(profile, LobbyCaptions::kSocial, 18, kCaptionDark);
+            const int profile = b.Image(social, "LobbyProfileImage", 70, 45, 124, 74, kArrow);
+            b.Caption(profile, LobbyCaptions::kSocial, 24, kCaptionDark);
 
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* lobby = reinterpret_cast<LobbyScreen*>(MenuScriptOn(&go, "LobbyScreen"));

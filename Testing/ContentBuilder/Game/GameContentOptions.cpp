@@ -35,6 +35,10 @@ namespace contentbuilder
         constexpr float kSwitchWidth = 240;
         constexpr float kSwitchHeight = 90;
         constexpr float kLeverHeight = 52;
+        // The words at a switch's ends, either side of the lever's tip (24 wide at the middle).
+        constexpr float kSideWidth = 100;
+        // The labels and hints left of the switches: their middle and width.
+        constexpr float kTextX = 250, kTextWidth = 420;
         // The knobs' row.
         constexpr float kKnobY = 400;
         constexpr float kKnobX[2] = {200, 550};
@@ -61,11 +65,14 @@ namespace contentbuilder
         {
             const float y = kFirstRowY - kRowStep * float(i);
             const std::string name = kOptionsSwitchObjects[i];
-            b.Words(content, name + "Label", 240, y + 18, 400, 44, OptionsCaptions::kSwitchLabels[i], 30, nullptr, TextAnchor::MiddleLeft);
-            b.Words(content, name + "Hint", 240, y - 20, 400, 32, OptionsCaptions::kSwitchHints[i], 19, kHint, TextAnchor::MiddleLeft);
+            // The label over its hint, left of the switch (which starts at 480); the hint in the size
+            // of the HUD's figures, on two lines where one is too short, above the next row's label.
+            b.Words(content, name + "Label", kTextX, y + 18, kTextWidth, 44, OptionsCaptions::kSwitchLabels[i], 30, nullptr, TextAnchor::MiddleLeft);
+            b.Words(content, name + "Hint", kTextX, y - 34, kTextWidth, 60, OptionsCaptions::kSwitchHints[i], 24, kHint, TextAnchor::UpperLeft);
             const int track = b.Button(content, name, kSwitchX, y, kSwitchWidth, kSwitchHeight, kTrack, content, "OptionsScreen", toggles[i]);
-            b.Words(track, name + "Left", 42, kSwitchHeight * 0.5f, 76, 40, OptionsCaptions::kSwitchSides[i][0], 20, kSide);
-            b.Words(track, name + "Right", kSwitchWidth - 42, kSwitchHeight * 0.5f, 76, 40, OptionsCaptions::kSwitchSides[i][1], 20, kSide);
+            b.Words(track, name + "Left", kSideWidth * 0.5f + 2, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][0], 24, kSide);
+            b.Words(track, name + "Right", kSwitchWidth - kSideWidth * 0.5f - 2, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][1], 24,
+                    kSide);
             // The lever stands on the track's bottom centre and turns about its foot.
             levers[i] = b.Image(track, name + "Lever", kSwitchWidth * 0.5f, 12, 12, kLeverHeight, kLever);
             b.At(levers[i]).rectPlace.pivot = Vector2f(0.5f, 0);
@@ -88,7 +95,7 @@ namespace contentbuilder
             // The handle turns about the dial's centre; its pointer stands upright at 0.
             handles[k] = b.Image(pivots[k], name + "Handle", 0, 0, 110, 110, kDialFace, false, true, true);
             b.Image(handles[k], name + "Pointer", 55, 82, 12, 44, kLeverTip);
-            b.Words(content, name + "Hint", kKnobX[k], kKnobY - 100, 300, 32, OptionsCaptions::kKnobHint, 19, kHint);
+            b.Words(content, name + "Hint", kKnobX[k], kKnobY - 100, 300, 32, OptionsCaptions::kKnobHint, 24, kHint);
         }
 
         b.Caption(b.Button(content, "OptionsReplayTutorial", 230, 150, 320, 100, kButton, content, "OptionsScreen", "ReplayTutorial"),

@@ -153,7 +153,7 @@ namespace contentbuilder
             PresentText(scene, assets, root, "PlayerHudReady", 100, 1000, 120, 40, kHudFigureSize, ve::TextAnchor::MiddleCenter);
             PresentText(scene, assets, root, "PlayerHudReserve", 650, 1000, 120, 40, kHudFigureSize, ve::TextAnchor::MiddleCenter);
             // The special gun's shots left, under their word.
-            const int reserveWord = PresentText(scene, assets, root, "PlayerHudReserveWord", 650, 968, 120, 30, kHudWordsSize, ve::TextAnchor::MiddleCenter);
+            const int reserveWord = PresentText(scene, assets, root, "PlayerHudReserveWord", 650, 964, 120, 30, kHudWordsSize, ve::TextAnchor::MiddleCenter);
             GameScript& reserveLabel = scene.objects[size_t(reserveWord)].scripts.back();
             reserveLabel.fields = [inFont = reserveLabel.fields](MonoBehaviour& behaviour) {
                 inFont(behaviour);

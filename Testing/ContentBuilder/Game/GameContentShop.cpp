@@ -37,9 +37,9 @@ namespace contentbuilder
 
         // The shop's seven stat texts, in the shop's order.
         const char* const kShopStatTexts[7] = {"ShopStat1", "ShopStat2", "ShopStat3", "ShopStat4", "ShopStat5", "ShopStat6", "ShopStat7"};
-        // An upgrade entry's collapsed height (its title over its icon, description and price),
-        // and what its drawbacks' line adds below when it is expanded.
-        constexpr float kShopEntryCollapsed = 90, kShopEntryDrawbacks = 36;
+        // An upgrade entry's collapsed height (its icon, title and price in a row, its description
+        // on two lines under them), and what its drawbacks' line adds below when it is expanded.
+        constexpr float kShopEntryCollapsed = 108, kShopEntryDrawbacks = 36;
         // The part keys of each character's three upgrades in the shipped definitions
         // (GameDefinitions.cpp: an upgrade's part key is its place in the upgrade table).
         const char* const kShopDisplayPartKeys[3][3] = {{"0", "1", "3"}, {"8", "9", "2"}, {"6", "12", "13"}};
@@ -352,8 +352,8 @@ namespace contentbuilder
                 {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60, 28, ve::TextAnchor::MiddleCenter, kDarkWords},
                 {"ShopOwnedStateText", ownedIndex, 0, kShopPanelHeight / 2, kShopPanelWidth, kShopPanelHeight / 2, 28, ve::TextAnchor::MiddleCenter,
                  kDarkWords},
-                {"ShopEquipmentCountText", content, 75, 380, 290, 40, 22, ve::TextAnchor::MiddleLeft, white},
-                {"ShopEquipmentValueText", content, 385, 380, 290, 40, 22, ve::TextAnchor::MiddleLeft, white}};
+                {"ShopEquipmentCountText", content, 75, 335, 290, 40, 24, ve::TextAnchor::MiddleLeft, white},
+                {"ShopEquipmentValueText", content, 385, 335, 290, 40, 24, ve::TextAnchor::MiddleLeft, white}};
             for (int i = 0; i < 7; ++i)
                 labels.push_back({kShopStatTexts[i], content, kShopStatX + kShopStatStep * float(i), kShopStatFigureY, kShopStatWidth, kShopStatFigureHeight,
                                   kShopStatFigureSize, ve::TextAnchor::MiddleCenter, white});
@@ -378,9 +378,9 @@ namespace contentbuilder
                 panel.active = false;
                 scene.Add(panel);
             }
-            // The tutorial's three details of the upgrade it buys, one row each between the balance
-            // and the figure, left of the upgrade list: the tutorial's hint (its words the tutorial
-            // writes), then the upgrade's name and use, then what it cost.
+            // An upgrade's three details, one row each between the balance and the figure, left of
+            // the upgrade list: its heading, then the upgrade's name and use, then its price or what
+            // it cost (the shop writes them all; the tutorial's upgrade shows them too).
             for (size_t i = 0; i < std::size(kShopTutorialDetails); ++i)
             {
                 const float y = kShopDetailsTop - kShopDetailHeight * float(i + 1) - 5 * float(i);
@@ -396,7 +396,7 @@ namespace contentbuilder
             // The upgrade list: a vertical scroll view whose content stacks the entries by their
             // heights, and the entry's template under an inactive holder. Its top stays below the
             // tutorial's skip button, which stands at the screen's top right over every screen.
-            GameSceneObject view = UIObject("ShopUpgradeView", content, 450, 905, 280, 290, true);
+            GameSceneObject view = UIObject("ShopUpgradeView", content, 450, 870, 280, 325, true);
             view.scripts = {ColouredImage(assets, 0.1f, 0.1f, 0.1f, 0.6f), ToolkitScript(assets, "ScrollRect")};
             const int viewIndex = scene.Add(view);
             GameSceneObject viewport = UIObject("ShopUpgradeViewport", viewIndex, 0, 0, 0, 0, false);
@@ -416,24 +416,25 @@ namespace contentbuilder
             const int entryIndex = scene.Add(entry);
             // The entry's parts stand from its top (x, and y down from the top edge), so that an
             // expanded entry, which grows downwards, keeps them in place and shows its drawbacks'
-            // line below them: the title across the top, the icon on the left, the description
-            // with the stat changes beside the price's button.
+            // line below them: the icon, the title and the price's button in a row, the description
+            // with the stat changes across the entry under them; every text in the size of the HUD's
+            // figures, the three entries of a character within the list's height.
             const auto fromTop = [](GameSceneObject object, float y) {
                 object.uiRect.anchorMin = object.uiRect.anchorMax = object.uiRect.pivot = Vector2f(0, 1);
                 object.uiRect.position = Vector2f(object.uiRect.position.x, -y);
                 return object;
             };
-            GameSceneObject icon = fromTop(UIObject("ShopUpgradeIcon", entryIndex, 5, 0, 60, 60, true), 15);
+            GameSceneObject icon = fromTop(UIObject("ShopUpgradeIcon", entryIndex, 4, 0, 36, 36, true), 4);
             icon.scripts = {ColouredImage(assets, 1, 1, 1, 1)};
             scene.Add(icon);
-            GameSceneObject entryBuy = fromTop(UIObject("ShopUpgradeBuy", entryIndex, 200, 0, 75, 50, true), 32);
+            GameSceneObject entryBuy = fromTop(UIObject("ShopUpgradeBuy", entryIndex, 200, 0, 76, 40, true), 2);
             entryBuy.scripts = {ColouredImage(assets, 0, 0, 1, 1), ToolkitScript(assets, "Button")};
             const int entryBuyIndex = scene.Add(entryBuy);
             // The price stretched over its button, centred.
-            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 75, 50, 22, ve::TextAnchor::MiddleCenter, white},
-                                       Label{"ShopUpgradeStatus", entryIndex, 70, 4, 205, 24, 16, ve::TextAnchor::UpperLeft, white},
-                                       Label{"ShopUpgradeBenefits", entryIndex, 70, 30, 125, 56, 13, ve::TextAnchor::UpperLeft, white},
-                                       Label{"ShopUpgradeDrawbacks", entryIndex, 70, kShopEntryCollapsed, 205, kShopEntryDrawbacks - 4, 13,
+            for (const Label& label : {Label{"ShopUpgradePrice", entryBuyIndex, 0, 0, 76, 40, 24, ve::TextAnchor::MiddleCenter, white},
+                                       Label{"ShopUpgradeStatus", entryIndex, 44, 4, 154, 34, 24, ve::TextAnchor::UpperLeft, white},
+                                       Label{"ShopUpgradeBenefits", entryIndex, 5, 44, 270, 62, 24, ve::TextAnchor::UpperLeft, white},
+                                       Label{"ShopUpgradeDrawbacks", entryIndex, 5, kShopEntryCollapsed, 270, kShopEntryDrawbacks - 4, 24,
                                              ve::TextAnchor::UpperLeft, white}})
             {
                 GameSceneObject text = UIObject(label.name, label.parent, label.x, label.y, label.width, label.height, true);

@@ -57,9 +57,9 @@ namespace contentbuilder
     inline constexpr float kShopOwnedColour[3] = {0.0f, 1.0f, 0.0f};
     // The seven stats' columns (their figures, the stats' names above them) between the equipment
     // line and the drag area.
-    inline constexpr float kShopStatX = 75, kShopStatStep = 85, kShopStatWidth = 80;
-    inline constexpr float kShopStatFigureY = 420, kShopStatFigureHeight = 34, kShopStatNameY = 456, kShopStatNameHeight = 42;
-    inline constexpr int32_t kShopStatFigureSize = 26, kShopStatNameSize = 16, kShopCaptionSize = 34;
+    inline constexpr float kShopStatX = 27, kShopStatStep = 100, kShopStatWidth = 96;
+    inline constexpr float kShopStatFigureY = 385, kShopStatFigureHeight = 34, kShopStatNameY = 421, kShopStatNameHeight = 64;
+    inline constexpr int32_t kShopStatFigureSize = 26, kShopStatNameSize = 24, kShopCaptionSize = 34;
     // The words on the shop's and the inventory's buttons, and the names of the shown stats in the
     // order of the stat texts (the game's stat names: stats 1, 3, 4, 2, 6, 7 and 8).
     namespace ShopCaptions
@@ -73,12 +73,12 @@ namespace contentbuilder
         // Over the run setup's equipped places, and on each place the save has not opened yet.
         inline constexpr const char* kEquippedHeading = "Items for the run";
         inline constexpr const char* kLockedPlace = "Locked";
-        inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "minimum speed", "health", "armour", "luck"};
+        inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "min speed", "health", "armour", "luck"};
     }
-    // The tutorial's three details of the upgrade it buys (the definitions' first upgrade, "Pistol"
-    // at 250 coins), hidden until the tutorial shows them: the object's name and its words (the
-    // first one's the tutorial writes). Their rows stand from kShopDetailsTop down, left of the
-    // upgrade list.
+    // The three rows of an upgrade's details, hidden until the shop shows them (an expanded entry,
+    // a purchase, the tutorial's upgrade): its heading, its name with what it gives, its price or
+    // what it cost; the shop writes their words. Their rows stand from kShopDetailsTop down, left
+    // of the upgrade list.
     struct ShopTutorialDetail
     {
         const char* name;
@@ -86,8 +86,8 @@ namespace contentbuilder
     };
     inline constexpr ShopTutorialDetail kShopTutorialDetails[] = {
         {"ShopTutorialHintA", ""},
-        {"ShopTutorialHintB", "Pistol: a new gun for the run"},
-        {"ShopTutorialHintC", "Bought for 250 coins"},
+        {"ShopTutorialHintB", ""},
+        {"ShopTutorialHintC", ""},
     };
     inline constexpr float kShopDetailsX = 75, kShopDetailsTop = 1140, kShopDetailsWidth = 365, kShopDetailHeight = 72;
     // The holder of the shop's stage and its poses, there while the shop shows.
