@@ -203,7 +203,7 @@ namespace contentbuilder
         return pool;
     }
 
-    void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, const std::vector<GamePooledPrefab>& extra)
+    std::vector<GamePooledPrefab> GameLevelPooledPrefabs(const std::vector<GamePooledPrefab>& extra)
     {
         std::vector<GamePooledPrefab> prefabs;
         prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
@@ -212,7 +212,12 @@ namespace contentbuilder
         AddGameEnemyPooledPrefabs(prefabs);
         AddGameEffectPooledPrefabs(prefabs);
         prefabs.insert(prefabs.end(), extra.begin(), extra.end());
-        scene.Add(MakeGamePrefabPoolObject(assets, prefabs));
+        return prefabs;
+    }
+
+    void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, const std::vector<GamePooledPrefab>& extra)
+    {
+        scene.Add(MakeGamePrefabPoolObject(assets, GameLevelPooledPrefabs(extra)));
     }
 
     void DescribePoolExerciseScene(GameSceneDescription& scene, const GameAssetSet& assets)

@@ -53,6 +53,9 @@ namespace contentbuilder
     };
     // A "PrefabPool" root holding the prefabs.
     GameSceneObject MakeGamePrefabPoolObject(const GameAssetSet& assets, const std::vector<GamePooledPrefab>& prefabs);
+    // The play's pooled prefabs every level's pool holds (the number popups, the pick-ups' glow, the
+    // damage's, the enemies' and the effects'), then the extra ones.
+    std::vector<GamePooledPrefab> GameLevelPooledPrefabs(const std::vector<GamePooledPrefab>& extra = {});
     // What the level scenes add: their "PrefabPool" with the play's pooled prefabs.
     void AddGamePlayLevelParts(GameSceneDescription& scene, const GameAssetSet& assets, const std::vector<GamePooledPrefab>& extra = {});
 

@@ -259,6 +259,17 @@ namespace contentbuilder
             return -1;
         }
 
+        // The level's "PrefabPool" made anew of the prefabs (added where the scene has none).
+        void TrackSetPool(GameSceneDescription& scene, const GameAssetSet& assets, const std::vector<GamePooledPrefab>& prefabs)
+        {
+            const int pool = TrackObjectIndex(scene, "PrefabPool");
+            GameSceneObject poolObject = MakeGamePrefabPoolObject(assets, prefabs);
+            if (pool >= 0)
+                scene.objects[size_t(pool)] = poolObject;
+            else
+                scene.Add(poolObject);
+        }
+
         // The player's hit zone and the kinematic body that carries its trigger contacts.
         void TrackAddHitZone(GameSceneDescription& scene, const GameAssetSet& assets)
         {
@@ -427,13 +438,7 @@ namespace contentbuilder
     {
         DescribeGameLevelScene(scene, assets);
         // The level's pool, with the segments and the pick-up added.
-        const int pool = TrackObjectIndex(scene, "PrefabPool");
-        std::vector<GamePooledPrefab> prefabs;
-        prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
-        prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
-        AddGameDamagePooledPrefabs(prefabs);
-        AddGameEnemyPooledPrefabs(prefabs);
-        AddGameEffectPooledPrefabs(prefabs);
+        std::vector<GamePooledPrefab> prefabs = GameLevelPooledPrefabs();
         prefabs.push_back({"HealthPickup", "health", 60, 2, true, true, false});
         prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 65, 2, true, true, false});
         prefabs.push_back({"EffectPickup", kTrackEffectPoolKey, 66, 2, true, true, false});
@@ -441,11 +446,7 @@ namespace contentbuilder
         prefabs.push_back({"ExtraLifePickup", kTrackLifePoolKey, 68, 2, true, true, false});
         for (size_t i = 0; i < std::size(kTrackSegmentNames); ++i)
             prefabs.push_back({kTrackSegmentNames[i], kTrackSegmentNames[i], int32_t(61 + i), 2, true, true, false});
-        GameSceneObject poolObject = MakeGamePrefabPoolObject(assets, prefabs);
-        if (pool >= 0)
-            scene.objects[size_t(pool)] = poolObject;
-        else
-            scene.Add(poolObject);
+        TrackSetPool(scene, assets, prefabs);
 
         GameSceneObject chain = TrackPart("SegmentChain", -1, Vector3f(0, 0, kTrackStartZ));
         chain.scripts.push_back(GameScriptOf(assets, "SegmentChain"));
@@ -520,19 +521,9 @@ namespace contentbuilder
     {
         DescribeGameLevelScene(scene, assets);
         // The level's pool, with the freeze pick-up added.
-        const int pool = TrackObjectIndex(scene, "PrefabPool");
-        std::vector<GamePooledPrefab> prefabs;
-        prefabs.push_back({"NumberPopup", GameNames::kPoolPopupKey, 0, 10, true, true, false});
-        prefabs.push_back({"PickupGlow", GameNames::kPoolGlowKey, 1, 4, true, true, false});
-        AddGameDamagePooledPrefabs(prefabs);
-        AddGameEnemyPooledPrefabs(prefabs);
-        AddGameEffectPooledPrefabs(prefabs);
+        std::vector<GamePooledPrefab> prefabs = GameLevelPooledPrefabs();
         prefabs.push_back({kEnemyFreezePickup, kEnemyFreezePoolKey, 69, 1, true, true, false});
-        GameSceneObject poolObject = MakeGamePrefabPoolObject(assets, prefabs);
-        if (pool >= 0)
-            scene.objects[size_t(pool)] = poolObject;
-        else
-            scene.Add(poolObject);
+        TrackSetPool(scene, assets, prefabs);
         TrackAddHitZone(scene, assets);
         TrackAddEffectsAndItems(scene, assets);
 
