@@ -41,10 +41,12 @@ def core_count(pinned):
 
 
 def benchmark_programs(directory):
+    """The benchmarks of the folder: its programs named ...Benchmarks (the folder also holds the unit
+    tests of the goal lines, whose cases are no benchmark's figures)."""
     programs = []
     for name in sorted(os.listdir(directory)):
         path = os.path.join(directory, name)
-        if os.path.isfile(path) and os.access(path, os.X_OK) and "." not in name:
+        if os.path.isfile(path) and os.access(path, os.X_OK) and name.endswith("Benchmarks"):
             programs.append(path)
     return programs
 

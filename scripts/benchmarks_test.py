@@ -24,6 +24,8 @@ PROGRAMS = {
     "GrowthBenchmarks": "echo 'load: 1.50 2.00 3.00 on 2 cores'\necho 'goal: Growth, MB: -0.3 against 2 (<=): met'\n"
                         "echo 'goal: Speed: 1.2 against 2 (>=): missed'\n",
     "SilentBenchmarks": "echo 'load: 2.00 2.00 3.00 on 2 cores'\nexit 3\n",
+    # The goal lines' own unit tests, built beside the benchmarks: their cases are no figures.
+    "GoalLineTests": "echo 'load: 1.00 2.00 3.00 on 2 cores'\necho 'goal: case: 1.01 against 1 (<=): missed'\n",
 }
 
 
@@ -62,6 +64,7 @@ class BenchmarkTableTest(unittest.TestCase):
             self.assertIn("| GrowthBenchmarks | Speed | 1.2 | >= 2 | missed | 1.50 |", output)
             self.assertIn("| SilentBenchmarks | | | | no goal line (exit 3) | 2.00 |", output)
             self.assertIn("2 goals met, 1 missed.", output)
+            self.assertNotIn("GoalLineTests", output)
             self.assertEqual(DOC, self.read_doc())
 
     def test_writes_the_document_between_its_markers_when_asked(self):
