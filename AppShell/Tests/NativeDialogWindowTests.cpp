@@ -1,7 +1,10 @@
 // The native dialog on a display (run under xvfb-run): the message box opens and blocks its caller
-// until a key closes it. The box runs its own event loop on its own X connection, so another thread
-// of the test sends the key: it waits for the box's window, focuses it and presses Return through
-// the X test extension (xdotool), which chooses the default button "Ok". The box's title is a UTF-8
+// until a key closes it. The box runs its own event loop on its own X connection, so another
+// process sends the key: it waits for the box's window, focuses it and presses Return through the X
+// test extension (xdotool), which chooses the default button "Ok". That process is started before
+// the box, from the same thread: the box forks a process of its own to show itself, and a child
+// forked while another thread of an instrumented program forks too can start with the sanitizer's
+// allocator held by a thread it does not have, and never show its window. The box's title is a UTF-8
 // property that xdotool's name search does not read, so the window is found in the window tree
 // (xwininfo). The box draws its text in the X server's core fonts (xfonts-base); without them it
 // cannot be shown.
@@ -11,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -47,7 +49,8 @@ TEST(NativeDialogWindowTest, TheMessageBoxBlocksUntilAnXKeyEventClosesIt)
         "if [ -n \"$id\" ] && timeout 10 xdotool windowfocus --sync \"$id\" sleep 0.2 key Return; then exit 0; fi; "
         "sleep 0.2; done; "
         "for child in $(pgrep -P " + std::to_string(getpid()) + "); do [ \"$child\" != \"$$\" ] && kill \"$child\"; done; exit 1";
-    std::thread closer([&closerStatus, &script] { closerStatus = std::system(script.c_str()); });
+    FILE* closer = popen(script.c_str(), "w");
+    ASSERT_NE(nullptr, closer) << "the key's sender could not be started";
     g_DialogWindowLog.clear();
     SetLogPrintHook(&DialogWindowCaptureLog);
     int pumps = 0;
@@ -55,7 +58,7 @@ TEST(NativeDialogWindowTest, TheMessageBoxBlocksUntilAnXKeyEventClosesIt)
     s_Pumps = &pumps;
     ShowNativeDialog("You can attach a native debugger now if you want", [] { ++*s_Pumps; });
     SetLogPrintHook(nullptr);
-    closer.join();
+    closerStatus = pclose(closer);
     EXPECT_EQ(0, closerStatus) << "the box's window was found and sent the key";
     EXPECT_EQ(1, pumps);
     EXPECT_EQ(std::string::npos, g_DialogWindowLog.find("[Ok]")) << "shown, not logged: " << g_DialogWindowLog;
