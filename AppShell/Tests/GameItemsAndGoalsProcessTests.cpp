@@ -67,30 +67,20 @@ namespace
         return found;
     }
 
-    // The height of the smallest figure (a text of digits alone) of a listing of the HUD; 0 without one.
-    float SmallestFigureHeight(const std::vector<ScriptedText>& listing)
+    // The least of a measure (the height or the font size on the screen) over the figures (texts
+    // of digits alone) of a listing of the HUD; 0 without one.
+    float SmallestFigure(const std::vector<ScriptedText>& listing, float ScriptedText::*measure)
     {
         float smallest = 0;
         for (const ScriptedText& text : listing)
             if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                smallest = smallest == 0 ? text.height : std::min(smallest, text.height);
+                smallest = smallest == 0 ? text.*measure : std::min(smallest, text.*measure);
         return smallest;
     }
 
     // The smallest font a text of the game may have: 24 points at the layout's height of 1334, the
     // size of the smallest of the HUD's words over its figures, as a fraction of the screen's height.
     constexpr float kSmallestTextSize = 24.0f / 1334.0f;
-
-    // The font size on the screen of the smallest figure (a text of digits alone) of a listing of
-    // the HUD; 0 without one.
-    float SmallestFigureSize(const std::vector<ScriptedText>& listing)
-    {
-        float smallest = 0;
-        for (const ScriptedText& text : listing)
-            if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                smallest = smallest == 0 ? text.size : std::min(smallest, text.size);
-        return smallest;
-    }
 
     // Every text of a page's listing in a font of at least the smallest size, and none over another.
     void ExpectLargeEnoughAndApart(const std::vector<ScriptedText>& listing, const char* screen)
@@ -206,7 +196,7 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
     // The tutorial's run: the banner's two lines as tall as the HUD's smallest figure, clear of the
     // pause and skip buttons.
     const std::vector<ScriptedText>& tutorial = listings[0];
-    const float figure = SmallestFigureHeight(tutorial);
+    const float figure = SmallestFigure(tutorial, &ScriptedText::height);
     ASSERT_GT(figure, 0.02f) << Words(tutorial);
     const std::vector<const ScriptedText*> pause = TextsOf(tutorial, "Pause"), skip = TextsOf(tutorial, "Skip");
     ASSERT_EQ(1u, pause.size()) << Words(tutorial);
@@ -222,7 +212,7 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
 
     // The run's HUD, the lobby, the shop and the options page: every text in a font of at least the smallest
     // size (the HUD's figures are larger still), none over another.
-    EXPECT_GE(SmallestFigureSize(tutorial), kSmallestTextSize) << Words(tutorial);
+    EXPECT_GE(SmallestFigure(tutorial, &ScriptedText::size), kSmallestTextSize) << Words(tutorial);
     const struct
     {
         const char* screen;
@@ -438,7 +428,7 @@ save-frame )" + miss.string() +
     EXPECT_EQ(1u, TextsOf(all[0], "Goal 1 met").size()) << Words(all[0]);
     EXPECT_EQ(1u, TextsOf(all[0], "Friends").size()) << Words(all[0]);
     ExpectLargeEnoughAndApart(all[0], "the lobby after the timed runs");
-    EXPECT_GE(SmallestFigureSize(all[3]), kSmallestTextSize) << Words(all[3]);
+    EXPECT_GE(SmallestFigure(all[3], &ScriptedText::size), kSmallestTextSize) << Words(all[3]);
     ExpectLargeEnoughAndApart(all[3], "the target run's HUD");
 
     // Every goal of each open level, one line each, in order down the page, between the level's
