@@ -50,11 +50,12 @@ inline constexpr const char* kTestRandomSeed = "1";
 // The screen of a game process test whose checks read the log, the stored files and the visible
 // texts, not the scene's pixels: half the virtual screen (the canvas scales with it, and the texts'
 // rectangles and the script's points are fractions of the screen), the game's cameras drawing at
-// 0.35 of it, the lowest scale the player's own choice reaches on a slow machine (the HUD and the
-// texts stay at the screen's size). A frame of a run costs the software rasteriser about half of
-// one at the full scale of that screen, and a seventh of one at the full virtual screen.
+// 0.125 of it, the lowest scale the player takes (the HUD and the texts stay at the screen's size,
+// and the scene is drawn through every pass of the look all the same). The software rasteriser's
+// cost of a game frame is mostly its pixels: a frame of a run costs it about three fifths of one
+// with the cameras at 0.35 of that screen.
 #define VELTO_TEXT_SCREEN_SIZE "375x667"
-#define VELTO_TEXT_SCREEN_SCALE "0.35"
+#define VELTO_TEXT_SCREEN_SCALE "0.125"
 inline constexpr const char* kTextScreenSize = VELTO_TEXT_SCREEN_SIZE;
 inline constexpr const char* kTextScreenScale = VELTO_TEXT_SCREEN_SCALE;
 // The two as the player's arguments, for a shell command.

@@ -4,7 +4,7 @@
 // pick-up's lane; the log then shows the pick-up taken, the first segment recycled, the player killed
 // by the blocking wall (charge 0, finished) and the director's stop 0.6 s after the death. The runs
 // whose checks read the log alone draw on the text screen (kTextScreenArguments: half the virtual
-// screen's size, the cameras at 0.35 of it); those that count colours in saved pictures draw at its
+// screen's size, the cameras at 0.125 of it); those that count colours in saved pictures draw at its
 // full size.
 #include <gtest/gtest.h>
 
