@@ -230,6 +230,7 @@ TEST(GameQuickHandsProcessTest, ThePauseLeftWhileItsMenuButtonIsPressedResumesTh
     EXPECT_EQ(2u, Count(inTheRun, "ResumeCountdown: resumed, the game clock at 1")) << inTheRun;
     EXPECT_EQ(std::string::npos, inTheRun.find("Screens: opened Loading")) << inTheRun;
     EXPECT_EQ(std::string::npos, inTheRun.find("Screens: opened Menu")) << inTheRun;
+    std::filesystem::remove_all(folder);
 }
 
 // A lobby page opened and left within a frame or two (its Back or Close clicked, or Escape pressed)
@@ -266,6 +267,7 @@ TEST(GameQuickHandsProcessTest, ALobbyPageOpenedAndLeftAtOnceLeavesAScreenThatAn
     ASSERT_EQ(std::size(cases) + 1, listings.size()) << run.output;
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_TRUE(Listed(listings[i], cases[i].shown)) << cases[i].hands << "did not leave \"" << cases[i].shown << "\" shown\n" << run.output;
+    std::filesystem::remove_all(folder);
 }
 
 // Escape one, two and three frames after the tutorial's Skip, while the tutorial's screens are
@@ -279,6 +281,7 @@ TEST(GameQuickHandsProcessTest, EscapeJustAfterTheTutorialsSkipRaisesNothingAndT
         const std::filesystem::path folder = FreshTestFolder("quick-hands-skip");
         const std::string script = std::string("wait-text Skip\nclick-text Skip\n") + wait + "key Escape\n" + kTheLobbyAnswers;
         ExpectTheLobbyAnswered(Play(folder, "skip", script, 2000));
+        std::filesystem::remove_all(folder);
     }
 }
 
@@ -339,4 +342,5 @@ TEST(GameQuickHandsProcessTest, RandomHandsOnAFreshAndACarriedOverSaveNeverLeave
     }
     // The hands reached their end within the starts: a start that ended at once would loop.
     EXPECT_GE(from, hands.steps.size()) << "the script's steps from " << from << " were never played in " << kStarts << " starts";
+    std::filesystem::remove_all(folder);
 }

@@ -292,7 +292,9 @@ TEST(MetalPlayerProcess, AScriptsImageEffectRunsOnMetal)
     const std::string bundle = std::string(VELTO_TEST_BUNDLES) + "/ImageEffectScript";
     for (const char* mode : kModeFlags)
     {
-        const PlayerRun run = SpawnHeadlessPlayer({"--bundle", bundle, "--graphics-api", "metal", "--frames", "4", mode}, Home("effect"));
+        const std::string home = Home("effect");
+        const PlayerRun run = SpawnHeadlessPlayer({"--bundle", bundle, "--graphics-api", "metal", "--frames", "4", mode}, home);
+        std::filesystem::remove_all(home);
         ASSERT_EQ(0, run.exitCode) << mode << "\n" << run.output;
         EXPECT_EQ(1u, Occurrences(run.output, "ImageEffectScript: OnRenderImage source=1 destination=")) << mode << "\n" << run.output;
         const std::vector<std::string> frames = LinesStarting(run.output, "Metal frame ");
