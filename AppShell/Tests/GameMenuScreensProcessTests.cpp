@@ -268,6 +268,59 @@ TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelec
         std::filesystem::remove_all(folder);  // kept with its saved frames for a failure's reader
 }
 
+// The statistics page's "Trophies", in a font of at least 24 points of the layout's 1334 and clear of
+// every other text with all three sections open, opens the trophy room: the page's words go, and
+// Escape takes the room back to the page and the page back to the lobby.
+TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomAndEscapeLeadsBackThroughThePage)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-statistics-trophies");
+    std::string script = kToTheLobby;
+    script += std::string("click-text ") + LobbyCaptions::kStatistics + "\nwait-text " + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 30\n";
+    for (const char* family : LobbyCaptions::kStatisticsFamilies)
+        script += std::string("click-text ") + family + "\nwait-frames 5\n";
+    script += "texts\n";
+    script += std::string("click-text ") + LobbyCaptions::kTrophies + "\nwait-log Screens: opened " + GameNames::kAchievementScreen + "\nwait-frames 30\ntexts\n";
+    script += std::string("key Escape\nwait-text ") + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 30\ntexts\n";
+    script += std::string("key Escape\nwait-text ") + LobbyCaptions::kPlay + "\nwait-frames 10\ntexts\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 3000);
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    ASSERT_EQ(4u, ran.texts.size()) << out;
+
+    const std::vector<ScriptedText>& page = ran.texts[0];
+    const ScriptedText* trophies = nullptr;
+    for (const ScriptedText& text : page)
+        if (text.words == LobbyCaptions::kTrophies)
+            trophies = &text;
+    ASSERT_NE(nullptr, trophies) << Joined(page);
+    EXPECT_GE(trophies->size, 24.0f / kReferenceHeight - 0.0002f);
+    for (const ScriptedText& text : page)
+    {
+        const bool apart = text.x >= trophies->x + trophies->width || trophies->x >= text.x + text.width || text.y >= trophies->y + trophies->height ||
+                           trophies->y >= text.y + text.height;
+        EXPECT_TRUE(&text == trophies || apart) << text.words << " overlaps " << LobbyCaptions::kTrophies;
+    }
+
+    // The room opened after the click, once (the stack's own line, not the script's step naming
+    // it); the page closed by its rule.
+    const size_t click = out.find(std::string(": click-text ") + LobbyCaptions::kTrophies);
+    const std::string opened = std::string("\nScreens: opened ") + GameNames::kAchievementScreen + "\n";
+    ASSERT_NE(std::string::npos, click) << out;
+    EXPECT_EQ(1u, Occurrences(out, opened)) << out;
+    const size_t room = out.find(opened);
+    EXPECT_LT(click, room) << out;
+    for (const char* words : {LobbyCaptions::kStatisticsHeadlines[0], LobbyCaptions::kTrophies, LobbyCaptions::kPlay})
+        EXPECT_FALSE(Listed(ran.texts[1], words)) << words << " shows over the trophy room: " << Joined(ran.texts[1]);
+    // Escape: the room back to the page, the page back to the lobby.
+    EXPECT_NE(std::string::npos, out.find(std::string("\nScreens: opened ") + GameNames::kStatisticsScreen + "\n", room)) << out;
+    EXPECT_TRUE(Listed(ran.texts[2], LobbyCaptions::kTrophies)) << Joined(ran.texts[2]);
+    EXPECT_TRUE(Listed(ran.texts[3], LobbyCaptions::kStatistics)) << Joined(ran.texts[3]);
+    EXPECT_FALSE(Listed(ran.texts[3], LobbyCaptions::kTrophies)) << Joined(ran.texts[3]);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
 // The options' "Replay tutorial" starts the game again in the tutorial, whose own screen (with its
 // "Skip") shows in place of the lobby; Skip leads to the lobby again.
 TEST(GameMenuScreensProcessTest, ReplayingTheTutorialFromTheOptionsShowsTheTutorialAgain)

@@ -1,27 +1,33 @@
 // PlayerTests.ScreenProbe, on the game bundle's "Driver" (--driver ScreenProbe): it keeps its game
-// object across loads. On a fresh home's first start, whose launch opens the tutorial, it clicks the
-// tutorial's skip button as a user would (logging "ScreenProbe: skipping the tutorial"), which leads
-// to "Menu". At frame kScreenProbeOpenFrame (or in the first menu frame after it) it logs
+// object across loads and moves through the menu as a user does, by clicks on the words the screen
+// shows (the middle of the visible UI text, pressed in one frame and released in the next) and by
+// Escape, through SDL's event queue. On a fresh home's first start, whose launch opens the tutorial,
+// it clicks the tutorial's skip button (logging "ScreenProbe: skipping the tutorial"), which leads
+// to "Menu". Each of its steps waits for its frame (or the first frame after it that shows the words
+// it clicks); the frames hold each screen far beyond its 0.2 s fade. It logs
 // "Screens: history <names>, open <names>" (the stack's history and the shown screens, each list
-// space-separated), opens the achievement screen by name and logs
-// "Screens: achievement screen opened at frame <n>". It holds still until kScreenProbeRoomLogFrame,
-// logs the history line again and "Screens: achievement cards <n>, level cards <n>" (the trophy
-// room's cards), holds still until kScreenProbeReloadFrame and loads "Menu" once more; a frame
-// saved in between shows the room's card piles. Two frames into the new menu it logs
-// "Screens: roots <n>" (the live screen stacks) and the history line a third time. At
-// kScreenProbeBackFrame (or as soon as the new menu runs after it) it presses and releases Escape,
-// through SDL's event queue, which takes the trophy room back, and logs "Screens: back at frame <n>";
-// at kScreenProbeLobbyLogFrame it logs the history line a last time, holds still until
-// kScreenProbeQuitFrame (a frame saved in between shows the lobby again) and quits. Without a stack in
-// the menu it logs "ScreenProbe: no screen stack in Menu" and quits.
-// Two steps are no user's: the game's menu has no button that opens the trophy room (the statistics
-// page's link to it has no button on the page), so the probe opens it by name; and nothing a user
-// does loads "Menu" while the trophy room shows, so the probe loads it itself, to see the persistent
-// root keep its stack and history across the load.
+// space-separated) before each click on the lobby and the page, in the room and back in the lobby,
+// and "Screens: <what> clicked at frame <n>" or "Screens: back at frame <n>" for each click and
+// Escape:
+// - the first visit: "Stats" on the lobby (statistics), "Trophies" on the statistics page
+//   (trophies); at kScreenProbeRoomLogFrame the history line and "Screens: achievement cards <n>,
+//   level cards <n>" (the trophy room's cards); a frame saved before kScreenProbeBackFrame shows the
+//   room's card piles; Escape takes the room back to the page, Escape again the page to the lobby;
+// - a run left back to the lobby, the way the game loads "Menu" again: "PLAY" on the lobby (play),
+//   "Pause" on the run's HUD (pause), "Menu" on the pause (menu). Before the pause click (in the
+//   run's scene) and two frames into the new menu it logs "Screens: roots <n>, the first <kept|
+//   gone>" (the live screen stacks, and whether the one registered is the first menu's), and in the
+//   new menu the history line;
+// - the second visit as the first (from kScreenProbeSecondFrame), and back to the lobby by two
+//   Escapes; it logs the history line a last time, holds still until kScreenProbeQuitFrame (a frame
+//   saved in between shows the lobby again) and quits.
+// Without a stack in the menu it logs "ScreenProbe: no screen stack in Menu" and quits; when a step
+// waits past kScreenProbeGiveUpFrames it logs "ScreenProbe: gave up in step <n>" and quits.
 #include "Testing/PlayerScripts/ScreenProbeScript.h"
 
 #include <SDL2/SDL_keycode.h>
 #include <string>
+#include <vector>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/UI/Achievements/AchievementScreen.h"
@@ -32,6 +38,7 @@
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/UI/VisibleTexts.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
@@ -50,19 +57,57 @@ namespace PlayerTests
         public:
             int32_t m_Frames;      // frames since the probe woke
             int32_t m_StepFrames;  // frames in the current step
-            int32_t m_Step;        // 0 waiting for the menu, 1 opened, 2 room logged, 3 reloading, 4 back, 5 Escape pressed, 6 released, 7 lobby logged
+            int32_t m_Step;        // the step under way (kScreenProbeSteps)
             int32_t m_MenuHandle;  // the first menu's scene handle
+            int32_t m_FirstStack;  // the instance of the first menu's screen stack
             int32_t m_Skip;        // the tutorial's skip button: 0 not clicked, 1 pressed, 2 released
+            int32_t m_Release;     // what went down last frame and comes up now: 0 nothing, 1 the button, 2 Escape
+            float m_PressX, m_PressY;
         };
 
-        constexpr int32_t kScreenProbeGiveUpFrames = 1200;
-        // Player frames (the engine's frame count); each hold outlasts a screen's 0.2 s fade by far.
-        constexpr int32_t kScreenProbeOpenFrame = 200;
+        // Player frames (the engine's frame count): the first frame each step may act in.
+        constexpr int32_t kScreenProbeGiveUpFrames = 1800;
+        constexpr int32_t kScreenProbeStatisticsFrame = 200;
+        constexpr int32_t kScreenProbeTrophiesFrame = 260;
         constexpr int32_t kScreenProbeRoomLogFrame = 360;
-        constexpr int32_t kScreenProbeReloadFrame = 400;
-        constexpr int32_t kScreenProbeBackFrame = 600;
-        constexpr int32_t kScreenProbeLobbyLogFrame = 760;
-        constexpr int32_t kScreenProbeQuitFrame = 800;
+        constexpr int32_t kScreenProbeBackFrame = 400;
+        constexpr int32_t kScreenProbePageBackFrame = 460;
+        constexpr int32_t kScreenProbePlayFrame = 520;
+        constexpr int32_t kScreenProbePauseFrame = 800;
+        constexpr int32_t kScreenProbeMenuFrame = 860;
+        constexpr int32_t kScreenProbeSecondFrame = 1100;
+        // The second visit's steps, each this far after the same step of the first.
+        constexpr int32_t kScreenProbeSecondVisit = kScreenProbeSecondFrame - kScreenProbeStatisticsFrame;
+        constexpr int32_t kScreenProbeLobbyLogFrame = kScreenProbePlayFrame + kScreenProbeSecondVisit;
+        constexpr int32_t kScreenProbeQuitFrame = kScreenProbeLobbyLogFrame + 40;
+
+        // The words of the buttons it clicks.
+        constexpr const char* kScreenProbeStatistics = "Stats";
+        constexpr const char* kScreenProbeTrophies = "Trophies";
+        constexpr const char* kScreenProbePlay = "PLAY";
+        constexpr const char* kScreenProbePause = "Pause";
+        constexpr const char* kScreenProbeMenu = "Menu";
+
+        // What each step waits for and does.
+        enum ScreenProbeStep : int32_t
+        {
+            kStepLobby,       // the first menu: click "Stats"
+            kStepTrophies,    // click "Trophies"
+            kStepRoom,        // log the room's cards
+            kStepBack,        // Escape: the room back to the page
+            kStepPageBack,    // Escape: the page back to the lobby
+            kStepPlay,        // click "PLAY"
+            kStepPause,       // click "Pause" on the run's HUD
+            kStepMenu,        // click "Menu" on the pause
+            kStepNewMenu,     // the menu loaded again: log the roots
+            kStepLobbyAgain,  // click "Stats"
+            kStepTrophiesAgain,
+            kStepRoomAgain,
+            kStepBackAgain,
+            kStepPageBackAgain,
+            kStepLobbyLog,  // log the lobby's history
+            kStepQuit,
+        };
 
         void ScreenProbeLog(const std::string& line) { ve::Debug_Log(managed::StringNew(line.c_str())); }
 
@@ -90,7 +135,16 @@ namespace PlayerTests
             ScreenProbeLog(line);
         }
 
-        // The trophy room's cards, built when the screen first showed.
+        // The live screen stacks, and whether the registered one is the first menu's.
+        void ScreenProbeLogRoots(ScreenProbe* self, UIScreenStack* stack)
+        {
+            managed::Array* stacks = ve::Object_FindObjectsOfType<UIScreenStack>();
+            const bool kept = ve::Object_op_Implicit(stack) && ve::Object_GetInstanceID(stack) == self->m_FirstStack;
+            ScreenProbeLog("Screens: roots " + std::to_string(stacks == nullptr ? 0 : managed::ArrayGetLength(stacks)) + ", the first " +
+                           (kept ? "kept" : "gone"));
+        }
+
+        // The trophy room's cards, built when the screen showed.
         void ScreenProbeLogRoom()
         {
             AchievementScreen* room = AchievementScreen::GetInstance();
@@ -103,19 +157,49 @@ namespace PlayerTests
                            ", level cards " + std::to_string(managed::ListOf<ve::RectTransform*>(room->levelCards).Count()));
         }
 
+        // Where the visible text whose words are these stands: the middle of its rectangle in
+        // screen pixels from the bottom left; false while no such text shows.
+        bool ScreenProbeFind(ScreenProbe* self, const char* words)
+        {
+            for (const VisibleUIText& text : CollectVisibleUITexts())
+            {
+                if (text.words != words)
+                    continue;
+                // The listing's rectangles are fractions of the screen from its top left.
+                self->m_PressX = (text.x + text.width * 0.5f) * float(ve::Screen_get_width());
+                self->m_PressY = (1.0f - (text.y + text.height * 0.5f)) * float(ve::Screen_get_height());
+                return true;
+            }
+            return false;
+        }
+
+        // Presses the left button where ScreenProbeFind found the words (the release follows in the
+        // next frame) and logs "Screens: <what> clicked at frame <n>".
+        void ScreenProbePress(ScreenProbe* self, const char* what, int32_t frame)
+        {
+            PushMouse("ScreenProbe", MouseEvent::Press, self->m_PressX, self->m_PressY);
+            ScreenProbeLog(std::string("Screens: ") + what + " clicked at frame " + std::to_string(frame));
+            self->m_Release = 1;
+        }
+
+        void ScreenProbeEscape(ScreenProbe* self, int32_t frame)
+        {
+            PushKey("ScreenProbe", SDLK_ESCAPE, true, "Escape");
+            ScreenProbeLog("Screens: back at frame " + std::to_string(frame));
+            self->m_Release = 2;
+        }
+
         void ScreenProbeAwake(ScreenProbe* self)
         {
             self->m_Frames = 0;
             self->m_StepFrames = 0;
-            self->m_Step = 0;
+            self->m_Step = kStepLobby;
             self->m_MenuHandle = -1;
+            self->m_FirstStack = 0;
             self->m_Skip = 0;
+            self->m_Release = 0;
+            self->m_PressX = self->m_PressY = 0;
             ve::Object_DontDestroyOnLoad(ve::Component_get_gameObject(self));
-        }
-
-        void ScreenProbeLoadMenu()
-        {
-            (void)ve::SceneManager_LoadSceneAsyncNameIndexInternal(managed::StringNew(GameNames::kMenuScene), -1, false, true);
         }
 
         void ScreenProbeUpdate(ScreenProbe* self)
@@ -127,16 +211,30 @@ namespace PlayerTests
                 ve::Application_Quit();
                 return;
             }
+            if (self->m_Release != 0)
+            {
+                if (self->m_Release == 2)
+                    PushKey("ScreenProbe", SDLK_ESCAPE, false, "Escape");
+                else
+                    PushMouse("ScreenProbe", MouseEvent::Release, self->m_PressX, self->m_PressY);
+                self->m_Release = 0;
+                return;
+            }
             RuntimeScene* scene = GetSceneManager().GetActiveScene();
             const bool inMenu = scene != nullptr && scene->GetName() == GameNames::kMenuScene;
             UIScreenStack* stack = UIScreenStack::GetInstance();
             const int32_t frame = ve::Time_get_frameCount();
+            const int32_t second = self->m_Step >= kStepLobbyAgain ? kScreenProbeSecondVisit : 0;
+            auto next = [self](int32_t step) {
+                self->m_Step = step;
+                self->m_StepFrames = 0;
+            };
             switch (self->m_Step)
             {
-                case 0:
+                case kStepLobby:
                     if (SkipTheTutorial("ScreenProbe", self->m_Skip) || !inMenu)
                         return;
-                    if (++self->m_StepFrames < 2 || frame < kScreenProbeOpenFrame)
+                    if (++self->m_StepFrames < 2 || frame < kScreenProbeStatisticsFrame)
                         return;
                     if (!ve::Object_op_Implicit(stack))
                     {
@@ -144,59 +242,86 @@ namespace PlayerTests
                         ve::Application_Quit();
                         return;
                     }
-                    ScreenProbeLogState(stack);
-                    UIScreenStack_OpenScreen(stack, managed::StringNew(GameNames::kAchievementScreen));
-                    ScreenProbeLog("Screens: achievement screen opened at frame " + std::to_string(frame));
                     self->m_MenuHandle = scene->GetHandle();
-                    self->m_Step = 1;
+                    self->m_FirstStack = ve::Object_GetInstanceID(stack);
+                    [[fallthrough]];
+                case kStepLobbyAgain:
+                    if (frame < kScreenProbeStatisticsFrame + second || !ScreenProbeFind(self, kScreenProbeStatistics))
+                        return;
+                    ScreenProbeLogState(stack);
+                    ScreenProbePress(self, "statistics", frame);
+                    next(self->m_Step == kStepLobby ? kStepTrophies : kStepTrophiesAgain);
                     return;
-                case 1:
-                    if (frame < kScreenProbeRoomLogFrame)
+                case kStepTrophies:
+                case kStepTrophiesAgain:
+                    if (frame < kScreenProbeTrophiesFrame + second || !ScreenProbeFind(self, kScreenProbeTrophies))
+                        return;
+                    ScreenProbeLogState(stack);
+                    ScreenProbePress(self, "trophies", frame);
+                    next(self->m_Step + 1);
+                    return;
+                case kStepRoom:
+                case kStepRoomAgain:
+                    if (frame < kScreenProbeRoomLogFrame + second)
                         return;
                     ScreenProbeLogState(stack);
                     ScreenProbeLogRoom();
-                    self->m_Step = 2;
+                    next(self->m_Step + 1);
                     return;
-                case 2:
-                    if (frame < kScreenProbeReloadFrame)
+                case kStepBack:
+                case kStepBackAgain:
+                    if (frame < kScreenProbeBackFrame + second)
                         return;
-                    ScreenProbeLoadMenu();
-                    self->m_Step = 3;
-                    self->m_StepFrames = 0;
+                    ScreenProbeEscape(self, frame);
+                    next(self->m_Step + 1);
                     return;
-                case 3:
+                case kStepPageBack:
+                case kStepPageBackAgain:
+                    if (frame < kScreenProbePageBackFrame + second)
+                        return;
+                    ScreenProbeLogState(stack);
+                    ScreenProbeEscape(self, frame);
+                    next(self->m_Step + 1);
+                    return;
+                case kStepPlay:
+                    if (frame < kScreenProbePlayFrame || !ScreenProbeFind(self, kScreenProbePlay))
+                        return;
+                    ScreenProbeLogState(stack);
+                    ScreenProbePress(self, "play", frame);
+                    next(kStepPause);
+                    return;
+                case kStepPause:
+                    if (frame < kScreenProbePauseFrame || !ScreenProbeFind(self, kScreenProbePause))
+                        return;
+                    ScreenProbeLogRoots(self, stack);
+                    ScreenProbePress(self, "pause", frame);
+                    next(kStepMenu);
+                    return;
+                case kStepMenu:
+                    if (frame < kScreenProbeMenuFrame || !ScreenProbeFind(self, kScreenProbeMenu))
+                        return;
+                    ScreenProbePress(self, "menu", frame);
+                    next(kStepNewMenu);
+                    return;
+                case kStepNewMenu:
                     if (!inMenu || scene->GetHandle() == self->m_MenuHandle)
                         return;
                     if (++self->m_StepFrames < 2)
                         return;
-                    {
-                        managed::Array* stacks = ve::Object_FindObjectsOfType<UIScreenStack>();
-                        ScreenProbeLog("Screens: roots " + std::to_string(stacks == nullptr ? 0 : managed::ArrayGetLength(stacks)));
-                    }
+                    ScreenProbeLogRoots(self, stack);
                     if (!ve::Object_op_Implicit(stack))
                     {
                         ve::Application_Quit();
                         return;
                     }
                     ScreenProbeLogState(stack);
-                    self->m_Step = 4;
+                    next(kStepLobbyAgain);
                     return;
-                case 4:
-                    if (frame < kScreenProbeBackFrame)
-                        return;
-                    PushKey("ScreenProbe", SDLK_ESCAPE, true, "Escape");
-                    ScreenProbeLog("Screens: back at frame " + std::to_string(frame));
-                    self->m_Step = 5;
-                    return;
-                case 5:
-                    PushKey("ScreenProbe", SDLK_ESCAPE, false, "Escape");
-                    self->m_Step = 6;
-                    return;
-                case 6:
+                case kStepLobbyLog:
                     if (frame < kScreenProbeLobbyLogFrame)
                         return;
                     ScreenProbeLogState(stack);
-                    self->m_Step = 7;
+                    next(kStepQuit);
                     return;
                 default:
                     if (frame >= kScreenProbeQuitFrame)
@@ -214,7 +339,11 @@ namespace PlayerTests
         script.Field("m_StepFrames", &ScreenProbe::m_StepFrames, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Step", &ScreenProbe::m_Step, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_MenuHandle", &ScreenProbe::m_MenuHandle, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_FirstStack", &ScreenProbe::m_FirstStack, kFieldPrivate | kFieldNotSerialized);
         script.Field("m_Skip", &ScreenProbe::m_Skip, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_Release", &ScreenProbe::m_Release, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_PressX", &ScreenProbe::m_PressX, kFieldPrivate | kFieldNotSerialized);
+        script.Field("m_PressY", &ScreenProbe::m_PressY, kFieldPrivate | kFieldNotSerialized);
         script.InstanceMethod<&ScreenProbeAwake>("Awake", kMethodPrivate);
         script.InstanceMethod<&ScreenProbeUpdate>("Update", kMethodPrivate);
     }

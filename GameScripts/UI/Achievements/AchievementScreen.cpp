@@ -347,6 +347,7 @@ void AchievementScreen_Start(AchievementScreen* self)
 {
     ve::RequireReceiver(self);
     AchievementScreen_Rebuild(self);
+    self->hasStarted = true;
     self->anyPanelOpen = false;
     self->isAnimating = false;
     if (!AchLive(DataStore::GetInstance()))
@@ -357,6 +358,13 @@ void AchievementScreen_Start(AchievementScreen* self)
         AchievementTabButton_SetState(self->levelHeader, true);
     if (AchLive(self->thirdHeader))
         AchievementTabButton_SetState(self->thirdHeader, false);
+}
+
+void AchievementScreen_OnEnable(AchievementScreen* self)
+{
+    ve::RequireReceiver(self);
+    if (self->hasStarted)
+        AchievementScreen_Rebuild(self);
 }
 
 void AchievementScreen_Update(AchievementScreen* self)
@@ -594,9 +602,11 @@ void DeclareAchievementScreenClasses(managed::Image* image)
     screen.Field("achievementOpenMarker", &AchievementScreen::achievementOpenMarker);
     screen.Field("scrollbar", &AchievementScreen::scrollbar);
     screen.Field("isAnimating", &AchievementScreen::isAnimating, kState);
+    screen.Field("hasStarted", &AchievementScreen::hasStarted, kState);
 
     screen.InstanceMethod<&AchievementScreen_ctor>(".ctor");
     screen.InstanceMethod<&AchievementScreen_Start>("Start", kMethodPrivate);
+    screen.InstanceMethod<&AchievementScreen_OnEnable>("OnEnable", kMethodPrivate);
     screen.InstanceMethod<&AchievementScreen_Update>("Update", kMethodPrivate);
     screen.InstanceMethod<&AchievementScreen_ChangeTab>("ChangeTab");
     screen.InstanceMethod<&AchievementScreen_Back>("Back");

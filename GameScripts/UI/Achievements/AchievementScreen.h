@@ -103,6 +103,10 @@ public:
     VeltoEngine::Transform* achievementOpenMarker;
     VeltoEngine::UI::Scrollbar* scrollbar;
     bool isAnimating;
+    // Start ran. The room lives as long as its persistent root, so Start runs once; leaving the room
+    // clears its achievement cards, and each later show (OnEnable) builds all cards anew from the
+    // save, with what the runs since have earned.
+    bool hasStarted;
 };
 
 // ---- AchievementCard ----
@@ -111,6 +115,7 @@ void AchievementCard_Refresh(AchievementCard* self);
 // ---- AchievementScreen ----
 void AchievementScreen_ctor(AchievementScreen* self);
 void AchievementScreen_Start(AchievementScreen* self);
+void AchievementScreen_OnEnable(AchievementScreen* self);
 void AchievementScreen_Update(AchievementScreen* self);
 void AchievementScreen_ChangeTab(AchievementScreen* self, managed::String* tabName);
 void AchievementScreen_Back(AchievementScreen* self);

@@ -369,6 +369,34 @@ TEST_F(AchievementScreenTest, RebuildReplacesTheCardsAndClearCardsLeavesTheLevel
     EXPECT_EQ(1, ve::Transform_get_childCount(screen->cardContainer));
 }
 
+// Left once (its achievement cards cleared) and shown again, as the stack hides and shows the room's
+// screen, the room lays out every card again, from the save as it stands then.
+TEST_F(AchievementScreenTest, ShownAgainAfterLeavingTheRoomBuildsEveryCardAnewFromTheSave)
+{
+    AddAchievements(3);
+    AddLevel(GameNames::kTargetLevel);
+    NewRoom();
+    UIScreenStack* stack = StackWithRoomOpen();
+    AchievementScreen_Back(screen);
+    Step();
+    ASSERT_EQ(1u, History(stack).size());
+    EXPECT_TRUE(Rects(screen->achievementCards).empty());
+
+    AchievementProgress* earned = AddRecord(GameNames::kAchievementKeys[1], 4);
+    ve::GameObject* room = ve::Component_get_gameObject(screen);
+    ve::GameObject_SetActive(room, false);
+    Step();
+    ve::GameObject_SetActive(room, true);
+    Step();
+    std::vector<AchievementCard*> achievements = Cards(screen->achievementCards);
+    ASSERT_EQ(3u, achievements.size());
+    EXPECT_EQ(nullptr, achievements[0]->progress);
+    EXPECT_EQ(earned, achievements[1]->progress) << "the record the save gained since";
+    EXPECT_EQ(GameNames::kAchievementCompleteCaption, TextOf(achievements[1]->caption));
+    EXPECT_EQ(1u, Rects(screen->levelCards).size());
+    EXPECT_EQ(4, ve::Transform_get_childCount(screen->cardContainer)) << "the old level card is gone";
+}
+
 // ---- Panel routines ----
 
 TEST_F(AchievementScreenTest, OpeningFansThePileIntoARowAndClosingGathersItBehindTheMarker)

@@ -502,7 +502,7 @@ namespace contentbuilder
 
         // The statistics page: its scrolled page with the tab panels, the headline texts, the three
         // sections stacked downward with their contents, totals and counters, the badge, the
-        // overlay and the back button.
+        // overlay, the back button and the trophy room's button.
         void AddStatistics(MenuPageBuilder& b, const GameAssetSet& assets, int content)
         {
             b.At(content).scripts.push_back(GameScriptOf(assets, "LeaderboardPanel"));
@@ -583,6 +583,10 @@ namespace contentbuilder
             const int overlay = b.Rect(content, "StatisticsLeaderboardOverlay", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, false);
             b.Caption(b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 100, 240, 90, kButtonGrey, content, "LeaderboardPanel", "Back"),
                       LobbyCaptions::kBack);
+            // Right of Back, under the lowest counter of three open sections: the way to the trophy room.
+            b.Caption(b.Button(content, "StatisticsTrophies", 625, 100, 210, 90, kButtonGrey, content, "LeaderboardPanel",
+                               "OpenLinkedScreen"),
+                      LobbyCaptions::kTrophies);
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* panel = reinterpret_cast<LeaderboardPanel*>(MenuScriptOn(&go, "LeaderboardPanel"));
                 if (panel == nullptr)

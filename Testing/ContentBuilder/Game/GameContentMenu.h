@@ -18,7 +18,8 @@
 // enemy card's place, and a close button.
 // The statistics page: three tab buttons, the scrolled page with its three tab panels, the three
 // headline texts, three sections (their header buttons, arrows, contents, totals and 5, 4 and 6
-// counter texts), the signed-in badge, the leaderboard overlay and a back button.
+// counter texts), the signed-in badge, the leaderboard overlay, a back button and beside it the
+// button that opens the trophy room (LeaderboardPanel.OpenLinkedScreen).
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace contentbuilder
@@ -80,6 +81,7 @@ namespace contentbuilder
         inline constexpr const char* kStatisticsFamilies[3] = {"Light enemies", "Heavy enemies", "Elite enemies"};
         inline constexpr const char* kStatisticsTotal = "Total";
         inline constexpr const char* kSignedIn = "Signed in";
+        inline constexpr const char* kTrophies = "Trophies";
     }
 
     // Hangs the pages on the screens of the "Menu" scene's root (its parts from AddGameUIRoot).
