@@ -9,8 +9,9 @@
 // card, when a power-up shows) comes up over the run and closes back to it. A second start on the
 // same home plays the same way but clicks, instead of Return, the offer's decline button and the
 // card's button: its offer is declined into the defeat summary, which names the badge of the
-// achievement its run raised. The declining hands on a fresh home, whose tutorial they skip, bring
-// the same summary with its badges. The starts draw on the screen of the tests that read texts
+// achievement its run raised, every word as large as the HUD's smallest figures and none over
+// another. The declining hands on a fresh home, whose tutorial they skip, bring the same summary
+// with its badges. The starts draw on the screen of the tests that read texts
 // (kTextScreenArguments): the hands click fractions of the screen.
 //
 // Each start has a seed of its own, and the run is the one its seed and these hands give: the
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/LogTool.h"
 
@@ -239,13 +241,15 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     ASSERT_NE(nullptr, distance) << again;
     EXPECT_GT(distance->y, collected->y + collected->height);
     EXPECT_LT(distance->y + distance->height, restart->y);
+    ExpectLargeEnoughAndApart(*summary, "the defeat summary");
     std::filesystem::remove_all(folder);
 }
 
 // The tutorial's end takes the launch scene's services, and with them the achievement tracker the
 // UI root handed its badges to at its start; every scene after it brings its own tracker. The
 // declining hands on a fresh home, the tutorial skipped: the first run's summary still shows the
-// badge of the distance achievement the run raised, by its name.
+// badge of the distance achievement the run raised, by its name, among words all large enough and
+// none over another.
 TEST(GameCombatProcessTest, AfterTheTutorialsSkipTheFirstRunsSummaryShowsTheBadgesOfItsAchievements)
 {
     const std::filesystem::path folder = FreshTestFolder("game-combat-fresh-summary");
@@ -261,5 +265,6 @@ TEST(GameCombatProcessTest, AfterTheTutorialsSkipTheFirstRunsSummaryShowsTheBadg
     const std::vector<ScriptedText>* summary = SummaryAtTheEnd(listings);
     ASSERT_NE(nullptr, summary) << out;
     EXPECT_NE(nullptr, FindScriptedText(*summary, "Distance")) << out;
+    ExpectLargeEnoughAndApart(*summary, "the defeat summary after the tutorial");
     std::filesystem::remove_all(folder);
 }
