@@ -1,8 +1,9 @@
 // The shipped game (build/GameBundle) as a person plays it, headless at the tests' frame time and
 // seed, driven by the player's --input-script alone and read by its words: a run on a fresh home
 // meets the Drone, whose card opens at its first sighting; the runner, firing and never steering,
-// is shot down into the continue offer, where the pause key changes nothing and Return takes the
-// offer and the run goes on; the shop lists the game's own characters, each with its price, and an
+// is shot down into the continue offer, where the pause key changes nothing, whose words are all as
+// large as the HUD's smallest figures and none over another, and Return takes the offer and the run
+// goes on; the shop lists the game's own characters, each with its price, and an
 // upgrade's details show their words outside the tutorial; and
 // the touch stick held in a run shows none of the menus' gold.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -110,6 +112,8 @@ TEST(GameAsPlayedProcessTest, TheDronesCardOpensAtItsFirstSightingAndThePauseKey
     EXPECT_EQ(std::string::npos, after.find("player down")) << after;
     EXPECT_EQ(std::string::npos, after.find(std::string("Screens: opened ") + GameNames::kDefeatScreen)) << after;
     EXPECT_EQ(nullptr, FindScriptedText(listings[3], ContinueText::kCaption)) << Joined(listings[3]);
+    // Every word of the offer large enough, none over another.
+    ExpectLargeEnoughAndApart(listings[1], "the continue offer");
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -8,8 +8,11 @@
 // its own bolts fly down the track into the enemies ahead, and the enemy card (and the power-up
 // card, when a power-up shows) comes up over the run and closes back to it. A second start on the
 // same home plays the same way but clicks, instead of Return, the offer's decline button and the
-// card's button: its offer is declined into the defeat summary. Both starts draw on the screen of
-// the tests that read texts (kTextScreenArguments): the hands click fractions of the screen.
+// card's button: its offer is declined into the defeat summary, which names the badge of the
+// achievement its run raised, every word as large as the HUD's smallest figures and none over
+// another. The declining hands on a fresh home, whose tutorial they skip, bring the same summary
+// with its badges. The starts draw on the screen of the tests that read texts
+// (kTextScreenArguments): the hands click fractions of the screen.
 //
 // Each start has a seed of its own, and the run is the one its seed and these hands give: the
 // first's runner falls to the turrets' fire in its one run, a power-up's card comes up over it, and
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/LogTool.h"
 
@@ -122,6 +126,17 @@ namespace
                 return &listing;
         return nullptr;
     }
+
+    // The defeat summary as the hands leave it (its count-up and badges done): the last listing that
+    // shows it; null without one.
+    const std::vector<ScriptedText>* SummaryAtTheEnd(const std::vector<std::vector<ScriptedText>>& listings)
+    {
+        const std::vector<ScriptedText>* summary = nullptr;
+        for (const std::vector<ScriptedText>& listing : listings)
+            if (FindScriptedText(listing, "Game over") != nullptr)
+                summary = &listing;
+        return summary;
+    }
 }
 
 TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAheadAndClosesTheCardsThenDeclinesTheNextOffer)
@@ -208,11 +223,8 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     // The summary as the hands leave it (its count-up and badges done): the coin bar's two colours
     // named under it, and the badge of the achievement the run raised named under the badge,
     // between the bar and the buttons.
-    const std::vector<ScriptedText>* summary = nullptr;
     const std::vector<std::vector<ScriptedText>> secondListings = ScriptedTextListings(again);
-    for (const std::vector<ScriptedText>& listing : secondListings)
-        if (FindScriptedText(listing, "Game over") != nullptr)
-            summary = &listing;
+    const std::vector<ScriptedText>* summary = SummaryAtTheEnd(secondListings);
     ASSERT_NE(nullptr, summary) << again;
     const ScriptedText* runCoins = FindScriptedText(*summary, "This run");
     const ScriptedText* collected = FindScriptedText(*summary, "Collected");
@@ -229,5 +241,30 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     ASSERT_NE(nullptr, distance) << again;
     EXPECT_GT(distance->y, collected->y + collected->height);
     EXPECT_LT(distance->y + distance->height, restart->y);
+    ExpectLargeEnoughAndApart(*summary, "the defeat summary");
+    std::filesystem::remove_all(folder);
+}
+
+// The tutorial's end takes the launch scene's services, and with them the achievement tracker the
+// UI root handed its badges to at its start; every scene after it brings its own tracker. The
+// declining hands on a fresh home, the tutorial skipped: the first run's summary still shows the
+// badge of the distance achievement the run raised, by its name, among words all large enough and
+// none over another.
+TEST(GameCombatProcessTest, AfterTheTutorialsSkipTheFirstRunsSummaryShowsTheBadgesOfItsAchievements)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-combat-fresh-summary");
+    const PlayerRun run = PlayCareless(folder, true, true);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string& out = run.output;
+    EXPECT_EQ(std::string::npos, out.find("timed out")) << out;
+    const size_t begun = out.find("TimedRunDirector: BeginRun");
+    ASSERT_NE(std::string::npos, begun) << out;
+    ASSERT_NE(std::string::npos, out.find("AchievementTracker: level reached Distance", begun)) << "the seed's run no longer goes far enough\n" << out;
+    ASSERT_NE(std::string::npos, out.find("Screens: opened Defeat", begun)) << "the seed's run no longer falls: choose another seed\n" << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    const std::vector<ScriptedText>* summary = SummaryAtTheEnd(listings);
+    ASSERT_NE(nullptr, summary) << out;
+    EXPECT_NE(nullptr, FindScriptedText(*summary, "Distance")) << out;
+    ExpectLargeEnoughAndApart(*summary, "the defeat summary after the tutorial");
     std::filesystem::remove_all(folder);
 }

@@ -4,9 +4,13 @@
 // log:
 //   - the captions: the achievement banner over the tutorial's run, the daily reward's words and
 //     the run setup's locked places stand at least as tall as the HUD's smallest figure, the banner
-//     clear of the HUD's pause button and the tutorial's skip button; every text of the run's HUD,
-//     the lobby (its goal medals after the timed runs too), the shop and the options page in a font of at
-//     least 24 points of the layout's 1334 (the HUD's figures are larger), none over another;
+//     clear of the HUD's pause button and the tutorial's skip button; every text of every screen
+//     the runs pass in a font of at least 24 points of the layout's 1334 (the HUD's figures are
+//     larger), none over another: the run's HUD (with an item on its slot too), the lobby (its goal
+//     medals after the timed runs too), the daily reward, the collection's three tabs and their
+//     cards, the run setup and its prices, the pause screen, the shop with an upgrade's details,
+//     the options page, the statistics with every section open and the level-end screen; a page
+//     over another screen (the lobby, the HUD) is read by its own texts;
 //   - the items: each item's card in the collection says what it does; the Magnet and the Shield,
 //     each bought and equipped in the run setup and used by its slot's key in a timed run, show
 //     their marks on the runner in the next frames (the ring's magenta round its feet, the plate's
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "AppShell/Tests/GameCarefulHands.h"
+#include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 
 namespace
@@ -45,11 +50,6 @@ namespace
         return run;
     }
 
-    bool Overlap(const ScriptedText& a, const ScriptedText& b)
-    {
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-    }
-
     std::string Words(const std::vector<ScriptedText>& listing)
     {
         std::string all;
@@ -65,32 +65,6 @@ namespace
             if (text.words == words)
                 found.push_back(&text);
         return found;
-    }
-
-    // The least of a measure (the height or the font size on the screen) over the figures (texts
-    // of digits alone) of a listing of the HUD; 0 without one.
-    float SmallestFigure(const std::vector<ScriptedText>& listing, float ScriptedText::*measure)
-    {
-        float smallest = 0;
-        for (const ScriptedText& text : listing)
-            if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                smallest = smallest == 0 ? text.*measure : std::min(smallest, text.*measure);
-        return smallest;
-    }
-
-    // The smallest font a text of the game may have: 24 points at the layout's height of 1334, the
-    // size of the smallest of the HUD's words over its figures, as a fraction of the screen's height.
-    constexpr float kSmallestTextSize = 24.0f / 1334.0f;
-
-    // Every text of a page's listing in a font of at least the smallest size, and none over another.
-    void ExpectLargeEnoughAndApart(const std::vector<ScriptedText>& listing, const char* screen)
-    {
-        for (size_t i = 0; i < listing.size(); ++i)
-        {
-            EXPECT_GE(listing[i].size, kSmallestTextSize - 0.0002f) << screen << ": " << listing[i].words;
-            for (size_t j = i + 1; j < listing.size(); ++j)
-                EXPECT_FALSE(Overlap(listing[i], listing[j])) << screen << ": " << listing[i].words << " / " << listing[j].words;
-        }
     }
 
     SavedFrame ReadFrame(const std::filesystem::path& file)
@@ -116,11 +90,36 @@ namespace
     bool MagnetRing(const ColorRGBA32& p) { return p.r >= 145 && p.g <= 70 && p.b >= 120; }
     bool ShieldPlate(const ColorRGBA32& p) { return p.r <= 100 && p.g >= 150 && p.b >= 150 && std::abs(int(p.g) - int(p.b)) < 40; }
 
+    // The items script's listings, in their order.
+    enum ItemsListing : size_t
+    {
+        kTutorialHud,
+        kFirstLobby,
+        kDailyReward,
+        kEnemiesTab,
+        kShieldCard,
+        kBoostCard,
+        kMagnetCard,
+        kEffectsTab,
+        kRunSetup,
+        kHudWithItem,
+        kPauseScreen,
+        kLobbyAfterRuns,
+        kShop,
+        kShopUpgradeDetails,
+        kOptions,
+        kStatistics,
+        kFirstLevelStatistics,
+        kItemsListings
+    };
+
     // The first start's tutorial run until the achievement banner's reward shows, read; then the
-    // lobby's daily reward page, the collection's item cards and the run setup, read; then a timed
-    // run with the Magnet bought and equipped, its slot's key pressed, a frame before and after; the
-    // menu again, the spent Magnet taken off its place and the Shield bought in its stead, and the
-    // same with the Shield, and then with the Boost.
+    // lobby, its daily reward page, the collection's enemies' tab, item cards and effects' tab and
+    // the run setup, read; then a timed run with the Magnet bought and equipped, its HUD read, its
+    // slot's key pressed, a frame before and after; the pause screen read, the menu again, the spent
+    // Magnet taken off its place and the Shield bought in its stead, and the same with the Shield,
+    // and then with the Boost. Then the lobby, the shop and an upgrade's details in it, the options
+    // page and the statistics (every section opened, then the first level's tab), read.
     std::string ItemsScript(const std::filesystem::path& folder)
     {
         std::string script = R"(wait-text Skip
@@ -130,6 +129,7 @@ texts
 click-text Skip
 wait-text PLAY
 wait-frames 30
+texts
 click-text Daily
 wait-text Claim
 wait-frames 20
@@ -139,6 +139,7 @@ wait-frames 30
 click-text Collection
 wait-text Items
 wait-frames 20
+texts
 click-text Items
 wait-frames 20
 click-text Shield
@@ -148,6 +149,9 @@ click-text Boost
 wait-frames 20
 texts
 click-text Magnet
+wait-frames 20
+texts
+click-text Effects
 wait-frames 20
 texts
 click-text Close
@@ -164,38 +168,47 @@ texts
         } items[] = {{"Magnet", "100"}, {"Shield", "150"}, {"Boost", "200"}};
         for (const auto& [item, price] : items)
         {
-            if (std::string(item) != "Magnet")
+            const bool first = std::string(item) == "Magnet";
+            if (!first)
                 // The item before was spent (its one pack, used up, off its place); a click on its
-                // place changes nothing, and the next item takes the place.
-                script += "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\nclick-text Run setup\n"
+                // place changes nothing, and the next item takes the place. The first run's pause
+                // is read.
+                script += std::string("click-text Pause\nwait-text Menu\nwait-frames 20\n") + (std::string(item) == "Shield" ? "texts\n" : "") +
+                          "click-text Menu\nwait-text PLAY\nwait-frames 30\nclick-text Run setup\n"
                           "wait-text Items for the run\nwait-frames 30\nclick 0.18 0.73\nwait-frames 20\n";
             // The first run meets the Drone, whose card opens at its first sighting and holds the run
-            // (and the pause) until its button closes it.
-            const std::string firstSighting = std::string(item) == "Magnet" ? "wait-log Screens: opened EnemyCard\nwait-frames 20\nclick-text Continue\nwait-log Screens: opened Hud\n" : "";
+            // (and the pause) until its button closes it; its HUD, the item on its slot, is read.
+            const std::string firstSighting = first ? "wait-log Screens: opened EnemyCard\nwait-frames 20\nclick-text Continue\nwait-log Screens: opened Hud\n" : "";
             script += std::string("click-text ") + price + "\nwait-log Inventory: equipped " + item + "\nwait-frames 10\nclick-text Play\n" +
-                      "wait-log GameDirector: BeginRun\nwait-text Pause\n" + firstSighting + "wait-frames 150\nsave-frame " + (folder / (std::string(item) + "-before.png")).string() +
-                      "\nkey 1\nwait-frames 10\nsave-frame " + (folder / (std::string(item) + "-after.png")).string() + "\n";
+                      "wait-log GameDirector: BeginRun\nwait-text Pause\n" + firstSighting + "wait-frames 150\n" + (first ? "texts\n" : "") + "save-frame " +
+                      (folder / (std::string(item) + "-before.png")).string() + "\nkey 1\nwait-frames 10\nsave-frame " +
+                      (folder / (std::string(item) + "-after.png")).string() + "\n";
         }
         // After the runs (the options' close applies the graphics quality, which the runs' frames
-        // should not meet): the lobby, the shop and the options page, read.
-        return script + "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\ntexts\n"
-                        "click-text Shop\nwait-gone PLAY\nwait-frames 30\ntexts\nkey Escape\nwait-text PLAY\nwait-frames 30\n"
-                        "click-text Options\nwait-text Replay tutorial\nwait-frames 20\ntexts\nquit\n";
+        // should not meet): the lobby, the shop, the options page and the statistics, read.
+        script += "click-text Pause\nwait-text Menu\nwait-frames 20\nclick-text Menu\nwait-text PLAY\nwait-frames 30\ntexts\n"
+                  "click-text Shop\nwait-gone PLAY\nwait-frames 30\ntexts\nclick-text Rifle\nwait-text On sale:\nwait-frames 30\ntexts\n"
+                  "key Escape\nwait-text PLAY\nwait-frames 30\n"
+                  "click-text Options\nwait-text Replay tutorial\nwait-frames 20\ntexts\nkey Escape\nwait-text PLAY\nwait-frames 30\n"
+                  "click-text Stats\nwait-text Games played\nwait-frames 10\n";
+        for (const char* family : {"Light enemies", "Heavy enemies", "Elite enemies"})
+            script += std::string("click-text ") + family + "\nwait-frames 5\n";
+        return script + "texts\nclick-text Timed Run\nwait-text Runs of the first level\nwait-frames 10\ntexts\nquit\n";
     }
 }
 
 TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachItemShowsWhatItsCardSays)
 {
     const std::filesystem::path folder = FreshTestFolder("as-played-items");
-    const PlayerRun run = PlayGame(ItemsScript(folder), folder, 6000);
+    const PlayerRun run = PlayGame(ItemsScript(folder), folder, 8000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(9u, listings.size()) << run.output;
+    ASSERT_EQ(size_t(kItemsListings), listings.size()) << run.output;
 
     // The tutorial's run: the banner's two lines as tall as the HUD's smallest figure, clear of the
     // pause and skip buttons.
-    const std::vector<ScriptedText>& tutorial = listings[0];
+    const std::vector<ScriptedText>& tutorial = listings[kTutorialHud];
     const float figure = SmallestFigure(tutorial, &ScriptedText::height);
     ASSERT_GT(figure, 0.02f) << Words(tutorial);
     const std::vector<const ScriptedText*> pause = TextsOf(tutorial, "Pause"), skip = TextsOf(tutorial, "Skip");
@@ -206,27 +219,44 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
         const ScriptedText* banner = FindScriptedText(tutorial, line);
         ASSERT_NE(nullptr, banner) << line << "\n" << Words(tutorial);
         EXPECT_GE(banner->height, figure - 0.001f) << line;
-        EXPECT_FALSE(Overlap(*banner, *pause[0])) << line;
-        EXPECT_FALSE(Overlap(*banner, *skip[0])) << line;
+        EXPECT_FALSE(TextsOverlap(*banner, *pause[0])) << line;
+        EXPECT_FALSE(TextsOverlap(*banner, *skip[0])) << line;
     }
 
-    // The run's HUD, the lobby, the shop and the options page: every text in a font of at least the smallest
-    // size (the HUD's figures are larger still), none over another.
+    // Every screen: every text in a font of at least the smallest size (the HUD's figures are larger
+    // still), none over another; of a page over the lobby or the HUD, its own texts.
     EXPECT_GE(SmallestFigure(tutorial, &ScriptedText::size), kSmallestTextSize) << Words(tutorial);
+    EXPECT_GE(SmallestFigure(listings[kHudWithItem], &ScriptedText::size), kSmallestTextSize) << Words(listings[kHudWithItem]);
+    constexpr size_t kOwnScreen = kItemsListings;
     const struct
     {
         const char* screen;
         size_t listing;
+        size_t under;                    // the listing of the screen the page covers, or kOwnScreen
         std::vector<const char*> among;  // texts the page shows once each
-    } pages[] = {{"the run's HUD", 0, {"Item 1", "Score", "Pause"}},
-                 {"the lobby", 6, {"Friends", "Collection", "PLAY"}},
-                 {"the shop", 7, {"Pistol", "A pistol, +1 minimum speed", "min speed", "Back"}},
-                 {"the options", 8, {"a spare switch", "Second", "Replay tutorial"}}};
-    for (const auto& [screen, listing, among] : pages)
+    } pages[] = {{"the run's HUD", kTutorialHud, kOwnScreen, {"Item 1", "Score", "Pause"}},
+                 {"the lobby", kFirstLobby, kOwnScreen, {"Friends", "Collection", "PLAY"}},
+                 {"the daily reward", kDailyReward, kFirstLobby, {"Claim", "Day 7", "1000 coins", "Close"}},
+                 {"the collection's enemies", kEnemiesTab, kFirstLobby, {"Enemies", "Health", "Damage", "Creeps low over the track", "Titan", "Close"}},
+                 {"the Shield's card", kShieldCard, kFirstLobby, {"Shows a round shield ahead of your runner until the run ends"}},
+                 {"the Boost's card", kBoostCard, kFirstLobby, {"Fills your runner's health, charge and ammunition at once"}},
+                 {"the Magnet's card", kMagnetCard, kFirstLobby, {"Shows a magnet's ring round your runner's feet until the run ends"}},
+                 {"the collection's effects", kEffectsTab, kFirstLobby, {"Slow motion", "The world slows down around you", "ExtraLife"}},
+                 {"the run setup", kRunSetup, kOwnScreen, {"Items for the run", "100", "150", "200", "Play"}},
+                 {"the run's HUD with an item", kHudWithItem, kOwnScreen, {"Item 1", "Score", "Pause"}},
+                 {"the pause", kPauseScreen, kHudWithItem, {"Paused", "Resume", "Menu"}},
+                 {"the lobby after the runs", kLobbyAfterRuns, kOwnScreen, {"Friends", "Collection", "PLAY"}},
+                 {"the shop", kShop, kOwnScreen, {"Pistol", "A pistol, +1 minimum speed", "min speed", "Back"}},
+                 {"the shop's upgrade details", kShopUpgradeDetails, kOwnScreen, {"On sale:", "Rifle: a rifle, +1 minimum speed", "Back"}},
+                 {"the options", kOptions, kOwnScreen, {"a spare switch", "Second", "Replay tutorial"}},
+                 {"the statistics", kStatistics, kOwnScreen, {"All runs", "Games played", "Last score", "Crawler", "Titan", "Back"}},
+                 {"the first level's statistics", kFirstLevelStatistics, kOwnScreen, {"Runs of the first level, Timed Run", "Best score", "Wraith"}}};
+    for (const auto& [screen, listing, under, among] : pages)
     {
+        const std::vector<ScriptedText> shown = under == kOwnScreen ? listings[listing] : PageTexts(listings[listing], listings[under]);
         for (const char* words : among)
-            EXPECT_EQ(1u, TextsOf(listings[listing], words).size()) << screen << ": " << words << "\n" << Words(listings[listing]);
-        ExpectLargeEnoughAndApart(listings[listing], screen);
+            EXPECT_EQ(1u, TextsOf(shown, words).size()) << screen << ": " << words << "\n" << Words(shown);
+        ExpectLargeEnoughAndApart(shown, screen);
     }
 
     // The daily reward page: every word of its slots as tall as that figure, none over another.
@@ -234,32 +264,21 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
     auto endsWith = [](const std::string& words, const std::string& end) {
         return words.size() >= end.size() && words.compare(words.size() - end.size(), end.size(), end) == 0;
     };
-    for (const ScriptedText& text : listings[1])
+    for (const ScriptedText& text : listings[kDailyReward])
         if (text.words == "Claim" || text.words == "Later" || text.words == "Reward" || text.words.rfind("Day ", 0) == 0 || endsWith(text.words, " coins") ||
             endsWith(text.words, "item pack"))
             daily.push_back(&text);
-    EXPECT_EQ(7u + 7u + 7u + 7u, daily.size()) << Words(listings[1]);  // the day, its state, its reward's look, its amount
+    EXPECT_EQ(7u + 7u + 7u + 7u, daily.size()) << Words(listings[kDailyReward]);  // the day, its state, its reward's look, its amount
     for (size_t i = 0; i < daily.size(); ++i)
     {
         EXPECT_GE(daily[i]->height, figure - 0.001f) << daily[i]->words;
         for (size_t j = i + 1; j < daily.size(); ++j)
-            EXPECT_FALSE(Overlap(*daily[i], *daily[j])) << daily[i]->words << " / " << daily[j]->words;
+            EXPECT_FALSE(TextsOverlap(*daily[i], *daily[j])) << daily[i]->words << " / " << daily[j]->words;
     }
 
-    // The collection's item cards: each says what the item does in the run.
-    const struct
-    {
-        size_t listing;
-        const char* description;
-    } cards[] = {{2, "Shows a round shield ahead of your runner until the run ends"},
-                 {3, "Fills your runner's health, charge and ammunition at once"},
-                 {4, "Shows a magnet's ring round your runner's feet until the run ends"}};
-    for (const auto& [listing, description] : cards)
-        EXPECT_NE(nullptr, FindScriptedText(listings[listing], description)) << Words(listings[listing]);
-
     // The run setup's places not open yet say so as tall as the HUD's figures.
-    const std::vector<const ScriptedText*> locked = TextsOf(listings[5], "Locked");
-    EXPECT_EQ(3u, locked.size()) << Words(listings[5]);
+    const std::vector<const ScriptedText*> locked = TextsOf(listings[kRunSetup], "Locked");
+    EXPECT_EQ(3u, locked.size()) << Words(listings[kRunSetup]);
     for (const ScriptedText* text : locked)
         EXPECT_GE(text->height, figure - 0.001f);
 
@@ -365,8 +384,9 @@ TEST(GameItemsAndGoalsProcessTest, TheLobbyListsEachLevelsGoalsAndTheTargetRunLi
     const std::filesystem::path folder = FreshTestFolder("as-played-goals");
     std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY\nwait-frames 30\n";
     for (int run = 0; run < 3; ++run)
+        // The first run's level end is read once its goals' rewards have all risen and faded.
         script += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") + "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\n" +
-                  CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n";
+                  CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n" + (run == 0 ? "wait-frames 120\ntexts\n" : "");
     const std::filesystem::path hit = folder / "hit.png", miss = folder / "miss.png";
     script += R"(click-text Menu
 wait-text PLAY
@@ -420,16 +440,23 @@ save-frame )" + miss.string() +
         << run.output;
     ASSERT_EQ(1u, Occurrences(run.output, "Shop: bought Heavy")) << run.output;
     const std::vector<std::vector<ScriptedText>> all = ScriptedTextListings(run.output);
-    ASSERT_EQ(4u, all.size()) << run.output;
-    const std::vector<std::vector<ScriptedText>> listings(all.begin() + 1, all.begin() + 3);
+    ASSERT_EQ(5u, all.size()) << run.output;
+    const std::vector<ScriptedText>& levelEnd = all[0];
+    const std::vector<ScriptedText>& lobbyAfterRuns = all[1];
+    const std::vector<ScriptedText>& targetHud = all[4];
+    const std::vector<std::vector<ScriptedText>> listings(all.begin() + 2, all.begin() + 4);
 
-    // The lobby after the timed runs: the level's medals say which goals its runs met; the target
-    // run's HUD. Every text of both in a font of at least the smallest size, none over another.
-    EXPECT_EQ(1u, TextsOf(all[0], "Goal 1 met").size()) << Words(all[0]);
-    EXPECT_EQ(1u, TextsOf(all[0], "Friends").size()) << Words(all[0]);
-    ExpectLargeEnoughAndApart(all[0], "the lobby after the timed runs");
-    EXPECT_GE(SmallestFigure(all[3], &ScriptedText::size), kSmallestTextSize) << Words(all[3]);
-    ExpectLargeEnoughAndApart(all[3], "the target run's HUD");
+    // The first run's level end: its goals' badges and rewards; the lobby after the timed runs: the
+    // level's medals say which goals its runs met; the target run's HUD. Every text of each in a
+    // font of at least the smallest size, none over another.
+    for (const char* words : {"Level complete", "Goal 1", "Menu", "Again"})
+        EXPECT_EQ(1u, TextsOf(levelEnd, words).size()) << words << "\n" << Words(levelEnd);
+    ExpectLargeEnoughAndApart(levelEnd, "the level end");
+    EXPECT_EQ(1u, TextsOf(lobbyAfterRuns, "Goal 1 met").size()) << Words(lobbyAfterRuns);
+    EXPECT_EQ(1u, TextsOf(lobbyAfterRuns, "Friends").size()) << Words(lobbyAfterRuns);
+    ExpectLargeEnoughAndApart(lobbyAfterRuns, "the lobby after the timed runs");
+    EXPECT_GE(SmallestFigure(targetHud, &ScriptedText::size), kSmallestTextSize) << Words(targetHud);
+    ExpectLargeEnoughAndApart(targetHud, "the target run's HUD");
 
     // Every goal of each open level, one line each, in order down the page, between the level's
     // words and its play button.

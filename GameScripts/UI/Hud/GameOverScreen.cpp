@@ -19,8 +19,10 @@
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Mathf.h"
+#include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -126,6 +128,19 @@ namespace
         OverSetFill(self->bonusBar, 1.0f);
     }
 
+    // A badge's name (the first text under it) stands below it on the row's odd places and as far
+    // above it on the even ones: names two places wide keep clear of their neighbours on a full row.
+    void OverPlaceName(ve::GameObject* badge, int32_t slot)
+    {
+        auto* name = ve::GameObject_GetComponentInChildren<ve::UI::Text>(badge, true);
+        if (!Live(name))
+            return;
+        ve::RectTransform* rect = ve::UI::Graphic_get_rectTransform(name);
+        ve::Vector2 at = ve::RectTransform_get_anchoredPosition(rect);
+        at.y = slot % 2 == 0 ? std::abs(at.y) : -std::abs(at.y);
+        ve::RectTransform_set_anchoredPosition(rect, at);
+    }
+
     managed::Iterator OverBadges(GameOverScreen* self)
     {
         const float width = 2.0f * self->badgeRowHalfWidth;
@@ -149,6 +164,7 @@ namespace
             if (!Live(badge))
                 co_return;
             AchievementBadge_Show(badge, record->level + 1, spacing * float(slot) - self->badgeRowHalfWidth, self->badgeRowY, self->badgeDelay);
+            OverPlaceName(badgeObject, slot);
             slot += 1;
             co_yield ve::NewWaitForSeconds(self->badgeDelay);
         }

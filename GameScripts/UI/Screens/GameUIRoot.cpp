@@ -7,14 +7,29 @@
 
 namespace ve = VeltoEngine;
 
+namespace
+{
+    // Only the root whose stack registered is the game's; a newcomer's stack stood down in Awake.
+    bool IsTheGamesRoot(GameUIRoot* self)
+    {
+        UIScreenStack* stack = UIScreenStack::GetInstance();
+        return !ve::Object_op_Implicit(stack) || ve::Component_get_gameObject(stack) == ve::Component_get_gameObject(self);
+    }
+}
+
 void GameUIRoot_Start(GameUIRoot* self)
 {
     ve::RequireReceiver(self);
-    // Only the root whose stack registered is the game's; a newcomer's stack stood down in Awake.
-    UIScreenStack* stack = UIScreenStack::GetInstance();
-    if (ve::Object_op_Implicit(stack) && ve::Component_get_gameObject(stack) != ve::Component_get_gameObject(self))
-        return;
-    GameUIRoot_HandBadges(self);
+    if (IsTheGamesRoot(self))
+        GameUIRoot_HandBadges(self);
+}
+
+void GameUIRoot_Update(GameUIRoot* self)
+{
+    ve::RequireReceiver(self);
+    AchievementTracker* tracker = AchievementTracker::GetInstance();
+    if (ve::Object_op_Implicit(tracker) && static_cast<ve::MonoBehaviour*>(tracker) != self->handedTo && IsTheGamesRoot(self))
+        GameUIRoot_HandBadges(self);
 }
 
 void GameUIRoot_HandBadges(GameUIRoot* self)
@@ -23,6 +38,7 @@ void GameUIRoot_HandBadges(GameUIRoot* self)
     AchievementTracker* tracker = AchievementTracker::GetInstance();
     if (!ve::Object_op_Implicit(tracker) || self->badges == nullptr)
         return;
+    self->handedTo = tracker;
     const int32_t count = int32_t(managed::ArrayGetLength(self->badges));
     for (int32_t i = 0; i < count && i < GameFlow::kAchievementSlotCount; ++i)
         if (tracker->slots[i] != nullptr)
@@ -34,6 +50,8 @@ void DeclareGameUIRootClasses(managed::Image* image)
     using namespace managed;
     auto root = DeclareClass<GameUIRoot>(image, "", "GameUIRoot", ClassOf<ve::MonoBehaviour>());
     root.FieldOf("badges", &GameUIRoot::badges, TypeRef{ArrayOf(ClassOf<ve::GameObject>())});
+    root.FieldOf("handedTo", &GameUIRoot::handedTo, TypeRef{ClassOf<ve::MonoBehaviour>()}, kFieldPrivate | kFieldNotSerialized);
     root.InstanceMethod<&GameUIRoot_Start>("Start", kMethodPrivate);
+    root.InstanceMethod<&GameUIRoot_Update>("Update", kMethodPrivate);
     root.InstanceMethod<&GameUIRoot_HandBadges>("HandBadges");
 }

@@ -1,5 +1,6 @@
 // The persistent UI root: a later scene's copy removes itself and leaves the first root, its stack
-// and its history alone; the first root hands its badges to the tracker's records in order.
+// and its history alone; the first root hands its badges to the tracker's records in order, and
+// again to a tracker registered after the first one went (a later scene's own).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,5 +84,23 @@ TEST_F(GameUIRootTest, ALaterScenesCopyRemovesItselfAndTheFirstRootKeepsItsHisto
     EXPECT_EQ(history, History(first.stack));
     for (int i = 0; i < GameFlow::kAchievementSlotCount; ++i)
         EXPECT_EQ(static_cast<managed::Object*>(first.badges[size_t(i)]), tracker->slots[i]->displayRef) << "record " << i;
+    AchievementTracker::InstanceSlot() = nullptr;
+}
+
+TEST_F(GameUIRootTest, ANewTrackerGetsTheBadgesInItsFirstFrame)
+{
+    auto* first = AddGameScript<AchievementTracker>("AchievementTracker", NewUIObject("FirstTracker", nullptr, false));
+    AchievementTracker::InstanceSlot() = first;
+    Root root = LoadRoot("Root");
+    Step();
+    ASSERT_EQ(static_cast<managed::Object*>(root.badges[0]), first->slots[0]->displayRef);
+
+    // The first tracker's scene goes; the next scene's tracker registers with empty records.
+    auto* next = AddGameScript<AchievementTracker>("AchievementTracker", NewUIObject("NextTracker", nullptr, false));
+    AchievementTracker::InstanceSlot() = next;
+    ASSERT_EQ(nullptr, next->slots[0]->displayRef);
+    Step();
+    for (int i = 0; i < GameFlow::kAchievementSlotCount; ++i)
+        EXPECT_EQ(static_cast<managed::Object*>(root.badges[size_t(i)]), next->slots[i]->displayRef) << "record " << i;
     AchievementTracker::InstanceSlot() = nullptr;
 }

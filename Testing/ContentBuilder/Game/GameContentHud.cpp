@@ -361,10 +361,15 @@ namespace contentbuilder
                 marks.emplace_back();
                 for (int m = 0; m < 4; ++m)
                     marks.back().push_back(b.Image(badge, "Mark", 8 + 18.0f * float(m), 8, 14, 14, kMark));
-                // The achievement's name under its badge, shown with it.
-                b.Words(badge, "Name", 35, -16, 84, 24, GameAchievementShortName(GameNames::kAchievementKeys[i]), 18);
+                // The achievement's name below its badge, shown with it, in the size of the HUD's
+                // smallest figures; the summary stands every other name of the row as far above its
+                // badge, so that neighbours' names keep clear of each other.
+                const int name = b.Words(badge, "Name", 0, -kGameOverBadgeNameOffset, kGameOverBadgeNameWidth, 32,
+                                         GameAchievementShortName(GameNames::kAchievementKeys[i]), 24);
+                b.At(name).rectPlace.anchorMin = b.At(name).rectPlace.anchorMax = Vector2f(0.5f, 0.5f);
             }
-            auto [offerX, offerY] = at(375, 600);
+            // The offer between the badges' lower names and the buttons.
+            auto [offerX, offerY] = at(375, 550);
             const int offer = b.Figure(panel, "GameOverOffer", offerX, offerY, 600, 50, 26, ve::TextAnchor::MiddleCenter, false);
             const int group = b.Rect(content, "GameOverButtons", 375, kGameOverButtonY, 750, kGameOverButtonHeight);
             const int restartButton = b.Button(group, kGameOverRestartObject, kGameOverRestartX, kGameOverButtonHeight * 0.5f, kGameOverButtonWidth,

@@ -62,6 +62,9 @@ namespace contentbuilder
     inline constexpr float kGameOverScoreY = 1135, kGameOverTotalY = 1020, kGameOverRunY = 960;
     inline constexpr float kGameOverFigureX = 450, kGameOverFigureWidth = 300, kGameOverWordsWidth = 200, kGameOverWordsGap = 15;
     inline constexpr int32_t kGameOverFigureSize = 32;
+    // A badge's name: its width (two of the full row's eight places, as the names stand on two
+    // lines) and its centre's distance from its badge's centre.
+    inline constexpr float kGameOverBadgeNameWidth = 140, kGameOverBadgeNameOffset = 52;
     inline constexpr int kGameOverRestartColour[3] = {60, 180, 60};
     inline constexpr int kGameOverMenuColour[3] = {200, 70, 50};
     // The continue offer: a panel with its caption, the continue and the decline button.

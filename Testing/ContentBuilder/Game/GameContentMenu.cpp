@@ -428,13 +428,13 @@ namespace contentbuilder
             b.At(enemyCard).scripts.push_back(GameScriptOf(assets, "EnemyCard"));
             const int enemyTitle = b.Figure(enemyCard, "CollectionEnemyTitle", 155, 560, 290, 50, 30, ve::TextAnchor::MiddleCenter);
             const int enemyPicture = b.Image(enemyCard, "CollectionEnemyPicture", 155, 420, 200, 200, kCollectionPictureTint);
-            const int enemyText = b.Figure(enemyCard, "CollectionEnemyText", 155, 270, 290, 60, 20, ve::TextAnchor::MiddleCenter);
-            const int enemyDetail = b.Figure(enemyCard, "CollectionEnemyDetail", 155, 210, 290, 60, 20, ve::TextAnchor::MiddleCenter);
+            const int enemyText = b.Figure(enemyCard, "CollectionEnemyText", 155, 270, 290, 60, 24, ve::TextAnchor::MiddleCenter);
+            const int enemyDetail = b.Figure(enemyCard, "CollectionEnemyDetail", 155, 210, 290, 60, 24, ve::TextAnchor::MiddleCenter);
             int enemyBars[3];
             for (int i = 0; i < 3; ++i)
             {
                 const float y = 140 - 40.0f * float(i);
-                b.Words(enemyCard, "CollectionEnemyWord" + std::to_string(i + 1), 60, y, 100, 30, kEnemyCardFigureWords[i], 18, nullptr,
+                b.Words(enemyCard, "CollectionEnemyWord" + std::to_string(i + 1), 60, y, 100, 30, kEnemyCardFigureWords[i], 24, nullptr,
                         ve::TextAnchor::MiddleRight);
                 enemyBars[i] = b.Rect(enemyCard, "CollectionEnemyBar" + std::to_string(i + 1), 200, y, 160, 14);
                 b.At(enemyBars[i]).canvasRenderer = true;
@@ -536,7 +536,7 @@ namespace contentbuilder
             {
                 const float x = 120 + 230.0f * float(i);
                 fromTop(b.Words(page, std::string("StatisticsHeadlineLabel") + std::to_string(i + 1), x, 592, 220, 36, LobbyCaptions::kStatisticsHeadlines[i],
-                                22, kStatisticsWordColour));
+                                24, kStatisticsWordColour));
                 const char* names[3] = {"StatisticsGamesPlayed", "StatisticsBestScore", "StatisticsLastScore"};
                 headline[i] = fromTop(b.Figure(page, names[i], x, 548, 220, 52, 40, ve::TextAnchor::MiddleCenter));
             }
@@ -562,7 +562,7 @@ namespace contentbuilder
                 parts.arrow = b.Words(parts.section, prefix + "Arrow", 45, 35, 40, 40, "<", 30, kArrow);
                 b.At(parts.arrow).rotation = EulerToQuaternion(Vector3f(0, 0, 3.14159265f));
                 b.Words(parts.section, prefix + "Family", 250, 35, 320, 50, LobbyCaptions::kStatisticsFamilies[s], 26, nullptr, ve::TextAnchor::MiddleLeft);
-                b.Words(parts.section, prefix + "TotalLabel", 520, 35, 120, 50, LobbyCaptions::kStatisticsTotal, 22, kStatisticsWordColour,
+                b.Words(parts.section, prefix + "TotalLabel", 520, 35, 120, 50, LobbyCaptions::kStatisticsTotal, 24, kStatisticsWordColour,
                         ve::TextAnchor::MiddleRight);
                 parts.total = b.Figure(parts.section, prefix + "Total", 630, 35, 100, 50, 28, ve::TextAnchor::MiddleRight);
                 parts.contentObject = b.Rect(parts.section, prefix + "Content", 350, -heights[s] * 0.5f, 700, heights[s], false);
@@ -579,7 +579,7 @@ namespace contentbuilder
             float badge[4];
             Colour(kLobbyBadgeColour, badge);
             const int signedIn = b.Image(content, "StatisticsSignedInBadge", 665, 1285, 150, 44, badge, false, false);
-            b.Caption(signedIn, LobbyCaptions::kSignedIn, 20, kBadgeWords);
+            b.Caption(signedIn, LobbyCaptions::kSignedIn, 24, kBadgeWords);
             const int overlay = b.Rect(content, "StatisticsLeaderboardOverlay", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, false);
             b.Caption(b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 100, 240, 90, kButtonGrey, content, "LeaderboardPanel", "Back"),
                       LobbyCaptions::kBack);

@@ -570,7 +570,7 @@ namespace contentbuilder
             count.scripts = {GameTintedLabelScript(assets, 24, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
             scene.Add(count);
             GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, kInventorySlotSize, 40, true);
-            slotPrice.scripts = {GameTintedLabelScript(assets, 22, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
+            slotPrice.scripts = {GameTintedLabelScript(assets, 24, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
             scene.Add(slotPrice);
             // The item's name over its slot.
             GameSceneObject slotName = UIObject("InventorySlotName", slotIndex, 0, kInventorySlotSize, kInventorySlotSize, 40, true);

@@ -775,6 +775,41 @@ namespace
         EXPECT_EQ(1.0f, ve::UI::Image_get_fillAmount(screen->bonusBar));
     }
 
+    // The badges' names stand on two lines: below the badge on the row's odd places, as far above
+    // it on the even ones, whichever achievements fill the row; a name keeps no place of the show
+    // before.
+    TEST_F(GameOverTest, EveryOtherBadgesNameStandsAboveItsBadge)
+    {
+        std::vector<ve::RectTransform*> names;
+        for (AchievementBadge* badge : badges)
+        {
+            ve::UI::Text* name = NewText("Name");
+            ve::Transform_SetParent(ve::Component_get_transform(name), ve::Component_get_transform(badge));
+            names.push_back(ve::UI::Graphic_get_rectTransform(name));
+            ve::RectTransform_set_anchoredPosition(names.back(), ve::Vector2{0.0f, -52.0f});
+        }
+        const struct
+        {
+            std::vector<int32_t> unlocked;  // in the row's order
+        } rows[] = {{{1, 2, 7, 5, 6, 8, 4, 3}}, {{2, 4}}};
+        for (const auto& row : rows)
+        {
+            for (AchievementSlot* slot : tracker->slots)
+                slot->runFlag = false;
+            for (int32_t position : row.unlocked)
+                Unlock({position});
+            Show();
+            Run(1.1f + 0.4f + 0.4f * float(row.unlocked.size()) + 0.5f);
+            for (size_t place = 0; place < row.unlocked.size(); ++place)
+            {
+                ASSERT_TRUE(On(BadgeObject(row.unlocked[place]))) << "place " << place + 1;
+                const ve::Vector2 at = ve::RectTransform_get_anchoredPosition(names[size_t(row.unlocked[place] - 1)]);
+                EXPECT_NEAR(place % 2 == 0 ? -52.0f : 52.0f, at.y, 1e-3f) << row.unlocked.size() << " badges, place " << place + 1;
+                EXPECT_NEAR(0.0f, at.x, 1e-3f);
+            }
+        }
+    }
+
     TEST_F(GameOverTest, ABonusWithoutUnlocksEndsInOneFrameAndNoBonusStopsAfterTheCoins)
     {
         Show();

@@ -1,0 +1,64 @@
+#pragma once
+// The shipped game's process tests' checks of the texts a "texts" step lists: every text of a
+// screen in a font at least as large as the HUD's smallest figures and none over another. A page
+// that opens over another screen (the daily reward, the collection over the lobby, the pause over
+// the run's HUD) covers that screen, whose texts stay active under it and so stay in the listing:
+// PageTexts keeps the page's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AppShell/Tests/PlayerProcessTestSupport.h"
+
+// The smallest font a text of the game may have: 24 points at the layout's height of 1334, the
+// size of the smallest of the HUD's words over its figures, as a fraction of the screen's height.
+inline constexpr float kSmallestTextSize = 24.0f / 1334.0f;
+
+// Whether two texts' rectangles overlap by more than the listing's rounding (four decimals): the
+// rows of a list, whose rectangles meet at an edge, stand apart.
+inline bool TextsOverlap(const ScriptedText& a, const ScriptedText& b)
+{
+    constexpr float kEdge = 0.0005f;
+    return a.x + kEdge < b.x + b.width && b.x + kEdge < a.x + a.width && a.y + kEdge < b.y + b.height && b.y + kEdge < a.y + a.height;
+}
+
+// The least of a measure (the height or the font size on the screen) over the figures (texts of
+// digits alone) of a listing of the HUD; 0 without one.
+inline float SmallestFigure(const std::vector<ScriptedText>& listing, float ScriptedText::*measure)
+{
+    float smallest = 0;
+    for (const ScriptedText& text : listing)
+        if (!text.words.empty() && std::all_of(text.words.begin(), text.words.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            smallest = smallest == 0 ? text.*measure : std::min(smallest, text.*measure);
+    return smallest;
+}
+
+// Every text of a screen's listing in a font of at least the smallest size, and none over another.
+inline void ExpectLargeEnoughAndApart(const std::vector<ScriptedText>& listing, const std::string& screen)
+{
+    for (size_t i = 0; i < listing.size(); ++i)
+    {
+        EXPECT_GE(listing[i].size, kSmallestTextSize - 0.0002f) << screen << ": " << listing[i].words;
+        for (size_t j = i + 1; j < listing.size(); ++j)
+            EXPECT_FALSE(TextsOverlap(listing[i], listing[j])) << screen << ": " << listing[i].words << " / " << listing[j].words;
+    }
+}
+
+// A page's own texts: those of its listing that stand nowhere a text of the screen under it stood
+// (that screen's listing, read before the page opened). A text is told by its place, since the
+// words of a figure under the page may have changed meanwhile.
+inline std::vector<ScriptedText> PageTexts(const std::vector<ScriptedText>& page, const std::vector<ScriptedText>& under)
+{
+    auto samePlace = [](const ScriptedText& a, const ScriptedText& b) {
+        return std::abs(a.x - b.x) < 0.0005f && std::abs(a.y - b.y) < 0.0005f && std::abs(a.width - b.width) < 0.0005f &&
+               std::abs(a.height - b.height) < 0.0005f;
+    };
+    std::vector<ScriptedText> own;
+    for (const ScriptedText& text : page)
+        if (std::none_of(under.begin(), under.end(), [&](const ScriptedText& below) { return samePlace(text, below); }))
+            own.push_back(text);
+    return own;
+}
