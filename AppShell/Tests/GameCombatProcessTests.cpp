@@ -11,7 +11,8 @@
 // card's button: its offer is declined into the defeat summary, which names the badge of the
 // achievement its run raised, every word as large as the HUD's smallest figures and none over
 // another. The declining hands on a fresh home, whose tutorial they skip, bring the same summary
-// with its badges. The starts draw on the screen of the tests that read texts
+// with its badges; the next start visits the trophy room, whose earned cards' captions show, large
+// enough and apart, once their row is open. The starts draw on the screen of the tests that read texts
 // (kTextScreenArguments): the hands click fractions of the screen.
 //
 // Each start has a seed of its own, and the run is the one its seed and these hands give: the
@@ -32,7 +33,9 @@
 
 #include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "Testing/ContentBuilder/Game/GameContentMenu.h"
 
 namespace
 {
@@ -103,6 +106,25 @@ namespace
         std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
         PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", seed, "--frames", "6000"},
+                                  (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
+        unsetenv(GameLog::kSwitchVariable);
+        return run;
+    }
+
+    // A start on the kept home: the lobby, "Stats", the page's "Trophies", the trophy room listed
+    // with its piles closed and again once "Achievements" has fanned its pile out (the panel routine
+    // runs for half a second); then it quits.
+    PlayerRun VisitTheTrophies(const std::filesystem::path& folder)
+    {
+        using namespace contentbuilder;
+        const std::filesystem::path script = folder / "trophies-script.txt";
+        std::ofstream(script, std::ios::binary) << "wait-text PLAY within 900\nwait-frames 10\nclick-text " << LobbyCaptions::kStatistics
+                                                << "\nwait-text " << LobbyCaptions::kStatisticsHeadlines[0] << " within 300\nwait-frames 30\nclick-text "
+                                                << LobbyCaptions::kTrophies << "\nwait-log Screens: opened " << GameNames::kAchievementScreen
+                                                << " within 300\nwait-frames 30\ntexts\nclick-text " << GameNames::kAchievementTabName
+                                                << "\nwait-frames 60\ntexts\nquit\n";
+        setenv(GameLog::kSwitchVariable, "1", 1);
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", kDecliningSeed, "--frames", "2000"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
@@ -266,5 +288,20 @@ TEST(GameCombatProcessTest, AfterTheTutorialsSkipTheFirstRunsSummaryShowsTheBadg
     ASSERT_NE(nullptr, summary) << out;
     EXPECT_NE(nullptr, FindScriptedText(*summary, "Distance")) << out;
     ExpectLargeEnoughAndApart(*summary, "the defeat summary after the tutorial");
+
+    // The trophy room of the next start: the distance card, earned, shows its caption only once its
+    // row is open, as large as the HUD's smallest figures and clear of the category names and the
+    // other cards' captions.
+    const PlayerRun trophies = VisitTheTrophies(folder);
+    ASSERT_EQ(0, trophies.exitCode) << trophies.output;
+    EXPECT_EQ(std::string::npos, trophies.output.find("timed out")) << trophies.output;
+    EXPECT_EQ(std::string::npos, trophies.output.find("Exception")) << trophies.output;
+    const std::vector<std::vector<ScriptedText>> room = ScriptedTextListings(trophies.output);
+    ASSERT_EQ(2u, room.size()) << trophies.output;
+    EXPECT_EQ(nullptr, FindScriptedText(room[0], "metres")) << "a caption shows on the closed pile";
+    EXPECT_NE(nullptr, FindScriptedText(room[1], "metres")) << "the distance card's caption is not in the open row";
+    EXPECT_NE(nullptr, FindScriptedText(room[1], GameNames::kLevelTabName)) << trophies.output;
+    ExpectLargeEnoughAndApart(room[0], "the trophy room with an earned card");
+    ExpectLargeEnoughAndApart(room[1], "the trophy room's open row with an earned card");
     std::filesystem::remove_all(folder);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "AppShell/Tests/GameCarefulHands.h"
+#include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -269,9 +270,11 @@ TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelec
 }
 
 // The statistics page's "Trophies", in a font of at least 24 points of the layout's 1334 and clear of
-// every other text with all three sections open, opens the trophy room: the page's words go, and
-// Escape takes the room back to the page and the page back to the lobby.
-TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomAndEscapeLeadsBackThroughThePage)
+// every other text with all three sections open, opens the trophy room: the page's words go. The
+// room's category names, as large and apart, answer a click: "Achievements" fans its pile out, and
+// the names stand in their open places; the first Escape gathers the row again and brings the names
+// back, the next takes the room back to the page and the last the page back to the lobby.
+TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWhoseTabsAnswerAndEscapeLeadsBackThroughThePage)
 {
     const std::filesystem::path folder = FreshTestFolder("game-statistics-trophies");
     std::string script = kToTheLobby;
@@ -280,13 +283,16 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomAn
         script += std::string("click-text ") + family + "\nwait-frames 5\n";
     script += "texts\n";
     script += std::string("click-text ") + LobbyCaptions::kTrophies + "\nwait-log Screens: opened " + GameNames::kAchievementScreen + "\nwait-frames 30\ntexts\n";
+    // The panel routines run for half a second of the fixed frame time.
+    script += std::string("click-text ") + GameNames::kAchievementTabName + "\nwait-frames 60\ntexts\n";
+    script += "key Escape\nwait-frames 60\ntexts\n";
     script += std::string("key Escape\nwait-text ") + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 30\ntexts\n";
     script += std::string("key Escape\nwait-text ") + LobbyCaptions::kPlay + "\nwait-frames 10\ntexts\nquit\n";
     const ScriptRun ran = RunScript(folder, script, 3000);
     const std::string& out = ran.run.output;
     ASSERT_EQ(0, ran.run.exitCode) << out;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
-    ASSERT_EQ(4u, ran.texts.size()) << out;
+    ASSERT_EQ(6u, ran.texts.size()) << out;
 
     const std::vector<ScriptedText>& page = ran.texts[0];
     const ScriptedText* trophies = nullptr;
@@ -312,11 +318,40 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomAn
     EXPECT_LT(click, room) << out;
     for (const char* words : {LobbyCaptions::kStatisticsHeadlines[0], LobbyCaptions::kTrophies, LobbyCaptions::kPlay})
         EXPECT_FALSE(Listed(ran.texts[1], words)) << words << " shows over the trophy room: " << Joined(ran.texts[1]);
+
+    // The room's texts (the page under it has closed): the three category names, all large enough
+    // and apart, closed, open and closed again. Opening moves the names up to their open places
+    // (the level name to the middle); closing brings them back.
+    const char* const names[] = {GameNames::kAchievementTabName, GameNames::kLevelTabName, GameNames::kThirdTabName};
+    const char* const states[] = {"the trophy room", "the trophy room with its achievements open", "the trophy room closed again"};
+    const ScriptedText* placed[3][3] = {};
+    for (size_t state = 0; state < 3; ++state)
+    {
+        const std::vector<ScriptedText>& listing = ran.texts[1 + state];
+        ExpectLargeEnoughAndApart(listing, states[state]);
+        for (size_t n = 0; n < 3; ++n)
+        {
+            for (const ScriptedText& text : listing)
+                if (text.words == names[n])
+                    placed[state][n] = &text;
+            ASSERT_NE(nullptr, placed[state][n]) << names[n] << " is not in " << states[state] << ": " << Joined(listing);
+        }
+    }
+    auto centreX = [](const ScriptedText* text) { return text->x + text->width * 0.5f; };
+    EXPECT_GT(std::abs(centreX(placed[0][1]) - 0.5f), 0.1f) << "the level name stands in the middle before the tab opens";
+    EXPECT_NEAR(0.5f, centreX(placed[1][1]), 0.01f) << "the level name has not moved to its open place";
+    EXPECT_LT(placed[1][0]->y, placed[0][0]->y - 0.03f) << "the achievement name has not moved up to its open place";
+    for (size_t n = 0; n < 3; ++n)
+    {
+        EXPECT_NEAR(placed[0][n]->x, placed[2][n]->x, 0.001f) << names[n] << " is not back in its closed place";
+        EXPECT_NEAR(placed[0][n]->y, placed[2][n]->y, 0.001f) << names[n] << " is not back in its closed place";
+    }
+
     // Escape: the room back to the page, the page back to the lobby.
     EXPECT_NE(std::string::npos, out.find(std::string("\nScreens: opened ") + GameNames::kStatisticsScreen + "\n", room)) << out;
-    EXPECT_TRUE(Listed(ran.texts[2], LobbyCaptions::kTrophies)) << Joined(ran.texts[2]);
-    EXPECT_TRUE(Listed(ran.texts[3], LobbyCaptions::kStatistics)) << Joined(ran.texts[3]);
-    EXPECT_FALSE(Listed(ran.texts[3], LobbyCaptions::kTrophies)) << Joined(ran.texts[3]);
+    EXPECT_TRUE(Listed(ran.texts[4], LobbyCaptions::kTrophies)) << Joined(ran.texts[4]);
+    EXPECT_TRUE(Listed(ran.texts[5], LobbyCaptions::kStatistics)) << Joined(ran.texts[5]);
+    EXPECT_FALSE(Listed(ran.texts[5], LobbyCaptions::kTrophies)) << Joined(ran.texts[5]);
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -12,6 +12,7 @@
 #include "GameScripts/UI/Screens/NamedSprite.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/InputApi.h"
 #include "ManagedApi/CoreModule/Mathf.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
@@ -161,6 +162,8 @@ namespace
         const float tilt = earned ? AchievementLayout::kEarnedTilt : AchievementLayout::kLockedTilt;
         ve::Transform_set_localEulerAngles(transform, ve::Vector3{0.0f, 0.0f, ve::Random_Range(-tilt, tilt)});
         managed::ListOf<ve::Transform*>(list).Add(transform);
+        if (AchLive(card->caption))
+            ve::Behaviour_set_enabled(card->caption, false);
     }
 
     void AchAddKey(std::vector<std::string>& keys, managed::String* key)
@@ -189,6 +192,23 @@ namespace
             if (AchLive(cards[i]))
                 ve::Object_Destroy(ve::Component_get_gameObject(cards[i]));
         managed::ListClearRaw(list);
+    }
+
+    // A card's caption shows only while the card stands in an open row: the cards of a pile lie on
+    // one another, and so would their captions.
+    void AchShowCaptions(managed::ListObject* list, bool shown)
+    {
+        if (list == nullptr)
+            return;
+        CardList cards(list);
+        for (int32_t i = 0; i < cards.Count(); ++i)
+        {
+            if (!AchLive(cards[i]))
+                continue;
+            auto* card = ve::GameObject_GetComponent<AchievementCard>(ve::Component_get_gameObject(cards[i]));
+            if (AchLive(card) && AchLive(card->caption))
+                ve::Behaviour_set_enabled(card->caption, shown);
+        }
     }
 
     // ---- The panel routines ----
@@ -270,6 +290,7 @@ namespace
             self->achievementsOpen = true;
         else
             self->levelsOpen = true;
+        AchShowCaptions(moving, true);
         self->anyPanelOpen = true;
         self->isAnimating = false;
     }
@@ -280,6 +301,7 @@ namespace
         managed::ListObject* riding = achievements ? self->levelCards : self->achievementCards;
         ve::Transform* pileMarker = achievements ? self->achievementClosedMarker : self->levelClosedMarker;
         self->isAnimating = true;
+        AchShowCaptions(moving, false);
         AchSetContentWidth(self, self->collapsedWidth);
         ve::Vector3 pile = AchLive(pileMarker) ? ve::Transform_get_position(pileMarker) : ve::Vector3{0.0f, 0.0f, 0.0f};
         pile.z += AchievementLayout::kPileDepth;

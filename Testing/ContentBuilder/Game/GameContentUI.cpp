@@ -13,11 +13,13 @@
 #include "GameScripts/UI/Screens/ScreenFocus.h"
 #include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
+#include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/UI/CanvasScaler.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/ImageMesh.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedIterators.h"
@@ -37,6 +39,7 @@
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
+#include "Testing/ContentBuilder/Game/GameUIBuilder.h"
 #include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/UISampleWriter.h"
@@ -171,6 +174,10 @@ namespace contentbuilder
 
         // The trophy room's headers, each on its closed marker, and their markers (world places under
         // an untransformed canvas).
+        // Each header's name stands kAchievementHeaderAbove over it, in a box as wide as the name
+        // needs: closed, the three names side by side over the piles (the third, which has no cards,
+        // between them); open, in a row higher up, over the open row of cards and the other pile,
+        // which travels with its header.
         struct UIHeaderPlace
         {
             const char* header;
@@ -179,13 +186,21 @@ namespace contentbuilder
             const char* open;
             Vector3f closedAt;
             Vector3f openAt;
+            float nameWidth;
+            bool clickable;
         };
         const UIHeaderPlace kUIHeaders[] = {
             {"AchievementHeader", GameNames::kAchievementTabName, "AchievementClosed", "AchievementOpen", Vector3f(kAchievementPileX, kCardPileY, 0),
-             Vector3f(-300, 500, 0)},
-            {"LevelHeader", GameNames::kLevelTabName, "LevelClosed", "LevelOpen", Vector3f(kLevelPileX, kCardPileY, 0), Vector3f(0, 500, 0)},
-            {"ThirdHeader", GameNames::kThirdTabName, "ThirdClosed", "ThirdOpen", Vector3f(400, kCardPileY, 0), Vector3f(300, 500, 0)},
+             Vector3f(-250, kCardPileY + 80, 0), 220, true},
+            {"LevelHeader", GameNames::kLevelTabName, "LevelClosed", "LevelOpen", Vector3f(kLevelPileX, kCardPileY, 0), Vector3f(0, kCardPileY + 80, 0),
+             140, true},
+            // Shown in its off look and answering no click: it opens nothing.
+            {"ThirdHeader", GameNames::kThirdTabName, "ThirdClosed", "ThirdOpen", Vector3f(0, kCardPileY, 0), Vector3f(250, kCardPileY + 80, 0), 130,
+             false},
         };
+        const float kUIHeaderColour[4] = {0.2f, 0.25f, 0.4f, 1};
+        const VeltoEngine::Color kUIHeaderOn{1.0f, 1.0f, 1.0f, 1.0f};
+        const VeltoEngine::Color kUIHeaderOff{0.55f, 0.55f, 0.6f, 1.0f};
 
         bool UILinkRoom(GameObject& go, std::string& error)
         {
@@ -252,16 +267,35 @@ namespace contentbuilder
             scene.Add(cards);
             scene.Add(UIObject("Row", roomIndex));
             auto marker = [roomIndex](const char* name, Vector3f at) { return UICentred(name, roomIndex, at.x, at.y, 10, 10); };
+            GameUIBuilder b(scene, assets);
             for (const UIHeaderPlace& place : kUIHeaders)
             {
                 GameSceneObject header = marker(place.header, place.closedAt);
                 GameScript tab = GameScriptOf(assets, "AchievementTabButton");
                 const std::string tabName = place.tab;
                 tab.fields = [tabName](MonoBehaviour& behaviour) {
-                    static_cast<AchievementTabButton*>(behaviour.GetInstance())->tabName = managed::StringNew(tabName.c_str());
+                    auto* button = static_cast<AchievementTabButton*>(behaviour.GetInstance());
+                    button->tabName = managed::StringNew(tabName.c_str());
+                    button->onColor = kUIHeaderOn;
+                    button->offColor = kUIHeaderOff;
                 };
                 header.scripts.push_back(tab);
-                scene.Add(header);
+                const int headerIndex = scene.Add(header);
+                // The name's box, from the marker's bottom left corner; a click on it opens the tab.
+                const std::string nameObject = std::string(place.header) + "Name";
+                const float x = 5, y = 5 + kAchievementHeaderAbove;
+                const int name = place.clickable ? b.Button(headerIndex, nameObject, x, y, place.nameWidth, kAchievementHeaderHeight, kUIHeaderColour,
+                                                            headerIndex, "AchievementTabButton", "OnClick")
+                                                 : b.Image(headerIndex, nameObject, x, y, place.nameWidth, kAchievementHeaderHeight, kUIHeaderColour);
+                const int label = b.Caption(name, place.tab, kAchievementHeaderSize);
+                b.At(headerIndex).link = [name, label](const GameSceneObjects& made, GameObject& go, std::string&) {
+                    auto* button = UIScriptOn<AchievementTabButton>(&go, "AchievementTabButton");
+                    if (button == nullptr)
+                        return true;
+                    button->image = UIScriptOn<ve::UI::ImageGraphic>(made.gameObjects[size_t(name)], "Image");
+                    button->label = UIScriptOn<ve::UI::Graphic>(made.gameObjects[size_t(label)], "Text");
+                    return true;
+                };
                 scene.Add(marker(place.closed, place.closedAt));
                 scene.Add(marker(place.open, place.openAt));
             }
@@ -637,18 +671,23 @@ namespace contentbuilder
         };
         prefab.Add(card);
         prefab.Add(UIImage(assets, "Icon", 0, 0, kAchievementCardIconY, kAchievementCardIconSize, kAchievementCardIconSize, kUIWhite));
-        const int medals = prefab.Add(UICentred("Medals", 0, 0, -45, 120, 30));
+        const int medals = prefab.Add(UICentred("Medals", 0, 0, -55, 120, 30));
         for (int i = 0; i < 3; ++i)
         {
             GameSceneObject medal = UIImage(assets, "Medal", medals, -40.0f + 40.0f * float(i), 0, 30, 30, kUIMedalColour);
             medal.active = false;
             prefab.Add(medal);
         }
-        const int marks = prefab.Add(UICentred("Marks", 0, 0, -75, 120, 24));
+        const int marks = prefab.Add(UICentred("Marks", 0, 0, -85, 120, 24));
         for (int i = 0; i < 4; ++i)
             prefab.Add(UIImage(assets, "Mark", marks, -45.0f + 30.0f * float(i), 0, 24, 24, kUIMarkColour));
-        prefab.Add(UIImage(assets, "Bar", 0, 0, -100, 160, 14, kUIBarColour));
-        prefab.Add(UIText(assets, "Caption", 0, 0, -125, 180, 24));
+        prefab.Add(UIImage(assets, "Bar", 0, 0, -115, 160, 14, kUIBarColour));
+        // Across the card's middle, near its pivot, so that a tilted card's caption stays clear of its
+        // neighbours' in the open row.
+        GameSceneObject caption = UICentred("Caption", 0, 0, 0, kAchievementCaptionWidth, kAchievementCaptionHeight);
+        caption.canvasRenderer = true;
+        caption.scripts.push_back(GameSizedLabelScript(assets, kAchievementCaptionSize, VeltoEngine::TextAnchor::MiddleCenter));
+        prefab.Add(caption);
         if (!AddGamePrefab(make, shared, assets, prefab, &g_UIPreload, error))
             return false;
         g_UICardPrefab = assets.prefabs.at(prefab.name);

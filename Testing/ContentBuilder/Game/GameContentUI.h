@@ -36,10 +36,15 @@ namespace contentbuilder
 
     // The trophy room's two piles: the achievement cards' and the level cards', each centred on its
     // closed header (reference pixels from the centre of the achievement screen's content). A card is
-    // its picture's flat colour with a white icon above its centre, shown at 0.4 alpha while locked.
-    inline constexpr float kAchievementPileX = -200, kLevelPileX = 200, kCardPileY = 400;
+    // its picture's flat colour with a white icon above its centre, shown at 0.4 alpha while locked,
+    // and its caption (two lines at most) across its middle, which shows while the card stands in an
+    // open row. Each header's name is a button above its pile, clear of the tilted cards.
+    inline constexpr float kAchievementPileX = -200, kLevelPileX = 200, kCardPileY = 250;
     inline constexpr float kAchievementCardWidth = 200, kAchievementCardHeight = 280;
-    inline constexpr float kAchievementCardIconY = 60, kAchievementCardIconSize = 100;
+    inline constexpr float kAchievementCardIconY = 80, kAchievementCardIconSize = 90;
+    inline constexpr float kAchievementCaptionWidth = 184, kAchievementCaptionHeight = 60;
+    inline constexpr int32_t kAchievementCaptionSize = 24, kAchievementHeaderSize = 26;
+    inline constexpr float kAchievementHeaderAbove = 200, kAchievementHeaderHeight = 50;
     inline constexpr int kAchievementCardColour[3] = {60, 90, 170};
     // The popup's banner, anchored at the top edge's centre (its y the popup's own hidden and shown
     // places), between the HUD's pause button at the top left and the tutorial's skip button at the
