@@ -300,7 +300,7 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWh
         if (text.words == LobbyCaptions::kTrophies)
             trophies = &text;
     ASSERT_NE(nullptr, trophies) << Joined(page);
-    EXPECT_GE(trophies->size, 24.0f / kReferenceHeight - 0.0002f);
+    EXPECT_GE(trophies->size, kSmallestTextSize - 0.0002f);
     for (const ScriptedText& text : page)
     {
         const bool apart = text.x >= trophies->x + trophies->width || trophies->x >= text.x + text.width || text.y >= trophies->y + trophies->height ||

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "AppShell/Tests/GameCarefulHands.h"
+#include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 
 namespace
@@ -381,6 +382,6 @@ quit
     EXPECT_FALSE(Shows(later[3], "Level complete")) << Words(later[3]);
     // The summary's words, every one in a font of at least 24 points of the layout's 1334.
     for (const ScriptedText& text : later[3])
-        EXPECT_GE(text.size, 24.0f / 1334.0f - 0.0002f) << text.words;
+        EXPECT_GE(text.size, kSmallestTextSize - 0.0002f) << text.words;
     std::filesystem::remove_all(folder);
 }
