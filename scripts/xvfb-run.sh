@@ -6,6 +6,10 @@
 # looks for a free number by the lock files, and of several started at once two could take the
 # same one, so that one command found no server that would let it in (a window test failing on a
 # busy machine). The server takes only clients holding the run's cookie, on its local socket.
+# The server keeps running as it is between clients (-noreset): by default it resets itself each
+# time its last client leaves, and a client that connects during the reset is turned away. A test
+# whose clients come one after another (a message box that shows while a helper polls the window
+# tree, a player started twice) then failed now and then on a busy machine.
 # Exits with the command's code; 1 when the server does not start, 2 on a wrong call.
 set -euo pipefail
 server_arguments=""
@@ -42,7 +46,7 @@ trap 'exit 130' INT
 cookie="$(mcookie)"
 xauth -q -f "$folder/Xauthority" add :0 . "$cookie" 2>/dev/null
 # shellcheck disable=SC2086 # the server's arguments are words, as xvfb-run takes them
-Xvfb -displayfd 3 -nolisten tcp -auth "$folder/Xauthority" $server_arguments 3>"$folder/display" 2>"$folder/server.log" &
+Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$folder/Xauthority" $server_arguments 3>"$folder/display" 2>"$folder/server.log" &
 server=$!
 for _ in $(seq 600); do
     [ -s "$folder/display" ] && break
