@@ -570,8 +570,8 @@ void InputScriptRunner::Start(InputScriptHost& host, bool& posted)
         case InputStepKind::TouchUp: PostFinger(host, kShellMadeFingerUp, m_FingerX, m_FingerY); break;
         case InputStepKind::Texts:
             for (const InputScriptText& text : host.VisibleTexts())
-                std::printf("Input script: text \"%s\" at (%.4f, %.4f, %.4f, %.4f) size %.4f\n", text.words.c_str(), double(text.x), double(text.y),
-                            double(text.width), double(text.height), double(text.size));
+                std::printf("Input script: text \"%s\" at (%.4f, %.4f, %.4f, %.4f) size %.4f%s\n", text.words.c_str(), double(text.x), double(text.y),
+                            double(text.width), double(text.height), double(text.size), text.cut ? " cut" : "");
             std::printf("Input script: texts end\n");
             std::fflush(stdout);
             return;

@@ -88,6 +88,7 @@ struct InputScriptText
     std::string words;
     float x = 0, y = 0, width = 0, height = 0;
     float size = 0;  // its font's size on the screen, a fraction of the screen's height
+    bool cut = false;  // its words do not all show in its rect
 };
 
 // What the script acts and reads through.

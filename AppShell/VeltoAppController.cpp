@@ -66,7 +66,7 @@ namespace
         {
             std::vector<InputScriptText> texts;
             for (VisibleUIText& visible : CollectVisibleUITexts())
-                texts.push_back(InputScriptText{std::move(visible.words), visible.x, visible.y, visible.width, visible.height, visible.size});
+                texts.push_back(InputScriptText{std::move(visible.words), visible.x, visible.y, visible.width, visible.height, visible.size, visible.cut});
             return texts;
         }
         bool SaveFrame(const std::string& file, std::string& error) override { return m_Controller.CaptureMainDisplay(file, error); }

@@ -380,8 +380,12 @@ quit
     EXPECT_LT(replay.find("LevelEnd: reached by "), replay.find("Screens: opened Defeat")) << replay;
     EXPECT_TRUE(Shows(later[3], "Game over")) << Words(later[3]);
     EXPECT_FALSE(Shows(later[3], "Level complete")) << Words(later[3]);
-    // The summary's words, every one in a font of at least 24 points of the layout's 1334.
+    // The summary's words, every one in a font of at least 24 points of the layout's 1334 and shown
+    // whole.
     for (const ScriptedText& text : later[3])
+    {
         EXPECT_GE(text.size, kSmallestTextSize - 0.0002f) << text.words;
+        EXPECT_FALSE(text.cut) << "the words of \"" << text.words << "\" do not all show in their rect";
+    }
     std::filesystem::remove_all(folder);
 }

@@ -250,6 +250,7 @@ struct ScriptedText
     std::string words;
     float x = 0, y = 0, width = 0, height = 0;
     float size = 0;  // its font's size on the screen, a fraction of the screen's height
+    bool cut = false;  // listed as cut: its words do not all show in its rect
     float CentreX() const { return x + width * 0.5f; }
     float CentreY() const { return y + height * 0.5f; }
 };
@@ -273,6 +274,8 @@ inline std::vector<std::vector<ScriptedText>> ScriptedTextListings(const std::st
                 continue;
             ScriptedText text;
             text.words = line.substr(textPrefix.size(), close - textPrefix.size());
+            const std::string cutMark = " cut";
+            text.cut = line.size() >= cutMark.size() && line.compare(line.size() - cutMark.size(), cutMark.size(), cutMark) == 0;
             if (std::sscanf(line.c_str() + close, "\" at (%f, %f, %f, %f) size %f", &text.x, &text.y, &text.width, &text.height, &text.size) >= 4)
                 listings.back().push_back(text);
             continue;

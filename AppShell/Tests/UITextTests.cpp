@@ -7,6 +7,7 @@
 // a process of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/LayoutRebuilder.h"
 #include "ManagedApi/UI/Text.h"
+#include "ManagedApi/UI/VisibleTexts.h"
 #include "ManagedApi/UI/VertexHelper.h"
 #include "Modules/TextRendering/Font.h"
 #include "Modules/UI/CanvasManager.h"
@@ -607,6 +609,44 @@ TEST_F(TextTest, ThePreferredWidthIsTheUnwrappedTextsAndTheHeightWrapsAtTheRects
     EXPECT_TRUE(drawing->m_HasGenerated);
     EXPECT_EQ(drawn, drawing->m_LastString);
     EXPECT_FALSE(drawing->m_LastSettings.updateBounds);
+}
+
+// A listed text is cut when, wrapped at its rect's width, its words need more height than a rect
+// that truncates has; a rect tall enough, one wide enough for one line, an overflowing height and a
+// font that shrinks to fit show every word.
+TEST_F(TextTest, AVisibleTextIsListedCutOnlyWhenItsWrappedWordsTruncateAtItsRectsHeight)
+{
+    struct Case
+    {
+        const char* words;
+        ve::Vector2 size;
+        bool overflow, bestFit, cut;
+    };
+    const Case cases[] = {
+        {"c1 one two three four five", {60, 30}, false, false, true},
+        {"c2 one two three four five", {60, 400}, false, false, false},
+        {"c3 one two three four five", {2000, 30}, false, false, false},
+        {"c4 one two three four five", {60, 30}, true, false, false},
+        {"c5 one two three four five", {60, 30}, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        ui::Text* text = MakeText(c.words, c.size);
+        ui::Text_AssignDefaultFont(text);
+        ui::Text_set_fontSize(text, 20);
+        ui::Text_set_text(text, managed::StringNew(c.words));
+        if (c.overflow)
+            ui::Text_set_verticalOverflow(text, ve::VerticalWrapMode::Overflow);
+        ui::Text_set_resizeTextForBestFit(text, c.bestFit);
+    }
+    Frame();
+    const std::vector<VisibleUIText> listed = CollectVisibleUITexts();
+    for (const Case& c : cases)
+    {
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const VisibleUIText& text) { return text.words == c.words; });
+        ASSERT_NE(listed.end(), found) << c.words << " is not listed";
+        EXPECT_EQ(c.cut, found->cut) << c.words;
+    }
 }
 
 // ---- The font update tracker ----

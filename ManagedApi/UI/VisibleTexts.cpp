@@ -143,6 +143,10 @@ std::vector<VisibleUIText> CollectVisibleUITexts()
         const float ownHeight = RectTransform_get_rect(rect).height;
         if (ownHeight > 0)
             visible.size = float(Text_get_fontSize(text)) * ((top - bottom) / ownHeight) / screenHeight;
+        // The text lays its words out in its pixel-adjusted rect, and so does its preferred height;
+        // half a unit of slack.
+        visible.cut = Text_get_verticalOverflow(text) == VerticalWrapMode::Truncate && !Text_get_resizeTextForBestFit(text) &&
+                      Text_get_preferredHeight(text) > Graphic_GetPixelAdjustedRect(text).height + 0.5f;
         texts.push_back(std::move(visible));
     }
     std::stable_sort(texts.begin(), texts.end(), [](const VisibleUIText& a, const VisibleUIText& b) {

@@ -10,7 +10,10 @@
 // screen with the origin at the top left. In the order of the screen, top to bottom, then left to
 // right. Its size is the height of its font's size on the screen, as a fraction of the screen's
 // height (the font size times the rect's scale from its own units to the screen's; 0 for a rect
-// of no height). Main thread only, with the managed runtime up.
+// of no height). It is cut when its words do not all show: a text that truncates at its rect's
+// height (and does not shrink its font to fit) whose words, wrapped at the rect's width as it wraps
+// them, need more height than the rect has; the text then draws only the lines that fit, or none.
+// Main thread only, with the managed runtime up.
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ struct VisibleUIText
     std::string words;
     float x = 0, y = 0, width = 0, height = 0;
     float size = 0;
+    bool cut = false;
 };
 
 [[nodiscard]] std::vector<VisibleUIText> CollectVisibleUITexts();
