@@ -398,9 +398,10 @@ endfunction()
 
 # velto_test_properties(<test> <executable>): what every test runs with.
 function(velto_test_properties name executable)
-    # A guard against a hung test only: on two loaded processors the longest process tests (the
-    # Metal runs of every bundle, the sanitizer build's players) take several minutes.
-    set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
+    # A guard against a hung test only, as long as CI gives its whole run: on a loaded machine the
+    # longest process tests (the Metal runs of every bundle, the sanitizer build's players) take
+    # well over half an hour, and a shorter guard failed tests that were only slow.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 5400)
     # Mesa's software rasteriser draws on the calling thread, in the test and in every player it
     # starts: its pool of one thread per core drew the same pixels for about a third more processor
     # time, which a build on few cores pays in full.

@@ -2,8 +2,11 @@
 // A loopback HTTP/1.1 server for tests: 127.0.0.1 on a port the kernel picks, HTTPS when given a
 // certificate, a thread per connection (so handlers may wait), at most 16 connections, a 10 s idle
 // limit, request bodies up to 128 MiB. Every wait of a handler ends when the server stops, and the
-// server stops itself after its lifetime (120 s unless Start is given another) from its start. Routes
-// are set per test by path.
+// server stops itself after its lifetime (15 minutes unless Start is given another) from its start,
+// so that a test that never stops it cannot leave it waiting for ever. The lifetime outlasts the
+// longest a test waits for its client (a player run is given up after 10 minutes): a server that
+// went away sooner refused a player that a loaded machine had started slowly. Routes are set per
+// test by path.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -139,9 +142,9 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Null certificate: plain HTTP. A test whose client runs longer than two minutes of wall time on
-    // a loaded machine (a whole game run in the real player) gives a longer lifetime.
-    [[nodiscard]] bool Start(const TestCertificate* certificate = nullptr, std::chrono::seconds lifetime = std::chrono::seconds(120));
+    // Null certificate: plain HTTP. A test whose client may run longer than 15 minutes of wall time
+    // gives a longer lifetime.
+    [[nodiscard]] bool Start(const TestCertificate* certificate = nullptr, std::chrono::seconds lifetime = std::chrono::minutes(15));
     void Stop();
 
     uint16_t Port() const { return m_Port; }
