@@ -8,6 +8,7 @@
 // the touch stick held in a run shows none of the menus' gold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -154,19 +155,29 @@ TEST(GameAsPlayedProcessTest, TheShopListsTheGamesThreeCharactersEachWithItsOwnP
 
 // An upgrade's details outside the tutorial: the tutorial skipped, a tap on the Rifle's entry in the
 // shop shows its three rows of words beside the list, and buying it shows what was bought and what
-// it cost; each row clear of every other text.
+// it cost; each row clear of every other text. The next character's upgrades, locked, say so in
+// words that show whole.
 TEST(GameAsPlayedProcessTest, AnUpgradesDetailsShowTheirWordsOutsideTheTutorialWhenShownAndWhenBought)
 {
     const std::filesystem::path folder = FreshTestFolder("game-as-played-upgrade-details");
     std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\n";
     script += std::string("click-text ") + LobbyCaptions::kShop + "\nwait-gone " + LobbyCaptions::kPlay + "\nwait-frames 30\ntexts\n";
-    script += "click-text Rifle\nwait-frames 30\ntexts\nclick-text 500\nwait-log Shop: bought the upgrade\nwait-frames 30\ntexts\nquit\n";
+    script += "click-text Rifle\nwait-frames 30\ntexts\nclick-text 500\nwait-log Shop: bought the upgrade\nwait-frames 30\ntexts\n";
+    script += std::string("click-text ") + ShopCaptions::kNext + "\nwait-frames 30\ntexts\nquit\n";
     const PlayerRun run = PlayScript(folder, script, 3000);
     const std::string& out = run.output;
     ASSERT_EQ(0, run.exitCode) << out;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
-    ASSERT_EQ(3u, listings.size()) << out;
+    ASSERT_EQ(4u, listings.size()) << out;
+    // The next character, not bought: each of its three upgrades shows the locked word in full in
+    // its title's place. The shop's words, on every listing, are large enough, whole and apart.
+    const std::vector<ScriptedText>& locked = listings[3];
+    EXPECT_EQ(3, std::count_if(locked.begin(), locked.end(), [](const ScriptedText& text) { return text.words == ShopCaptions::kLockedUpgrade; }))
+        << Joined(locked);
+    const char* const states[] = {"the shop", "the shop with the Rifle's details", "the shop after the purchase", "the shop's next character"};
+    for (size_t listing = 0; listing < 4; ++listing)
+        ExpectLargeEnoughAndApart(listings[listing], states[listing]);
     // Before a tap: no details.
     EXPECT_EQ(nullptr, FindScriptedText(listings[0], "Rifle: ")) << Joined(listings[0]);
     const struct

@@ -299,7 +299,11 @@ TEST(GameCombatProcessTest, AfterTheTutorialsSkipTheFirstRunsSummaryShowsTheBadg
     const std::vector<std::vector<ScriptedText>> room = ScriptedTextListings(trophies.output);
     ASSERT_EQ(2u, room.size()) << trophies.output;
     EXPECT_EQ(nullptr, FindScriptedText(room[0], "metres")) << "a caption shows on the closed pile";
-    EXPECT_NE(nullptr, FindScriptedText(room[1], "metres")) << "the distance card's caption is not in the open row";
+    const ScriptedText* distance = FindScriptedText(room[1], "metres");
+    ASSERT_NE(nullptr, distance) << "the distance card's caption is not in the open row";
+    // The run reached the first of the distance's targets (10, 50, 200): the caption names the next
+    // one, as the in-run notice names the one reached, and the percentage of it run.
+    EXPECT_EQ("Run 50 metres", distance->words) << "the caption does not name the next target";
     EXPECT_NE(nullptr, FindScriptedText(room[1], GameNames::kLevelTabName)) << trophies.output;
     ExpectLargeEnoughAndApart(room[0], "the trophy room with an earned card");
     ExpectLargeEnoughAndApart(room[1], "the trophy room's open row with an earned card");

@@ -273,8 +273,9 @@ TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelec
 // every other text with all three sections open, opens the trophy room: the page's words go. The
 // room's category names, as large and apart, answer a click: "Achievements" fans its pile out, and
 // the names stand in their open places; the first Escape gathers the row again and brings the names
-// back, the next takes the room back to the page and the last the page back to the lobby.
-TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWhoseTabsAnswerAndEscapeLeadsBackThroughThePage)
+// back; the room's own "Back" (a touch screen has no Escape), as large and apart, takes the room back
+// to the page, and Escape the page back to the lobby.
+TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWhoseTabsAnswerAndItsBackLeadsBackThroughThePage)
 {
     const std::filesystem::path folder = FreshTestFolder("game-statistics-trophies");
     std::string script = kToTheLobby;
@@ -286,7 +287,7 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWh
     // The panel routines run for half a second of the fixed frame time.
     script += std::string("click-text ") + GameNames::kAchievementTabName + "\nwait-frames 60\ntexts\n";
     script += "key Escape\nwait-frames 60\ntexts\n";
-    script += std::string("key Escape\nwait-text ") + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 30\ntexts\n";
+    script += std::string("click-text ") + LobbyCaptions::kBack + "\nwait-text " + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 30\ntexts\n";
     script += std::string("key Escape\nwait-text ") + LobbyCaptions::kPlay + "\nwait-frames 10\ntexts\nquit\n";
     const ScriptRun ran = RunScript(folder, script, 3000);
     const std::string& out = ran.run.output;
@@ -347,7 +348,14 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWh
         EXPECT_NEAR(placed[0][n]->y, placed[2][n]->y, 0.001f) << names[n] << " is not back in its closed place";
     }
 
-    // Escape: the room back to the page, the page back to the lobby.
+    // The room's Back, in each of its states, as large as the names and apart from them; clicked
+    // with both piles closed it takes the room back to the page; Escape takes the page to the lobby.
+    for (size_t state = 0; state < 3; ++state)
+    {
+        const std::vector<ScriptedText>& listing = ran.texts[1 + state];
+        const auto backs = std::count_if(listing.begin(), listing.end(), [](const ScriptedText& text) { return text.words == LobbyCaptions::kBack; });
+        EXPECT_EQ(1, backs) << "the room shows one Back in " << states[state] << ": " << Joined(listing);
+    }
     EXPECT_NE(std::string::npos, out.find(std::string("\nScreens: opened ") + GameNames::kStatisticsScreen + "\n", room)) << out;
     EXPECT_TRUE(Listed(ran.texts[4], LobbyCaptions::kTrophies)) << Joined(ran.texts[4]);
     EXPECT_TRUE(Listed(ran.texts[5], LobbyCaptions::kStatistics)) << Joined(ran.texts[5]);

@@ -211,13 +211,11 @@ namespace GameNames
     inline constexpr const char* kScreenOpenedText = "Screens: opened ";
     inline constexpr const char* kScreenBackEmptyText = "Screens: nothing to go back to, opening ";
     inline constexpr const char* kBackDefaultScreen = kLobbyScreen;
-    // The achievement screen's three tabs, the caption of a completed achievement and the suffix after
-    // the next target in the others' captions.
+    // The achievement screen's three tabs and the caption of a completed achievement.
     inline constexpr const char* kAchievementTabName = "Achievements";
     inline constexpr const char* kLevelTabName = "Levels";
     inline constexpr const char* kThirdTabName = "Specials";
     inline constexpr const char* kAchievementCompleteCaption = "Complete!";
-    inline constexpr const char* kAchievementCaptionSuffix = " next";
     // The level that is always open, which gets no card.
     inline constexpr const char* kStartingLevelKey = kTimedLevel;
     // The achievement screen's log lines (a key follows; the missing record's line then the count of keys).

@@ -100,9 +100,11 @@ namespace
         LogTool_LogPlain(GameNames::kAchievementCardText + GameFlow::ToStd(record->key) + " " + std::to_string(ratio) + " / " +
                          std::to_string(target));
         AchievementDefinition* definition = DataStore_FindAchievementDefinition(record->key);
-        const std::string percent = std::to_string(int32_t(ratio * 100.0f));
-        const std::string goal = std::to_string(target) + GameNames::kAchievementCaptionSuffix;
-        managed::Object* values[2] = {GameFlow::Text(percent), GameFlow::Text(goal)};
+        // The caption format is the definition's title, which the in-run notice formats with the
+        // target as its one value ("Run {0} metres"): the card gives it the next target first, so
+        // that it reads as the goal, and the percentage reached (shown by the bar as well) second.
+        const std::string percent = std::to_string(int32_t(ratio * 100.0f)) + "%";
+        managed::Object* values[2] = {GameFlow::Text(std::to_string(target)), GameFlow::Text(percent)};
         managed::String* format = definition != nullptr && definition->title != nullptr ? definition->title : GameFlow::Text("");
         if (AchLive(self->caption))
             ve::UI::Text_set_text(self->caption, managed::StringFormat(format, values, 2));

@@ -285,7 +285,7 @@ TEST_F(AchievementScreenTest, EarnedCardsShowTheirProgressOrTheCompletion)
 {
     // "RunCoins" at level 2: 37 of the next target 100. "Distance" at level 4: complete.
     AddAchievement("Distance");
-    AddAchievement("RunCoins", {10, 50, 100, 500}, "Collect {0}% of {1}");
+    AddAchievement("RunCoins", {10, 50, 100, 500}, "Collect {0} coins ({1})");
     AddRecord("Distance", 4);
     AddRecord("RunCoins", 2);
     store->save->overallStats->lastRunCoins = 37;
@@ -301,7 +301,8 @@ TEST_F(AchievementScreenTest, EarnedCardsShowTheirProgressOrTheCompletion)
     EXPECT_FALSE(Active(complete->progressBar));
     EXPECT_EQ(4, ActiveChildren(complete->levelMarks));
 
-    EXPECT_EQ(std::string("Collect 37% of 100") + GameNames::kAchievementCaptionSuffix, TextOf(running->caption));
+    // The title as the in-run notice formats it, with the next target, then the percentage reached.
+    EXPECT_EQ("Collect 100 coins (37%)", TextOf(running->caption));
     EXPECT_NEAR(0.37f, ve::UI::Image_get_fillAmount(running->progressBar), 1e-5f);
     EXPECT_TRUE(Active(running->progressBar));
     EXPECT_EQ(2, ActiveChildren(running->levelMarks));

@@ -134,7 +134,6 @@ namespace contentbuilder
 
         const float kPicture[4] = {0.45f, 0.45f, 0.5f, 1};
         const float kArrow[4] = {0.9f, 0.9f, 0.9f, 1};
-        const float kButtonGrey[4] = {0.3f, 0.35f, 0.45f, 1};
         const float kMedal[4] = {0.85f, 0.6f, 0.2f, 1};
         const float kSlot[4] = {0.2f, 0.3f, 0.6f, 1};
         const float kLook[4] = {0.7f, 0.8f, 1.0f, 1};
@@ -146,8 +145,11 @@ namespace contentbuilder
         // The words beside the statistics' figures.
         const float kStatisticsWordColour[4] = {0.75f, 0.78f, 0.85f, 1};
         const float kCaptionDark[4] = {0.1f, 0.1f, 0.15f, 1};
-        // The lobby's goal medals: their width and the step between their centres.
-        constexpr float kMedalWidth = 130, kMedalStep = 140;
+        // The lobby's goal medals: their width and the step between their centres. "Goal 1 met" at
+        // 24 points takes about 130 of the layout's units, and on a screen of half the layout's size
+        // the font's whole-pixel advances make it wider: at 130 it wrapped there to a second line that
+        // the medal's height cut off.
+        constexpr float kMedalWidth = 150, kMedalStep = 160;
 
         void Colour(const int rgb[3], float out[4])
         {
@@ -206,20 +208,20 @@ namespace contentbuilder
             }
             const int playButton = b.Button(content, kLobbyPlayButtonObject, centre, 400, 300, 110, play, content, "LobbyScreen", "PlaySelectedLevel");
             b.Caption(playButton, LobbyCaptions::kPlay, 44);
-            b.Caption(b.Button(content, "LobbyPreRunButton", centre, 270, 300, 80, kButtonGrey, content, "LobbyScreen", "OpenPreRunScreen"),
+            b.Caption(b.Button(content, "LobbyPreRunButton", centre, 270, 300, 80, kLobbyButtonGrey, content, "LobbyScreen", "OpenPreRunScreen"),
                       LobbyCaptions::kPreRun);
-            const int daily = b.Button(content, kLobbyDailyRewardButtonObject, 100, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenDailyReward");
-            const int collection = b.Button(content, "LobbyCollectionButton", 280, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenCollection");
+            const int daily = b.Button(content, kLobbyDailyRewardButtonObject, 100, 120, 160, 100, kLobbyButtonGrey, content, "LobbyScreen", "OpenDailyReward");
+            const int collection = b.Button(content, "LobbyCollectionButton", 280, 120, 160, 100, kLobbyButtonGrey, content, "LobbyScreen", "OpenCollection");
             const int statistics =
-                b.Button(content, kLobbyStatisticsButtonObject, 470, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenC");
-            const int options = b.Button(content, "LobbyOptionsButton", 650, 120, 160, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenA");
+                b.Button(content, kLobbyStatisticsButtonObject, 470, 120, 160, 100, kLobbyButtonGrey, content, "LobbyScreen", "OpenMenuScreenC");
+            const int options = b.Button(content, "LobbyOptionsButton", 650, 120, 160, 100, kLobbyButtonGrey, content, "LobbyScreen", "OpenMenuScreenA");
             // Left of the top right corner, where the tutorial's skip button stands over every screen
             // (from 640), and right of the coin balance (to 470); as wide as its caption needs at the
             // size of the HUD's figures.
-            const int social = b.Button(content, "LobbySocialButton", 555, 1250, 140, 90, kButtonGrey, content, "LobbyScreen", "OnSocialButton");
-            b.Caption(b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kButtonGrey, content, "LobbyScreen", "OpenMenuScreenB"), LobbyCaptions::kShop);
+            const int social = b.Button(content, "LobbySocialButton", 555, 1250, 140, 90, kLobbyButtonGrey, content, "LobbyScreen", "OnSocialButton");
+            b.Caption(b.Button(content, "LobbyShopButton", 100, 1250, 140, 100, kLobbyButtonGrey, content, "LobbyScreen", "OpenMenuScreenB"), LobbyCaptions::kShop);
             if (g_DeveloperCoinsButtonOn)
-                b.Caption(b.Button(content, kLobbyDeveloperCoinsObject, 650, 270, 160, 80, kButtonGrey, content, "LobbyScreen", "GrantDeveloperCoins"),
+                b.Caption(b.Button(content, kLobbyDeveloperCoinsObject, 650, 270, 160, 80, kLobbyButtonGrey, content, "LobbyScreen", "GrantDeveloperCoins"),
                           LobbyCaptions::kDeveloperCoins, 22);
             b.Caption(daily, LobbyCaptions::kDaily, 24);
             b.Caption(collection, LobbyCaptions::kCollection, 24);
@@ -315,7 +317,7 @@ namespace contentbuilder
             b.At(content).scripts.push_back(GameScriptOf(assets, "DailyRewardScreen"));
             b.Image(content, "DailyRewardBackground", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, kPanel, true);
             const int status = b.Figure(content, "DailyRewardStatus", kScreenWidth * 0.5f, 1000, 600, 60, 30, ve::TextAnchor::MiddleCenter);
-            b.Caption(b.Button(content, kDailyRewardCloseObject, kScreenWidth * 0.5f, 300, 240, 100, kButtonGrey, content, "DailyRewardScreen", "Close"),
+            b.Caption(b.Button(content, kDailyRewardCloseObject, kScreenWidth * 0.5f, 300, 240, 100, kLobbyButtonGrey, content, "DailyRewardScreen", "Close"),
                       LobbyCaptions::kClose);
             struct SlotParts
             {
@@ -391,7 +393,7 @@ namespace contentbuilder
             int tabBadges[3];
             for (int i = 0; i < 3; ++i)
             {
-                const int tab = b.Button(content, tabNames[i], 150 + 225.0f * float(i), 1200, 200, 90, kButtonGrey, content, "CollectionScreen", tabMethods[i]);
+                const int tab = b.Button(content, tabNames[i], 150 + 225.0f * float(i), 1200, 200, 90, kLobbyButtonGrey, content, "CollectionScreen", tabMethods[i]);
                 b.Caption(tab, LobbyCaptions::kCollectionTabs[i], 24);
                 tabBadges[i] = b.Image(tab, std::string(tabNames[i]) + "Badge", 188, 78, 24, 24, badge, false, false);
             }
@@ -441,7 +443,7 @@ namespace contentbuilder
                 b.At(enemyBars[i]).scripts.push_back(
                     GameFilledImageScript(assets, ve::Color{kMedal[0], kMedal[1], kMedal[2], kMedal[3]}, ve::UI::ImageFillMethod::Horizontal, 1.0f));
             }
-            b.Caption(b.Button(content, "CollectionClose", kScreenWidth * 0.5f, 150, 240, 100, kButtonGrey, content, "CollectionScreen", "Close"),
+            b.Caption(b.Button(content, "CollectionClose", kScreenWidth * 0.5f, 150, 240, 100, kLobbyButtonGrey, content, "CollectionScreen", "Close"),
                       LobbyCaptions::kClose);
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* page = reinterpret_cast<CollectionScreen*>(MenuScriptOn(&go, "CollectionScreen"));
@@ -527,7 +529,7 @@ namespace contentbuilder
                 tabs[i] = fromTop(b.Rect(page, "StatisticsTab" + std::to_string(i + 1), 350, 340, 700, kPageHeight, i == 0));
                 b.Words(tabs[i], "StatisticsTabHeading" + std::to_string(i + 1), 350, 650, 680, 50, LobbyCaptions::kStatisticsTabHeadings[i], 30,
                         kStatisticsWordColour);
-                b.Caption(b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1180, 210, 80, kButtonGrey, content,
+                b.Caption(b.Button(content, "StatisticsTabButton" + std::to_string(i + 1), 150 + 225.0f * float(i), 1180, 210, 80, kLobbyButtonGrey, content,
                                    "LeaderboardPanel", "SelectTab", i),
                           LobbyCaptions::kStatisticsTabs[i], 26);
             }
@@ -557,7 +559,7 @@ namespace contentbuilder
                 const std::string prefix = "StatisticsSection" + std::to_string(s + 1);
                 parts.section = fromTop(b.Rect(page, prefix, 350, 470 - 70.0f * float(s), 700, 70));
                 const char* toggles[3] = {"ToggleSection1", "ToggleSection2", "ToggleSection3"};
-                b.Button(parts.section, prefix + "Header", 350, 35, 696, 64, kButtonGrey, content, "LeaderboardPanel", toggles[s]);
+                b.Button(parts.section, prefix + "Header", 350, 35, 696, 64, kLobbyButtonGrey, content, "LeaderboardPanel", toggles[s]);
                 // The arrow "<" turned: to the right while the section is closed, down while open.
                 parts.arrow = b.Words(parts.section, prefix + "Arrow", 45, 35, 40, 40, "<", 30, kArrow);
                 b.At(parts.arrow).rotation = EulerToQuaternion(Vector3f(0, 0, 3.14159265f));
@@ -581,10 +583,10 @@ namespace contentbuilder
             const int signedIn = b.Image(content, "StatisticsSignedInBadge", 665, 1285, 150, 44, badge, false, false);
             b.Caption(signedIn, LobbyCaptions::kSignedIn, 24, kBadgeWords);
             const int overlay = b.Rect(content, "StatisticsLeaderboardOverlay", kScreenWidth * 0.5f, 667, kScreenWidth, 1334, false);
-            b.Caption(b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 100, 240, 90, kButtonGrey, content, "LeaderboardPanel", "Back"),
+            b.Caption(b.Button(content, "StatisticsBack", kScreenWidth * 0.5f, 100, 240, 90, kLobbyButtonGrey, content, "LeaderboardPanel", "Back"),
                       LobbyCaptions::kBack);
             // Right of Back, under the lowest counter of three open sections: the way to the trophy room.
-            b.Caption(b.Button(content, "StatisticsTrophies", 625, 100, 210, 90, kButtonGrey, content, "LeaderboardPanel",
+            b.Caption(b.Button(content, "StatisticsTrophies", 625, 100, 210, 90, kLobbyButtonGrey, content, "LeaderboardPanel",
                                "OpenLinkedScreen"),
                       LobbyCaptions::kTrophies);
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {

@@ -43,6 +43,8 @@ namespace contentbuilder
     inline constexpr int kLobbyLockColour[3] = {230, 40, 40};
     inline constexpr int kLobbyPlayColour[3] = {40, 200, 80};
     inline constexpr int kLobbyBadgeColour[3] = {250, 220, 0};
+    // The grey of the menu pages' plain buttons (Back and the like).
+    inline constexpr float kLobbyButtonGrey[4] = {0.3f, 0.35f, 0.45f, 1};
     // The developer's coin button (LobbyScreen.GrantDeveloperCoins, which hands out coins only in a
     // development bundle): right of the pre-run button, in a development bundle's lobby only.
     inline constexpr const char* kLobbyDeveloperCoinsObject = "LobbyDeveloperCoinsButton";

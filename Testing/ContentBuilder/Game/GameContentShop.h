@@ -73,6 +73,8 @@ namespace contentbuilder
         // Over the run setup's equipped places, and on each place the save has not opened yet.
         inline constexpr const char* kEquippedHeading = "Items for the run";
         inline constexpr const char* kLockedPlace = "Locked";
+        // An upgrade's title while its character is not bought.
+        inline constexpr const char* kLockedUpgrade = "Locked";
         inline constexpr const char* kStatNames[7] = {"charge", "cruise speed", "top speed", "min speed", "health", "armour", "luck"};
     }
     // The three rows of an upgrade's details, hidden until the shop shows them (an expanded entry,

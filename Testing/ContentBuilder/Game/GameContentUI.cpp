@@ -299,6 +299,11 @@ namespace contentbuilder
                 scene.Add(marker(place.closed, place.closedAt));
                 scene.Add(marker(place.open, place.openAt));
             }
+            // The room's Back at the bottom, where the statistics page has its own: it closes an open
+            // category, and with both piles closed leads back to the page. A touch screen has no
+            // Escape key, so without it the room could not be left.
+            b.Caption(b.Button(roomIndex, "RoomBack", kGameUIReferenceWidth * 0.5f, 100, 240, 90, kLobbyButtonGrey, roomIndex, "AchievementScreen", "Back"),
+                      LobbyCaptions::kBack);
         }
 
         void UIAddPopup(GameSceneDescription& scene, const GameAssetSet& assets, int canvas)

@@ -13,6 +13,7 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Testing/ContentBuilder/Game/GameContentDamage.h"
 #include "Testing/ContentBuilder/Game/GameContentEnemies.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace contentbuilder
 {
@@ -238,8 +239,9 @@ namespace contentbuilder
                                              "A laser", "Two cannons"};
         for (int i = 0; i < 14; ++i)
         {
-            // The shop's title, locked text and description.
-            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Text("upgradeA", upgradeTitles[i]).Text("upgradeB", "Buy the character first");
+            // The shop's title, locked text and description. The locked text stands in the title's
+            // one line, beside the icon, while the character is not bought: one short word.
+            json.Begin().Text("key", GameNames::kUpgradeKeys[i]).Text("upgradeA", upgradeTitles[i]).Text("upgradeB", ShopCaptions::kLockedUpgrade);
             json.Text("upgradeC", upgradeGuns[i]);
             json.Text("upgradeD", std::to_string(i).c_str());
             json.Int("price", 250 * (i + 1)).Float("upgradeValue", 1.0 + 0.1 * i);
