@@ -480,13 +480,13 @@ bool InputScriptRunner::WaitMet(InputScriptHost& host, const InputStep& step)
         case InputStepKind::WaitGone:
         {
             bool shown = false;
-            for (const InputScriptText& text : host.VisibleTexts())
+            for (const InputScriptText& text : host.VisibleTexts(false))
                 shown = shown || Contains(text, step.text);
             return shown == (step.kind == InputStepKind::WaitText);
         }
         case InputStepKind::ClickText:
         {
-            const std::vector<InputScriptText> texts = host.VisibleTexts();
+            const std::vector<InputScriptText> texts = host.VisibleTexts(false);
             const InputScriptText* found = FindText(texts, step.text);
             if (found == nullptr)
                 return false;
@@ -569,7 +569,7 @@ void InputScriptRunner::Start(InputScriptHost& host, bool& posted)
             break;
         case InputStepKind::TouchUp: PostFinger(host, kShellMadeFingerUp, m_FingerX, m_FingerY); break;
         case InputStepKind::Texts:
-            for (const InputScriptText& text : host.VisibleTexts())
+            for (const InputScriptText& text : host.VisibleTexts(true))
                 std::printf("Input script: text \"%s\" at (%.4f, %.4f, %.4f, %.4f) size %.4f%s\n", text.words.c_str(), double(text.x), double(text.y),
                             double(text.width), double(text.height), double(text.size), text.cut ? " cut" : "");
             std::printf("Input script: texts end\n");
@@ -623,7 +623,7 @@ void InputScriptRunner::LeaveMetUntil(InputScriptHost& host)
         met = m_UntilHeard;
     }
     else
-        for (const InputScriptText& text : host.VisibleTexts())
+        for (const InputScriptText& text : host.VisibleTexts(false))
             met = met || Contains(text, until.text);
     if (!met)
         return;

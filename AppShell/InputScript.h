@@ -99,8 +99,9 @@ public:
     // The window's size in points (headless: the screen's in pixels), for the mouse's fractions.
     virtual void PointerArea(float& width, float& height) = 0;
     virtual void Post(const ShellMadeEvent& event) = 0;
-    // The visible UI texts, top to bottom.
-    virtual std::vector<InputScriptText> VisibleTexts() = 0;
+    // The visible UI texts, top to bottom; each marked cut or not only with measureCut (the listing
+    // prints the mark; a wait or a click reads the words alone).
+    virtual std::vector<InputScriptText> VisibleTexts(bool measureCut) = 0;
     // Writes the displayed picture as a PNG; false with the reason.
     virtual bool SaveFrame(const std::string& file, std::string& error) = 0;
     // Ends the player through its normal end with the exit code.

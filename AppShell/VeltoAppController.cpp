@@ -62,10 +62,10 @@ namespace
             if (ShellApplication* application = m_Controller.Application())
                 application->Input().Post(event, application->WindowID());
         }
-        std::vector<InputScriptText> VisibleTexts() override
+        std::vector<InputScriptText> VisibleTexts(bool measureCut) override
         {
             std::vector<InputScriptText> texts;
-            for (VisibleUIText& visible : CollectVisibleUITexts())
+            for (VisibleUIText& visible : CollectVisibleUITexts(measureCut))
                 texts.push_back(InputScriptText{std::move(visible.words), visible.x, visible.y, visible.width, visible.height, visible.size, visible.cut});
             return texts;
         }

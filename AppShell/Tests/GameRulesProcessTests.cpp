@@ -383,9 +383,6 @@ quit
     // The summary's words, every one in a font of at least 24 points of the layout's 1334 and shown
     // whole.
     for (const ScriptedText& text : later[3])
-    {
-        EXPECT_GE(text.size, kSmallestTextSize - 0.0002f) << text.words;
-        EXPECT_FALSE(text.cut) << "the words of \"" << text.words << "\" do not all show in their rect";
-    }
+        ExpectLargeEnoughAndWhole(text, "the defeat summary");
     std::filesystem::remove_all(folder);
 }

@@ -36,14 +36,20 @@ inline float SmallestFigure(const std::vector<ScriptedText>& listing, float Scri
     return smallest;
 }
 
-// Every text of a screen's listing in a font of at least the smallest size, all its words shown (not
-// cut by its rect), and none over another.
+// A text of a screen in a font of at least the smallest size, all its words shown (not cut by its
+// rect).
+inline void ExpectLargeEnoughAndWhole(const ScriptedText& text, const std::string& screen)
+{
+    EXPECT_GE(text.size, kSmallestTextSize - 0.0002f) << screen << ": " << text.words;
+    EXPECT_FALSE(text.cut) << screen << ": the words of \"" << text.words << "\" do not all show in their rect";
+}
+
+// Every text of a screen's listing large enough and whole, and none over another.
 inline void ExpectLargeEnoughAndApart(const std::vector<ScriptedText>& listing, const std::string& screen)
 {
     for (size_t i = 0; i < listing.size(); ++i)
     {
-        EXPECT_GE(listing[i].size, kSmallestTextSize - 0.0002f) << screen << ": " << listing[i].words;
-        EXPECT_FALSE(listing[i].cut) << screen << ": the words of \"" << listing[i].words << "\" do not all show in their rect";
+        ExpectLargeEnoughAndWhole(listing[i], screen);
         for (size_t j = i + 1; j < listing.size(); ++j)
             EXPECT_FALSE(TextsOverlap(listing[i], listing[j])) << screen << ": " << listing[i].words << " / " << listing[j].words;
     }

@@ -220,7 +220,7 @@ namespace
             }
             events.push_back(line);
         }
-        std::vector<InputScriptText> VisibleTexts() override { return texts; }
+        std::vector<InputScriptText> VisibleTexts(bool) override { return texts; }
         bool SaveFrame(const std::string&, std::string&) override { return true; }
         void End(int exitCode) override { endedWith = exitCode; }
     };

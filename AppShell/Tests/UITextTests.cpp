@@ -640,7 +640,7 @@ TEST_F(TextTest, AVisibleTextIsListedCutOnlyWhenItsWrappedWordsTruncateAtItsRect
         ui::Text_set_resizeTextForBestFit(text, c.bestFit);
     }
     Frame();
-    const std::vector<VisibleUIText> listed = CollectVisibleUITexts();
+    const std::vector<VisibleUIText> listed = CollectVisibleUITexts(true);
     for (const Case& c : cases)
     {
         const auto found = std::find_if(listed.begin(), listed.end(), [&](const VisibleUIText& text) { return text.words == c.words; });

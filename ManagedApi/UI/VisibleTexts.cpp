@@ -75,7 +75,7 @@ std::string VisibleUITextWords(const std::string& text, bool richText)
     return words;
 }
 
-std::vector<VisibleUIText> CollectVisibleUITexts()
+std::vector<VisibleUIText> CollectVisibleUITexts(bool measureCut)
 {
     std::vector<VisibleUIText> texts;
     const float screenWidth = float(Screen_get_width());
@@ -145,7 +145,7 @@ std::vector<VisibleUIText> CollectVisibleUITexts()
             visible.size = float(Text_get_fontSize(text)) * ((top - bottom) / ownHeight) / screenHeight;
         // The text lays its words out in its pixel-adjusted rect, and so does its preferred height;
         // half a unit of slack.
-        visible.cut = Text_get_verticalOverflow(text) == VerticalWrapMode::Truncate && !Text_get_resizeTextForBestFit(text) &&
+        visible.cut = measureCut && Text_get_verticalOverflow(text) == VerticalWrapMode::Truncate && !Text_get_resizeTextForBestFit(text) &&
                       Text_get_preferredHeight(text) > Graphic_GetPixelAdjustedRect(text).height + 0.5f;
         texts.push_back(std::move(visible));
     }

@@ -10,10 +10,11 @@
 // screen with the origin at the top left. In the order of the screen, top to bottom, then left to
 // right. Its size is the height of its font's size on the screen, as a fraction of the screen's
 // height (the font size times the rect's scale from its own units to the screen's; 0 for a rect
-// of no height). It is cut when its words do not all show: a text that truncates at its rect's
-// height (and does not shrink its font to fit) whose words, wrapped at the rect's width as it wraps
-// them, need more height than the rect has; the text then draws only the lines that fit, or none.
-// Main thread only, with the managed runtime up.
+// of no height). With measureCut it is marked cut when its words do not all show: a text that
+// truncates at its rect's height (and does not shrink its font to fit) whose words, wrapped at the
+// rect's width as it wraps them, need more height than the rect has; the text then draws only the
+// lines that fit, or none. The mark lays each text out again, so a reader that only looks for words
+// (once a frame, while it waits) goes without it. Main thread only, with the managed runtime up.
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct VisibleUIText
     bool cut = false;
 };
 
-[[nodiscard]] std::vector<VisibleUIText> CollectVisibleUITexts();
+[[nodiscard]] std::vector<VisibleUIText> CollectVisibleUITexts(bool measureCut = false);
 
 // The words of a text's string: rich-text tags (b, i, size, color, material, quad, with their
 // values) taken out when richText is on, and line breaks (\n, \r) as spaces.

@@ -46,7 +46,7 @@ public:
     GameServiceServer& operator=(const GameServiceServer&) = delete;
 
     // The lifetime is the HTTP server's (HttpServer::Start).
-    [[nodiscard]] bool Start(std::chrono::seconds lifetime = std::chrono::minutes(15));
+    [[nodiscard]] bool Start(std::chrono::seconds lifetime = HttpServer::kDefaultLifetime);
     void Stop() { m_Http.Stop(); }
     // The service's base address ("http://127.0.0.1:<port>/gameservice/").
     std::string Url() const;

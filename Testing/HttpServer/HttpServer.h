@@ -142,9 +142,12 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
+    // How long a server lives unless Start is given another lifetime.
+    static constexpr std::chrono::seconds kDefaultLifetime = std::chrono::minutes(15);
+
     // Null certificate: plain HTTP. A test whose client may run longer than 15 minutes of wall time
     // gives a longer lifetime.
-    [[nodiscard]] bool Start(const TestCertificate* certificate = nullptr, std::chrono::seconds lifetime = std::chrono::minutes(15));
+    [[nodiscard]] bool Start(const TestCertificate* certificate = nullptr, std::chrono::seconds lifetime = kDefaultLifetime);
     void Stop();
 
     uint16_t Port() const { return m_Port; }
