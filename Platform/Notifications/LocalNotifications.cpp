@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <fcntl.h>
@@ -316,15 +317,31 @@ namespace
             LogStringFormat("Notification: %s", notice.alertBody.c_str());
     }
 
-    // JSON values read as the payload's integer and boolean conversions read them.
+    // A whole number, or the nearest int32 to one outside their range.
+    template<class Number>
+    int32_t ClampedInteger(Number value)
+    {
+        if (value >= Number(std::numeric_limits<int32_t>::max()))
+            return std::numeric_limits<int32_t>::max();
+        if (value <= Number(std::numeric_limits<int32_t>::min()))
+            return std::numeric_limits<int32_t>::min();
+        return int32_t(value);
+    }
+
+    // JSON values read as the payload's integer and boolean conversions read them; a number beyond
+    // an int32 reads as the nearest one (a fraction is cut towards zero).
     int32_t PayloadInteger(const rapidjson::Value& value)
     {
         if (value.IsInt())
             return value.GetInt();
+        if (value.IsInt64())
+            return ClampedInteger(value.GetInt64());
+        if (value.IsUint64())
+            return std::numeric_limits<int32_t>::max();
         if (value.IsNumber())
-            return int32_t(value.GetDouble());
+            return ClampedInteger(value.GetDouble());
         if (value.IsString())
-            return int32_t(std::strtol(value.GetString(), nullptr, 10));
+            return ClampedInteger(std::strtoll(value.GetString(), nullptr, 10));
         if (value.IsBool())
             return value.GetBool() ? 1 : 0;
         return 0;

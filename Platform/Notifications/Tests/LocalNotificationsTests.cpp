@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -211,6 +212,42 @@ TEST_F(LocalNotificationsTest, EveryFireDateReadsBackExactlyThroughRepeatedRewri
     }
 }
 
+TEST_F(LocalNotificationsTest, AStoredZeroDateReadsAsZeroWhateverItsExponent)
+{
+    // Zeros whose exponent takes them past the fast conversion, as another writer may store them:
+    // each is the notice's date (its sign kept as read), and the rewrite stores it as a plain zero.
+    CloseLocalNotificationSchedule();
+    const std::string file = m_Folder + "/notify-test.notifications";
+    const std::vector<std::string> zeros = {"0e38", "0.0e100", "0e308", "0.000E+200", "-0e300", "0e-300", "0.0e-100"};
+    std::string text = "{\"next\": 100, \"notifications\": [";
+    for (size_t i = 0; i < zeros.size(); ++i)
+        text += (i > 0 ? "," : "") + std::string("{\"id\": ") + std::to_string(i + 1) + ", \"fireDate\": " + zeros[i] +
+                ", \"alertBody\": \"zero " + std::to_string(i) + "\"}";
+    std::ofstream(file) << text << "]}";
+    for (int reading = 0; reading < 2; ++reading)
+    {
+        SCOPED_TRACE(reading == 0 ? "as stored" : "as rewritten");
+        ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+        ASSERT_EQ(zeros.size() + size_t(reading), ScheduledLocalNotifications().size());
+        for (const ShellLocalNotification& notice : ScheduledLocalNotifications())
+        {
+            if (notice.alertBody.rfind("zero ", 0) != 0)
+                continue;
+            const std::string& stored = zeros[std::stoul(notice.alertBody.substr(5))];
+            EXPECT_EQ(0.0, notice.fireDate) << stored << " read as " << std::setprecision(17) << notice.fireDate;
+            if (reading == 0)
+                EXPECT_EQ(stored[0] == '-', std::signbit(notice.fireDate)) << stored;
+        }
+        if (reading == 0)
+            ScheduleNotice(1.0e9, "rewrite");  // writes the schedule again from what was read
+        CloseLocalNotificationSchedule();
+    }
+    const std::string rewritten = FileText();
+    for (size_t at = rewritten.find_first_of("eE"); at != std::string::npos; at = rewritten.find_first_of("eE", at + 1))
+        EXPECT_FALSE(at > 0 && std::isdigit(static_cast<unsigned char>(rewritten[at - 1]))) << "a number with an exponent: " << rewritten;
+    ASSERT_TRUE(OpenLocalNotificationSchedule(m_Folder.c_str(), "notify-test"));
+}
+
 TEST_F(LocalNotificationsTest, ADamagedScheduleFileIsMovedAsideAndNamed)
 {
     CloseLocalNotificationSchedule();
@@ -344,6 +381,56 @@ TEST(RemoteNotificationPayloads, ReadAsTheirApsEntryAndUserInfo)
         EXPECT_FALSE(ParseRemoteNotification(record, bad, problem)) << bad;
         EXPECT_FALSE(problem.empty()) << bad;
     }
+}
+
+TEST(RemoteNotificationPayloads, NumbersReadAsZeroOrTheNearestBadgeWhateverTheirSize)
+{
+    // The badge is an int32: a number beyond it reads as the nearest one, a fraction is cut towards
+    // zero, and a zero with an exponent past the fast conversion is zero, in the badge and in the
+    // user information alike.
+    struct Case
+    {
+        const char* badge;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"3000000000", std::numeric_limits<int32_t>::max()},
+        {"-3000000000", std::numeric_limits<int32_t>::min()},
+        {"2147483647", std::numeric_limits<int32_t>::max()},
+        {"-2147483648", std::numeric_limits<int32_t>::min()},
+        {"18446744073709551615", std::numeric_limits<int32_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<int32_t>::min()},
+        {"1e300", std::numeric_limits<int32_t>::max()},
+        {"-1e300", std::numeric_limits<int32_t>::min()},
+        {"2147483647.9", std::numeric_limits<int32_t>::max()},
+        {"12.9", 12},
+        {"-12.9", -12},
+        {"\"99999999999\"", std::numeric_limits<int32_t>::max()},
+        {"\"-99999999999999999999\"", std::numeric_limits<int32_t>::min()},
+        {"\"42 apples\"", 42},
+        {"0e38", 0},
+        {"0.0e100", 0},
+        {"-0e308", 0},
+        {"true", 1},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string payload = std::string("{\"aps\": {\"badge\": ") + c.badge + "}}";
+        RemoteNotificationRecord record;
+        record.applicationIconBadgeNumber = 77;
+        std::string problem;
+        ASSERT_TRUE(ParseRemoteNotification(record, payload.c_str(), problem)) << payload << ": " << problem;
+        EXPECT_EQ(c.expected, record.applicationIconBadgeNumber) << payload;
+    }
+
+    RemoteNotificationRecord record;
+    std::string problem;
+    ASSERT_TRUE(ParseRemoteNotification(record, R"({"zeros": [0e38, 0.0e100, 0e308, -0e300, 0e-300], "kept": [1e38, 2.5e-300, 12]})", problem))
+        << problem;
+    EXPECT_EQ(R"({"zeros":[0,0,0,-0,0],"kept":[9.9999999999999998e+37,2.5e-300,12]})", record.userInfo);
+    // A number too large for a double is still refused as the parse refuses it.
+    EXPECT_FALSE(ParseRemoteNotification(record, R"({"aps": {"badge": 0e309}})", problem));
+    EXPECT_EQ("not JSON (Number too big to be stored in double.)", problem);
 }
 
 TEST(RemoteNotificationPayloads, APayloadNestedDeeperThanTheLimitIsRefused)
