@@ -4,6 +4,7 @@
 #include "Runtime/Memory/MemoryMacros.h"
 #include "Runtime/Logging/LogAssert.h"
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@ struct BootConfigData::KeyNode
 {
     KeyNode* next;
     ValueNode* values;
+    ValueNode* lastValue;  // where an appended value goes
+    size_t length;
+    size_t hash;           // of the case-folded text
     char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
 
@@ -36,6 +40,18 @@ namespace
 
     // Buffers up to this size are read on the stack.
     const size_t kStackReadLimit = 2000;
+
+    // FNV-1a over the text with A to Z folded, as keys compare.
+    size_t KeyHash(const char* key, size_t length)
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (size_t i = 0; i < length; ++i)
+        {
+            const char c = key[i];
+            hash = (hash ^ uint8_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211ull;
+        }
+        return size_t(hash ^ (hash >> 32));
+    }
 }
 
 void BootConfigData::FreeValues(KeyNode* key)
@@ -48,6 +64,7 @@ void BootConfigData::FreeValues(KeyNode* key)
         v = next;
     }
     key->values = nullptr;
+    key->lastValue = nullptr;
 }
 
 void BootConfigData::Clear()
@@ -61,35 +78,95 @@ void BootConfigData::Clear()
         k = next;
     }
     m_Keys = nullptr;
+    m_LastKey = nullptr;
+    m_KeyCount = 0;
+    free(m_Index);
+    m_Index = nullptr;
+    m_IndexSize = 0;
+    m_IndexFailed = false;
+    m_KeyComparisons = 0;
 }
 
-BootConfigData::KeyNode* BootConfigData::FindKey(const char* key, size_t keyLength) const
+BootConfigData::KeyNode* BootConfigData::FindKey(const char* key, size_t keyLength, size_t hash, size_t* comparisons) const
 {
+    auto matches = [&](KeyNode* k) {
+        if (comparisons != nullptr)
+            ++*comparisons;
+        return k->hash == hash && k->length == keyLength && StrNICmp(k->Text(), key, keyLength) == 0;
+    };
+    if (m_Index == nullptr)
+    {
+        for (KeyNode* k = m_Keys; k != nullptr; k = k->next)
+            if (matches(k))
+                return k;
+        return nullptr;
+    }
+    const size_t mask = m_IndexSize - 1;
+    for (size_t slot = hash & mask; m_Index[slot] != nullptr; slot = (slot + 1) & mask)
+        if (matches(m_Index[slot]))
+            return m_Index[slot];
+    return nullptr;
+}
+
+bool BootConfigData::GrowIndex()
+{
+    const size_t size = m_IndexSize != 0 ? m_IndexSize * 2 : 64;
+    KeyNode** index = static_cast<KeyNode**>(calloc(size, sizeof(KeyNode*)));
+    if (index == nullptr)
+        return false;
     for (KeyNode* k = m_Keys; k != nullptr; k = k->next)
     {
-        const char* text = k->Text();
-        if (strlen(text) == keyLength && StrNICmp(text, key, keyLength) == 0)
-            return k;
+        size_t slot = k->hash & (size - 1);
+        while (index[slot] != nullptr)
+            slot = (slot + 1) & (size - 1);
+        index[slot] = k;
     }
-    return nullptr;
+    free(m_Index);
+    m_Index = index;
+    m_IndexSize = size;
+    return true;
 }
 
 BootConfigData::KeyNode* BootConfigData::FindOrCreateKey(const char* key, size_t keyLength)
 {
-    if (KeyNode* found = FindKey(key, keyLength))
+    const size_t hash = KeyHash(key, keyLength);
+    if (KeyNode* found = FindKey(key, keyLength, hash, &m_KeyComparisons))
         return found;
     KeyNode* node = static_cast<KeyNode*>(malloc(sizeof(KeyNode) + keyLength + 1));
     if (node == nullptr)
         return nullptr;
     node->next = nullptr;
     node->values = nullptr;
+    node->lastValue = nullptr;
+    node->length = keyLength;
+    node->hash = hash;
     memcpy(node->Text(), key, keyLength);
     node->Text()[keyLength] = '\0';
     // Keys stay in order of first appearance.
-    KeyNode** tail = &m_Keys;
-    while (*tail != nullptr)
-        tail = &(*tail)->next;
-    *tail = node;
+    if (m_LastKey != nullptr)
+        m_LastKey->next = node;
+    else
+        m_Keys = node;
+    m_LastKey = node;
+    ++m_KeyCount;
+    // The table stays at most half full; without room for a larger one the list is searched.
+    if (m_IndexFailed)
+        return node;
+    if (m_KeyCount * 2 > m_IndexSize)
+    {
+        if (!GrowIndex())
+        {
+            m_IndexFailed = true;
+            free(m_Index);
+            m_Index = nullptr;
+            m_IndexSize = 0;
+        }
+        return node;
+    }
+    size_t slot = hash & (m_IndexSize - 1);
+    while (m_Index[slot] != nullptr)
+        slot = (slot + 1) & (m_IndexSize - 1);
+    m_Index[slot] = node;
     return node;
 }
 
@@ -104,10 +181,11 @@ void BootConfigData::Append(const char* key, size_t keyLength, const char* value
     node->next = nullptr;
     memcpy(node->Text(), value, valueLength);
     node->Text()[valueLength] = '\0';
-    ValueNode** tail = &k->values;
-    while (*tail != nullptr)
-        tail = &(*tail)->next;
-    *tail = node;
+    if (k->lastValue != nullptr)
+        k->lastValue->next = node;
+    else
+        k->values = node;
+    k->lastValue = node;
 }
 
 void BootConfigData::Set(const char* key, const char* value)
@@ -123,12 +201,14 @@ void BootConfigData::Set(const char* key, const char* value)
 
 bool BootConfigData::HasKey(const char* key) const
 {
-    return FindKey(key, strlen(key)) != nullptr;
+    const size_t length = strlen(key);
+    return FindKey(key, length, KeyHash(key, length), nullptr) != nullptr;
 }
 
 const char* BootConfigData::GetValue(const char* key, size_t index) const
 {
-    KeyNode* k = FindKey(key, strlen(key));
+    const size_t length = strlen(key);
+    KeyNode* k = FindKey(key, length, KeyHash(key, length), nullptr);
     if (k == nullptr)
         return nullptr;
     for (ValueNode* v = k->values; v != nullptr; v = v->next, --index)
@@ -139,17 +219,10 @@ const char* BootConfigData::GetValue(const char* key, size_t index) const
 
 size_t BootConfigData::GetValueCount(const char* key) const
 {
-    KeyNode* k = FindKey(key, strlen(key));
+    const size_t length = strlen(key);
+    KeyNode* k = FindKey(key, length, KeyHash(key, length), nullptr);
     size_t count = 0;
     for (ValueNode* v = k != nullptr ? k->values : nullptr; v != nullptr; v = v->next)
-        ++count;
-    return count;
-}
-
-size_t BootConfigData::GetKeyCount() const
-{
-    size_t count = 0;
-    for (KeyNode* k = m_Keys; k != nullptr; k = k->next)
         ++count;
     return count;
 }

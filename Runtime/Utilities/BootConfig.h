@@ -23,7 +23,7 @@ public:
     // The index-th value (from 0), or null when the key or the value is missing.
     const char* GetValue(const char* key, size_t index = 0) const;
     size_t GetValueCount(const char* key) const;
-    size_t GetKeyCount() const;
+    size_t GetKeyCount() const { return m_KeyCount; }
     // The index-th key in order of first appearance, or null.
     const char* GetKey(size_t index) const;
 
@@ -36,14 +36,28 @@ public:
     // (the store is left as it was).
     [[nodiscard]] bool LoadFile(const char* path, const char* const* argv, int argc);
 
+    // The keys compared while finding or creating keys since the last Clear: a look-up compares about
+    // one, so filling the store costs in proportion to its text (for the tests of that cost).
+    size_t GetKeyComparisons() const { return m_KeyComparisons; }
+
 private:
     struct ValueNode;
     struct KeyNode;
-    KeyNode* FindKey(const char* key, size_t keyLength) const;
+    KeyNode* FindKey(const char* key, size_t keyLength, size_t hash, size_t* comparisons) const;
     KeyNode* FindOrCreateKey(const char* key, size_t keyLength);
+    bool GrowIndex();
     static void FreeValues(KeyNode* key);
 
+    // The keys in order of first appearance, and the last of them (where a new key goes).
     KeyNode* m_Keys = nullptr;
+    KeyNode* m_LastKey = nullptr;
+    size_t m_KeyCount = 0;
+    // The keys again in an open-addressed table by the hash of their case-folded text, at most half
+    // full (its size a power of two); none when it could not be allocated, and the list is searched.
+    KeyNode** m_Index = nullptr;
+    size_t m_IndexSize = 0;
+    bool m_IndexFailed = false;
+    size_t m_KeyComparisons = 0;
 };
 
 // The process's store, empty until start-up fills it; freed at process exit.

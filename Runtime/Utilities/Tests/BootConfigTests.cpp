@@ -159,6 +159,56 @@ TEST(BootConfig, LargeFilesAreReadWhole)
     EXPECT_STREQ("value299", config.GetValue("KEY299"));
 }
 
+TEST(BootConfig, AFileOfAHundredThousandLinesIsReadInProportionToItsSize)
+{
+    // A file of 100,000 keys (read whole from disk) and one of 100,000 values of one key, its case
+    // changing from line to line: every key keeps its place of first appearance and every value
+    // its place of appending, and each line compares about one key, not every key before it.
+    const size_t kLines = 100000;
+    std::string manyKeys, oneKey;
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        manyKeys += "key" + std::to_string(i) + " = value" + std::to_string(i) + "\n";
+        oneKey += std::string(i % 2 == 0 ? "Same" : "sAME") + "=" + std::to_string(i) + "\r\n";
+    }
+    ScratchFolder folder;
+    const std::string file = folder.Write("many.config", manyKeys);
+    const char* args[] = {"-key7", "seven", "-added"};
+
+    BootConfigData keys;
+    ASSERT_TRUE(keys.LoadFile(file.c_str(), args, 3));
+    EXPECT_LE(keys.GetKeyComparisons(), 2 * kLines);
+    ASSERT_EQ(kLines + 1, keys.GetKeyCount());
+    for (size_t i = 0; i < kLines; ++i)
+    {
+        const std::string key = (i % 3 == 0 ? "KEY" : "key") + std::to_string(i);
+        ASSERT_EQ(1u, keys.GetValueCount(key.c_str())) << key;
+        ASSERT_EQ(i == 7 ? "seven" : "value" + std::to_string(i), keys.GetValue(key.c_str())) << key;
+    }
+    for (size_t i = 0; i < kLines; i += 997)
+        ASSERT_EQ("key" + std::to_string(i), keys.GetKey(i));
+    EXPECT_STREQ("key99999", keys.GetKey(kLines - 1));
+    EXPECT_STREQ("added", keys.GetKey(kLines));
+    EXPECT_EQ(0u, keys.GetValueCount("added"));
+
+    BootConfigData values;
+    values.Parse(oneKey.c_str(), nullptr, 0);
+    EXPECT_LE(values.GetKeyComparisons(), kLines);
+    ASSERT_EQ(1u, values.GetKeyCount());
+    EXPECT_STREQ("Same", values.GetKey(0));
+    ASSERT_EQ(kLines, values.GetValueCount("same"));
+    for (size_t i = 0; i < kLines; i += 997)
+        ASSERT_STREQ(std::to_string(i).c_str(), values.GetValue("SAME", i));
+    EXPECT_STREQ("99999", values.GetValue("same", kLines - 1));
+    EXPECT_EQ(nullptr, values.GetValue("same", kLines));
+
+    // Cleared, the store starts again: a key is new, its comparisons counted from none.
+    values.Clear();
+    values.Append("same", 4, "x", 1);
+    EXPECT_EQ(0u, values.GetKeyComparisons());
+    EXPECT_EQ(1u, values.GetValueCount("SAME"));
+}
+
 TEST(BootConfig, StartUpReadsTheBundlesBootConfigOrFallsBackToTheCommandLine)
 {
     ScratchFolder bundle;
