@@ -160,6 +160,22 @@ namespace TextRendering
     // Requested pixel sizes are capped at this.
     constexpr int32_t kMaxFontPixelSize = 500;
 
+    // Which of a font's names the search for a character's face may skip (FindFaceForCharacter of a
+    // font state, FontEngine.h): per style, the names sorted so far, and those of them that have a
+    // face at all, in the names' order. Valid for the names and the face generation it was made for.
+    struct FacelessNameCache
+    {
+        struct Style
+        {
+            std::vector<uint32_t> namesWithFace;
+            size_t sorted = 0;
+        };
+        uint64_t generation = 0;
+        const core::string* names = nullptr;
+        size_t nameCount = 0;
+        Style styles[4];
+    };
+
     // The run-time state of a font.
     struct FontState
     {
@@ -196,6 +212,7 @@ namespace TextRendering
         int32_t m_FontRenderingMode = 0;
         int32_t rebuildDepth = 0;
         FontFaceMap faceMap;
+        FacelessNameCache facelessNames;
 
         bool IsDynamic() const { return m_ConvertCase == -2; }
 

@@ -29,6 +29,10 @@ namespace TextRendering
         SystemFontMap* s_SystemFontMap = nullptr;
         ScannedFontFiles* s_ScannedFontFiles = nullptr;
         uint64_t s_SystemFontLookups = 0;
+        uint64_t s_FontNamesTried = 0;
+        // Advances whenever a face opens into a font's map or a map is closed: what a name without
+        // a face was found to have may have changed.
+        uint64_t s_FaceGeneration = 1;
 
         void* FontAlloc(FT_Memory, long size) { return VELTO_MALLOC_ALIGNED(kMemFont, size_t(size), 16); }
         void FontFree(FT_Memory, void* block) { VELTO_FREE(kMemFont, block); }
@@ -163,11 +167,15 @@ namespace TextRendering
         for (auto& entry : faceMap)
             if (entry.second != nullptr && s_Library != nullptr)
                 FT_Done_Face(entry.second);
+        if (!faceMap.empty())
+            ++s_FaceGeneration;
         faceMap.clear();
     }
 
     void LoadFontFacesFromData(FontState& state)
     {
+        state.facelessNames = FacelessNameCache();
+        ++s_FaceGeneration;
         if (!state.m_FontData.empty() && state.faceMap.empty())
         {
             FT_Face face = nullptr;
@@ -321,6 +329,8 @@ namespace TextRendering
         if (slot != nullptr && slot != face)
             FT_Done_Face(slot);
         slot = face;
+        if (face != nullptr)
+            ++s_FaceGeneration;
         return face;
     }
 
@@ -361,32 +371,36 @@ namespace TextRendering
         it->second = location;
     }
 
-    FT_Face GetFontFaceWithCharacter(FontFaceMap& faceMap, const FontFaceKey& key, const dynamic_array<PPtr<Font>>& fallbackFonts,
-                                     uint32_t code)
+    namespace
     {
-        FT_Face face = GetFontFace(faceMap, key, fallbackFonts);
-        if (face != nullptr && FT_Get_Char_Index(face, code) != 0)
-            return face;
-        if (key.style != 0)
+        // GetFontFaceWithCharacter; anyFace is set when one of the keys tried has a face at all.
+        FT_Face FaceWithCharacter(FontFaceMap& faceMap, const FontFaceKey& key, const dynamic_array<PPtr<Font>>& fallbackFonts, uint32_t code,
+                                  bool& anyFace)
         {
-            face = GetFontFace(faceMap, FontFaceKey{key.name, 0}, fallbackFonts);
+            FT_Face face = GetFontFace(faceMap, key, fallbackFonts);
+            anyFace = anyFace || face != nullptr;
             if (face != nullptr && FT_Get_Char_Index(face, code) != 0)
                 return face;
+            if (key.style != 0)
+            {
+                face = GetFontFace(faceMap, FontFaceKey{key.name, 0}, fallbackFonts);
+                anyFace = anyFace || face != nullptr;
+                if (face != nullptr && FT_Get_Char_Index(face, code) != 0)
+                    return face;
+            }
+            return nullptr;
         }
-        return nullptr;
-    }
 
-    FT_Face FindFaceForCharacter(FontFaceMap& faceMap, const dynamic_array<core::string>& names, const dynamic_array<PPtr<Font>>& fallbackFonts,
-                                 int32_t style, uint32_t code)
-    {
-        for (const core::string& name : names)
+        // One of the font's names: (name, style), then the family in the style the name's words give
+        // ("Family Bold Italic"; a name without either word is not copied). anyFace as above.
+        FT_Face NameFaceWithCharacter(FontFaceMap& faceMap, const core::string& name, const dynamic_array<PPtr<Font>>& fallbackFonts,
+                                      int32_t style, uint32_t code, bool& anyFace)
         {
-            if (FT_Face face = GetFontFaceWithCharacter(faceMap, FontFaceKey{name, style}, fallbackFonts, code))
+            ++s_FontNamesTried;
+            if (FT_Face face = FaceWithCharacter(faceMap, FontFaceKey{name, style}, fallbackFonts, code, anyFace))
                 return face;
-            // "Family Bold Italic" is the family in the style the words name (a name without either
-            // word is not copied).
             if (name.find(" Bold") == core::string::npos && name.find(" Italic") == core::string::npos)
-                continue;
+                return nullptr;
             FontFaceKey styled{name, style};
             const size_t bold = styled.name.find(" Bold");
             if (bold != core::string::npos)
@@ -400,13 +414,70 @@ namespace TextRendering
                 styled.name.erase(italic, 7);
                 styled.style |= 2;
             }
-            if (FT_Face face = GetFontFaceWithCharacter(faceMap, styled, fallbackFonts, code))
+            return FaceWithCharacter(faceMap, styled, fallbackFonts, code, anyFace);
+        }
+
+        FT_Face FallbackFamilyFaceWithCharacter(FontFaceMap& faceMap, const dynamic_array<PPtr<Font>>& fallbackFonts, int32_t style, uint32_t code)
+        {
+            for (const core::string& name : GetFallbackFontNames())
+                if (FT_Face face = GetFontFaceWithCharacter(faceMap, FontFaceKey{name, style}, fallbackFonts, code))
+                    return face;
+            return nullptr;
+        }
+    }
+
+    FT_Face GetFontFaceWithCharacter(FontFaceMap& faceMap, const FontFaceKey& key, const dynamic_array<PPtr<Font>>& fallbackFonts,
+                                     uint32_t code)
+    {
+        bool anyFace = false;
+        return FaceWithCharacter(faceMap, key, fallbackFonts, code, anyFace);
+    }
+
+    FT_Face FindFaceForCharacter(FontFaceMap& faceMap, const dynamic_array<core::string>& names, const dynamic_array<PPtr<Font>>& fallbackFonts,
+                                 int32_t style, uint32_t code)
+    {
+        for (const core::string& name : names)
+        {
+            bool anyFace = false;
+            if (FT_Face face = NameFaceWithCharacter(faceMap, name, fallbackFonts, style, code, anyFace))
                 return face;
         }
-        for (const core::string& name : GetFallbackFontNames())
-            if (FT_Face face = GetFontFaceWithCharacter(faceMap, FontFaceKey{name, style}, fallbackFonts, code))
+        return FallbackFamilyFaceWithCharacter(faceMap, fallbackFonts, style, code);
+    }
+
+    FT_Face FindFaceForCharacter(FontState& state, int32_t style, uint32_t code)
+    {
+        if (style < 0 || style > 3)
+            return FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, style, code);
+        FacelessNameCache& cache = state.facelessNames;
+        if (cache.generation != s_FaceGeneration || cache.names != state.m_FontNames.data() || cache.nameCount != state.m_FontNames.size())
+        {
+            cache = FacelessNameCache();
+            cache.generation = s_FaceGeneration;
+            cache.names = state.m_FontNames.data();
+            cache.nameCount = state.m_FontNames.size();
+        }
+        // A name without a face in a style answers none for every character until a face opens or
+        // closes somewhere (which starts the sorting again): the names with a face are tried in
+        // order, then the names not sorted yet, each sorted as it is tried.
+        FacelessNameCache::Style& sorted = cache.styles[style];
+        for (uint32_t index : sorted.namesWithFace)
+        {
+            bool anyFace = false;
+            if (FT_Face face = NameFaceWithCharacter(state.faceMap, state.m_FontNames[index], state.m_FallbackFonts, style, code, anyFace))
                 return face;
-        return nullptr;
+        }
+        while (sorted.sorted < state.m_FontNames.size())
+        {
+            const size_t index = sorted.sorted++;
+            bool anyFace = false;
+            FT_Face face = NameFaceWithCharacter(state.faceMap, state.m_FontNames[index], state.m_FallbackFonts, style, code, anyFace);
+            if (anyFace)
+                sorted.namesWithFace.push_back(uint32_t(index));
+            if (face != nullptr)
+                return face;
+        }
+        return FallbackFamilyFaceWithCharacter(state.faceMap, state.m_FallbackFonts, style, code);
     }
 
     int32_t GetLoadFlagsForRenderingMode(int32_t mode)
@@ -433,14 +504,14 @@ namespace TextRendering
             return nullptr;
         if (pixelSize == 0)
             pixelSize = state.owner->GetFontSize();
-        FT_Face face = FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, int32_t(style), code);
+        FT_Face face = FindFaceForCharacter(state, int32_t(style), code);
         if (face == nullptr)
         {
             Font* defaultFont = GetDefaultFont();
             if (defaultFont == nullptr)
                 return nullptr;
             FontState& fallback = defaultFont->GetState();
-            face = FindFaceForCharacter(fallback.faceMap, fallback.m_FontNames, fallback.m_FallbackFonts, int32_t(style), code);
+            face = FindFaceForCharacter(fallback, int32_t(style), code);
             if (face == nullptr)
                 return nullptr;
         }
@@ -504,6 +575,7 @@ namespace TextRendering
     }
 
     uint64_t CountSystemFontLookups() { return s_SystemFontLookups; }
+    uint64_t CountFontNamesTried() { return s_FontNamesTried; }
 
     bool IsSystemFontFileScanned(const core::string& path)
     {

@@ -64,6 +64,9 @@ namespace TextRendering
                                           uint32_t code);
     FT_FaceRec_* FindFaceForCharacter(FontFaceMap& faceMap, const dynamic_array<core::string>& names,
                                       const dynamic_array<PPtr<Font>>& fallbackFonts, int32_t style, uint32_t code);
+    // The same face for the font's own names, map and fallback fonts, without trying again the names
+    // found to have no face in the style: each is tried once until a face opens or closes anywhere.
+    FT_FaceRec_* FindFaceForCharacter(FontState& state, int32_t style, uint32_t code);
     // FreeType load flags of a rendering mode (0 and 3 unhinted, 1 hinted, 2 monochrome; other
     // values log "Unknown font rendering mode." and load unhinted).
     int32_t GetLoadFlagsForRenderingMode(int32_t mode);
@@ -80,4 +83,7 @@ namespace TextRendering
     // How many times this process looked a face up in the system font catalogue (LoadSystemFontFace),
     // whether or not it asked the shell: for tests of what a glyph costs.
     uint64_t CountSystemFontLookups();
+    // How many of a font's names the searches for a character's face tried (each name one, whatever
+    // keys it took): for tests of what a glyph costs.
+    uint64_t CountFontNamesTried();
 }

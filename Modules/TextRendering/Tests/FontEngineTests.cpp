@@ -206,6 +206,71 @@ TEST_F(FontEngineTest, ANameWithoutASystemFontIsLookedUpOnceInTheFontsLife)
     EXPECT_EQ(2 * kNames, askedForNames());
 }
 
+TEST_F(FontEngineTest, AFontOfManyFacelessNamesTriesThemOnceAStyleNotOnceAGlyph)
+{
+    // The font found by fuzzing: its embedded file and 65,548 names no face has. Glyphs its file
+    // has and glyphs no face has, in every style, try each name about once a style (again only after
+    // a face opened somewhere), not once a glyph; and each glyph gets the face the walk over every
+    // name gives.
+    const size_t kNames = 65548;
+    std::vector<std::string> names;
+    names.reserve(kNames);
+    for (size_t i = 0; i < kNames; ++i)
+        names.push_back("Missing Face " + std::to_string(i) + (i % 5 == 0 ? " Bold" : i % 7 == 0 ? " Italic" : ""));
+    Font* font = NewDynamicFont(DejaVuSansPath(), 16, names);
+    FontState& state = font->GetState();
+    ASSERT_EQ(kNames + 1, state.m_FontNames.size()) << "the file's family first";
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 'A'; code <= 'Z'; ++code)
+        codes.push_back(code);
+    for (uint32_t code = 0x4E00; code < 0x4E40; ++code)  // none of the DejaVu files has these
+        codes.push_back(code);
+    const uint64_t before = CountFontNamesTried();
+    size_t glyphs = 0, found = 0;
+    for (uint32_t style = 0; style < 4; ++style)
+        for (uint32_t code : codes)
+        {
+            found += Rasterize(*font, code, 16, 1.0f, style).found ? 1 : 0;
+            ++glyphs;
+        }
+    EXPECT_EQ(4 * 26u, found);
+    const uint64_t tried = CountFontNamesTried() - before;
+    EXPECT_LE(tried, 3 * 4 * kNames) << glyphs << " glyphs, " << kNames << " names";
+
+    for (uint32_t style = 0; style < 4; ++style)
+        for (uint32_t code : {uint32_t('Q'), uint32_t(0x4E2D)})
+            EXPECT_EQ(FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, int32_t(style), code),
+                      FindFaceForCharacter(state, int32_t(style), code))
+                << "style " << style << ", code " << code;
+}
+
+TEST_F(FontEngineTest, TheSearchThatSkipsFacelessNamesGivesTheFaceOfTheWalk)
+{
+    // Names with and without faces, style-suffixed ones among them, asked for glyphs the faces have
+    // and glyphs none has, in every style and in both orders: the search that remembers which names
+    // have no face gives the face the walk over every name gives, also once faces opened between.
+    const std::vector<std::string> names = {"Missing One", "DejaVu Sans Bold", "Missing Two Italic", "Ghost Alias", "DejaVu Alias", "DejaVu Sans"};
+    for (bool walkFirst : {false, true})
+    {
+        SCOPED_TRACE(walkFirst ? "the walk first" : "the search first");
+        Font* font = NewDynamicFont("", 16, names);
+        FontState& state = font->GetState();
+        for (uint32_t code : {uint32_t(0x4E2D), uint32_t('A'), uint32_t(0xE9), uint32_t(0x10FFFD), uint32_t('z')})
+            for (int32_t style : {1, 0, 3, 2, 1})
+            {
+                FT_FaceRec_* walked = nullptr;
+                FT_FaceRec_* searched = nullptr;
+                if (walkFirst)
+                    walked = FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, style, code);
+                searched = FindFaceForCharacter(state, style, code);
+                if (!walkFirst)
+                    walked = FindFaceForCharacter(state.faceMap, state.m_FontNames, state.m_FallbackFonts, style, code);
+                EXPECT_EQ(walked, searched) << "style " << style << ", code " << code;
+                EXPECT_EQ(code == 'A' || code == 'z' || code == 0xE9, searched != nullptr) << "style " << style << ", code " << code;
+            }
+    }
+}
+
 TEST_F(FontEngineTest, AMissingGlyphAnswersNoneAndLeavesTheOutputs)
 {
     Font* font = NewDynamicFont(DejaVuSansPath(), 16);
