@@ -16,6 +16,10 @@ namespace
     constexpr uint32_t kCrunchMinHeaderSize = 74;
     constexpr uint32_t kCrunchLevelTableOffset = 70;
     constexpr uint32_t kCrunchMaxCodeLength = 16;
+    // The most blocks of its largest level a file may declare for each of its bytes. The encoder
+    // spends bits on every group of blocks; data declaring more (a few hundred bytes naming a texture
+    // of ten thousand texels square) is not a texture, and decoding it would take seconds.
+    constexpr uint64_t kCrunchMaxBlocksPerByte = 256;
 
     uint32_t CrunchReadBE(const uint8_t* p, int bytes)
     {
@@ -760,9 +764,20 @@ uint8_t* DecrunchTexture(const uint8_t* data, uint64_t& size, int32_t& format, i
     const int32_t maxSize = GetGraphicsCaps().maxTextureSize;
     const uint64_t declaredWidth = std::max<uint64_t>(info.width, uint64_t(std::max(width, 0)));
     const uint64_t declaredHeight = std::max<uint64_t>(info.height, uint64_t(std::max(height, 0)));
+    const bool named = source != nullptr && source[0] != '\0';
+    const uint64_t declaredFaces = std::max<uint64_t>({info.faces, uint64_t(std::max(imageCount, 0)), 1});
+    const uint64_t declaredBlocks = (declaredWidth + 3) / 4 * ((declaredHeight + 3) / 4) * declaredFaces;
+    if (declaredBlocks > kCrunchMaxBlocksPerByte * fileSize)
+    {
+        ErrorStringFormat("The crunched texture data%s%s%s declares %llu x %llu texels in %llu faces, out of proportion to its %u bytes: "
+                          "it is not decoded",
+                          named ? " of '" : "", named ? source : "", named ? "'" : "", static_cast<unsigned long long>(declaredWidth),
+                          static_cast<unsigned long long>(declaredHeight), static_cast<unsigned long long>(declaredFaces), fileSize);
+        (void)crnd_close(decoder);
+        return nullptr;
+    }
     if (declaredWidth > uint64_t(std::max(maxSize, 0)) || declaredHeight > uint64_t(std::max(maxSize, 0)))
     {
-        const bool named = source != nullptr && source[0] != '\0';
         ErrorStringFormat("The crunched texture data%s%s%s declares %llu x %llu texels, more than the device's largest texture size %d: "
                           "it is not decoded",
                           named ? " of '" : "", named ? source : "", named ? "'" : "", static_cast<unsigned long long>(declaredWidth),

@@ -44,9 +44,11 @@ uint32_t CrunchBytesPerBlock(uint32_t crunchFormat);
 // the matching block format: each face's whole chain in turn, 16-byte aligned under the label, owned
 // by the caller. On success size becomes the output's bytes and format the output format (0 -> 10,
 // 1 -> 11, 2 -> 12, 10 -> 34, 12 -> 47; other file formats leave it). Null after a logged error.
-// Data whose header declares a width or height above the device's largest texture size is refused
-// before anything is decoded (the work follows the declared size, which the file's bytes do not
-// bound), the error naming the sizes and the source, the file the data came from (none when null).
+// The work follows the declared size, which the file's bytes do not bound: data declaring more than
+// 256 blocks (of the larger of its header's and the caller's sizes, in every face) for each of its
+// bytes, or a width or height above the device's largest texture size, is refused before anything
+// is decoded, the error naming the sizes and the source, the file the data came from (none when
+// null).
 [[nodiscard]] uint8_t* DecrunchTexture(const uint8_t* data, uint64_t& size, int32_t& format, int32_t mipCount, int32_t width, int32_t height,
                                        int32_t imageCount, MemLabelId label, const char* source = nullptr);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -582,7 +583,7 @@ TEST(CrunchDecoder, TheTextureLayerDecodesCrunchedPixelsForExtraction)
     InstallTextureServices(saved);
 }
 
-TEST(CrunchDecoder, DataDeclaringMoreThanTheDevicesLargestTextureIsRefusedBeforeDecoding)
+TEST(CrunchDecoder, DataDeclaringMoreThanItsBytesOrTheDeviceHoldIsRefusedBeforeDecoding)
 {
     // The file found by fuzzing: a few hundred bytes whose header declares an ETC texture of
     // 10021 x 8192, 2 faces and 3 levels, which a decoder following the declared size works on for
@@ -592,29 +593,44 @@ TEST(CrunchDecoder, DataDeclaringMoreThanTheDevicesLargestTextureIsRefusedBefore
     small.format = 10;
     std::vector<uint8_t> declared = WriteCrunchFile(small);
     ASSERT_GT(declared.size(), 16u);
+    const std::string bytes = std::to_string(declared.size());
     const auto declare = [](std::vector<uint8_t> file, uint32_t width, uint32_t height) {
         file[12] = uint8_t(width >> 8), file[13] = uint8_t(width), file[14] = uint8_t(height >> 8), file[15] = uint8_t(height);
         return file;
     };
     const int32_t deviceMax = GetGraphicsCaps().maxTextureSize;
+    // Refused for its size whatever the device's largest texture, this machine's GLES device's 16384
+    // among them.
+    for (int32_t largest : {256, 16384, 65536})
     {
+        GetGraphicsCaps().maxTextureSize = largest;
         GfxLogCapture log;
         EXPECT_FALSE(CrunchTestDecode(declare(declared, 10021, 8192)).ok);
-        EXPECT_TRUE(log.Contains("The crunched texture data declares 10021 x 8192 texels, more than the device's largest texture size " +
-                                 std::to_string(deviceMax) + ": it is not decoded"))
-            << log.Text();
+        EXPECT_TRUE(log.Contains("The crunched texture data declares 10021 x 8192 texels in 2 faces, out of proportion to its " + bytes +
+                                 " bytes: it is not decoded"))
+            << largest << ": " << log.Text();
         EXPECT_FALSE(log.Contains("Failed unpacking crunch mip level.")) << "refused before any level is decoded";
     }
 
     // At the device's largest size the data decodes; a texel more either way is refused, and the
-    // error names the file the data came from.
+    // error names the file the data came from. A size the bytes cannot hold is refused for that
+    // first, whatever the device; at 256 blocks a byte it is held.
+    const uint32_t heldSide = 4 * uint32_t(std::sqrt(double(128 * declared.size())));  // two faces
     struct Case
     {
         uint32_t width, height;
         int32_t deviceMax;
-        bool decodes;
+        const char* refusal;  // none: it decodes
     };
-    const Case cases[] = {{8, 8, 8, true}, {9, 8, 8, false}, {8, 9, 8, false}, {8, 8, 7, false}, {8, 8, 4096, true}, {65535, 65535, 4096, false}};
+    const Case cases[] = {{8, 8, 8, nullptr},
+                          {9, 8, 8, "more than the device's largest texture size 8"},
+                          {8, 9, 8, "more than the device's largest texture size 8"},
+                          {8, 8, 7, "more than the device's largest texture size 7"},
+                          {8, 8, 4096, nullptr},
+                          {heldSide, heldSide, 4, "more than the device's largest texture size 4"},
+                          {heldSide + 8, heldSide + 8, 65536, "out of proportion to its"},
+                          {65535, 65535, 4096, "out of proportion to its"},
+                          {65535, 65535, 65536, "out of proportion to its"}};
     for (const Case& c : cases)
     {
         GetGraphicsCaps().maxTextureSize = c.deviceMax;
@@ -623,14 +639,18 @@ TEST(CrunchDecoder, DataDeclaringMoreThanTheDevicesLargestTextureIsRefusedBefore
         uint64_t size = file.size();
         int32_t format = 28;
         uint8_t* decoded = DecrunchTexture(file.data(), size, format, 3, 8, 8, 2, kMemTempAlloc, "/data/sharedassets0.resource");
-        EXPECT_EQ(c.decodes, decoded != nullptr) << c.width << " x " << c.height << " on " << c.deviceMax << ": " << log.Text();
+        EXPECT_EQ(c.refusal == nullptr, decoded != nullptr) << c.width << " x " << c.height << " on " << c.deviceMax << ": " << log.Text();
         if (decoded != nullptr)
             VELTO_FREE(kMemTempAlloc, decoded);
         else
+        {
             EXPECT_TRUE(log.Contains("The crunched texture data of '/data/sharedassets0.resource' declares " +
                                      std::to_string(std::max<uint32_t>(c.width, 8)) + " x " + std::to_string(std::max<uint32_t>(c.height, 8)) +
-                                     " texels, more than the device's largest texture size " + std::to_string(c.deviceMax)))
+                                     " texels"))
                 << log.Text();
+            EXPECT_TRUE(log.Contains(c.refusal)) << c.width << " x " << c.height << " on " << c.deviceMax << ": " << log.Text();
+            EXPECT_FALSE(log.Contains("Failed unpacking crunch mip level.")) << log.Text();
+        }
     }
     GetGraphicsCaps().maxTextureSize = deviceMax;
 }
