@@ -106,6 +106,10 @@ void LoadSceneOperation::LoadOnPreloadThread()
     if (!m_ScenePath.empty() && !IsFileCreated(m_ScenePath))
         NoteDamagedDataFile(PathToAbsolutePath(m_ScenePath).c_str(), "The scene's file is not in the player data, though the build settings list it");
     const core::string& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
+    // Each scene of the build is written with the file of the assets it uses: without it the scene
+    // would load without them.
+    if (!sharedAssetsPath.empty() && !IsFileCreated(sharedAssetsPath))
+        NoteDamagedDataFile(PathToAbsolutePath(sharedAssetsPath).c_str(), "The scene's shared-assets file is not in the player data");
 
     // The assets the scene needs first.
     dynamic_array<int32_t> preload(kMemTempAlloc);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Files/FileSystem.h"
 #include "Runtime/SceneLoading/BuildSettingsScenes.h"
 #include "Runtime/SceneLoading/LoadSceneOperation.h"
@@ -275,6 +276,65 @@ TEST_F(PlayerDataSceneTest, PreloadListsAndWhatDontDestroyOnLoadObjectsHoldSurvi
     EXPECT_NE(nullptr, FindGameObjectNamed("Fresh"));
     EXPECT_EQ((std::vector<std::string>{ "Fresh" }), RootNames(*second));
     EXPECT_EQ((std::vector<std::string>{ "Keeper" }), RootNames(manager.GetDontDestroyOnLoadScene()));
+}
+
+// A scene whose file, or whose shared-assets file, the player data lacks marks the data damaged as
+// the scene loads, naming the missing file; a scene with both files marks nothing.
+TEST_F(PlayerDataSceneTest, AScenesMissingFileOrSharedAssetsFileIsDamage)
+{
+    auto fileOf = [](const TypeRecord* type) {
+        serializedwriter::SerializedFileWriter file;
+        Object* object = New(type);
+        file.AddObject(*object, 2);
+        std::vector<uint8_t> bytes = file.Build();
+        DeleteEngineObject(object);
+        return bytes;
+    };
+    archivewriter::ArchiveWriter archive;
+    archive.AddFile("level0", fileOf(TYPEOF(Material)));
+    archive.AddFile("sharedassets0.assets", fileOf(TYPEOF(Texture2D)));
+    archive.AddFile("level1", fileOf(TYPEOF(Material)));  // without its shared assets
+    archive.AddFile("sharedassets2.assets", fileOf(TYPEOF(Texture2D)));  // without its scene
+    Mount(archive, { "level0", "level1", "level2" });
+    ClearDamagedDataFile();
+
+    RuntimeSceneManager& manager = GetSceneManager();
+    manager.CreateEmptySceneAndActivate();
+    static const uint8_t guid[16] = {};
+    ASSERT_NE(nullptr, manager.LoadScene(m_Build.scenePaths[0], core::string("level0"), core::string("sharedassets0.assets"), guid, 0, kLoadSceneFirst));
+    EXPECT_FALSE(DamagedDataFileNoted()) << GetDamagedDataFile().path << ": " << GetDamagedDataFile().problem;
+
+    struct Case
+    {
+        int32_t index;
+        const char* missing;
+        const char* problem;
+    };
+    const Case cases[] = {
+        { 1, "sharedassets1.assets", "The scene's shared-assets file is not in the player data" },
+        { 2, "level2", "The scene's file is not in the player data, though the build settings list it" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.missing);
+        ClearDamagedDataFile();
+        const std::string index = std::to_string(c.index);
+        LoadSceneOperation* op = manager.LoadSceneAsync(m_Build.scenePaths[size_t(c.index)], core::string(("level" + index).c_str()),
+                                                        core::string(("sharedassets" + index + ".assets").c_str()), guid, c.index, kLoadSceneSingle, false,
+                                                        nullptr);
+        ASSERT_NE(nullptr, op);
+        ASSERT_TRUE(WaitUntil([op]() {
+            GetPreloadManager().UpdatePreloading();
+            return op->IsDone();
+        }));
+        op->Release();
+        GetPreloadManager().WaitForAllOperations();
+        ASSERT_TRUE(DamagedDataFileNoted());
+        const DamagedDataFile damage = GetDamagedDataFile();
+        EXPECT_EQ(m_Data + "/" + c.missing, damage.path);
+        EXPECT_EQ(c.problem, damage.problem);
+    }
+    ClearDamagedDataFile();
 }
 
 // The game managers' assets: "globalgamemanagers.assets" holds its preload data under local id 1;
