@@ -84,7 +84,7 @@ void BootConfigData::Clear()
     m_Index = nullptr;
     m_IndexSize = 0;
     m_IndexFailed = false;
-    m_KeyComparisons = 0;
+    m_WriteSteps = 0;
 }
 
 BootConfigData::KeyNode* BootConfigData::FindKey(const char* key, size_t keyLength, size_t hash, size_t* comparisons) const
@@ -130,7 +130,7 @@ bool BootConfigData::GrowIndex()
 BootConfigData::KeyNode* BootConfigData::FindOrCreateKey(const char* key, size_t keyLength)
 {
     const size_t hash = KeyHash(key, keyLength);
-    if (KeyNode* found = FindKey(key, keyLength, hash, &m_KeyComparisons))
+    if (KeyNode* found = FindKey(key, keyLength, hash, &m_WriteSteps))
         return found;
     KeyNode* node = static_cast<KeyNode*>(malloc(sizeof(KeyNode) + keyLength + 1));
     if (node == nullptr)

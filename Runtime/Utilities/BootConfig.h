@@ -36,9 +36,10 @@ public:
     // (the store is left as it was).
     [[nodiscard]] bool LoadFile(const char* path, const char* const* argv, int argc);
 
-    // The keys compared while finding or creating keys since the last Clear: a look-up compares about
-    // one, so filling the store costs in proportion to its text (for the tests of that cost).
-    size_t GetKeyComparisons() const { return m_KeyComparisons; }
+    // The keys compared and the list nodes passed while keys were found or created and values
+    // appended since the last Clear: a line costs about one, so filling the store costs in proportion
+    // to its text (for the tests of that cost).
+    size_t GetWriteSteps() const { return m_WriteSteps; }
 
 private:
     struct ValueNode;
@@ -57,7 +58,7 @@ private:
     KeyNode** m_Index = nullptr;
     size_t m_IndexSize = 0;
     bool m_IndexFailed = false;
-    size_t m_KeyComparisons = 0;
+    size_t m_WriteSteps = 0;
 };
 
 // The process's store, empty until start-up fills it; freed at process exit.

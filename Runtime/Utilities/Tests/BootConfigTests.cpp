@@ -163,7 +163,8 @@ TEST(BootConfig, AFileOfAHundredThousandLinesIsReadInProportionToItsSize)
 {
     // A file of 100,000 keys (read whole from disk) and one of 100,000 values of one key, its case
     // changing from line to line: every key keeps its place of first appearance and every value
-    // its place of appending, and each line compares about one key, not every key before it.
+    // its place of appending, and each line compares about one key, not every key before it, and
+    // passes no value before its own.
     const size_t kLines = 100000;
     std::string manyKeys, oneKey;
     for (size_t i = 0; i < kLines; ++i)
@@ -177,7 +178,7 @@ TEST(BootConfig, AFileOfAHundredThousandLinesIsReadInProportionToItsSize)
 
     BootConfigData keys;
     ASSERT_TRUE(keys.LoadFile(file.c_str(), args, 3));
-    EXPECT_LE(keys.GetKeyComparisons(), 2 * kLines);
+    EXPECT_LE(keys.GetWriteSteps(), 2 * kLines);
     ASSERT_EQ(kLines + 1, keys.GetKeyCount());
     for (size_t i = 0; i < kLines; ++i)
     {
@@ -193,7 +194,7 @@ TEST(BootConfig, AFileOfAHundredThousandLinesIsReadInProportionToItsSize)
 
     BootConfigData values;
     values.Parse(oneKey.c_str(), nullptr, 0);
-    EXPECT_LE(values.GetKeyComparisons(), kLines);
+    EXPECT_LE(values.GetWriteSteps(), kLines);
     ASSERT_EQ(1u, values.GetKeyCount());
     EXPECT_STREQ("Same", values.GetKey(0));
     ASSERT_EQ(kLines, values.GetValueCount("same"));
@@ -202,10 +203,10 @@ TEST(BootConfig, AFileOfAHundredThousandLinesIsReadInProportionToItsSize)
     EXPECT_STREQ("99999", values.GetValue("same", kLines - 1));
     EXPECT_EQ(nullptr, values.GetValue("same", kLines));
 
-    // Cleared, the store starts again: a key is new, its comparisons counted from none.
+    // Cleared, the store starts again: a key is new, its steps counted from none.
     values.Clear();
     values.Append("same", 4, "x", 1);
-    EXPECT_EQ(0u, values.GetKeyComparisons());
+    EXPECT_EQ(0u, values.GetWriteSteps());
     EXPECT_EQ(1u, values.GetValueCount("SAME"));
 }
 
