@@ -79,8 +79,9 @@ void VeltoSetDeviceToken(const void* data, size_t length);
 void VeltoSetRemoteNotificationError(const char* localizedDescription);
 
 // Fills the record from a payload: the "aps" entry gives the alert body (a string alert, or the
-// "body" of a dictionary alert), "show-view", "badge" and "sound"; every other key goes into the
-// user info. False with the problem for a text that is not a JSON object.
+// "body" of a dictionary alert), "show-view", "badge" (a number beyond an int32 reads as the nearest
+// one) and "sound"; every other key goes into the user info. False with the problem for a text that
+// is not a JSON object.
 [[nodiscard]] bool ParseRemoteNotification(RemoteNotificationRecord& record, const char* payloadJson, std::string& problem);
 
 // ---- What the module keeps ----
