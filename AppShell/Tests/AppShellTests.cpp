@@ -834,6 +834,26 @@ TEST(PlayerProcessTest, AFailedStartEndsThePlayerWithExitCodeOne)
     }
 }
 
+namespace
+{
+    // Runs the player on the bundle with the arguments (a shell's words), standard output and
+    // standard error each to a file of its own in the folder: the wait status, and what each got.
+    int RunPlayerWithStreamsApart(const std::string& folder, const std::string& bundle, const std::string& arguments, std::string& out,
+                                  std::string& err)
+    {
+        const std::string output = folder + "/output.txt";
+        const std::string errors = folder + "/errors.txt";
+        const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME='" + folder + "' '" VELTO_PLAYER_EXECUTABLE "' --bundle '" +
+                                    bundle + "' " + arguments + " > '" + output + "' 2> '" + errors + "'";
+        const int status = std::system(command.c_str());
+        std::ifstream outputFile(output);
+        out.assign(std::istreambuf_iterator<char>(outputFile), std::istreambuf_iterator<char>());
+        std::ifstream errorFile(errors);
+        err.assign(std::istreambuf_iterator<char>(errorFile), std::istreambuf_iterator<char>());
+        return status;
+    }
+}
+
 // A copy of the sample whose data archive is cut in half, or has 64 bytes flipped in its first or a
 // middle block, reads its header but not every object the start needs (the settings, the default
 // resources, the first scene): the start ends with exit code 1 after a line naming the archive and
@@ -873,16 +893,9 @@ TEST(PlayerProcessTest, ADamagedDataArchiveEndsTheStartWithExitCodeOneNamingIt)
             file.seekp(at);
             ASSERT_TRUE(file.write(bytes, sizeof bytes));
         }
-        const std::string output = folder.path + "/output.txt";
-        const std::string errors = folder.path + "/errors.txt";
-        const std::string command = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME='" + folder.path + "' '" VELTO_PLAYER_EXECUTABLE "' --bundle '" +
-                                    bundle + "' --frames 3 > '" + output + "' 2> '" + errors + "'";
-        const int status = std::system(command.c_str());
+        std::string out, err;
+        const int status = RunPlayerWithStreamsApart(folder.path, bundle, "--frames 3", out, err);
         ASSERT_TRUE(WIFEXITED(status));
-        std::ifstream outputFile(output);
-        const std::string out((std::istreambuf_iterator<char>(outputFile)), std::istreambuf_iterator<char>());
-        std::ifstream errorFile(errors);
-        const std::string err((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
         EXPECT_EQ(1, WEXITSTATUS(status)) << out;
         EXPECT_TRUE(ContainsInOrder(out, {"The player data file '" + archive + "' could not be read (", "), quitting player!\n"})) << out;
         EXPECT_TRUE(out.ends_with(" failed\n")) << out;
@@ -892,6 +905,37 @@ TEST(PlayerProcessTest, ADamagedDataArchiveEndsTheStartWithExitCodeOneNamingIt)
         EXPECT_NE(std::string::npos, err.find("The file '" + archive + "' is corrupted!")) << err;
         EXPECT_EQ(std::string::npos, err.find("Loading player data from")) << err;
     }
+}
+
+// A copy of the sample whose archive's directory names its second scene's shared-assets file
+// otherwise (one letter of the entry's path changed): the sample's script loads that scene at its
+// second update, and the start ends there with exit code 1 after the line naming the file the data
+// lacks, on both streams, instead of running the scene without its assets.
+TEST(PlayerProcessTest, ASceneWhoseSharedAssetsFileIsMissingEndsTheRunNamingIt)
+{
+    TemporaryFolder folder;
+    const std::string bundle = folder.path + "/sample";
+    std::filesystem::copy(VELTO_SAMPLE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+    const std::string data = std::filesystem::canonical(bundle).string() + "/Data";
+    {
+        std::fstream file(data + "/data.velto3d", std::ios::in | std::ios::out | std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // The directory comes first and is stored as it is.
+        const size_t at = bytes.find("sharedassets1.assets");
+        ASSERT_NE(std::string::npos, at);
+        file.clear();
+        file.seekp(std::streamoff(at + 12));
+        ASSERT_TRUE(file.put('7'));
+    }
+    std::string out, err;
+    const int status = RunPlayerWithStreamsApart(folder.path, bundle, "--frames 6 --graphics-api metal --frame-time 0.02 --random-seed 1", out, err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status)) << out;
+    const std::string line = "The player data file '" + data +
+                             "/sharedassets1.assets' could not be read (The scene's shared-assets file is not in the player data), quitting player!\n";
+    EXPECT_EQ(1u, CountOccurrences(out, line)) << out;
+    EXPECT_EQ(1u, CountOccurrences(err, line)) << err;
+    EXPECT_NE(std::string::npos, out.find("SampleScript: Update")) << "the first scene ran: " << out;
 }
 
 // The player's own options are checked before anything starts. --help prints the usage (exit code
