@@ -1,12 +1,19 @@
 // The real player, headless, on copies of the game's and the sample's bundles that carry one damage
 // each: in the data archive, a byte flipped or eight bytes overwritten with 0xFF in its header and
 // block table, a byte flipped in each field of each directory entry, in the first object of the first
-// file, in the resource files and at every twentieth of the archive's length; in every other data
-// file of the bundle, a byte flipped at every twentieth of its length. Every start either runs clean
-// (no error line, and every line of the undamaged bundle's start in its log), or ends with exit code
-// 1 after the line that names the damaged file and its first problem, once, on both streams; none
-// runs on with read errors or without what it lost. The players run long enough to load the first
-// scene's sounds, a few at a time within the processors the test is given.
+// file, in every serialized file's objects (at a tenth, the half and nine tenths of their data), in
+// the first scene's type table and object table, in the resource files and at every twentieth of the
+// archive's length; in every other data file of the bundle, a byte flipped at every twentieth of its
+// length, and the game's definitions also cut at the half and to nothing. The game's log is on, so
+// that the game's own reads say what they found. Every start either runs clean (no error line, and
+// every line of the undamaged bundle's start in its log), or ends with exit code 1 after the line
+// that names the damaged file and its first problem, once, on both streams, or runs on after a
+// repair the loader makes of what it could not read (a component removed, an object whose class is
+// not produced left out, a behaviour without its missing script, a shader program that did not
+// compile left out), with that repair's line and no error that is not the repair's; a changed field
+// of a type tree is read away by type-tree matching. The outcomes are printed by family. The
+// players run long enough to load the first scene's sounds, a few at a time within the processors
+// the test is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +25,11 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -36,6 +45,7 @@ namespace
     constexpr const char* kFrames = "12";
 
     const char kArchiveName[] = "Data/data.velto3d";
+    const char kDefinitionsName[] = "Data/Raw/definitions.json";
 
     std::string ReadWholeFile(const std::filesystem::path& path)
     {
@@ -251,10 +261,84 @@ namespace
         return out;
     }
 
+    // Where a serialized file's parts lie (offsets from the file's start): its type table (the
+    // entries after their count), its object table (the count and the entries) and its objects'
+    // data. Found by reading the header and the metadata's first fields, and the object table by
+    // its shape: a count, then that many entries whose data ranges follow one another from the
+    // data area's start and whose type indexes name a stored type.
+    struct SerializedLayout
+    {
+        bool read = false;
+        uint64_t typeCountAt = 0, typeTableStart = 0;
+        uint64_t objectTableStart = 0, objectTableEnd = 0;
+        std::vector<uint64_t> objectEntries;  // each entry's data start; its size and type index follow (4 bytes each)
+        uint64_t dataStart = 0, dataEnd = 0;
+    };
+
+    SerializedLayout FindSerializedLayout(const std::string& file)
+    {
+        SerializedLayout layout;
+        constexpr uint64_t kHeaderSize = 20;
+        if (file.size() < kHeaderSize)
+            return layout;
+        const uint64_t metadataSize = BigEndian(file, 0, 4), fileSize = BigEndian(file, 4, 4), version = BigEndian(file, 8, 4);
+        const uint64_t dataOffset = BigEndian(file, 12, 4);
+        const bool little = file[16] == 0;
+        // The tests' bundles write the metadata after the header and 64-bit object ids.
+        if (version < 14 || version > 17 || fileSize != file.size() || kHeaderSize + metadataSize > dataOffset || dataOffset > fileSize)
+            return layout;
+        auto number = [&](uint64_t at) -> uint64_t {
+            uint64_t value = 0;
+            for (int i = 0; i < 4; ++i)
+                value |= uint64_t(uint8_t(file[size_t(at) + size_t(little ? i : 3 - i)])) << (8 * i);
+            return value;
+        };
+        const uint64_t metadataEnd = kHeaderSize + metadataSize;
+        const size_t versionEnd = file.find('\0', kHeaderSize);
+        if (versionEnd == std::string::npos || versionEnd + 10 > metadataEnd)
+            return layout;
+        layout.typeCountAt = versionEnd + 1 + 4 + 1;  // past the engine version, the platform and the type-trees flag
+        layout.typeTableStart = layout.typeCountAt + 4;
+        const uint64_t typeCount = number(layout.typeCountAt);
+        const uint64_t extra = version == 15 || version == 16 ? 3 : 0;  // the script index and the stripped flag
+        const uint64_t dataSize = fileSize - dataOffset;
+        for (uint64_t at = layout.typeTableStart; at + 4 <= metadataEnd; ++at)
+        {
+            const uint64_t count = number(at);
+            if (count == 0 || count > (metadataEnd - at) / (20 + extra))
+                continue;
+            std::vector<uint64_t> entries;
+            uint64_t next = at + 4, end = 0;
+            for (uint64_t i = 0; i < count; ++i)
+            {
+                next += (4 - (next - kHeaderSize) % 4) % 4;
+                if (next + 20 + extra > metadataEnd)
+                    break;
+                const uint64_t start = number(next + 8), size = number(next + 12), type = number(next + 16);
+                if (start != (i == 0 ? 0 : (end + 7) / 8 * 8) || start + size > dataSize || type >= typeCount)
+                    break;
+                entries.push_back(next + 8);
+                end = start + size;
+                next += 20 + extra;
+            }
+            if (entries.size() != count)
+                continue;
+            layout.objectTableStart = at;
+            layout.objectTableEnd = next;
+            layout.objectEntries = entries;
+            layout.dataStart = dataOffset;
+            layout.dataEnd = fileSize;
+            layout.read = true;
+            break;
+        }
+        return layout;
+    }
+
     enum class DamageKind
     {
         kFlip,       // the byte's bits inverted
         kOverwrite,  // eight bytes of 0xFF
+        kCut,        // the file cut to its first `offset` bytes
     };
 
     enum class Exemption
@@ -264,6 +348,11 @@ namespace
         // format nothing can tell it from the shipped value. The colour space's other value ends the
         // start at the device check.
         kPlayerSettingsValue,
+        // A byte of a type tree: a field whose stored name or type changed no longer matches its
+        // class's field, and type-tree matching reads the object without it (the field keeps its
+        // default: a script's event, say, loses its listener), as it reads data of an older class;
+        // no line says so.
+        kTypeTreeMatching,
     };
 
     struct Damage
@@ -329,6 +418,59 @@ namespace
                 ++taken;
             }
         }
+        // Every serialized file's objects: their data at a tenth, the half and nine tenths.
+        for (const DirectoryEntry& entry : parts.entries)
+        {
+            if ((entry.flags & 4) == 0)
+                continue;
+            const std::string header = DecodedBytes(archive, parts, entry.offset, 20);
+            if (header.size() != 20)
+                continue;
+            const uint64_t dataOffset = BigEndian(header, 12, 4);
+            if (dataOffset >= entry.size)
+                continue;
+            for (int percent : {10, 50, 90})
+            {
+                const uint64_t point = dataOffset + (entry.size - dataOffset) * uint64_t(percent) / 100;
+                const int64_t at = LiteralAt(archive, parts, entry.offset + point, entry.offset + entry.size);
+                if (at >= 0)
+                    add(entry.path + "'s objects at " + std::to_string(percent) + " % of their data", uint64_t(at), DamageKind::kFlip);
+            }
+        }
+        // The first scene's type table (its count, the first entry's class id, and points through
+        // the entries and their type trees) and its object table (the count, and the data start,
+        // size and type index of the first, the middle and the last object).
+        for (const DirectoryEntry& entry : parts.entries)
+        {
+            if (entry.path != "level0")
+                continue;
+            const SerializedLayout layout = FindSerializedLayout(DecodedBytes(archive, parts, entry.offset, entry.size));
+            if (!layout.read)
+            {
+                ADD_FAILURE() << "the tables of the first scene (" << entry.path << ") were not found";
+                continue;
+            }
+            std::vector<std::tuple<std::string, uint64_t, Exemption>> points = {{"its type count", layout.typeCountAt, Exemption::kNone},
+                                                                                {"its first type's class id", layout.typeTableStart, Exemption::kNone}};
+            for (int percent : {10, 50, 90})
+                points.push_back({"its type table at " + std::to_string(percent) + " %",
+                                  layout.typeTableStart + (layout.objectTableStart - layout.typeTableStart) * uint64_t(percent) / 100,
+                                  Exemption::kTypeTreeMatching});
+            points.push_back({"its object count", layout.objectTableStart, Exemption::kNone});
+            const size_t count = layout.objectEntries.size();
+            for (const auto& [which, index] : {std::pair<const char*, size_t>{"first", 0}, {"middle", count / 2}, {"last", count - 1}})
+            {
+                points.push_back({std::string("its ") + which + " object's data start", layout.objectEntries[index], Exemption::kNone});
+                points.push_back({std::string("its ") + which + " object's data size", layout.objectEntries[index] + 4, Exemption::kNone});
+                points.push_back({std::string("its ") + which + " object's type index", layout.objectEntries[index] + 8, Exemption::kNone});
+            }
+            for (const auto& [where, point, exemption] : points)
+            {
+                const int64_t at = LiteralAt(archive, parts, entry.offset + point, entry.offset + layout.objectTableEnd);
+                if (at >= 0)
+                    add("the first scene (" + entry.path + "), " + where, uint64_t(at), DamageKind::kFlip, exemption);
+            }
+        }
         // The resource files (the sounds' and the streamed images'): their first bytes, where the
         // first resource's header lies, and every tenth of their length.
         for (const DirectoryEntry& entry : parts.entries)
@@ -387,9 +529,11 @@ namespace
         if (damage.file.empty())
             return true;
         std::string damaged = ReadWholeFile(source / damage.file);
-        if (damage.offset >= damaged.size())
+        if (damage.offset >= damaged.size() && !(damage.kind == DamageKind::kCut && damage.offset == 0 && !damaged.empty()))
             return false;
-        if (damage.kind == DamageKind::kOverwrite)
+        if (damage.kind == DamageKind::kCut)
+            damaged.resize(size_t(damage.offset));
+        else if (damage.kind == DamageKind::kOverwrite)
             damaged.replace(size_t(damage.offset), 8, 8, char(0xFF));
         else
             damaged[size_t(damage.offset)] = char(~uint8_t(damaged[size_t(damage.offset)]));
@@ -411,9 +555,12 @@ namespace
         {
             const std::string entry = *variable;
             const std::string name = entry.substr(0, entry.find('='));
-            if (name != "HOME" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_AUDIODRIVER" && name != "LP_NUM_THREADS")
+            if (name != "HOME" && name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_AUDIODRIVER" && name != "LP_NUM_THREADS" &&
+                name != "VELTO_GAME_LOG")
                 environment.push_back(entry);
         }
+        // The game's log on: the game's own reads of its data (the definitions) say there what they found.
+        environment.push_back("VELTO_GAME_LOG=1");
         environment.push_back("HOME=" + home.string());
         environment.push_back("SDL_AUDIODRIVER=dummy");
         environment.push_back("LP_NUM_THREADS=1");
@@ -511,6 +658,102 @@ namespace
         return count;
     }
 
+    // The repairs a start that reads damaged data may make and run on with: each family's own line,
+    // as the loader or the device prints it, and the lines that follow from the repair (an error
+    // each time a script uses what was left out). Every error message of such a start holds a line
+    // of a repair the start made. (The game keeps definitions that do not read as they were only
+    // where it has some with a level: at the start it has none, and the start ends on the damage.)
+    struct RepairFamily
+    {
+        const char* name;
+        std::vector<std::string> lines;    // a line that contains one of these is the repair's own
+        std::vector<std::string> follows;  // lines that come of the repair, once its own line came
+    };
+    const std::vector<RepairFamily>& RepairFamilies()
+    {
+        static const std::vector<RepairFamily> families = {
+            {"a component that did not load removed from its game object",
+             {"! Removing it!", "Component could not be loaded when loading game object. Cleaning up!"},
+             {"CheckConsistency: GameObject does not reference component "}},
+            {"an object whose class is not produced left out", {"Could not produce class with ID "}, {}},
+            {"a behaviour whose script is missing kept without it", {"on this Behaviour is missing!", "The referenced script on this Behaviour (Game Object '"}, {}},
+            {"a shader program that did not compile left out", {"Creation of internal variant of shader '", "Creation of compute kernel '"},
+             {"Kernel at index ("}},
+        };
+        return families;
+    }
+
+    // The family whose own line (or, with follows, a following line) the line is, or -1.
+    int RepairFamilyOf(const std::string& line, bool follows = false)
+    {
+        const std::vector<RepairFamily>& families = RepairFamilies();
+        for (size_t f = 0; f < families.size(); ++f)
+        {
+            for (const std::string& text : families[f].lines)
+                if (line.find(text) != std::string::npos)
+                    return int(f);
+            if (follows)
+                for (const std::string& text : families[f].follows)
+                    if (line.find(text) != std::string::npos)
+                        return int(f);
+        }
+        return -1;
+    }
+
+    std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream stream(text);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The families of the repair lines on either stream, in the order of their first line.
+    std::vector<int> RepairFamiliesOf(const Start& start)
+    {
+        std::vector<int> found;
+        for (const std::string* stream : {&start.output, &start.errors})
+            for (const std::string& line : Lines(*stream))
+                if (const int family = RepairFamilyOf(line); family >= 0 && std::find(found.begin(), found.end(), family) == found.end())
+                    found.push_back(family);
+        return found;
+    }
+
+    // A log message on standard error: its lines up to the empty one that ends it (the message's
+    // text, its stack, a line of one space and its "(Filename: ...)" line).
+    std::vector<std::vector<std::string>> ErrorMessages(const std::string& errors)
+    {
+        std::vector<std::vector<std::string>> messages(1);
+        for (const std::string& line : Lines(errors))
+        {
+            if (line.empty() || line == "\r")
+            {
+                if (!messages.back().empty())
+                    messages.emplace_back();
+                continue;
+            }
+            messages.back().push_back(line);
+        }
+        if (messages.back().empty())
+            messages.pop_back();
+        // A script's error has an empty line between its stack and its "[<file> line <n>]" and
+        // "(Filename: ...)" lines: those belong to the message before them.
+        std::vector<std::vector<std::string>> merged;
+        for (std::vector<std::string>& message : messages)
+        {
+            const bool placeOnly = std::all_of(message.begin(), message.end(), [](const std::string& line) {
+                const size_t first = line.find_first_not_of(' ');
+                return first == std::string::npos || line[first] == '[' || line.compare(first, 10, "(Filename:") == 0;
+            });
+            if (placeOnly && !merged.empty())
+                merged.back().insert(merged.back().end(), message.begin(), message.end());
+            else
+                merged.push_back(std::move(message));
+        }
+        return merged;
+    }
+
     void CheckEveryDamagedStart(const char* bundle, const char* tag)
     {
         const std::filesystem::path source = std::filesystem::canonical(bundle);
@@ -531,6 +774,12 @@ namespace
             for (int percent = 0; percent < 100 && size > 0; percent += 5)
                 damages.push_back({relative, std::to_string(percent) + " %, one byte flipped", size * uint64_t(percent) / 100, DamageKind::kFlip,
                                    Exemption::kNone});
+            // The game's definitions also cut short, as a write that stopped halfway leaves them.
+            if (relative == kDefinitionsName && size > 0)
+            {
+                damages.push_back({relative, "cut at the half", size / 2, DamageKind::kCut, Exemption::kNone});
+                damages.push_back({relative, "cut to nothing", 0, DamageKind::kCut, Exemption::kNone});
+            }
         }
 
         const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / ("velto-damage-" + std::string(tag) + "-" + std::to_string(getpid()));
@@ -565,8 +814,10 @@ namespace
             thread.join();
         std::filesystem::remove_all(folder);
 
-        const std::vector<std::string> clean = ComparableLines(starts[0].output, starts[0].bundle);
-        size_t refused = 0;
+        const std::vector<std::string> cleanLines = ComparableLines(starts[0].output, starts[0].bundle);
+        size_t refused = 0, clean = 0;
+        std::vector<std::vector<std::string>> repaired(RepairFamilies().size());
+        std::vector<std::string> matchedAway;  // starts that type-tree matching read without a changed field
         for (size_t i = 0; i < starts.size(); ++i)
         {
             const Start& start = starts[i];
@@ -578,14 +829,37 @@ namespace
                 EXPECT_EQ(0u, ErrorLines(start.errors)) << "the undamaged bundle ran with errors:\n" << start.errors;
                 continue;
             }
+            if (start.exitCode == 0 && !RepairFamiliesOf(start).empty())
+            {
+                // A start that ran on after a repair: each of its error messages is one of its
+                // repairs' or follows from one.
+                const std::vector<int> families = RepairFamiliesOf(start);
+                for (const std::vector<std::string>& message : ErrorMessages(start.errors))
+                    EXPECT_TRUE(std::any_of(message.begin(), message.end(),
+                                            [&](const std::string& line) {
+                                                return std::find(families.begin(), families.end(), RepairFamilyOf(line, true)) != families.end();
+                                            }))
+                        << "a start ran on after a repair with another error:\n" << start.errors;
+                for (int family : families)
+                    repaired[size_t(family)].push_back(start.what);
+                continue;
+            }
             if (start.exitCode == 0)
             {
+                ++clean;
                 EXPECT_EQ(0u, ErrorLines(start.errors)) << "a start ran on with read errors:\n" << start.errors;
                 // Running clean is doing all the undamaged bundle's start does: a file the start
                 // needs that went missing without a read error would leave an empty scene. A value
                 // that reads as another valid one may add warnings (a setting corrected, a script's
                 // complaint), which are no error lines.
-                EXPECT_EQ("", MissingLines(clean, ComparableLines(start.output, start.bundle))) << "a start ran, but without what the undamaged bundle's start does";
+                const std::string missing = MissingLines(cleanLines, ComparableLines(start.output, start.bundle));
+                if (!missing.empty() && start.damage.exemption == Exemption::kTypeTreeMatching && ErrorLines(start.errors) == 0)
+                {
+                    --clean;
+                    matchedAway.push_back(start.what);
+                    continue;
+                }
+                EXPECT_EQ("", missing) << "a start ran, but without what the undamaged bundle's start does";
                 continue;
             }
             ++refused;
@@ -621,6 +895,18 @@ namespace
         }
         // The damages reach the reads: some stop the start.
         EXPECT_GT(refused, 0u);
+        // The outcomes, by family.
+        std::printf("%s: %zu starts: %zu refused with the damage line, %zu clean\n", tag, starts.size(), refused, clean);
+        for (size_t f = 0; f < repaired.size(); ++f)
+        {
+            std::printf("  %zu ran on after %s%s\n", repaired[f].size(), RepairFamilies()[f].name, repaired[f].empty() ? "" : ":");
+            for (const std::string& what : repaired[f])
+                std::printf("    %s\n", what.c_str());
+        }
+        std::printf("  %zu ran on with a field of a changed type tree left out by type-tree matching, without a line%s\n", matchedAway.size(),
+                    matchedAway.empty() ? "" : ":");
+        for (const std::string& what : matchedAway)
+            std::printf("    %s\n", what.c_str());
     }
 }
 

@@ -20,6 +20,8 @@
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Play/Weapons/Weapon.h"
+#include "GameScripts/UI/Menu/LobbyScreen.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 
@@ -231,6 +233,41 @@ TEST(GameQuickHandsProcessTest, ThePauseLeftWhileItsMenuButtonIsPressedResumesTh
     EXPECT_EQ(std::string::npos, inTheRun.find("Screens: opened Loading")) << inTheRun;
     EXPECT_EQ(std::string::npos, inTheRun.find("Screens: opened Menu")) << inTheRun;
     std::filesystem::remove_all(folder);
+}
+
+// PLAY pressed in the lobby's first frames on a fresh home (by Return, which the lobby's focus
+// gives to PLAY, and by a click on it), before the lobby's start-up granted the save its starter
+// character: the run waits for the grant and starts with the starter's guns mounted.
+TEST(GameQuickHandsProcessTest, PlayPressedAsTheLobbyFirstShowsStartsTheRunWithTheStarterCharacter)
+{
+    for (const char* press : {"key Return\n", "click-text PLAY\n"})
+    {
+        SCOPED_TRACE(press);
+        const std::filesystem::path folder = FreshTestFolder("quick-hands-play");
+        const std::string script = std::string("wait-text Skip\nclick-text Skip\nwait-text PLAY\n") + press + "wait-log BeginRun within 400\nwait-frames 30\ntexts\nquit\n";
+        const PlayerRun run = Play(folder, "play", script, 2000);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("timed out")) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Player: no character definition")) << run.output;
+        // The press came before the grant, which the run then waited for.
+        const size_t pressed = run.output.find(std::string(": ") + press), granted = run.output.find("Shop: granting the starter character"),
+                     loading = run.output.find("Screens: opened Loading"), begun = run.output.find("BeginRun");
+        ASSERT_NE(std::string::npos, pressed) << run.output;
+        ASSERT_NE(std::string::npos, granted) << run.output;
+        EXPECT_LT(pressed, granted) << "the press came after the start-up";
+        EXPECT_NE(std::string::npos, run.output.find(LobbyText::kRunWaitsForStartUp, pressed)) << run.output;
+        ASSERT_NE(std::string::npos, loading) << run.output;
+        EXPECT_LT(granted, loading) << run.output;
+        ASSERT_NE(std::string::npos, begun) << run.output;
+        EXPECT_EQ(1u, Count(run.output, "Screens: opened Loading")) << run.output;
+        // The starter's guns: the special gun's rounds loaded, its button and its count on the HUD.
+        EXPECT_NE(std::string::npos, run.output.find(GameWeapons::kSpecialRoundsText, begun)) << run.output;
+        const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+        ASSERT_EQ(1u, listings.size()) << run.output;
+        EXPECT_EQ(2, std::count_if(listings[0].begin(), listings[0].end(), [](const ScriptedText& text) { return text.words == "Special"; }))
+            << "the special gun's button and its count's label\n" << run.output;
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // A lobby page opened and left within a frame or two (its Back or Close clicked, or Escape pressed)

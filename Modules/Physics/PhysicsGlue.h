@@ -33,10 +33,18 @@ public:
 
 // The step's completion task: set done when the kit starts it; the main thread waits for it while
 // running queued jobs.
+// The step's last task: done once the worker that ran it has let go of it (its release, which reads
+// and clears the continuation, comes after its run), so that the next step's Prepare never writes
+// the task while that worker still touches it.
 class CompletionTask : public physkit::LightCpuTask
 {
 public:
-    void run() override { m_Done.store(true, std::memory_order_release); }
+    void run() override {}
+    void release() override
+    {
+        physkit::LightCpuTask::release();
+        m_Done.store(true, std::memory_order_release);
+    }
     const char* getName() const override { return "Completion Task"; }
     void Prepare(physkit::Scene& scene);
     // Runs queued jobs on the calling thread until the task ran; true once it has.

@@ -426,11 +426,14 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
             services.scheduleReflectionProbeCulling(results, results.sceneCullingFence);
     }
     SyncFence(results.sceneCullingFence);
+    // The gathering jobs read the visible renderers (their flags, which hold their type): they end
+    // before the renderers hear that they became visible, which writes those flags and runs the
+    // scripts' handlers, which may change or destroy the renderers.
+    SyncFence(results.gatherFence);
     // The scene learns which of its renderers a camera saw this frame.
     scene.NotifyVisible(results.output.visible[0].items, results.output.visible[0].size, results.output.visible[1].items,
                         results.output.visible[1].size);
     GetGlobalCallbacks().onAfterCulling.Invoke(results.output, results.sceneCullingParameters);
-    SyncFence(results.gatherFence);
     for (size_t i = 0; i < results.willRenderObjectRenderers.size(); ++i)
         results.willRenderObjectRenderers[i]->SendWillRenderObject();
     if (cameraList != nullptr)

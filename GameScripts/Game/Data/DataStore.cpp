@@ -18,6 +18,7 @@
 #include "ManagedApi/CoreModule/PlayerPrefs.h"
 #include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/CoreModule/TimeTouchKeyboard.h"
+#include "Runtime/Files/DataDamage.h"
 #include "Runtime/Utilities/RepeatableRun.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
@@ -94,6 +95,7 @@ namespace
     constexpr const char* kStoreDefinitionsMissing = "DataStore: no definitions at ";
     constexpr const char* kStoreDefinitionsReading = "DataStore: reading the definitions at ";
     constexpr const char* kStoreDefinitionsUnreadable = "DataStore: the definitions could not be read, keeping the current ones: ";
+    constexpr const char* kStoreDefinitionsDamaged = "the game's definitions do not read";
     constexpr const char* kStoreDefaultsNotWritten = "DataStore: the default definitions could not be written: ";
     constexpr const char* kStoreFileCopy = "DataStore: reading the file copy at ";
     constexpr const char* kStorePrefsCopy = "DataStore: reading the preferences copy";
@@ -365,6 +367,12 @@ void DataStore_LoadDefinitions(DataStore* self)
     if (read == nullptr)
     {
         LogTool_Log(std::string(kStoreDefinitionsUnreadable) + GameData::TextOf(path), 4, 12);
+        // Nothing to keep (no definitions yet, or the empty tables the store starts with): the
+        // game would start without a level, a character or a price (a lobby without a level
+        // whose PLAY leads nowhere). The shipped definitions are damaged data, and the start ends
+        // on them as on any other.
+        if (self->definitions == nullptr || GameData::ListCount(self->definitions->levelDefs) == 0)
+            NoteDamagedDataFile(GameData::TextOf(path).c_str(), kStoreDefinitionsDamaged);
         if (self->definitions == nullptr)
             self->definitions = NewBalanceTables();
         return;

@@ -13,6 +13,7 @@
 #include "ManagedApi/CoreModule/JsonUtility.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/Preferences/PlayerPreferences.h"
+#include "Runtime/Files/DataDamage.h"
 
 namespace
 {
@@ -289,13 +290,37 @@ namespace
     {
         BalanceTables* tables = NewBalanceTables();
         tables->dataVersion = 2;
+        GameData::ListAdd(tables->levelDefs, NewLevelDefinition(GameData::NewText(GameNames::kTimedLevel)));
         WriteFile(contentFolder + "/" + GameNames::kDefinitionsFile, GameData::TextOf(ve::JsonUtility_ToJson(tables, false)));
         DataStore* store = AddStore();
         EXPECT_EQ(2, store->definitions->dataVersion);
-        // Damaged text keeps what the store holds (here the defaults).
+        // Damaged text keeps the game the store holds, and is no damage of the start's data.
         WriteFile(contentFolder + "/" + GameNames::kDefinitionsFile, "{oops");
         DataStore_LoadDefinitions(store);
         EXPECT_EQ(2, store->definitions->dataVersion);
+        EXPECT_FALSE(DamagedDataFileNoted());
+    }
+
+    // Shipped definitions that do not read when the store holds none, or only the empty tables it
+    // starts with, leave nothing to keep: a game without levels, characters or prices. The file is
+    // noted as damaged data, which ends the player's start with the damage line.
+    TEST_F(DataStoreTest, DamagedDefinitionsAtTheStartAreDamagedData)
+    {
+        const std::string whole = GameData::TextOf(ve::JsonUtility_ToJson(NewBalanceTables(), false));
+        for (const std::string& text : {std::string("{oops"), std::string(), whole.substr(0, whole.size() / 2)})
+        {
+            SCOPED_TRACE("definitions: \"" + text + "\"");
+            ClearDamagedDataFile();
+            DataStore::InstanceSlot() = nullptr;
+            const std::string path = contentFolder + "/" + GameNames::kDefinitionsFile;
+            WriteFile(path, text);
+            DataStore* store = AddStore();
+            ASSERT_NE(nullptr, store->definitions);
+            const DamagedDataFile damage = GetDamagedDataFile();
+            EXPECT_EQ(path, damage.path);
+            EXPECT_EQ("the game's definitions do not read", damage.problem);
+        }
+        ClearDamagedDataFile();
     }
 
     TEST_F(DataStoreTest, AutosaveRunsOnScaledTime)

@@ -103,12 +103,13 @@ namespace
         LogTool_Log(shownText, 0, 12);
     }
 
-    managed::Iterator LobbyStartUp(LobbyScreen* self)
+    // The save's repair at start-up: upgrade levels for every upgrade key, the starter character
+    // (the shop's grant) for a save without one, the first level unlocked.
+    void LobbyRepairSave(LobbyScreen* self)
     {
-        co_yield ve::NewWaitForSeconds(LobbyText::kStartUpDelay);
         SaveData* save = Save();
         if (save == nullptr)
-            co_return;
+            return;
         if (!TutorialRuns())
         {
             managed::Object* characters = SaveData_GetCharacters(save);
@@ -148,6 +149,50 @@ namespace
             GameData::ListAdd(unlocks, record);
             save->levelUnlocks = unlocks;
         }
+    }
+
+    void LobbyTakeWayIntoRun(LobbyScreen* self, int32_t asked)
+    {
+        switch (asked)
+        {
+        case kLobbyPlaySelectedAsked:
+            LobbyScreen_PlaySelectedLevel(self);
+            break;
+        case kLobbyPlayAsked:
+            LobbyScreen_Play(self);
+            break;
+        case kLobbyPreRunAsked:
+            LobbyScreen_OpenPreRunScreen(self);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A routine that the lobby's hiding stopped is begun again when it shows (see OnEnable); one
+    // that another ended first (a routine that went on) does nothing.
+    managed::Iterator LobbyStartUp(LobbyScreen* self)
+    {
+        co_yield ve::NewWaitForSeconds(LobbyText::kStartUpDelay);
+        if (self->startedUp)
+            co_return;
+        LobbyRepairSave(self);
+        self->startedUp = true;
+        const int32_t asked = self->runAsked;
+        self->runAsked = kLobbyNoRunAsked;
+        LobbyTakeWayIntoRun(self, asked);
+    }
+
+    // Whether the way into a run may be taken now; else it is kept for the start-up's end (the
+    // last one taken wins).
+    bool LobbyRunMayStart(LobbyScreen* self, int32_t asked)
+    {
+        if (self->startedUp)
+            return true;
+        if (self->runAsked == kLobbyNoRunAsked)
+            LogTool_LogPlain(LobbyText::kRunWaitsForStartUp);
+        self->runAsked = asked;
+        return false;
     }
 
     managed::Iterator LobbyWaitForData(LobbyScreen*)
@@ -212,10 +257,22 @@ void LobbyScreen_ctor(LobbyScreen* self)
 }
 
 void LobbyScreen_Start(LobbyScreen* self) { LobbyScreen_StartUp(self); }
-void LobbyScreen_OnEnable(LobbyScreen* self) { LobbyScreen_Refresh(self); }
+
+void LobbyScreen_OnEnable(LobbyScreen* self)
+{
+    // Hiding the lobby stops its routines: one hidden before its start-up ended begins it again,
+    // and a way into a run asked before the hiding is dropped.
+    if (self->startUpBegun && !self->startedUp)
+    {
+        self->runAsked = kLobbyNoRunAsked;
+        (void)ve::MonoBehaviour_StartCoroutine(self, LobbyScreen_StartUpRoutine(self));
+    }
+    LobbyScreen_Refresh(self);
+}
 
 void LobbyScreen_StartUp(LobbyScreen* self)
 {
+    self->startUpBegun = true;
     (void)ve::MonoBehaviour_StartCoroutine(self, LobbyScreen_StartUpRoutine(self));
     if (!LobbyDataReady())
         (void)ve::MonoBehaviour_StartCoroutine(self, LobbyScreen_WaitForDataRoutine(self));
@@ -456,15 +513,21 @@ void LobbyScreen_RefreshCollectionBadge(LobbyScreen* self)
 
 void LobbyScreen_PlaySelectedLevel(LobbyScreen* self)
 {
-    if (self->isLocked)
+    if (!LobbyRunMayStart(self, kLobbyPlaySelectedAsked) || self->isLocked)
         return;
     LobbyOpenRun();
 }
 
-void LobbyScreen_Play(LobbyScreen*) { LobbyOpenRun(); }
+void LobbyScreen_Play(LobbyScreen* self)
+{
+    if (LobbyRunMayStart(self, kLobbyPlayAsked))
+        LobbyOpenRun();
+}
 
 void LobbyScreen_OpenPreRunScreen(LobbyScreen* self)
 {
+    if (!LobbyRunMayStart(self, kLobbyPreRunAsked))
+        return;
     if (!ActiveSelf(self->lockIcon))
         OpenScreen(GameNames::kSecondLobbyScreen);
 }
@@ -668,6 +731,9 @@ void DeclareLobbyScreenClasses(managed::Image* image)
     lobby.FieldOf("medalIconsAlt", &LobbyScreen::medalIconsAlt, TypeRef{objectList});
     lobby.Field("standardFrame", &LobbyScreen::standardFrame);
     lobby.Field("specialFrame", &LobbyScreen::specialFrame);
+    lobby.Field("startUpBegun", &LobbyScreen::startUpBegun, kState);
+    lobby.Field("startedUp", &LobbyScreen::startedUp, kState);
+    lobby.Field("runAsked", &LobbyScreen::runAsked, kState);
     lobby.InstanceMethod<&LobbyScreen_ctor>(".ctor");
     lobby.InstanceMethod<&LobbyScreen_Start>("Start", kMethodPrivate);
     lobby.InstanceMethod<&LobbyScreen_OnEnable>("OnEnable", kMethodPrivate);

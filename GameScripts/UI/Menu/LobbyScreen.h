@@ -7,8 +7,8 @@
 // and, for levels of a non-zero kind, its goal lines; it marks the menu's buttons with new-item
 // badges (found by name), runs the achievement tracker's reward checks on every refresh, repairs the
 // save once at start-up (upgrade levels for every upgrade key, the starter character, the first
-// level unlocked), opens the other pages by name, starts a run, logs in to the social network and
-// quits on Escape (unless the tutorial runs).
+// level unlocked; PLAY and the other ways into a run wait until it has), opens the other pages by
+// name, starts a run, logs in to the social network and quits on Escape (unless the tutorial runs).
 //
 // Beside it: NamedGameObject (a badge table's entry), LevelViewSpinner (looks at a target and spins
 // a part on the game clock), CharacterStage (the stage figure of the save's current character) and
@@ -62,6 +62,8 @@ namespace LobbyText
     inline constexpr int32_t kDeveloperWarnings = 6;
     // The start-up routine's first wait.
     inline constexpr float kStartUpDelay = 0.1f;
+    // A way into a run taken before the start-up routine ended: the run starts when it has.
+    inline constexpr const char* kRunWaitsForStartUp = "Lobby: the run waits for the start-up";
 }
 
 class NamedGameObject : public managed::Object
@@ -100,6 +102,22 @@ public:
     managed::ListObject* medalIconsAlt;  // List<GameObject>, three
     VeltoEngine::GameObject* standardFrame;
     VeltoEngine::GameObject* specialFrame;
+    // The start-up routine: begun (Start ran), ended (the save repaired, the starter granted), and the
+    // way into a run taken before it ended (LobbyRunAsked), which waits for its end.
+    bool startUpBegun;
+    bool startedUp;
+    int32_t runAsked;
+};
+
+// The ways into a run (PLAY, the unconditional play and the pre-run page), each of which waits for
+// the start-up routine: a run that started before it would have no character (the starter is
+// granted there) and so no guns.
+enum LobbyRunAsked : int32_t
+{
+    kLobbyNoRunAsked = 0,
+    kLobbyPlaySelectedAsked,
+    kLobbyPlayAsked,
+    kLobbyPreRunAsked,
 };
 
 void LobbyScreen_ctor(LobbyScreen* self);

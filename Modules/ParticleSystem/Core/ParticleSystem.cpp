@@ -15,6 +15,7 @@
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
 #include "Runtime/Serialize/ObjectTransfer.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -121,7 +122,10 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
 
 ParticleSystem::~ParticleSystem()
 {
-    SyncJobs(true);
+    // The batch-delete thread deletes systems that the main thread deactivated (which waited for
+    // the render fences then): there only the system's own job is waited for, and the render
+    // fences, which every system shares, stay the main thread's.
+    SyncJobs(CurrentThreadIsMainThread());
     // A system deleted without being deactivated first must not stay behind in the live list.
     if (m_LiveIndex != -1)
         RemoveFromLiveList();

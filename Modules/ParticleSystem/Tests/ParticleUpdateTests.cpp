@@ -22,6 +22,7 @@
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/ParticleSystemModuleInterface.h"
 #include "Runtime/Misc/RaycastInterface.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -364,6 +365,25 @@ TEST_F(UpdateFixture, RenderFencesAreCompletedAndClearedAndAReplacedFenceIsCompl
     EXPECT_EQ(manager.gpuFence[2], 0u);
     EXPECT_TRUE(manager.renderFence[0].IsEmpty());
     EXPECT_TRUE(manager.renderFences.empty());
+}
+
+// A system deleted off the main thread, as the batch-delete thread deletes the systems the main
+// thread deactivated, leaves the render fences that every system shares to the main thread: it
+// neither waits for them nor empties their list, which the main thread fills and empties meanwhile.
+TEST_F(UpdateFixture, ASystemDeletedOffTheMainThreadLeavesTheSharedRenderFencesToTheMainThread)
+{
+    ParticleSystem* loose = CreateObjectOfType<ParticleSystem>();
+    JobFence listed;
+    ScheduleJob(listed, [](void*) {}, nullptr);
+    ParticleSystem::AddRenderJobFence(listed);
+    LockObjectTable();
+    UnregisterObjectWithoutLock(loose);
+    UnlockObjectTable();
+    std::thread deleting([loose] { DeleteObjectNoUnregister(loose); });
+    deleting.join();
+    EXPECT_EQ(1u, GetParticleSystemManager().renderFences.size()) << "the deleting thread emptied the shared list of render fences";
+    ParticleSystem::SyncRenderFences();
+    EXPECT_TRUE(GetParticleSystemManager().renderFences.empty());
 }
 
 TEST_F(UpdateFixture, TheRendererUpdateCompletesParticleJobsOnlyWhileTheModuleIsInitialised)

@@ -36,6 +36,20 @@ namespace
 }
 
 // The manager's defaults, the layer checks and the contact offset's refusal.
+// The step's completion task, run by a worker as the job system runs a kit task (run, then
+// release): the step is done only once the release has let go of the task, so the next step's
+// Prepare, which the main thread starts as soon as it sees the step done, never writes the task
+// while the worker still reads it.
+TEST(PhysicsCompletionTaskTest, IsDoneOnlyOnceTheWorkerHasReleasedIt)
+{
+    CompletionTask task;
+    EXPECT_FALSE(task.IsDone());
+    task.run();
+    EXPECT_FALSE(task.IsDone()) << "done before the worker's release";
+    task.release();
+    EXPECT_TRUE(task.IsDone());
+}
+
 TEST_F(PhysicsTest, ManagerDefaultsAndRefusals)
 {
     PhysicsManager& manager = Manager();

@@ -261,6 +261,43 @@ TEST_F(CameraCullingTest, CullingFromAWillRenderHandlerOfTheSameCameraIsRefused)
     EXPECT_EQ(results.cullingDone, 1);
 }
 
+namespace
+{
+    // A renderer that notes, when it hears it became visible, whether the cull had waited for its
+    // gathering jobs (which read every visible renderer on the workers): their fence is then cleared.
+    const CullResults* s_GatheringCull = nullptr;
+    struct GatheringWatcher : CullingRendererDouble
+    {
+        void BecameVisible() override
+        {
+            CullingRendererDouble::BecameVisible();
+            gatheringDone = s_GatheringCull != nullptr && s_GatheringCull->gatherFence.IsEmpty();
+        }
+        bool gatheringDone = false;
+    };
+}
+
+// The renderers hear that they became visible (which writes their flags and runs the scripts'
+// handlers, which may change or destroy them) only once the cull waited for the gathering jobs that
+// read them: enough renderers that the gathering runs in several ranges.
+TEST_F(CameraCullingTest, RenderersHearTheyBecameVisibleOnlyOnceTheGatheringEnded)
+{
+    Camera* camera = NewCamera("Gathering Camera");
+    for (int i = 0; i < 1500; ++i)
+        AddToScene(Vector3f(float(i % 7) - 3.0f, 0, 10), 6);
+    GatheringWatcher watcher;
+    RendererScene& scene = GetRendererScene();
+    watcher.SetSceneHandle(scene.AddRenderer(watcher));
+    added.push_back(&watcher);
+    scene.GetBounds(watcher.GetSceneHandle()) = AABB(Vector3f(0, 0, 10), Vector3f(0.5f, 0.5f, 0.5f));
+    CullResults results;
+    s_GatheringCull = &results;
+    camera->Cull(results);
+    s_GatheringCull = nullptr;
+    EXPECT_EQ(watcher.visible, 1);
+    EXPECT_TRUE(watcher.gatheringDone) << "a renderer heard it became visible while the gathering jobs still read the renderers";
+}
+
 TEST(CameraGatheringTest, RangesOfAtLeast500RenderersAndAtMostTwiceTheWorkersPlusTwo)
 {
     EXPECT_EQ(CalculateGatherRangeCount(1200, 4), 3);

@@ -249,6 +249,10 @@ void ComputeShader::CreateKernels()
         {
             const core::string debugName = Format("%s.%s", GetName(), NameText(kernel.name));
             state.program = device->CreateComputeProgram(kernel.code.data(), kernel.code.size(), debugName.c_str());
+            // A kernel whose program the device could not make is left out (each dispatch of it is
+            // refused): said once, as a graphics program that does not compile is.
+            if (state.program == nullptr && HasComputeSupport())
+                LogPrintf("Note: Creation of compute kernel '%s' failed.\n", debugName.c_str());
             ComputeConstantBuffers loose;
             loose.looseUniforms = &state.looseUniforms;
             device->ResolveComputeProgramResources(state.program, &kernel, &loose, nullptr, variant.resourcesResolved ? 1 : 0);

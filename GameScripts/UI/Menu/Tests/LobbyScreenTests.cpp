@@ -145,6 +145,13 @@ namespace
             return lobby;
         }
         void Show() { holder->Activate(); }
+        // Frames past the start-up routine's wait.
+        void StartUp()
+        {
+            Frame(0.2f);
+            Frame(0.2f);
+            ASSERT_TRUE(lobby->startedUp);
+        }
         void Select(const char* key) { store->save->selectedLevel = Text(key); }
         LevelUnlock* Record(const char* key, bool unlocked, bool seen = false)
         {
@@ -193,6 +200,61 @@ namespace
         auto* first = static_cast<LevelUnlock*>(GameMenu::ListItem(store->save->levelUnlocks, 0));
         EXPECT_TRUE(GameMenu::SameText(first->key, GameNames::kTimedLevel));
         EXPECT_TRUE(first->unlocked);
+    }
+
+    // PLAY, the unconditional play and the pre-run page, each taken before the start-up routine
+    // ended, on a fresh save: nothing opens until the routine has granted the starter, and then the
+    // run (or the page) does, once. A lobby hidden before the routine's end (which stops it) runs
+    // it when it shows again, and a way taken before the hiding is dropped.
+    TEST_F(LobbyTest, AWayIntoARunTakenBeforeTheStartUpEndsWaitsForTheStarterCharacter)
+    {
+        struct Case
+        {
+            const char* way;
+            void (*take)(LobbyScreen*);
+            const char* opens;
+            bool hiddenFirst;
+        };
+        const Case cases[] = {
+            {"PLAY", &LobbyScreen_PlaySelectedLevel, GameNames::kHudScreen, false},
+            {"Play", &LobbyScreen_Play, GameNames::kHudScreen, false},
+            {"the pre-run page", &LobbyScreen_OpenPreRunScreen, GameNames::kInventoryScreen, false},
+            {"PLAY, then the lobby hidden", &LobbyScreen_PlaySelectedLevel, GameNames::kHudScreen, true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.way);
+            TearDown();
+            SetUp();
+            CharacterDefinition* runner = NewCharacterDefinition(Text(GameNames::kCharacterKeys[0]));
+            GameData::ListAdd(store->definitions->characterDefs, runner);
+            UIScreenStack* stack = AddStack();
+            ASSERT_NE(nullptr, stack);
+            Frame();
+            MakeLobby();
+            lobby->shopScreen = AddMenu<ShopScreen>("ShopScreen", NewRectObject("Shop", false));
+            Select(GameNames::kTimedLevel);
+            Show();
+            Frame(0.02f);
+            c.take(lobby);
+            Frame(0.02f);
+            if (c.hiddenFirst)
+            {
+                holder->Deactivate();
+                Frame(0.2f);
+                EXPECT_EQ(0, GameMenu::ListCount(SaveData_GetCharacters(store->save))) << "the hidden lobby's routine went on";
+                Show();
+            }
+            Frame(0.02f);
+            EXPECT_EQ(0, GameMenu::ListCount(SaveData_GetCharacters(store->save)));
+            EXPECT_FALSE(Open(stack, c.opens)) << "opened before the starter was granted";
+            Frame(0.06f);
+            Frame(0.06f);
+            Frame(0.02f);
+            ASSERT_EQ(1, GameMenu::ListCount(SaveData_GetCharacters(store->save)));
+            EXPECT_EQ(!c.hiddenFirst, Open(stack, c.opens));
+            EXPECT_EQ(!c.hiddenFirst, Open(stack, GameNames::kLoadingScreen) || Open(stack, GameNames::kInventoryScreen));
+        }
     }
 
     TEST_F(LobbyTest, StartUpFillsMissingUpgradeLevelsAndUnlocksTheFirstRecord)
@@ -353,6 +415,7 @@ namespace
         MakeLobby();
         Select(GameNames::kTargetLevel);
         Show();
+        StartUp();
         ASSERT_TRUE(lobby->isLocked);
         LobbyScreen_PlaySelectedLevel(lobby);
         LobbyScreen_OpenPreRunScreen(lobby);
@@ -377,6 +440,7 @@ namespace
         MakeLobby();
         Select(GameNames::kTimedLevel);
         Show();
+        StartUp();
         LobbyScreen_OpenPreRunScreen(lobby);
         Frame();
         Frame();
