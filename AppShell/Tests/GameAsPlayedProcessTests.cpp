@@ -208,11 +208,11 @@ quit
     const std::string first = out.substr(firstRun, secondRun - firstRun);
     const size_t paused = first.find(std::string("Screens: opened ") + GameNames::kPauseScreen);
     ASSERT_NE(std::string::npos, paused) << first;
-    const size_t passedOver = first.find(std::string("Enemy: card passed over, the run is held by ") + GameNames::kPauseScreen + ": Drone");
-    ASSERT_NE(std::string::npos, passedOver) << "the Drone no longer comes into sight in the frame of the P: find its frame again\n" << first;
-    EXPECT_LT(paused, passedOver) << first;
-    EXPECT_EQ(std::string::npos, first.find(std::string("Screens: opened ") + GameNames::kEnemyCardScreen)) << first;
+    EXPECT_EQ(std::string::npos, first.find(std::string("Screens: opened ") + GameNames::kEnemyCardScreen)) << "a card opened over the pause:\n" << first;
     EXPECT_EQ(std::string::npos, first.find("Enemy card: ")) << first;
+    const size_t passedOver = first.find(std::string("Enemy: card passed over, the run is held by ") + GameNames::kPauseScreen + ": Drone");
+    ASSERT_NE(std::string::npos, passedOver) << "the Drone no longer comes into sight in the frame of the P (or its card opened): find its frame again\n" << first;
+    EXPECT_LT(paused, passedOver) << first;
     EXPECT_NE(nullptr, FindScriptedText(listings[0], "Paused")) << Joined(listings[0]);
     EXPECT_EQ(nullptr, FindScriptedText(listings[0], "Drone")) << "a card over the pause: " << Joined(listings[0]);
     const size_t menu = first.find(": click-text Menu");
