@@ -3,7 +3,10 @@
 // meets the Drone, whose card opens at its first sighting; the runner, firing and never steering,
 // is shot down into the continue offer, where the pause key changes nothing, whose words are all as
 // large as the HUD's smallest figures and none over another, and Return takes the offer and the run
-// goes on; the shop lists the game's own characters, each with its price, and an
+// goes on, a click on its decline button two frames later taking nothing more; a card opens only
+// while the run plays (not over the pause), nothing pressed under a card acts in the run, and P in
+// the resume countdown opens the pause once the run plays again; the shop lists the game's own
+// characters, each with its price, and an
 // upgrade's details show their words outside the tutorial; and
 // the touch stick held in a run shows none of the menus' gold.
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/UI/Hud/ContinueScreen.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
 
@@ -26,6 +30,7 @@ namespace
 {
     namespace LobbyCaptions = contentbuilder::LobbyCaptions;
     namespace ShopCaptions = contentbuilder::ShopCaptions;
+    namespace RunCaptions = contentbuilder::RunCaptions;
 
     // The hands' rounds until the runner is down: Return twice a second closes a card (its one
     // button has the focus); the runner stands in the enemies' fire until it falls.
@@ -70,7 +75,9 @@ TEST(GameAsPlayedProcessTest, TheDronesCardOpensAtItsFirstSightingAndThePauseKey
     script += "end-until\nkey-up Left Ctrl\n";
     // The offer read, the pause key pressed over it and the offer read again; then Return.
     script += std::string("wait-text ") + ContinueText::kCaption + " within 300\nwait-frames 20\ntexts\nkey P\nwait-frames 30\ntexts\n";
-    script += "key Return\nwait-log Player: reset for a new game within 600\nwait-frames 60\ntexts\nquit\n";
+    // Two frames after Return, while the taken offer still fades under the countdown, a click on its
+    // decline button: the offer took its choice already.
+    script += std::string("key Return\nclick-text ") + RunCaptions::kDecline + "\nwait-log Player: reset for a new game within 600\nwait-frames 60\ntexts\nquit\n";
     const PlayerRun run = PlayScript(folder, script, 30000);
     const std::string& out = run.output;
     ASSERT_EQ(std::string::npos, out.find("timed out: wait-text Drone")) << "no card at the Drone's first sighting (on this seed the run's first enemy; a seed that no longer brings it needs another): " << out;
@@ -105,16 +112,142 @@ TEST(GameAsPlayedProcessTest, TheDronesCardOpensAtItsFirstSightingAndThePauseKey
     const std::string between = out.substr(offered, taken - offered);
     EXPECT_EQ(std::string::npos, between.find(std::string("Screens: opened ") + GameNames::kPauseScreen)) << between;
 
-    // Return took the offer: the countdown revives the runner and the run plays on, with no defeat.
+    // Return took the offer: the countdown revives the runner and the run plays on, with no defeat;
+    // the click on the decline button two frames later was no second choice.
     const size_t revived = out.find("Player: reset for a new game", taken);
     ASSERT_NE(std::string::npos, revived) << out;
     EXPECT_LT(out.find(std::string("Screens: opened ") + GameNames::kCountdownScreen, taken), revived) << out;
+    const size_t click = out.find(std::string(": click-text ") + RunCaptions::kDecline, taken);
+    ASSERT_NE(std::string::npos, click) << out;
+    EXPECT_LT(click, out.find(std::string("Screens: opened ") + GameNames::kHudScreen, taken)) << "the click came after the offer had gone: " << out;
+    EXPECT_NE(std::string::npos, out.find(std::string(GameNames::kScreenChoiceRefusedText) + GameNames::kContinueScreen, click)) << out;
     const std::string after = out.substr(taken);
+    EXPECT_EQ(std::string::npos, after.find(ContinueText::kDeclined)) << after;
+    EXPECT_EQ(1u, Occurrences(out, ContinueText::kAccepted)) << out;
     EXPECT_EQ(std::string::npos, after.find("player down")) << after;
     EXPECT_EQ(std::string::npos, after.find(std::string("Screens: opened ") + GameNames::kDefeatScreen)) << after;
     EXPECT_EQ(nullptr, FindScriptedText(listings[3], ContinueText::kCaption)) << Joined(listings[3]);
     // Every word of the offer large enough, none over another.
     ExpectLargeEnoughAndApart(listings[1], "the continue offer");
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// A card opens only while the run plays, nothing pressed under a card acts in the run, and a pause
+// asked during the resume countdown opens once the run plays again. A fresh home, the Boost equipped
+// in the run setup; the seed's first run meets the Drone, unseen, 147 frames after the hands' first
+// steer: P pressed in that very frame opens the pause, and the Drone's card is passed over (it stays
+// unseen) rather than opening over the pause, whose Menu the click then reaches. The next run meets
+// the Drone again and its card opens; under it the item key, the flips, the jump and the special
+// gun do nothing. Its button leads into the countdown, where P is kept: the pause opens once the
+// countdown has resumed the run. After the pause's own countdown the item key uses the Boost.
+TEST(GameAsPlayedProcessTest, ACardOpensOnlyInPlayNothingUnderItActsAndPauseInTheCountdownOpensOnceTheRunPlays)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-held");
+    const std::string script = R"(wait-text Skip within 900
+click-text Skip
+wait-text PLAY within 900
+wait-frames 30
+click-text Run setup
+wait-text Items for the run
+wait-frames 30
+click-text 200
+wait-log Inventory: equipped Boost
+wait-frames 10
+click-text Play
+wait-log TimedRunDirector: BeginRun within 900
+key-down Left Ctrl
+hold Left 12
+wait-frames 147
+key P
+wait-text Paused
+wait-frames 20
+texts
+click-text Menu
+wait-text PLAY within 900
+wait-frames 30
+click-text PLAY
+wait-log TimedRunDirector: BeginRun within 900
+hold Left 12
+wait-log Screens: opened EnemyCard within 1500
+wait-frames 20
+texts
+key 1
+key Z
+key X
+key Left Alt
+wait-frames 5
+click-text Continue
+wait-log Screens: opened Countdown
+wait-frames 30
+key P
+wait-log ResumeCountdown: resumed
+wait-text Paused within 300
+wait-frames 20
+texts
+click-text Resume
+wait-log ResumeCountdown: resumed
+wait-frames 30
+key 1
+wait-frames 10
+quit
+)";
+    const PlayerRun run = PlayScript(folder, script, 8000);
+    const std::string& out = run.output;
+    ASSERT_EQ(0, run.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
+    ASSERT_EQ(3u, listings.size()) << out;
+
+    // The first run: P in the frame the Drone comes into sight. The pause opens and the card is
+    // passed over; the pause shows alone, and its Menu leads to the lobby.
+    const size_t firstRun = out.find("\nTimedRunDirector: BeginRun\n");
+    ASSERT_NE(std::string::npos, firstRun) << out;
+    const size_t secondRun = out.find("\nTimedRunDirector: BeginRun\n", firstRun + 1);
+    ASSERT_NE(std::string::npos, secondRun) << out;
+    const std::string first = out.substr(firstRun, secondRun - firstRun);
+    const size_t paused = first.find(std::string("Screens: opened ") + GameNames::kPauseScreen);
+    ASSERT_NE(std::string::npos, paused) << first;
+    EXPECT_EQ(std::string::npos, first.find(std::string("Screens: opened ") + GameNames::kEnemyCardScreen)) << "a card opened over the pause:\n" << first;
+    EXPECT_EQ(std::string::npos, first.find("Enemy card: ")) << first;
+    const size_t passedOver = first.find(std::string("Enemy: card passed over, the run is held by ") + GameNames::kPauseScreen + ": Drone");
+    ASSERT_NE(std::string::npos, passedOver) << "the Drone no longer comes into sight in the frame of the P (or its card opened): find its frame again\n" << first;
+    EXPECT_LT(paused, passedOver) << first;
+    EXPECT_NE(nullptr, FindScriptedText(listings[0], "Paused")) << Joined(listings[0]);
+    EXPECT_EQ(nullptr, FindScriptedText(listings[0], "Drone")) << "a card over the pause: " << Joined(listings[0]);
+    const size_t menu = first.find(": click-text Menu");
+    ASSERT_NE(std::string::npos, menu) << first;
+    const std::string left = first.substr(menu);
+    EXPECT_NE(std::string::npos, left.find(std::string("Screens: opened ") + GameNames::kMenuScreen)) << left;
+    EXPECT_EQ(std::string::npos, left.find(std::string("Screens: opened ") + GameNames::kCountdownScreen)) << left;
+
+    // The second run: the Drone, still unseen, raises its card; nothing pressed under it acts.
+    const std::string second = out.substr(secondRun);
+    const size_t card = second.find(std::string("Screens: opened ") + GameNames::kEnemyCardScreen);
+    ASSERT_NE(std::string::npos, card) << second;
+    EXPECT_NE(std::string::npos, second.find("Enemy card: Drone")) << second;
+    EXPECT_NE(nullptr, FindScriptedText(listings[1], "Drone")) << Joined(listings[1]);
+    const size_t countdown = second.find(std::string("Screens: opened ") + GameNames::kCountdownScreen, card);
+    ASSERT_NE(std::string::npos, countdown) << second;
+    const std::string underCard = second.substr(card, countdown - card);
+    for (const char* act : {"ActiveItems: use", "Player: swipe", "Player: special"})
+        EXPECT_EQ(std::string::npos, underCard.find(act)) << act << " under the card:\n" << underCard;
+
+    // P in the countdown: kept, the pause opening only after the countdown resumed the run.
+    const size_t pressed = second.find(": key P", countdown);
+    ASSERT_NE(std::string::npos, pressed) << second;
+    const size_t resumed = second.find("ResumeCountdown: resumed", pressed);
+    ASSERT_NE(std::string::npos, resumed) << second;
+    EXPECT_EQ(std::string::npos, second.substr(pressed, resumed - pressed).find(std::string("Screens: opened ") + GameNames::kPauseScreen)) << second;
+    EXPECT_EQ(std::string::npos, second.find("Pause: held", pressed)) << second;
+    const size_t pauseAfter = second.find(std::string("Screens: opened ") + GameNames::kPauseScreen, resumed);
+    ASSERT_NE(std::string::npos, pauseAfter) << second;
+    EXPECT_LT(pauseAfter, second.find(": click-text Resume", resumed)) << second;
+    EXPECT_NE(nullptr, FindScriptedText(listings[2], "Paused")) << Joined(listings[2]);
+    // In play again, the item key uses the Boost.
+    const size_t again = second.find("ResumeCountdown: resumed", pauseAfter);
+    ASSERT_NE(std::string::npos, again) << second;
+    EXPECT_NE(std::string::npos, second.find("ActiveItems: use Boost", again)) << second;
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

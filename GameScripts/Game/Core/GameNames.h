@@ -209,6 +209,8 @@ namespace GameNames
     // the history holds nothing before the current page: the lobby.
     inline constexpr const char* kScreenUnknownText = "Screens: no screen named ";
     inline constexpr const char* kScreenOpenedText = "Screens: opened ";
+    // A press on a screen that took its choice already (or is closing); the screen's name follows.
+    inline constexpr const char* kScreenChoiceRefusedText = "Screens: the choice is taken already on ";
     inline constexpr const char* kScreenBackEmptyText = "Screens: nothing to go back to, opening ";
     inline constexpr const char* kBackDefaultScreen = kLobbyScreen;
     // The achievement screen's three tabs and the caption of a completed achievement.

@@ -333,6 +333,10 @@ struct GameServices
     // Whether the stack holds a screen of the name (open or not).
     // Filled by VeltoGameUI.
     bool (*uiScreenStackHasScreen)(VeltoEngine::MonoBehaviour* stack, managed::String* name) = nullptr;
+    // Takes the choice of the screen the component stands on (UIScreen_TakeChoice): false once the
+    // screen took one since it was shown, or while it is not shown.
+    // Filled by VeltoGameUI.
+    bool (*uiScreenTakeChoice)(VeltoEngine::Component* part) = nullptr;
     // The achievement notice: message, value text, key (the card picture).
     // Filled by VeltoGameUI.
     void (*achievementPopupShow)(managed::String* message, managed::String* value, managed::String* key) = nullptr;

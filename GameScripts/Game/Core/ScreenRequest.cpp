@@ -74,3 +74,9 @@ bool UIScreenStack_OpenScreenWhenFree(managed::String* name)
     (void)VeltoEngine::MonoBehaviour_StartCoroutine(stack, HeldRequestSteps(text).Get());
     return false;
 }
+
+bool GameScreens::TakeChoice(VeltoEngine::Component* part)
+{
+    const GameServices& services = GetGameServices();
+    return services.uiScreenTakeChoice == nullptr || services.uiScreenTakeChoice(part);
+}

@@ -8,6 +8,11 @@
 // coroutine on the stack. Without a registered stack the caller gets a null-reference error.
 #include "Platform/ManagedRuntime/ManagedHandles.h"
 
+namespace VeltoEngine
+{
+    class Component;
+}
+
 namespace GameScreens
 {
     // The start of the warning; the screen's name follows.
@@ -25,3 +30,11 @@ bool UIScreenStack_OpenScreen(managed::String* name);
 // so a stopped game clock does not hold it for ever). True when it opened at once. A held request
 // dies with the stack. Without a registered stack the caller gets a null-reference error.
 bool UIScreenStack_OpenScreenWhenFree(managed::String* name);
+
+namespace GameScreens
+{
+    // A screen's button or key takes the screen's one choice (the game UI's UIScreen_TakeChoice):
+    // false when the screen the component stands on took a choice since it was shown or is not
+    // shown, and the press must do nothing. True without the game UI, or for a component on no screen.
+    bool TakeChoice(VeltoEngine::Component* part);
+}

@@ -4,6 +4,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Core/ScreenRequest.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/DataText.h"
 #include "GameScripts/Game/Flow/FlowData.h"
@@ -184,6 +185,8 @@ void LevelEndScreen::OnEnable()
 
 void LevelEndScreen::QuitToMenu()
 {
+    if (!GameScreens::TakeChoice(this))
+        return;
     const GameServices& services = GameFlow::Services();
     if (services.soundBoardStopAll != nullptr)
         services.soundBoardStopAll();
@@ -197,6 +200,8 @@ void LevelEndScreen::QuitToMenu()
 
 void LevelEndScreen::Restart()
 {
+    if (!GameScreens::TakeChoice(this))
+        return;
     if (FlowData::AnalyticsPresent())
         FlowData::LogEvent(GameFlow::kLeaveRunEvent, GameFlow::kLeaveRunParameter, GameFlow::kLeaveRunRestart);
     LeFinishRun();

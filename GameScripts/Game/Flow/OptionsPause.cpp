@@ -13,6 +13,7 @@
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Flow/ResumeCountdown.h"
 #include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
 #include "ManagedApi/CoreModule/InputApi.h"
@@ -36,13 +37,66 @@ namespace
     constexpr const char* kPauseFrozenText = "PauseControl: paused, the game clock at 0 and the effects muted";
 
     constexpr const char* kPauseHeldText = "Pause: held, the run is not in play: ";
+    constexpr const char* kPauseKeptText = "Pause: kept until the run plays again: ";
+    constexpr const char* kPauseDroppedText = "Pause: the kept pause is dropped, the run did not play again: ";
     constexpr const char* kSwitchHoldsPause = "a screen switch";
+    constexpr const char* kClockHoldsRun = "the game clock stopped";
+    constexpr const char* kDirectorHoldsRun = "the run not playing";
 
     bool OpScreenOpen(const char* name)
     {
         const GameServices& services = GameFlow::Services();
         return GameFlow::ScreenStackPresent() && services.uiScreenStackIsScreenOpen != nullptr &&
                services.uiScreenStackIsScreenOpen(services.getUIScreenStack(), Text(name));
+    }
+
+    // What a pause waits out rather than being dropped: the countdown counting the run back in, and
+    // a screen switch (the HUD coming in as the run plays again).
+    bool OpWaitsOut(const char* holding) { return holding == GameNames::kCountdownScreen || holding == kSwitchHoldsPause; }
+
+    bool OpRunPlays()
+    {
+        GameDirector* director = GameDirector_Find();
+        return director != nullptr && director->state == GameFlow::kStatePlaying;
+    }
+
+    // The kept pause: each end of frame, while the countdown or a switch holds it, it waits; then it
+    // opens in a run that plays, and is dropped otherwise.
+    managed::Iterator OpKeptPauseSteps(ResumeCountdown* countdown)
+    {
+        for (;;)
+        {
+            co_yield ve::NewWaitForEndOfFrame();
+            if (GameFlow::PauseScreenOpen())
+                break;
+            const char* holding = GameFlow::ScreenHoldingPause();
+            if (holding != nullptr && OpWaitsOut(holding))
+                continue;
+            if (holding == nullptr && OpRunPlays())
+            {
+                countdown->pauseKept = false;
+                GameFlow::OpenPause();
+                co_return;
+            }
+            LogTool_LogPlain(std::string(kPauseDroppedText) + (holding != nullptr ? holding : kDirectorHoldsRun));
+            break;
+        }
+        countdown->pauseKept = false;
+    }
+
+    // Keeps the pause asked while the countdown or a switch holds it (true), on the countdown, which
+    // cancels it with its own count; false without a countdown.
+    bool OpKeepPause(const char* holding)
+    {
+        auto* countdown = static_cast<ResumeCountdown*>(ve::Object_FindObjectOfType(managed::ClassGetSystemType(managed::ClassOf<ResumeCountdown>())));
+        if (!Live(countdown))
+            return false;
+        if (countdown->pauseKept)
+            return true;
+        countdown->pauseKept = true;
+        LogTool_LogPlain(std::string(kPauseKeptText) + holding);
+        (void)ve::MonoBehaviour_StartCoroutine(countdown, OpKeptPauseSteps(countdown).Get());
+        return true;
     }
 
 
@@ -233,6 +287,8 @@ namespace GameFlow
     {
         if (const char* holding = ScreenHoldingPause())
         {
+            if (OpWaitsOut(holding) && OpKeepPause(holding))
+                return;
             LogTool_LogPlain(std::string(kPauseHeldText) + holding);
             return;
         }
@@ -240,6 +296,19 @@ namespace GameFlow
         ve::PlayerPrefs_Save();
         GameFlow::OpenScreen(GameNames::kPauseScreen);
     }
+}
+
+const char* GameFlow::WhatHoldsTheRun()
+{
+    if (PauseScreenOpen())
+        return GameNames::kPauseScreen;
+    if (const char* holding = ScreenHoldingPause())
+        return holding;
+    if (TimeScaler* clock = TimeScaler::GetInstance(); Live(clock) && TimeScaler_GetTimeScale(clock) == 0.0f)
+        return kClockHoldsRun;
+    if (GameDirector_Find() != nullptr && !OpRunPlays())
+        return kDirectorHoldsRun;
+    return nullptr;
 }
 
 void OptionsScreen_ctor(OptionsScreen* self) { self->dragRange = 0.3f; }

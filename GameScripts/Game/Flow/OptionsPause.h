@@ -72,8 +72,15 @@ namespace GameFlow
     // In play: writes the countdown's resume choice, saves the preferences and opens the pause
     // screen (PauseControl's OpenPauseScreen, the pause key, the HUD's button and the application
     // going to the background). While ScreenHoldingPause names something, it logs what holds it and
-    // changes nothing: the screen that is open stays answerable, and the run it holds stays as it is.
+    // opens nothing under it: the screen that is open stays answerable, and the run it holds stays as
+    // it is. A pause asked while the resume countdown counts (or the screen switch after it runs) is
+    // kept, once, and opens at the first frame the run plays again; another screen taking the run
+    // meanwhile (the continue offer, a card, a summary) or the run not playing then drops it.
     void OpenPause();
+    // What keeps a card from opening over the run now: the pause, one of the run's screens or a
+    // screen switch (ScreenHoldingPause), the game clock stopped, or the director not playing; null
+    // while the run plays with nothing over it.
+    const char* WhatHoldsTheRun();
     // The run's figures for the log: ", at run time <s>, distance <m>, health <h>" (two decimals;
     // health -1 without a player), empty without a director.
     std::string RunFigures();

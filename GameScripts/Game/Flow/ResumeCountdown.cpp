@@ -61,6 +61,7 @@ void ResumeCountdown::CancelCountdown()
     // A cancelled countdown counts no further: its end would resume (or start) a run that is no
     // longer there.
     ve::MonoBehaviour_StopAllCoroutines(this);
+    pauseKept = false;
     (void)GameFlow::CloseScreen(GameNames::kPauseScreen);
     (void)GameFlow::CloseScreen(GameNames::kCountdownScreen);
     HideDigits();
@@ -136,6 +137,7 @@ void DeclareResumeCountdownClasses(managed::Image* image)
     auto countdown = DeclareClass<ResumeCountdown>(image, "", "ResumeCountdown", ClassOf<ve::MonoBehaviour>());
     countdown.FieldOf("digits", &ResumeCountdown::digits, TypeRef{ArrayClassOf(ClassOf<ve::GameObject>(), 1)});
     countdown.Field("stepDelay", &ResumeCountdown::stepDelay);
+    countdown.Field("pauseKept", &ResumeCountdown::pauseKept, kFieldPrivate | kFieldNotSerialized);
     countdown.InstanceMethod<&ResumeCountdown_ctor>(".ctor");
     countdown.Method<&ResumeCountdown::StartCountdown>("StartCountdown");
     countdown.Method<&ResumeCountdown::CancelCountdown>("CancelCountdown");

@@ -22,6 +22,9 @@ class ResumeCountdown : public VeltoEngine::MonoBehaviour
 public:
     managed::Array* digits;  // GameObject[], at least three
     float stepDelay;         // [1] seconds of engine time per picture
+    // A pause asked while the countdown counted waits on this component for the run to play again
+    // (GameFlow::OpenPause); cancelling the countdown drops it.
+    bool pauseKept;
 
     void StartCountdown();
     void CancelCountdown();

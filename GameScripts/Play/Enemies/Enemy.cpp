@@ -13,6 +13,7 @@
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Play/Actors/NumberPopup.h"
 #include "GameScripts/Play/Enemies/EnemyBehaviours.h"
 #include "GameScripts/Play/Enemies/FlightEffects.h"
@@ -609,12 +610,18 @@ void Enemy_CheckFirstSighting(Enemy* self)
     // so that the species met in a run's first seconds opens its card too.
     const bool firstCard = save != nullptr && (save->lastDiscoveryKey == nullptr || managed::StringGetLength(save->lastDiscoveryKey) == 0);
     const bool cardDue = save != nullptr && (firstCard || now > save->lastDiscoveryTime + ge::kCardInterval || now < save->lastDiscoveryTime);
-    // A card opens over a run that plays, never over the level's end, a summary or the continue
-    // offer, nor in the tutorial: the species stays unseen until a run meets it again.
+    // A card opens over a run that plays, never over the pause, the continue offer, the countdown,
+    // another card, the level's end or a summary, nor in the tutorial: the species stays unseen and
+    // raises its card at a later sighting.
     GameDirector* director = GameDirector_Find();
     auto* runner = director != nullptr ? ve::CastAs<PlayerController>(director->player) : nullptr;
-    const bool runPlays = director != nullptr && director->state == GameFlow::kStatePlaying && (runner == nullptr || (!runner->isDead && !runner->isFinished)) &&
-                          !self->inTutorial;
+    const char* held = GameFlow::WhatHoldsTheRun();
+    const bool runPlays = director != nullptr && held == nullptr && (runner == nullptr || (!runner->isDead && !runner->isFinished)) && !self->inTutorial;
+    if (!entry->value && cardDue && held != nullptr)
+    {
+        LogTool_Log(std::string(ge::kCardPassedOverText) + held + ": " + EnUtf8(self->speciesKey), 1, 12);
+        return;
+    }
     if (!entry->value && cardDue && runPlays)
     {
         save->lastDiscoveryKey = self->speciesKey;

@@ -71,6 +71,8 @@ namespace GameEnemies
     inline constexpr const char* kNoFlashText = "Enemy: no flight effects to flash on ";
     inline constexpr const char* kMissingDeathObjectText = "Enemy: a death object is missing on ";
     inline constexpr const char* kNoSpeciesText = "Enemy: no species entry for ";
+    // A first sighting while the run is not in play; what holds it, then the species, follow.
+    inline constexpr const char* kCardPassedOverText = "Enemy: card passed over, the run is held by ";
 }
 
 // The per-slot settings of a behaviour (serializable record).

@@ -146,6 +146,8 @@ ve::Sprite* EnemyCard_FindPicture(EnemyCard* self, managed::String* key)
 void EnemyCard_Close(EnemyCard* self)
 {
     ve::RequireReceiver(self);
+    if (!GameScreens::TakeChoice(self))
+        return;
     (void)GameCards::CloseCard();
 }
 

@@ -11,6 +11,7 @@
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
+#include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Play/Actors/Follower.h"
 #include "GameScripts/Play/Player/PlayerController.h"
 #include "GameScripts/Play/Player/PlayerStats.h"
@@ -162,6 +163,13 @@ namespace
         if (entry->value || !cardDue)
         {
             LogTool_Log(gp::kCardSkippedText + tracktext::Utf8(speciesKey), 1, 12);
+            return;
+        }
+        // A card opens over a run that plays: over the pause, the continue offer, the countdown,
+        // another card or the run's end the kind stays unseen and raises its card at a later showing.
+        if (const char* held = GameFlow::WhatHoldsTheRun())
+        {
+            LogTool_Log(std::string(gp::kCardPassedOverText) + held + ": " + tracktext::Utf8(speciesKey), 1, 12);
             return;
         }
         // Without the card's screen nothing is shown: the species stays unseen, so that its card

@@ -34,6 +34,8 @@ namespace GamePickups
     inline constexpr const char* kNoSpeciesText = "Pickup: no species record for ";
     inline constexpr const char* kNoCardScreenText = "Pickup: no card screen for ";
     inline constexpr const char* kCardDuringSwitchText = "Pickup: card held back by a screen switch for ";
+    // A first showing while the run is not in play; what holds it, then the kind, follow.
+    inline constexpr const char* kCardPassedOverText = "Pickup: card passed over, the run is held by ";
 }
 
 class HealthPickup : public Actor

@@ -86,6 +86,10 @@ namespace
     }
     float PcDelta() { return PcClock() != nullptr ? TimeScaler_GetDeltaTime(PcClock()) : ve::Time_get_deltaTime(); }
     float PcScale() { return PcClock() != nullptr ? TimeScaler_GetTimeScale(PcClock()) : 1.0f; }
+    // The runner's presses, swipes and item keys count only while the run plays: the director's state
+    // is playing and the game clock runs. The pause, a card, the continue offer and the resume
+    // countdown stop the clock, and what is pressed under them is theirs, not the runner's.
+    bool PcTakesHands() { return PcPlaying() && PcScale() != 0.0f; }
     float PcGameTime() { return PcClock() != nullptr ? TimeScaler_GetGameTime(PcClock()) : ve::Time_get_time(); }
     void PcSetScale(float scale)
     {
@@ -1182,7 +1186,7 @@ void PlayerController_OnHorizontalAxis(PlayerController* self, float value)
 void PlayerController_OnVerticalAxis(PlayerController* self, float value) { self->steerInput.y = value; }
 void PlayerController_OnPrimaryPress(PlayerController* self)
 {
-    if (PcPlaying() && PcLive(self->weapon))
+    if (PcTakesHands() && PcLive(self->weapon))
     {
         LogTool_Log("Player: fire", 3, 12);
         Weapon_PullAllTriggers(self->weapon);
@@ -1190,22 +1194,25 @@ void PlayerController_OnPrimaryPress(PlayerController* self)
 }
 void PlayerController_OnPrimaryRelease(PlayerController* self)
 {
+    // A release ends what a press began and counts under a screen too: guns pulled before a card
+    // or the pause do not fire on after it for a key let go meanwhile.
     if (PcPlaying() && PcLive(self->weapon))
         Weapon_ResetGuns(self->weapon);
 }
 void PlayerController_OnSecondaryPress(PlayerController* self)
 {
-    if (PcPlaying() && PcLive(self->weapon))
+    if (PcTakesHands() && PcLive(self->weapon))
         Weapon_UpdateSecondary(self->weapon);
 }
 void PlayerController_OnSecondaryRelease(PlayerController* self)
 {
+    // Taken under a screen too, as the primary release.
     if (PcPlaying() && PcLive(self->weapon))
         Weapon_ResetSecondary(self->weapon);
 }
 void PlayerController_OnTertiaryPress(PlayerController* self)
 {
-    if (PcPlaying() && PcLive(self->weapon))
+    if (PcTakesHands() && PcLive(self->weapon))
     {
         LogTool_Log("Player: special", 3, 12);
         Weapon_FireSpecial(self->weapon);
@@ -1213,21 +1220,21 @@ void PlayerController_OnTertiaryPress(PlayerController* self)
 }
 void PlayerController_OnSwipeLeft(PlayerController* self)
 {
-    if (!PcPlaying())
+    if (!PcTakesHands())
         return;
     LogTool_Log("Player: swipe left", 3, 12);
     PlayerController_CallFlipLeft(self);
 }
 void PlayerController_OnSwipeRight(PlayerController* self)
 {
-    if (!PcPlaying())
+    if (!PcTakesHands())
         return;
     LogTool_Log("Player: swipe right", 3, 12);
     PlayerController_CallFlipRight(self);
 }
 void PlayerController_OnSwipeUp(PlayerController* self)
 {
-    if (!PcPlaying())
+    if (!PcTakesHands())
         return;
     LogTool_Log("Player: swipe up", 3, 12);
     PlayerController_CallJump(self);
@@ -1240,17 +1247,17 @@ void PlayerController_OnPauseInput(PlayerController*)
 }
 void PlayerController_OnItemInput0(PlayerController*)
 {
-    if (PcPlaying())
+    if (PcTakesHands())
         PcUseItemSlot(0);
 }
 void PlayerController_OnItemInput1(PlayerController*)
 {
-    if (PcPlaying())
+    if (PcTakesHands())
         PcUseItemSlot(1);
 }
 void PlayerController_OnItemInput2(PlayerController*)
 {
-    if (PcPlaying())
+    if (PcTakesHands())
         PcUseItemSlot(2);
 }
 

@@ -4,6 +4,7 @@
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/UI/Menu/MenuSupport.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -11,6 +12,8 @@
 void ContinueScreen_Accept(ContinueScreen* self)
 {
     VeltoEngine::RequireReceiver(self);
+    if (!UIScreen_TakeChoice(self))
+        return;
     LogTool_Log(ContinueText::kAccepted, 3, 12);
     UIScreenStack* stack = UIScreenStack::GetInstance();
     if (!GameMenu::Live(stack))
@@ -21,6 +24,8 @@ void ContinueScreen_Accept(ContinueScreen* self)
 void ContinueScreen_Decline(ContinueScreen* self)
 {
     VeltoEngine::RequireReceiver(self);
+    if (!UIScreen_TakeChoice(self))
+        return;
     GameDirector* director = GameDirector_Find();
     if (director == nullptr)
     {

@@ -14,6 +14,7 @@
 #include "GameScripts/Play/Pickups/ActiveItems.h"
 #include "GameScripts/UI/Inventory/InventoryPanel.h"
 #include "GameScripts/UI/Menu/MenuSupport.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -658,16 +659,20 @@ void PauseMenu_OnEnable(PauseMenu*)
 
 // The pause screen's menu button: the run's pause control leads back to the menu (the sounds
 // stopped, the effects' volume back, the game clock at 1 behind the loading screen).
-void PauseMenu_QuitToMenu(PauseMenu*)
+void PauseMenu_QuitToMenu(PauseMenu* self)
 {
+    if (!UIScreen_TakeChoice(self))
+        return;
     if (PauseControl* control = PauseControl::GetInstance(); Live(control))
         control->QuitToMenu();
     else
         GameHud_QuitToMenu(GameHud_Find());
 }
 
-void PauseMenu_Close(PauseMenu*)
+void PauseMenu_Close(PauseMenu* self)
 {
+    if (!UIScreen_TakeChoice(self))
+        return;
     ve::PlayerPrefs_SetString(Text(GameNames::kAfterCountdownKey), Text(GameNames::kAfterCountdownResume));
     ve::PlayerPrefs_Save();
     LogTool_LogPlain(HudText::kPauseClosed);

@@ -15,6 +15,7 @@
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/UI/Achievements/AchievementPopup.h"
 #include "GameScripts/UI/Menu/MenuSupport.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
@@ -280,8 +281,10 @@ void GameOverScreen_ResetBadges(GameOverScreen* self)
     OverSetFill(self->runCoinsBar, 0.0f);
 }
 
-void GameOverScreen_Restart(GameOverScreen*)
+void GameOverScreen_Restart(GameOverScreen* self)
 {
+    if (!UIScreen_TakeChoice(self))
+        return;
     OverLogEvent(GameOverText::kRestartValue);
     OverFinishRun();
     GameOverScreen_StartNewGame();
@@ -339,6 +342,8 @@ void GameOverScreen_StartNewGame()
 
 void GameOverScreen_QuitToMenu(GameOverScreen* self)
 {
+    if (!UIScreen_TakeChoice(self))
+        return;
     const GameServices& services = GetGameServices();
     if (services.soundBoardStopAll != nullptr)
         services.soundBoardStopAll();

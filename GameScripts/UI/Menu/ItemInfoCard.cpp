@@ -8,6 +8,7 @@
 #include "GameScripts/Play/Enemies/EnemyCard.h"
 #include "GameScripts/UI/Menu/MenuSupport.h"
 #include "GameScripts/UI/Screens/NamedSprite.h"
+#include "GameScripts/UI/Screens/UIScreen.h"
 #include "ManagedApi/CoreModule/SpriteApi.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/Text.h"
@@ -85,6 +86,8 @@ void ItemInfoCard_PauseGame()
 void ItemInfoCard_Close(ItemInfoCard* self)
 {
     ve::RequireReceiver(self);
+    if (!UIScreen_TakeChoice(self))
+        return;
     // The power-up card stands over the run's HUD as the enemy card does: it closes its own screen,
     // then the countdown resumes the run under it.
     const GameServices& services = GetGameServices();

@@ -1,8 +1,11 @@
 #include "GameScripts/UI/Screens/UIScreen.h"
 
 #include <limits>
+#include <string>
 
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/GameServices.h"
+#include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/UI/Screens/UIScreenStack.h"
@@ -111,6 +114,7 @@ namespace
         ScreenSetContentActive(self, true);
         ScreenPlayMusic(self);
         self->isShown = true;
+        self->choiceTaken = false;
         if (ScreenHasClip(self, self->showClip))
         {
             ScreenPoseClipEnd(self, self->showClip);
@@ -266,6 +270,7 @@ void UIScreen_Show(UIScreen* self)
     ScreenSetContentActive(self, true);
     ScreenPlayMusic(self);
     self->isShown = true;
+    self->choiceTaken = false;
     if (ScreenHasClip(self, self->showClip))
     {
         if (self->useFade)
@@ -363,6 +368,22 @@ bool UIScreen_ShownAround(ve::Component* part)
         return true;
     auto* screen = static_cast<UIScreen*>(ve::Component_GetComponentInParent(part, ve::TypeOf<UIScreen>()));
     return !ScreenLive(screen) || screen->isShown;
+}
+
+bool UIScreen_TakeChoice(ve::Component* part)
+{
+    if (!ScreenLive(part))
+        return true;
+    auto* screen = static_cast<UIScreen*>(ve::Component_GetComponentInParent(part, ve::TypeOf<UIScreen>()));
+    if (!ScreenLive(screen))
+        return true;
+    if (!screen->isShown || screen->choiceTaken)
+    {
+        LogTool_LogPlain(std::string(GameNames::kScreenChoiceRefusedText) + GameFlow::ToStd(screen->screenName));
+        return false;
+    }
+    screen->choiceTaken = true;
+    return true;
 }
 
 int32_t UIScreen_ApplyRule(UIScreen* self, managed::String* openedName)
@@ -509,6 +530,7 @@ void DeclareUIScreenClasses(managed::Image* image)
     screen.Field("isMainScreen", &UIScreen::isMainScreen);
     screen.Field("showEventRaised", &UIScreen::showEventRaised, kState);
     screen.Field("transition", &UIScreen::transition, kState);
+    screen.Field("choiceTaken", &UIScreen::choiceTaken, kState);
 
     screen.InstanceMethod<&UIScreen_ctor>(".ctor");
     screen.InstanceMethod<&UIScreen_Awake>("Awake", kMethodPrivate);

@@ -61,6 +61,9 @@ public:
     // older one stops at its next step, so a fade-out never deactivates a screen shown again and a
     // fade-in never gives input back to one hidden since.
     int32_t transition;
+    // Set by the first choice taken on the screen (one of its buttons or keys) since it was last
+    // shown: the screen takes no other until it shows again.
+    bool choiceTaken;
 };
 
 // ---- ScreenRule ----
@@ -80,6 +83,11 @@ void UIScreen_Deactivate(UIScreen* self);
 // shown: a screen that is closing hears no key, as its buttons take no click. A component on no
 // screen: true.
 bool UIScreen_ShownAround(VeltoEngine::Component* part);
+// Takes the choice of the screen the component stands on (the nearest UIScreen above it): true the
+// first time since the screen was shown, false once it has taken one or while it is not shown
+// (closing or hidden), so that a second press of its buttons or keys, the same or another, does
+// nothing. A component on no screen: true.
+bool UIScreen_TakeChoice(VeltoEngine::Component* part);
 // The action applied for the opened screen's name (ScreenRuleAction).
 int32_t UIScreen_ApplyRule(UIScreen* self, managed::String* openedName);
 float UIScreen_GetShowDuration(UIScreen* self);

@@ -256,6 +256,7 @@ void FillScreenStackServices(GameServices& services)
     services.uiScreenStackGoBack = &StackServiceGoBack;
     services.uiScreenStackIsScreenOpen = &StackServiceIsOpen;
     services.uiScreenStackHasScreen = &StackServiceHas;
+    services.uiScreenTakeChoice = &UIScreen_TakeChoice;
 }
 
 // ---- Classes ----

@@ -3,6 +3,8 @@
 // apply.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/UI/Tests/ScreensTestSupport.h"
@@ -456,4 +458,25 @@ TEST_F(ScreenStackTest, AScreenHiddenWhileItShowsEndsHidden)
         EXPECT_FLOAT_EQ(0.0f, Alpha(screen));
         EXPECT_FALSE(Interactive(screen));
     }
+}
+
+// A screen takes one choice a show: a second press on its content, the same or another, is refused
+// with a line naming the screen, as is one while it is closing; shown again it takes one more. A
+// component on no screen always takes its press.
+TEST_F(ScreenStackTest, AScreenTakesOneChoiceEachTimeItIsShown)
+{
+    UIScreen* offer = NewScreen({.name = "Offer", .fadeOut = 0.2f});
+    VeltoEngine::Component* button = VeltoEngine::GameObject_get_transform(NewUIObject("Button", UIScreen_GetContent(offer)));
+    UIScreen_Show(offer);
+    EXPECT_TRUE(UIScreen_TakeChoice(button));
+    const size_t lines = LogLines().size();
+    EXPECT_FALSE(UIScreen_TakeChoice(button));
+    ASSERT_EQ(lines + 1, LogLines().size());
+    EXPECT_EQ(std::string(GameNames::kScreenChoiceRefusedText) + "Offer", LogLines().back());
+    UIScreen_Hide(offer);
+    UIScreen_Show(offer);
+    EXPECT_TRUE(UIScreen_TakeChoice(button)) << "shown again";
+    UIScreen_Hide(offer);
+    EXPECT_FALSE(UIScreen_TakeChoice(button)) << "closing";
+    EXPECT_TRUE(UIScreen_TakeChoice(VeltoEngine::GameObject_get_transform(NewUIObject("Loose"))));
 }

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/GameServices.h"
 #include "GameScripts/Game/Core/LogTool.h"
+#include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Data/DataStore.h"
 #include "GameScripts/Game/Data/GameDefinitions.h"
 #include "GameScripts/Game/Data/SaveData.h"
@@ -39,12 +41,16 @@
 #include "ManagedApi/UI/UIBehaviour.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
+#include "Platform/ManagedRuntime/ManagedIterators.h"
 #include "Runtime/Export/System/ManagedSystemCalls.h"
 
 namespace
 {
     namespace ve = VeltoEngine;
     namespace pm = playmanaged;
+
+    // A screen's open routine that does nothing.
+    managed::Iterator NoSteps() { co_return; }
 
     // A damage source of the tests: a shot record of the damage the test sets.
     class EnemyProbeShot : public ve::MonoBehaviour
@@ -941,16 +947,18 @@ namespace
         managed::ListOf<EnemyDefinition*>(store->definitions->enemyDefs).Add(gamma);
         store->save = NewSaveData();
         Clock();
-        // A screen stack that is switching drops the card's opening, and counts it here.
+        // The screen stack counts the cards it opens; the screen named in s_Open stands open.
         static int s_Cards = 0;
+        static const char* s_Open = nullptr;
         s_Cards = 0;
         GameServices services = GetGameServices();
         services.getUIScreenStack = []() -> ve::MonoBehaviour* { return TimeScaler::GetInstance(); };
-        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) {
+        services.getUIScreenStackSwitching = [](ve::MonoBehaviour*) { return false; };
+        services.uiScreenStackIsScreenOpen = [](ve::MonoBehaviour*, managed::String* name) { return s_Open != nullptr && managed::StringEquals(name, s_Open); };
+        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String*) -> managed::Object* {
             ++s_Cards;
-            return true;
+            return NoSteps().Get();
         };
-        services.uiScreenStackOpenScreenRoutine = [](ve::MonoBehaviour*, managed::String*) -> managed::Object* { return nullptr; };
         InstallGameServices(services);
         // Cards open over a run that plays; the runner as the director's player.
         GameDirector* director = NewDirector();
@@ -962,30 +970,38 @@ namespace
             kPlays,
             kEnded,     // the director stopped: the level's end or a summary
             kFinished,  // the runner finished or down: the continue offer
+            kFrozen,    // the game clock stopped
         };
         struct Case
         {
             const char* species;
             float time;
             Run run;
+            const char* open;  // a screen of the run open over it
             bool tutorial;
             bool alphaSeen, betaSeen;
             int cards;
         };
         const Case cases[] = {
-            {"alpha", 2.0f, Run::kEnded, false, false, false, 0},     // over the level's end: no card, still unseen
-            {"alpha", 2.0f, Run::kFinished, false, false, false, 0},  // over the continue offer: the same
-            {"alpha", 2.0f, Run::kPlays, true, false, false, 0},      // the tutorial's enemy: the same
-            {"alpha", 2.0f, Run::kPlays, false, true, false, 1},      // the first card, in a run's first seconds
-            {"beta", 7.0f, Run::kPlays, false, true, false, 1},       // too soon: stays unseen
-            {"beta", 12.0f, Run::kPlays, false, true, false, 1},      // exactly 10 s: still too soon
-            {"beta", 12.5f, Run::kPlays, false, true, true, 2},       // later: its card
-            {"beta", 45.0f, Run::kPlays, false, true, true, 2},       // seen: no card again
+            {"alpha", 2.0f, Run::kEnded, nullptr, false, false, false, 0},     // over the level's end: no card, still unseen
+            {"alpha", 2.0f, Run::kFinished, nullptr, false, false, false, 0},  // over the continue offer: the same
+            {"alpha", 2.0f, Run::kPlays, nullptr, true, false, false, 0},      // the tutorial's enemy: the same
+            {"alpha", 2.0f, Run::kPlays, GameNames::kPauseScreen, false, false, false, 0},      // over the pause: the same
+            {"alpha", 2.0f, Run::kPlays, GameNames::kCountdownScreen, false, false, false, 0},  // over the countdown
+            {"alpha", 2.0f, Run::kPlays, GameNames::kPowerUpCardScreen, false, false, false, 0},  // over another card
+            {"alpha", 2.0f, Run::kFrozen, nullptr, false, false, false, 0},    // the clock stopped
+            {"alpha", 2.0f, Run::kPlays, nullptr, false, true, false, 1},      // the first card, in a run's first seconds
+            {"beta", 7.0f, Run::kPlays, nullptr, false, true, false, 1},       // too soon: stays unseen
+            {"beta", 12.0f, Run::kPlays, nullptr, false, true, false, 1},      // exactly 10 s: still too soon
+            {"beta", 12.5f, Run::kPlays, nullptr, false, true, true, 2},       // later: its card
+            {"beta", 45.0f, Run::kPlays, nullptr, false, true, true, 2},       // seen: no card again
         };
         for (const Case& c : cases)
         {
             director->state = c.run == Run::kEnded ? GameFlow::kStateNotPlaying : GameFlow::kStatePlaying;
             runner->isFinished = c.run == Run::kFinished;
+            TimeScaler_SetTimeScale(TimeScaler::GetInstance(), c.run == Run::kFrozen ? 0.0f : 1.0f);
+            s_Open = c.open;
             SetGameTime(c.time);
             Enemy* enemy = NewEnemy();
             enemy->inTutorial = c.tutorial;
@@ -995,6 +1011,7 @@ namespace
             EXPECT_EQ(c.betaSeen, DataStore_GetSpeciesEntry(Text("beta"))->value) << c.species << c.time;
             EXPECT_EQ(c.cards, s_Cards) << c.species << c.time;
         }
+        s_Open = nullptr;
         EXPECT_TRUE(managed::StringEquals(store->save->lastDiscoveryKey, "beta"));
         EXPECT_EQ(12.5f, store->save->lastDiscoveryTime);
 

@@ -87,6 +87,7 @@ namespace
         managed::Array* fills = nullptr;
         bool cardScreen = false;
         bool switching = false;
+        const char* open = nullptr;  // a screen of the run open over it
         std::vector<std::string> opened;
     };
     PickupTestRecord g_PickupRecord;
@@ -405,6 +406,9 @@ namespace
         services.uiScreenStackHasScreen = [](ve::MonoBehaviour*, managed::String* name) {
             return g_PickupRecord.cardScreen && managed::StringEquals(name, GameNames::kPowerUpCardScreen);
         };
+        services.uiScreenStackIsScreenOpen = [](ve::MonoBehaviour*, managed::String* name) {
+            return g_PickupRecord.open != nullptr && managed::StringEquals(name, g_PickupRecord.open);
+        };
         InstallGameServices(services);
     }
 
@@ -452,10 +456,10 @@ namespace
         EXPECT_FLOAT_EQ(2.0f, Store()->save->lastDiscoveryTime);
     }
 
-    // Without the card's screen (a scene whose UI has none, or no UI at all), or while another
-    // screen's switch runs (the stack drops the request), nothing is shown: no "card shown" line,
-    // the species stays unseen and the card's time is not taken, so that the card comes up once the
-    // screen is there and free.
+    // Without the card's screen (a scene whose UI has none, or no UI at all), while another screen's
+    // switch runs, or over the pause, the countdown or another card (the run not in play), nothing
+    // is shown: no "card shown" line, the species stays unseen and the card's time is not taken, so
+    // that the card comes up once the screen is there and the run plays free.
     TEST_F(PickupTest, WithoutTheCardScreenNoCardIsClaimedAndTheSpeciesStaysUnseen)
     {
         EffectDefinitionOf("Barrier", 5, "barrier-card");
@@ -471,18 +475,23 @@ namespace
             bool stack;
             bool screen;
             bool switching;
+            const char* open;
             const char* why;  // the line that says why nothing was shown
         };
-        const Case cases[] = {{"no stack", false, false, false, GamePickups::kNoCardScreenText},
-                              {"a stack without the card", true, false, false, GamePickups::kNoCardScreenText},
-                              {"another screen's switch running", true, true, true, GamePickups::kCardDuringSwitchText},
-                              {"the card's screen", true, true, false, nullptr}};
+        const Case cases[] = {{"no stack", false, false, false, nullptr, GamePickups::kNoCardScreenText},
+                              {"a stack without the card", true, false, false, nullptr, GamePickups::kNoCardScreenText},
+                              {"another screen's switch running", true, true, true, nullptr, GamePickups::kCardPassedOverText},
+                              {"the pause over the run", true, true, false, GameNames::kPauseScreen, GamePickups::kCardPassedOverText},
+                              {"the countdown over the run", true, true, false, GameNames::kCountdownScreen, GamePickups::kCardPassedOverText},
+                              {"the enemy card over the run", true, true, false, GameNames::kEnemyCardScreen, GamePickups::kCardPassedOverText},
+                              {"the card's screen", true, true, false, nullptr, nullptr}};
         float time = 20.0f;
         for (const Case& c : cases)
         {
             PickupInstallCardStack(c.stack ? Store() : nullptr);
             g_PickupRecord.cardScreen = c.screen;
             g_PickupRecord.switching = c.switching;
+            g_PickupRecord.open = c.open;
             g_PickupRecord.opened.clear();
             const bool shown = c.why == nullptr;
             const int shownBefore = Lines(GamePickups::kCardShownText);
