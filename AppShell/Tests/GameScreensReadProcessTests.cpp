@@ -64,7 +64,7 @@ namespace
     // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
     // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
     // come), the first item used.
-    std::string TutorialRunSteps(bool readTheEnemyStep = false)
+    std::string TutorialRunSteps(bool readThePrompts = false)
     {
         return std::string("wait-text Steer: hold Left or Right\n"
                            "hold Right 15\n"
@@ -80,14 +80,15 @@ namespace
                "wait-log Player: landed within 300\n"
                "key C\n"
                "wait-log Player: landed within 300\n"
-               "wait-text Fire: Left Ctrl within 300\n"
-               "key Left Ctrl\n"
+               "wait-text Fire: Left Ctrl within 300\n") +
+               (readThePrompts ? "texts\n" : "") +
+               std::string("key Left Ctrl\n"
                "wait-text Hold fire until within 300\n"
                "hold Left Ctrl 200\n"
                "wait-text Second gun within 900\n"
                "key Left Shift\n"
                "wait-text Shoot an enemy down within 300\n") +
-               (readTheEnemyStep ? "texts\n" : "") +
+               (readThePrompts ? "texts\n" : "") +
                std::string("key-down Left Ctrl\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
@@ -191,7 +192,14 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(5u, listings.size()) << run.output;
+    ASSERT_EQ(6u, listings.size()) << run.output;
+    // The fire step's words, in the keys' scheme, name its keys and the mouse's button only: its
+    // HUD has no fire button.
+    const ScriptedText* fireStep = FindScriptedText(listings[0], "Fire: ");
+    ASSERT_NE(nullptr, fireStep) << run.output;
+    EXPECT_EQ("Fire: Left Ctrl or the left mouse button", fireStep->words);
+    EXPECT_EQ(nullptr, FindScriptedText(listings[0], "Fire button")) << "the keys' HUD names a button it does not show";
+    listings.erase(listings.begin());
     // The enemy step's words below the runner, clear of the track ahead, where the runner's shots
     // fly to the enemy: wholly in the screen's bottom quarter, right of the action buttons.
     const ScriptedText* enemyStep = FindScriptedText(listings[0], "Shoot an enemy down");
