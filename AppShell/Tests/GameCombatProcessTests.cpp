@@ -122,7 +122,9 @@ namespace
                                                 << "\nwait-text " << LobbyCaptions::kStatisticsHeadlines[0] << " within 300\nwait-frames 30\nclick-text "
                                                 << LobbyCaptions::kTrophies << "\nwait-log Screens: opened " << GameNames::kAchievementScreen
                                                 << " within 300\nwait-frames 30\ntexts\nclick-text " << GameNames::kAchievementTabName
-                                                << "\nwait-frames 60\ntexts\nquit\n";
+                                                << "\nwait-frames 60\ntexts\n"
+                                                // The open row dragged leftwards across its band twice: to its end.
+                                                << "drag 0.95 0.31 0.05 0.31 20\nwait-frames 10\ndrag 0.95 0.31 0.05 0.31 20\nwait-frames 60\ntexts\nquit\n";
         setenv(GameLog::kSwitchVariable, "1", 1);
         PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", kDecliningSeed, "--frames", "2000"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
@@ -290,22 +292,32 @@ TEST(GameCombatProcessTest, AfterTheTutorialsSkipTheFirstRunsSummaryShowsTheBadg
     ExpectLargeEnoughAndApart(*summary, "the defeat summary after the tutorial");
 
     // The trophy room of the next start: the distance card, earned, shows its caption only once its
-    // row is open, as large as the HUD's smallest figures and clear of the category names and the
-    // other cards' captions.
+    // row is open and the card is in view: the row of eight cards is wider than the screen, and the
+    // distance card (the seventh) comes into view when the row is dragged to its end, its caption
+    // wholly inside the screen, as large as the HUD's smallest figures and clear of the category
+    // names and the other cards' captions; the other category's pile lies under the row, its name
+    // below every card's caption.
     const PlayerRun trophies = VisitTheTrophies(folder);
     ASSERT_EQ(0, trophies.exitCode) << trophies.output;
     EXPECT_EQ(std::string::npos, trophies.output.find("timed out")) << trophies.output;
     EXPECT_EQ(std::string::npos, trophies.output.find("Exception")) << trophies.output;
     const std::vector<std::vector<ScriptedText>> room = ScriptedTextListings(trophies.output);
-    ASSERT_EQ(2u, room.size()) << trophies.output;
+    ASSERT_EQ(3u, room.size()) << trophies.output;
     EXPECT_EQ(nullptr, FindScriptedText(room[0], "metres")) << "a caption shows on the closed pile";
-    const ScriptedText* distance = FindScriptedText(room[1], "metres");
-    ASSERT_NE(nullptr, distance) << "the distance card's caption is not in the open row";
+    EXPECT_EQ(nullptr, FindScriptedText(room[1], "metres")) << "the distance card's caption is listed while its card lies beyond the screen";
+    const ScriptedText* distance = FindScriptedText(room[2], "metres");
+    ASSERT_NE(nullptr, distance) << "the row dragged to its end does not show the distance card's caption\n" << trophies.output;
     // The run reached the first of the distance's targets (10, 50, 200): the caption names the next
     // one, as the in-run notice names the one reached, and the percentage of it run.
     EXPECT_EQ("Run 50 metres", distance->words) << "the caption does not name the next target";
-    EXPECT_NE(nullptr, FindScriptedText(room[1], GameNames::kLevelTabName)) << trophies.output;
+    EXPECT_GE(distance->x, 0.0f);
+    EXPECT_LE(distance->x + distance->width, 1.0f);
+    EXPECT_FALSE(distance->cut);
+    const ScriptedText* levels = FindScriptedText(room[2], GameNames::kLevelTabName);
+    ASSERT_NE(nullptr, levels) << trophies.output;
+    EXPECT_GT(levels->y, distance->y + distance->height) << "the level pile's name stands over the open row, not under it";
     ExpectLargeEnoughAndApart(room[0], "the trophy room with an earned card");
     ExpectLargeEnoughAndApart(room[1], "the trophy room's open row with an earned card");
+    ExpectLargeEnoughAndApart(room[2], "the trophy room's open row at its end");
     std::filesystem::remove_all(folder);
 }

@@ -165,7 +165,7 @@ texts
         {
             const char* item;
             const char* price;
-        } items[] = {{"Magnet", "100"}, {"Shield", "150"}, {"Boost", "200"}};
+        } items[] = {{"Magnet", "100 coins"}, {"Shield", "150 coins"}, {"Boost", "200 coins"}};
         for (const auto& [item, price] : items)
         {
             const bool first = std::string(item) == "Magnet";
@@ -242,7 +242,7 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
                  {"the Boost's card", kBoostCard, kFirstLobby, {"Fills your runner's health, charge and ammunition at once"}},
                  {"the Magnet's card", kMagnetCard, kFirstLobby, {"Shows a magnet's ring round your runner's feet until the run ends"}},
                  {"the collection's effects", kEffectsTab, kFirstLobby, {"Slow motion", "The world slows down around you", "ExtraLife"}},
-                 {"the run setup", kRunSetup, kOwnScreen, {"Items for the run", "100", "150", "200", "Play"}},
+                 {"the run setup", kRunSetup, kOwnScreen, {"Items for the run", "100 coins", "150 coins", "200 coins", "Play"}},
                  {"the run's HUD with an item", kHudWithItem, kOwnScreen, {"Item 1", "Score", "Pause"}},
                  {"the pause", kPauseScreen, kHudWithItem, {"Paused", "Resume", "Menu"}},
                  {"the lobby after the runs", kLobbyAfterRuns, kOwnScreen, {"Friends", "Collection", "PLAY"}},

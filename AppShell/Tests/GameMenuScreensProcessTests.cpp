@@ -321,8 +321,8 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWh
         EXPECT_FALSE(Listed(ran.texts[1], words)) << words << " shows over the trophy room: " << Joined(ran.texts[1]);
 
     // The room's texts (the page under it has closed): the three category names, all large enough
-    // and apart, closed, open and closed again. Opening moves the names up to their open places
-    // (the level name to the middle); closing brings them back.
+    // and apart, closed, open and closed again. Opening moves the names down to their open places
+    // under the open row (the level name to the middle); closing brings them back.
     const char* const names[] = {GameNames::kAchievementTabName, GameNames::kLevelTabName, GameNames::kThirdTabName};
     const char* const states[] = {"the trophy room", "the trophy room with its achievements open", "the trophy room closed again"};
     const ScriptedText* placed[3][3] = {};
@@ -341,7 +341,7 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWh
     auto centreX = [](const ScriptedText* text) { return text->x + text->width * 0.5f; };
     EXPECT_GT(std::abs(centreX(placed[0][1]) - 0.5f), 0.1f) << "the level name stands in the middle before the tab opens";
     EXPECT_NEAR(0.5f, centreX(placed[1][1]), 0.01f) << "the level name has not moved to its open place";
-    EXPECT_LT(placed[1][0]->y, placed[0][0]->y - 0.03f) << "the achievement name has not moved up to its open place";
+    EXPECT_GT(placed[1][0]->y, placed[0][0]->y + 0.03f) << "the achievement name has not moved down to its open place";
     for (size_t n = 0; n < 3; ++n)
     {
         EXPECT_NEAR(placed[0][n]->x, placed[2][n]->x, 0.001f) << names[n] << " is not back in its closed place";
@@ -360,6 +360,35 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWh
     EXPECT_TRUE(Listed(ran.texts[4], LobbyCaptions::kTrophies)) << Joined(ran.texts[4]);
     EXPECT_TRUE(Listed(ran.texts[5], LobbyCaptions::kStatistics)) << Joined(ran.texts[5]);
     EXPECT_FALSE(Listed(ran.texts[5], LobbyCaptions::kTrophies)) << Joined(ran.texts[5]);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The daily reward page on the layout's own screen, before and after the first day's claim: every
+// word of it whole (the claimed day's "Claimed" among them, and the last day's reward), large enough
+// and none over another.
+TEST(GameMenuScreensProcessTest, TheDailyRewardShowsEveryWordWholeBeforeAndAfterAClaim)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-daily-words");
+    std::string script = std::string(kToTheLobby) + "wait-frames 20\ntexts\n";
+    script += std::string("click-text ") + LobbyCaptions::kDaily + "\nwait-text " + LobbyCaptions::kDailyLookWords[1] + "\nwait-frames 20\ntexts\n";
+    script += std::string("click-text ") + LobbyCaptions::kDailyLookWords[1] + "\nwait-text " + LobbyCaptions::kDailyLookWords[2] +
+              "\nwait-frames 20\ntexts\nquit\n";
+    const ScriptRun ran = RunScript(folder, script, 1500);
+    const std::string& out = ran.run.output;
+    ASSERT_EQ(0, ran.run.exitCode) << out;
+    ASSERT_EQ(3u, ran.texts.size()) << out;
+    const char* const states[] = {"the daily reward waiting", "the daily reward claimed"};
+    for (size_t state = 0; state < 2; ++state)
+    {
+        // The page's own words, over the lobby's.
+        const std::vector<ScriptedText> listing = PageTexts(ran.texts[1 + state], ran.texts[0]);
+        for (const char* words : {LobbyCaptions::kDailyLookWords[state == 0 ? 1 : 2], "Day 7", "1000 coins"})
+            EXPECT_TRUE(Listed(listing, words)) << words << " in " << states[state] << ": " << Joined(listing);
+        for (const ScriptedText& text : listing)
+            EXPECT_FALSE(text.cut) << text.words << " is cut in " << states[state];
+        ExpectLargeEnoughAndApart(listing, states[state]);
+    }
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -16,6 +16,7 @@
 
 #include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 
 namespace
 {
@@ -63,10 +64,10 @@ namespace
     // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
     // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
     // come), the first item used.
-    std::string TutorialRunSteps()
+    std::string TutorialRunSteps(bool readThePrompts = false)
     {
-        return "wait-text Steer: hold Left or Right\n"
-               "hold Right 15\n"
+        return std::string("wait-text Steer: hold Left or Right\n"
+                           "hold Right 15\n"
                "hold Left 15\n"
                "wait-text Climb and dive within 300\n"
                "hold Up 15\n"
@@ -79,20 +80,22 @@ namespace
                "wait-log Player: landed within 300\n"
                "key C\n"
                "wait-log Player: landed within 300\n"
-               "wait-text Fire: Left Ctrl within 300\n"
-               "key Left Ctrl\n"
+               "wait-text Fire: Left Ctrl within 300\n") +
+               (readThePrompts ? "texts\n" : "") +
+               std::string("key Left Ctrl\n"
                "wait-text Hold fire until within 300\n"
                "hold Left Ctrl 200\n"
                "wait-text Second gun within 900\n"
                "key Left Shift\n"
-               "wait-text Shoot an enemy down within 300\n"
-               "key-down Left Ctrl\n"
+               "wait-text Shoot an enemy down within 300\n") +
+               (readThePrompts ? "texts\n" : "") +
+               std::string("key-down Left Ctrl\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "key-up Left Ctrl\n"
                "wait-text Use your item within 3000\n"
-               "key 1\n";
+               "key 1\n");
     }
 
     // The lobby's play button pressed after the tutorial's skip: the first level's run begins.
@@ -161,12 +164,15 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
 {
     const std::filesystem::path folder = FreshTestFolder("screens-read-tutorial");
     const std::string ready = (folder / "ready.png").string();
-    // The lobby's markers' buttons: the middle of the screen, 0.475 from the top; the last step's
-    // higher, 0.262 from the top.
-    const std::string script = TutorialRunSteps() +
+    // The markers' buttons: the lobby's over the level's picture, the shop's in the middle of the
+    // screen, 0.475 from the top.
+    using contentbuilder::kTutorialLobbyMarker;
+    const std::string lobbyButton =
+        "click 0.5 " + std::to_string(1.0f - (kTutorialLobbyMarker.y - kTutorialLobbyMarker.height * 0.5f + contentbuilder::kTutorialMarkerButtonY) / 1334.0f) +
+        "\n";
+    const std::string script = TutorialRunSteps(true) +
                                "wait-text Open the shop within 900\n"
-                               "texts\n"
-                               "click 0.5 0.4753\n"
+                               "texts\n" + lobbyButton +
                                "wait-text Buy your first character\n"
                                "click 0.5 0.4753\n"
                                "wait-text Now buy an upgrade\n"
@@ -176,8 +182,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
                                "click 0.5 0.4753\n"
                                "wait-text Back in the lobby\n"
                                "wait-gone Pistol\n"
-                               "texts\n"
-                               "click 0.5 0.4753\n"
+                               "texts\n" + lobbyButton +
                                "wait-text You are ready\n"
                                "wait-frames 15\n"
                                "texts\n"
@@ -186,8 +191,39 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     const PlayerRun run = RunGame(script, folder, "keyboard", 9000);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
-    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(4u, listings.size()) << run.output;
+    std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(6u, listings.size()) << run.output;
+    // The fire step's words, in the keys' scheme, name its keys and the mouse's button only: its
+    // HUD has no fire button.
+    const ScriptedText* fireStep = FindScriptedText(listings[0], "Fire: ");
+    ASSERT_NE(nullptr, fireStep) << run.output;
+    EXPECT_EQ("Fire: Left Ctrl or the left mouse button", fireStep->words);
+    EXPECT_EQ(nullptr, FindScriptedText(listings[0], "Fire button")) << "the keys' HUD names a button it does not show";
+    listings.erase(listings.begin());
+    // The enemy step's words below the runner, clear of the track ahead, where the runner's shots
+    // fly to the enemy: wholly in the screen's bottom quarter, right of the action buttons.
+    const ScriptedText* enemyStep = FindScriptedText(listings[0], "Shoot an enemy down");
+    ASSERT_NE(nullptr, enemyStep) << run.output;
+    EXPECT_GT(enemyStep->y, 0.75f) << "the enemy step's words stand over the track ahead";
+    EXPECT_FALSE(enemyStep->cut);
+    for (const ScriptedText& text : listings[0])
+        if (&text != enemyStep)
+            EXPECT_FALSE(Overlap(*enemyStep, text)) << text.words;
+    // The lobby: the marker's words and its button's caption over none of the lobby's words (the
+    // level's goal line under the picture among them).
+    const std::vector<ScriptedText>& firstLobby = listings[1];
+    const ScriptedText* openShop = FindScriptedText(firstLobby, "Open the shop");
+    ASSERT_NE(nullptr, openShop) << run.output;
+    for (const ScriptedText& marker : firstLobby)
+    {
+        const bool ofTheMarker = &marker == openShop || (marker.words == "Shop" && marker.y > openShop->y);
+        if (!ofTheMarker)
+            continue;
+        for (const ScriptedText& text : firstLobby)
+            if (&text != openShop && !(text.words == "Shop" && text.y > openShop->y))
+                EXPECT_FALSE(Overlap(marker, text)) << marker.words << " over the lobby's " << text.words;
+    }
+    listings.erase(listings.begin());
     // Every page: one skip button, clear of every other text.
     for (const std::vector<ScriptedText>& listing : listings)
     {
@@ -211,6 +247,10 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
         EXPECT_FALSE(Overlap(*shown, *panel)) << detail;
         EXPECT_FALSE(Overlap(*shown, *marker)) << detail;
     }
+    // The step's panel over none of the shop's words: not over the stats' figures and names.
+    for (const ScriptedText& text : shop)
+        if (&text != panel)
+            EXPECT_FALSE(Overlap(*panel, text)) << "the upgrade step's panel over " << text.words;
     EXPECT_FALSE(TextsHolding(shop, "Coins: ").empty()) << run.output;
 
     // The lobby again: its own balance only, the tutorial's gone with the shop.

@@ -18,6 +18,8 @@
 #include "ManagedApi/CoreModule/CoreModuleSystemClasses.h"
 #include "ManagedApi/CoreModule/Events.h"
 #include "ManagedApi/CoreModule/MeshApi.h"
+#include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/FontData.h"
 #include "ManagedApi/UI/LayoutRebuilder.h"
@@ -612,15 +614,17 @@ TEST_F(TextTest, ThePreferredWidthIsTheUnwrappedTextsAndTheHeightWrapsAtTheRects
 }
 
 // A listed text is cut when, wrapped at its rect's width, its words need more height than a rect
-// that truncates has; a rect tall enough, one wide enough for one line, an overflowing height and a
+// that truncates has, or when one of its words is wider than a rect that wraps (the word is broken
+// inside it); a rect tall enough, one wide enough for one line, an overflowing height or width and a
 // font that shrinks to fit show every word.
-TEST_F(TextTest, AVisibleTextIsListedCutOnlyWhenItsWrappedWordsTruncateAtItsRectsHeight)
+TEST_F(TextTest, AVisibleTextIsListedCutOnlyWhenItsWrappedWordsTruncateAtItsRectsHeightOrAWordOutgrowsItsWidth)
 {
     struct Case
     {
         const char* words;
         ve::Vector2 size;
         bool overflow, bestFit, cut;
+        bool wideOverflow = false;
     };
     const Case cases[] = {
         {"c1 one two three four five", {60, 30}, false, false, true},
@@ -628,6 +632,11 @@ TEST_F(TextTest, AVisibleTextIsListedCutOnlyWhenItsWrappedWordsTruncateAtItsRect
         {"c3 one two three four five", {2000, 30}, false, false, false},
         {"c4 one two three four five", {60, 30}, true, false, false},
         {"c5 one two three four five", {60, 30}, false, true, false},
+        // One word wider than the rect, however tall the rect: its letters beyond the width are cut.
+        {"c6 Unclaimable", {60, 400}, false, false, true},
+        {"c7 Unclaimable", {60, 400}, true, false, true},
+        {"c8 Unclaimable", {60, 400}, false, false, false, true},
+        {"c9 Unclaimable", {300, 30}, false, false, false},
     };
     for (const Case& c : cases)
     {
@@ -637,6 +646,8 @@ TEST_F(TextTest, AVisibleTextIsListedCutOnlyWhenItsWrappedWordsTruncateAtItsRect
         ui::Text_set_text(text, managed::StringNew(c.words));
         if (c.overflow)
             ui::Text_set_verticalOverflow(text, ve::VerticalWrapMode::Overflow);
+        if (c.wideOverflow)
+            ui::Text_set_horizontalOverflow(text, ve::HorizontalWrapMode::Overflow);
         ui::Text_set_resizeTextForBestFit(text, c.bestFit);
     }
     Frame();
@@ -646,6 +657,40 @@ TEST_F(TextTest, AVisibleTextIsListedCutOnlyWhenItsWrappedWordsTruncateAtItsRect
         const auto found = std::find_if(listed.begin(), listed.end(), [&](const VisibleUIText& text) { return text.words == c.words; });
         ASSERT_NE(listed.end(), found) << c.words << " is not listed";
         EXPECT_EQ(c.cut, found->cut) << c.words;
+    }
+}
+
+// A text wholly outside the screen is not listed, whichever side it lies beyond; one that reaches
+// into the screen by a part of it is.
+TEST_F(TextTest, ATextWhollyOutsideTheScreenIsNotListedAndOneReachingIntoItIs)
+{
+    const float width = float(ve::Screen_get_width());
+    const float height = float(ve::Screen_get_height());
+    ASSERT_GT(width, 0.0f);
+    struct Case
+    {
+        const char* words;
+        ve::Vector2 offset;  // of the rect's centre from the screen's centre, in screens
+        bool listed;
+    };
+    const Case cases[] = {
+        {"o1 right", {1.1f, 0}, false}, {"o2 left", {-1.1f, 0}, false},     {"o3 above", {0, 1.1f}, false},
+        {"o4 below", {0, -1.1f}, false}, {"o5 half in", {0.5f, 0}, true}, {"o6 centre", {0, 0}, true},
+    };
+    for (const Case& c : cases)
+    {
+        ui::Text* text = MakeText(c.words, {100, 40});
+        ui::Text_AssignDefaultFont(text);
+        ui::Text_set_text(text, managed::StringNew(c.words));
+        ve::Transform_set_position(ve::Component_get_transform(text),
+                                   ve::Vector3{width * (0.5f + c.offset.x), height * (0.5f + c.offset.y), 0.0f});
+    }
+    Frame();
+    const std::vector<VisibleUIText> listed = CollectVisibleUITexts();
+    for (const Case& c : cases)
+    {
+        const bool found = std::any_of(listed.begin(), listed.end(), [&](const VisibleUIText& text) { return text.words == c.words; });
+        EXPECT_EQ(c.listed, found) << c.words;
     }
 }
 

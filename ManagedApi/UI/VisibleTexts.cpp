@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "ManagedApi/CoreModule/CameraApi.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/CoreModule/CoreModuleValueTypes.h"
 #include "ManagedApi/CoreModule/RectTransformApi.h"
 #include "ManagedApi/CoreModule/SceneScreenApi.h"
+#include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Text.h"
 #include "ManagedApi/UI/UIBehaviour.h"
@@ -37,6 +39,36 @@ namespace
     }
 
     bool Enabled(Behaviour* behaviour) { return Alive(behaviour) && Behaviour_get_isActiveAndEnabled(behaviour); }
+
+    // Whether a text that wraps at its rect's width has a word wider than that width: the generator
+    // breaks such a word inside it and draws only its first letters on the line (the rest goes to the
+    // next line, or, in a rect of one line's height, nowhere). Each word is measured alone, in the
+    // text's font and size; half a unit of slack.
+    bool HasWordWiderThanItsRect(Text* text, const std::string& words, float width)
+    {
+        if (Text_get_horizontalOverflow(text) != HorizontalWrapMode::Wrap || Text_get_resizeTextForBestFit(text))
+            return false;
+        TextGenerationSettings settings = Text_GetGenerationSettings(text, Vector2{0.0f, 0.0f});
+        settings.richText = false;
+        const float pixelsPerUnit = Text_get_pixelsPerUnit(text);
+        size_t start = 0;
+        while (start < words.size())
+        {
+            const size_t first = words.find_first_not_of(" \t", start);
+            if (first == std::string::npos)
+                break;
+            size_t end = words.find_first_of(" \t", first);
+            if (end == std::string::npos)
+                end = words.size();
+            const float wordWidth =
+                TextGenerator_GetPreferredWidth(Text_get_cachedTextGeneratorForLayout(text), managed::StringNew(words.substr(first, end - first).c_str()), settings) /
+                pixelsPerUnit;
+            if (wordWidth > width + 0.5f)
+                return true;
+            start = end;
+        }
+        return false;
+    }
 
     // The product of the canvas groups' alphas from the object up.
     float GroupAlpha(Component* component)
@@ -134,8 +166,10 @@ std::vector<VisibleUIText> CollectVisibleUITexts(bool measureCut)
             if (corner == 0 || screen.y > top)
                 top = screen.y;
         }
+        // A text wholly outside the screen is not seen.
+        if (right <= 0 || left >= screenWidth || top <= 0 || bottom >= screenHeight)
+            continue;
         VisibleUIText visible;
-        visible.words = std::move(words);
         visible.x = left / screenWidth;
         visible.y = (screenHeight - top) / screenHeight;
         visible.width = (right - left) / screenWidth;
@@ -145,8 +179,14 @@ std::vector<VisibleUIText> CollectVisibleUITexts(bool measureCut)
             visible.size = float(Text_get_fontSize(text)) * ((top - bottom) / ownHeight) / screenHeight;
         // The text lays its words out in its pixel-adjusted rect, and so does its preferred height;
         // half a unit of slack.
-        visible.cut = measureCut && Text_get_verticalOverflow(text) == VerticalWrapMode::Truncate && !Text_get_resizeTextForBestFit(text) &&
-                      Text_get_preferredHeight(text) > Graphic_GetPixelAdjustedRect(text).height + 0.5f;
+        if (measureCut)
+        {
+            const Rect drawn = Graphic_GetPixelAdjustedRect(text);
+            visible.cut = (Text_get_verticalOverflow(text) == VerticalWrapMode::Truncate && !Text_get_resizeTextForBestFit(text) &&
+                           Text_get_preferredHeight(text) > drawn.height + 0.5f) ||
+                          HasWordWiderThanItsRect(text, words, drawn.width);
+        }
+        visible.words = std::move(words);
         texts.push_back(std::move(visible));
     }
     std::stable_sort(texts.begin(), texts.end(), [](const VisibleUIText& a, const VisibleUIText& b) {

@@ -284,7 +284,7 @@ namespace GameNames
     inline constexpr const char* kModelPartDefaultName = "Part";
     // An item slot: its count and price suffixes and the key it starts with.
     inline constexpr const char* kItemCountSuffix = " x";
-    inline constexpr const char* kItemPriceSuffix = "";
+    inline constexpr const char* kItemPriceSuffix = " coins";
     inline constexpr const char* kItemSlotDefaultKey = "item";
     // The enemies' test content: the atlas keys (and prefab names) of the three test enemies, their
     // definition keys (also their species, whose names the enemy card shows as its title), the

@@ -88,7 +88,10 @@ namespace
         AchievementTracker* tracker = AchTracker();
         const float ratio = tracker != nullptr ? tracker->GetStatValue(record->key) : 0.0f;
         AchSetChildrenActive(self->levelMarks, record->level, false);
-        if (record->level > AchievementLayout::kLastLevel)
+        // Past its last level the achievement has no next target (the tracker answers -1): it is
+        // complete, whatever level the record holds.
+        const int32_t target = tracker != nullptr ? tracker->GetTarget(record->key) : 0;
+        if (record->level > AchievementLayout::kLastLevel || target < 0)
         {
             AchSetFill(self->progressBar, 1.0f);
             AchSetCaption(self->caption, GameNames::kAchievementCompleteCaption);
@@ -96,7 +99,6 @@ namespace
                 ve::GameObject_SetActive(ve::Component_get_gameObject(self->progressBar), false);
             return;
         }
-        const int32_t target = tracker != nullptr ? tracker->GetTarget(record->key) : 0;
         LogTool_LogPlain(GameNames::kAchievementCardText + GameFlow::ToStd(record->key) + " " + std::to_string(ratio) + " / " +
                          std::to_string(target));
         AchievementDefinition* definition = DataStore_FindAchievementDefinition(record->key);
@@ -334,6 +336,21 @@ namespace
             if (AchLive(others[i]))
                 ve::Transform_SetParent(others[i], self->cardContainer, true);
         self->isAnimating = false;
+        if (managed::String* pending = self->pendingTab; pending != nullptr)
+        {
+            self->pendingTab = nullptr;
+            AchievementScreen_ChangeTab(self, pending);
+        }
+    }
+
+    // Moves the open row by about a card (direction -1 left, 1 right), within its ends.
+    void AchScrollByCard(AchievementScreen* self, int32_t direction)
+    {
+        const int32_t count = AchCount(self->achievementsOpen ? self->achievementCards : self->levelCards);
+        if (!AchLive(self->scrollbar) || count < 2)
+            return;
+        const float value = ve::UI::Scrollbar_get_value(self->scrollbar) + float(direction) / float(count - 1);
+        ve::UI::Scrollbar_set_value(self->scrollbar, ve::Mathf_Clamp01(value));
     }
 
     void AchStart(AchievementScreen* self, managed::Object* routine) { (void)ve::MonoBehaviour_StartCoroutine(self, routine); }
@@ -396,6 +413,13 @@ void AchievementScreen_Update(AchievementScreen* self)
     ve::RequireReceiver(self);
     if (ve::Input_GetKeyDown(AchievementLayout::kEscapeKey) && !GameFlow::TutorialRunning())
         AchievementScreen_Back(self);
+    if ((self->achievementsOpen || self->levelsOpen) && !self->isAnimating)
+    {
+        if (ve::Input_GetKeyDown(AchievementLayout::kRightArrowKey))
+            AchScrollByCard(self, 1);
+        if (ve::Input_GetKeyDown(AchievementLayout::kLeftArrowKey))
+            AchScrollByCard(self, -1);
+    }
 }
 
 void AchievementScreen_ChangeTab(AchievementScreen* self, managed::String* tabName)
@@ -407,6 +431,17 @@ void AchievementScreen_ChangeTab(AchievementScreen* self, managed::String* tabNa
         return;
     }
     const std::string name = GameFlow::ToStd(tabName);
+    // The other category's row stands open: it gathers into its pile first, then this one opens.
+    const bool otherOpen = (name == GameNames::kAchievementTabName && self->levelsOpen) || (name == GameNames::kLevelTabName && self->achievementsOpen);
+    if (otherOpen)
+    {
+        self->pendingTab = tabName;
+        AchStart(self, self->levelsOpen ? AchievementScreen_CloseLevelsRoutine(self) : AchievementScreen_CloseAchievementsRoutine(self));
+        return;
+    }
+    // This category's row stands open already.
+    if ((name == GameNames::kAchievementTabName && self->achievementsOpen) || (name == GameNames::kLevelTabName && self->levelsOpen))
+        return;
     if (name == GameNames::kAchievementTabName)
         AchStart(self, AchievementScreen_OpenAchievementsRoutine(self));
     else if (name == GameNames::kLevelTabName)
@@ -627,6 +662,7 @@ void DeclareAchievementScreenClasses(managed::Image* image)
     screen.Field("scrollbar", &AchievementScreen::scrollbar);
     screen.Field("isAnimating", &AchievementScreen::isAnimating, kState);
     screen.Field("hasStarted", &AchievementScreen::hasStarted, kState);
+    screen.Field("pendingTab", &AchievementScreen::pendingTab, kState);
 
     screen.InstanceMethod<&AchievementScreen_ctor>(".ctor");
     screen.InstanceMethod<&AchievementScreen_Start>("Start", kMethodPrivate);

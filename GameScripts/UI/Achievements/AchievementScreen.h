@@ -55,6 +55,9 @@ namespace AchievementLayout
     // An achievement past this level is complete.
     inline constexpr int32_t kLastLevel = 3;
     inline constexpr int32_t kEscapeKey = 27;
+    // The arrow keys move an open row by a card.
+    inline constexpr int32_t kRightArrowKey = 275;
+    inline constexpr int32_t kLeftArrowKey = 276;
 }
 
 class AchievementCard : public VeltoEngine::MonoBehaviour
@@ -107,6 +110,9 @@ public:
     // clears its achievement cards, and each later show (OnEnable) builds all cards anew from the
     // save, with what the runs since have earned.
     bool hasStarted;
+    // The category asked for while the other one stood open: the open one gathers first, and this
+    // one opens once it has (the two rows never lie over each other). Null: none waits.
+    managed::String* pendingTab;
 };
 
 // ---- AchievementCard ----

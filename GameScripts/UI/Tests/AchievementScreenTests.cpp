@@ -284,17 +284,24 @@ TEST_F(AchievementScreenTest, WithoutRecordsEveryDefinitionIsAFadedLockedCardAnd
 TEST_F(AchievementScreenTest, EarnedCardsShowTheirProgressOrTheCompletion)
 {
     // "RunCoins" at level 2: 37 of the next target 100. "Distance" at level 4: complete.
+    // "KillsKind0" at level 3 has three targets only: it has no next target, and is complete too.
     AddAchievement("Distance");
     AddAchievement("RunCoins", {10, 50, 100, 500}, "Collect {0} coins ({1})");
+    AddAchievement("KillsKind0", {10, 50, 200}, "Down {0} crawlers ({1})");
     AddRecord("Distance", 4);
     AddRecord("RunCoins", 2);
+    AddRecord("KillsKind0", 3);
     store->save->overallStats->lastRunCoins = 37;
     AchievementTracker::InstanceSlot() = AddGameScript<AchievementTracker>("AchievementTracker", NewUIObject("Tracker", nullptr, false));
     NewRoom();
     std::vector<AchievementCard*> cards = Cards(screen->achievementCards);
-    ASSERT_EQ(2u, cards.size());
+    ASSERT_EQ(3u, cards.size());
     AchievementCard* complete = cards[0];
     AchievementCard* running = cards[1];
+    AchievementCard* pastItsTargets = cards[2];
+    EXPECT_EQ(GameNames::kAchievementCompleteCaption, TextOf(pastItsTargets->caption)) << "never a target of -1";
+    EXPECT_FLOAT_EQ(1.0f, ve::UI::Image_get_fillAmount(pastItsTargets->progressBar));
+    EXPECT_FALSE(Active(pastItsTargets->progressBar));
 
     EXPECT_FLOAT_EQ(1.0f, ve::UI::Image_get_fillAmount(complete->progressBar));
     EXPECT_EQ(GameNames::kAchievementCompleteCaption, TextOf(complete->caption));
@@ -489,6 +496,37 @@ TEST_F(AchievementScreenTest, ChangeTabAndBackWhileTheCardsMoveLogAndChangeNothi
     EXPECT_TRUE(screen->anyPanelOpen);
     Step();
     EXPECT_FALSE(screen->isAnimating) << "no routine was queued behind the refused calls";
+}
+
+// Asked for the other category while one row stands open, the room gathers the open row into its
+// pile first and then fans the other out: the two rows never lie over each other. Asking for the
+// open category again changes nothing.
+TEST_F(AchievementScreenTest, TheOtherCategoryAskedForWhileARowIsOpenOpensOnceTheOpenRowIsGathered)
+{
+    AddAchievements(3);
+    AddLevel(GameNames::kTargetLevel);
+    AddLevel(GameNames::kWeaponLevel);
+    NewRoom();
+    AchievementScreen_ChangeTab(screen, Text(GameNames::kAchievementTabName));
+    Settle();
+    ASSERT_TRUE(screen->achievementsOpen);
+    AchievementScreen_ChangeTab(screen, Text(GameNames::kAchievementTabName));
+    EXPECT_FALSE(screen->isAnimating) << "the open category's row stays as it is";
+
+    AchievementScreen_ChangeTab(screen, Text(GameNames::kLevelTabName));
+    EXPECT_TRUE(screen->isAnimating);
+    EXPECT_FLOAT_EQ(757.0f, Width()) << "the achievement row gathers first";
+    Settle();
+    EXPECT_FALSE(screen->achievementsOpen);
+    EXPECT_TRUE(screen->levelsOpen);
+    EXPECT_TRUE(screen->anyPanelOpen);
+    EXPECT_FLOAT_EQ(2 * 234.0f + 40.0f, Width());
+    for (ve::RectTransform* card : Rects(screen->achievementCards))
+        EXPECT_EQ(ve::Component_get_transform(screen->achievementHeader), ve::Transform_get_parent(card)) << "the gathered pile rides with its header";
+    std::vector<ve::RectTransform*> row = Rects(screen->levelCards);
+    ASSERT_EQ(2u, row.size());
+    EXPECT_NEAR(-258.0f, ve::RectTransform_get_anchoredPosition(row[0]).x, 0.01f);
+    EXPECT_NEAR(-24.0f, ve::RectTransform_get_anchoredPosition(row[1]).x, 0.01f);
 }
 
 TEST_F(AchievementScreenTest, AfterTheThirdTabBackNeitherAnimatesNorLeaves)

@@ -90,7 +90,7 @@ TEST_F(InventoryTest, TappingAnItemNotHeldBuysAPackAndEquipsIt)
     ItemSlot* slot = SlotOf(kBoost);
     ASSERT_NE(nullptr, slot);
     EXPECT_FALSE(slot->held);
-    EXPECT_EQ("200", TextOf(slot->priceText));
+    EXPECT_EQ("200 coins", TextOf(slot->priceText)) << "a price names its unit";
     // Every slot names its item (the shipped names are the keys).
     for (const char* key : GameNames::kItemKeys)
         EXPECT_EQ(key, TextOf(SlotOf(key)->nameText)) << key;

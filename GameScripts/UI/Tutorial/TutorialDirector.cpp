@@ -147,6 +147,9 @@ namespace
         co_yield TdEndOfFrame();
         co_yield TdEndOfFrame();
         const GameServices& services = TdServices();
+        if (services.getInputHubControlMode != nullptr && services.getInputHubControlMode() == tut::kKeysAndMouseMode && GameFlow::Live(self->primaryPanel))
+            if (auto* words = ve::GameObject_GetComponentInChildren<ve::UI::Text>(self->primaryPanel, true); GameFlow::Live(words))
+                ve::UI::Text_set_text(words, GameFlow::Text(tut::kFireKeysAndMouseWords));
         if (services.getInputHubHorizontalAxisEvent == nullptr)
             co_return;
         TdSubscribe(services.getInputHubHorizontalAxisEvent(), true, self, "OnSteer");

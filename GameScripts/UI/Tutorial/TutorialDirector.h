@@ -26,6 +26,10 @@ namespace GameTutorial
 {
     // The HUD objects the tutorial switches, as GameServices::getGameHudObject indexes them.
     inline constexpr int32_t kHudA = 0, kHudB = 1, kHudC = 2, kHudD = 3, kHudE = 4, kHudF = 5, kHudG = 6, kHudH = 7;
+    // The keys and mouse schemes (the input hub's control mode 3) show no fire button: the fire
+    // step's panel names their keys and buttons only.
+    inline constexpr int32_t kKeysAndMouseMode = 3;
+    inline constexpr const char* kFireKeysAndMouseWords = "Fire: Left Ctrl or the left mouse button";
     // Seconds of game time between two pick-ups the tutorial spawns.
     inline constexpr float kSpawnInterval = 8.0f;
     // The axis input wanted: the timers fall by |axis| × game delta × this factor.

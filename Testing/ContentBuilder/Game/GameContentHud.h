@@ -107,7 +107,9 @@ namespace contentbuilder
     inline constexpr float kHudControlsIdleAlpha = 0.3f, kHudControlsActiveAlpha = 0.6f;
     inline constexpr float kHudFloatingAreaX = 562, kHudFloatingAreaY = 480, kHudFloatingAreaWidth = 375, kHudFloatingAreaHeight = 560;
     inline constexpr const char* kHudActionObjects[3] = {"HudFireButton", "HudGunButton", "HudSpecialButton"};
-    inline constexpr float kHudActionX[3] = {130, 130, 290}, kHudActionY[3] = {340, 510, 340}, kHudActionSize[3] = {150, 110, 110};
+    // The three in a column at the left, over the track's edge: the runner, in the middle above the
+    // item slots, stays clear of them (the special's button stood beside it).
+    inline constexpr float kHudActionX[3] = {130, 130, 130}, kHudActionY[3] = {340, 510, 660}, kHudActionSize[3] = {150, 110, 110};
     inline constexpr const char* kContinueAcceptObject = "ContinueAccept";
     inline constexpr const char* kContinueDeclineObject = "ContinueDecline";
     inline constexpr float kContinuePanelX = 375, kContinuePanelY = 700, kContinuePanelWidth = 600, kContinuePanelHeight = 500;

@@ -331,7 +331,8 @@ namespace contentbuilder
                 // The week's seven slots across the screen, each as wide as its words at the size of
                 // the HUD's figures need.
                 const float middle = kDailySlotWidth * 0.5f;
-                parts.slot = b.Button(content, prefix, middle + 5 + (kScreenWidth - 10 - kDailySlotWidth) / 6.0f * float(i), 760, kDailySlotWidth,
+                parts.slot = b.Button(content, prefix, middle + kDailySlotMargin + (kScreenWidth - 2 * kDailySlotMargin - kDailySlotWidth) / 6.0f * float(i), 760,
+                                      kDailySlotWidth,
                                       kDailySlotHeight, kSlot, -1, "DailyRewardSlot", "OnClick");
                 b.At(parts.slot).scripts.push_back(GameScriptOf(assets, "DailyRewardSlot"));
                 const char* lookNames[5] = {"Upcoming", "Claimable", "Claimed", "Reward", "Check"};
@@ -341,7 +342,7 @@ namespace contentbuilder
                 for (int k = 0; k < 5; ++k)
                 {
                     const float rowY = k < 3 ? kDailySlotHeight - 35 : kDailySlotHeight - 80;
-                    parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], middle, rowY, kDailySlotWidth - 4, 40, kLook, false, false);
+                    parts.looks[k] = b.Image(parts.slot, prefix + lookNames[k], middle, rowY, kDailySlotWidth - 2, 40, kLook, false, false);
                     b.Caption(parts.looks[k], LobbyCaptions::kDailyLookWords[k], kDailyWordsSize, kCaptionDark);
                 }
                 b.Words(parts.slot, prefix + "Day", middle, kDailySlotHeight + 25, kDailySlotWidth, 40, LobbyCaptions::kDailyDay + std::to_string(i + 1),

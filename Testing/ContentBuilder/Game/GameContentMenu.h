@@ -35,8 +35,10 @@ namespace contentbuilder
     inline constexpr const char* kLobbyStatisticsButtonObject = "LobbyStatisticsButton";
     inline constexpr const char* kDailyRewardSlotObject = "DailyRewardSlot";  // followed by the slot's number from 1
     inline constexpr const char* kDailyRewardCloseObject = "DailyRewardClose";
-    // A daily reward slot's size and the size of its words (the HUD's smallest figures' and words').
-    inline constexpr float kDailySlotWidth = 100, kDailySlotHeight = 240;
+    // A daily reward slot's size and the size of its words (the HUD's smallest figures' and words'),
+    // and the margin at the screen's sides: "Claimed" at 24 points takes about 98 of the layout's
+    // units, and a slot's looks are 2 narrower than the slot.
+    inline constexpr float kDailySlotWidth = 104, kDailySlotHeight = 240, kDailySlotMargin = 2;
     inline constexpr int32_t kDailyWordsSize = 24;
     inline constexpr float kLobbyPictureX = 375, kLobbyPictureY = 900;  // the lock icon's centre too
     inline constexpr float kLobbyLockIconSize = 120;

@@ -569,8 +569,14 @@ namespace contentbuilder
             GameSceneObject count = UIObject("InventorySlotCount", countBackIndex, 0, 0, 60, 50, true);
             count.scripts = {GameTintedLabelScript(assets, 24, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
             scene.Add(count);
-            GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, 0, kInventorySlotSize, 40, true);
+            // The pack's price with its unit under the slot, clear of the item's picture; a press on
+            // it is the slot's, as on the picture.
+            GameSceneObject slotPrice = UIObject("InventorySlotPrice", slotIndex, 0, -45, kInventorySlotSize, 40, true);
             slotPrice.scripts = {GameTintedLabelScript(assets, 24, ve::TextAnchor::MiddleCenter, kShopTextWhite)};
+            slotPrice.scripts[0].fields = [inLabel = slotPrice.scripts[0].fields](MonoBehaviour& behaviour) {
+                inLabel(behaviour);
+                reinterpret_cast<ve::UI::Graphic*>(behaviour.GetInstance())->m_RaycastTarget = true;
+            };
             scene.Add(slotPrice);
             // The item's name over its slot.
             GameSceneObject slotName = UIObject("InventorySlotName", slotIndex, 0, kInventorySlotSize, kInventorySlotSize, 40, true);

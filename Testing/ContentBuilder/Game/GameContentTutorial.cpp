@@ -307,12 +307,14 @@ namespace contentbuilder
             for (const TutorialMarkerStep& shown : kTutorialMarkerSteps)
             {
                 const std::string name = "TutorialMarker" + std::to_string(shown.step);
-                const float markerY = shown.step == kTutorialLastStep ? kTutorialLastMarkerY : kTutorialMarkerY;
-                const int marker = b.Image(canvasIndex, name, kTutorialMarkerX, markerY, kTutorialMarkerWidth, kTutorialMarkerHeight, kTutPanel, false, false);
-                const float wordsY = shown.method != nullptr ? kTutorialMarkerHeight * 0.72f : kTutorialMarkerHeight * 0.5f;
-                (void)b.Words(marker, name + "Words", kTutorialMarkerWidth * 0.5f, wordsY, kTutorialMarkerWidth - 20, 80, shown.words, 30);
+                const TutorialMarkerPlace place = TutorialMarkerPlaceOf(shown.step);
+                const int marker = b.Image(canvasIndex, name, place.x, place.y, place.width, place.height, kTutPanel, false, false);
+                // Words over the button, or across the whole marker when it has none.
+                const float wordsY = shown.method != nullptr ? place.height * 0.72f : place.height * 0.5f;
+                const float wordsHeight = shown.method != nullptr ? 80.0f : place.height - 10.0f;
+                (void)b.Words(marker, name + "Words", place.width * 0.5f, wordsY, place.width - 20, wordsHeight, shown.words, place.wordsSize);
                 if (shown.method != nullptr)
-                    b.Caption(b.Button(marker, name + "Button", kTutorialMarkerButtonX, kTutorialMarkerButtonY, kTutorialMarkerButtonWidth,
+                    b.Caption(b.Button(marker, name + "Button", place.width * 0.5f, kTutorialMarkerButtonY, kTutorialMarkerButtonWidth,
                                        kTutorialMarkerButtonHeight, root, "TutorialDirector", shown.method),
                               shown.caption, 30);
                 markers.emplace_back(shown.step, marker);

@@ -62,17 +62,41 @@ namespace contentbuilder
         {21, "Back in the lobby", "Next", "FinishLobbyStep"},
         {17, "You are ready: start your first level", "Play", "Complete"},
     };
-    // A lobby marker's place (its centre and size) and its button's, inside it, on the reference
-    // screen; the markers' canvas draws over the screens and takes the pointer first.
-    inline constexpr float kTutorialMarkerX = 375, kTutorialMarkerY = 760, kTutorialMarkerWidth = 700, kTutorialMarkerHeight = 260;
-    // The last step's marker shows over the run's setup screen: higher, clear of its items.
+    // A marker's place (its centre and size) on the reference screen and the size of its words;
+    // the markers' canvas draws over the screens and takes the pointer first. Each stands clear of
+    // what its step is about:
+    // - the run's (the enemy, the health and the charge pick-up) at the bottom right, between the
+    //   item slots and the weapon's figures, below the runner: the track ahead, the runner's shots
+    //   and what comes down the track to it stay in view;
+    // - the lobby's over the level's picture between its arrows, clear of the level's words and
+    //   goals under it and of its name and medals over it;
+    // - the shop's over the shop's stage, below its figures; the last step's over the run's setup
+    //   screen, higher, clear of its items.
+    struct TutorialMarkerPlace
+    {
+        float x, y, width, height;
+        int32_t wordsSize;
+    };
     inline constexpr int kTutorialLastStep = 17;
-    inline constexpr float kTutorialLastMarkerY = 1044;
-    inline constexpr float kTutorialMarkerButtonX = 350, kTutorialMarkerButtonY = 70, kTutorialMarkerButtonWidth = 300, kTutorialMarkerButtonHeight = 100;
+    inline constexpr TutorialMarkerPlace kTutorialRunMarker = {485, 240, 510, 120, 24};
+    inline constexpr TutorialMarkerPlace kTutorialLobbyMarker = {375, 900, 450, 300, 30};
+    inline constexpr TutorialMarkerPlace kTutorialShopMarker = {375, 760, 700, 260, 30};
+    inline constexpr TutorialMarkerPlace kTutorialLastMarker = {375, 1044, 700, 260, 30};
+    constexpr TutorialMarkerPlace TutorialMarkerPlaceOf(int step)
+    {
+        if (step == 6 || step == 8 || step == 10)
+            return kTutorialRunMarker;
+        if (step == 11 || step == 21)
+            return kTutorialLobbyMarker;
+        return step == kTutorialLastStep ? kTutorialLastMarker : kTutorialShopMarker;
+    }
+    // A marker's button: centred across the marker, its centre this far above the marker's foot.
+    inline constexpr float kTutorialMarkerButtonY = 70, kTutorialMarkerButtonWidth = 300, kTutorialMarkerButtonHeight = 100;
     // The step panels' place (centre and size): below the HUD's bars and figures, above its buttons.
     inline constexpr float kTutorialPanelX = 375, kTutorialPanelY = 970, kTutorialPanelWidth = 700, kTutorialPanelHeight = 140;
-    // The shop step's panel's centre: over the shop's stage, below its figures.
-    inline constexpr float kTutorialShopPanelY = 334;
+    // The shop step's panel's centre: over the foot of the shop's stage, above the stats' names and
+    // below the step's marker, clear of the stats' figures.
+    inline constexpr float kTutorialShopPanelY = 560;
     inline constexpr int16_t kTutorialCanvasOrder = 50;
     inline constexpr const char* kLevelEndMenuButtonObject = "LevelEndMenuButton";
     inline constexpr const char* kLevelEndRestartButtonObject = "LevelEndRestartButton";

@@ -19,6 +19,8 @@
 #include "ManagedApi/UI/Graphic.h"
 #include "ManagedApi/UI/Image.h"
 #include "ManagedApi/UI/ImageMesh.h"
+#include "ManagedApi/UI/ScrollRect.h"
+#include "ManagedApi/UI/Scrollbar.h"
 #include "ManagedApi/TextRenderingModule/TextRenderingModule.h"
 #include "ManagedApi/UI/Text.h"
 #include "Platform/ManagedRuntime/Library/ManagedLibrary.h"
@@ -176,8 +178,8 @@ namespace contentbuilder
         // an untransformed canvas).
         // Each header's name stands kAchievementHeaderAbove over it, in a box as wide as the name
         // needs: closed, the three names side by side over the piles (the third, which has no cards,
-        // between them); open, in a row higher up, over the open row of cards and the other pile,
-        // which travels with its header.
+        // between them); open, in a row below the open row of cards and its scroll bar, each over its
+        // pile: the other category's pile travels with its header and so lies clear of the row.
         struct UIHeaderPlace
         {
             const char* header;
@@ -191,11 +193,11 @@ namespace contentbuilder
         };
         const UIHeaderPlace kUIHeaders[] = {
             {"AchievementHeader", GameNames::kAchievementTabName, "AchievementClosed", "AchievementOpen", Vector3f(kAchievementPileX, kCardPileY, 0),
-             Vector3f(-250, kCardPileY + 80, 0), 220, true},
-            {"LevelHeader", GameNames::kLevelTabName, "LevelClosed", "LevelOpen", Vector3f(kLevelPileX, kCardPileY, 0), Vector3f(0, kCardPileY + 80, 0),
+             Vector3f(-250, kCardOpenPileY, 0), 220, true},
+            {"LevelHeader", GameNames::kLevelTabName, "LevelClosed", "LevelOpen", Vector3f(kLevelPileX, kCardPileY, 0), Vector3f(0, kCardOpenPileY, 0),
              140, true},
             // Shown in its off look and answering no click: it opens nothing.
-            {"ThirdHeader", GameNames::kThirdTabName, "ThirdClosed", "ThirdOpen", Vector3f(0, kCardPileY, 0), Vector3f(250, kCardPileY + 80, 0), 130,
+            {"ThirdHeader", GameNames::kThirdTabName, "ThirdClosed", "ThirdOpen", Vector3f(0, kCardPileY, 0), Vector3f(250, kCardOpenPileY, 0), 130,
              false},
         };
         const float kUIHeaderColour[4] = {0.2f, 0.25f, 0.4f, 1};
@@ -207,16 +209,34 @@ namespace contentbuilder
             auto* room = UIScriptOn<AchievementScreen>(&go, "AchievementScreen");
             if (room == nullptr)
                 return true;
-            GameObject* cards = UIChild(go, "Cards");
-            GameObject* row = UIChild(go, "Row");
-            if (cards == nullptr || row == nullptr || g_UICardPrefab == nullptr)
+            GameObject* view = UIChild(go, "RowView");
+            GameObject* viewport = view != nullptr ? UIChild(*view, "RowViewport") : nullptr;
+            GameObject* row = viewport != nullptr ? UIChild(*viewport, "Row") : nullptr;
+            GameObject* cards = row != nullptr ? UIChild(*row, "Cards") : nullptr;
+            GameObject* bar = UIChild(go, "RowScrollbar");
+            GameObject* handle = bar != nullptr ? UIChild(*bar, "RowScrollbarHandle") : nullptr;
+            auto* scroll = view != nullptr ? UIScriptOn<ve::UI::ScrollRect>(view, "ScrollRect") : nullptr;
+            auto* scrollbar = bar != nullptr ? UIScriptOn<ve::UI::Scrollbar>(bar, "Scrollbar") : nullptr;
+            if (cards == nullptr || scroll == nullptr || scrollbar == nullptr || handle == nullptr || g_UICardPrefab == nullptr)
             {
-                error = "the trophy room has no Cards, no Row or no card prefab";
+                error = "the trophy room has no row view with its Row, Cards and scroll bar, or no card prefab";
                 return false;
             }
             room->cardPrefab = UIWrapper<ve::GameObject>(g_UICardPrefab);
             room->cardContainer = UITransformOf(cards);
             room->content = UIWrapper<ve::RectTransform>(row->QueryComponent<Transform>());
+            // The row scrolls sideways only, within its ends, its bar under it.
+            scroll->m_Content = room->content;
+            scroll->m_Viewport = UIWrapper<ve::RectTransform>(viewport->QueryComponent<Transform>());
+            scroll->m_Horizontal = true;
+            scroll->m_Vertical = false;
+            scroll->m_MovementType = ve::UI::ScrollRectMovementType::Clamped;
+            scroll->m_HorizontalScrollbar = scrollbar;
+            scroll->m_HorizontalScrollbarVisibility = ve::UI::ScrollbarVisibility::Permanent;
+            scrollbar->m_HandleRect = UIWrapper<ve::RectTransform>(handle->QueryComponent<Transform>());
+            scrollbar->m_Direction = ve::UI::ScrollbarDirection::LeftToRight;
+            scrollbar->m_TargetGraphic = UIScriptOn<ve::UI::Graphic>(handle, "Image");
+            room->scrollbar = scrollbar;
             AchievementTabButton** headers[] = {&room->achievementHeader, &room->levelHeader, &room->thirdHeader};
             ve::Transform** closed[] = {&room->achievementClosedMarker, &room->levelClosedMarker, &room->thirdClosedMarker};
             ve::Transform** open[] = {&room->achievementOpenMarker, &room->levelOpenMarker, &room->thirdOpenMarker};
@@ -262,12 +282,32 @@ namespace contentbuilder
                 return true;
             };
             const int roomIndex = scene.Add(room);
-            GameSceneObject cards = UIObject("Cards", roomIndex);
-            cards.rectPlaced = true;
-            scene.Add(cards);
-            scene.Add(UIObject("Row", roomIndex));
-            auto marker = [roomIndex](const char* name, Vector3f at) { return UICentred(name, roomIndex, at.x, at.y, 10, 10); };
             GameUIBuilder b(scene, assets);
+            // The open row is the content of a scroll view: a band across the screen over the piles,
+            // whose viewport clips the cards, dragged sideways (its clear image takes the pointer) and
+            // scrolled by its bar under it. The content ("Row") starts at the band's left edge; the
+            // card container in it stands at the screen's middle however wide the row grows, so the
+            // piles lie where the headers are and an open row's cards from rowStartX on.
+            const float clear[4] = {0, 0, 0, 0};
+            const int view = b.Image(roomIndex, "RowView", 0, kCardPileY, kGameUIReferenceWidth, kCardRowViewHeight, clear, true, true, true);
+            b.At(view).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.ScrollRect"));
+            const int viewport = b.Rect(view, "RowViewport", 0, 0, 0, 0, true, true);
+            b.At(viewport).rectPlace.anchorMin = Vector2f(0, 0);
+            b.At(viewport).rectPlace.anchorMax = Vector2f(1, 1);
+            b.At(viewport).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.RectMask2D"));
+            const int row = b.Rect(viewport, "Row", 0, 0, AchievementLayout::kCollapsedWidth, kCardRowViewHeight, true, true);
+            b.At(row).rectPlace.anchorMin = b.At(row).rectPlace.anchorMax = b.At(row).rectPlace.pivot = Vector2f(0, 0.5f);
+            const int cards = b.Rect(row, "Cards", kGameUIReferenceWidth * 0.5f, 0, 0, 0, true, true);
+            b.At(cards).rectPlace.anchorMin = b.At(cards).rectPlace.anchorMax = Vector2f(0, 0.5f);
+            const float track[4] = {0.2f, 0.25f, 0.4f, 0.8f};
+            const float knob[4] = {0.75f, 0.8f, 0.95f, 1};
+            const int bar = b.Image(roomIndex, "RowScrollbar", 0, kCardRowBarY, kGameUIReferenceWidth - 50, kCardRowBarHeight, track, true, true, true);
+            b.At(bar).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.Scrollbar"));
+            // The bar places its handle by the handle's anchors.
+            const int handle = b.Image(bar, "RowScrollbarHandle", 0, 0, 0, 0, knob, true, true, true);
+            b.At(handle).rectPlace.anchorMin = Vector2f(0, 0);
+            b.At(handle).rectPlace.anchorMax = Vector2f(1, 1);
+            auto marker = [roomIndex](const char* name, Vector3f at) { return UICentred(name, roomIndex, at.x, at.y, 10, 10); };
             for (const UIHeaderPlace& place : kUIHeaders)
             {
                 GameSceneObject header = marker(place.header, place.closedAt);

@@ -40,6 +40,10 @@ namespace contentbuilder
     // and its caption (two lines at most) across its middle, which shows while the card stands in an
     // open row. Each header's name is a button above its pile, clear of the tilted cards.
     inline constexpr float kAchievementPileX = -200, kLevelPileX = 200, kCardPileY = 250;
+    // The trophy room's open row: the band its scroll view takes (centred on the piles, tall enough
+    // for a tilted card), its scroll bar's centre and height under it, and the headers' open places
+    // below the bar, where a pile lies clear of the row (places from the room's centre).
+    inline constexpr float kCardRowViewHeight = 380, kCardRowBarY = kCardPileY - 215, kCardRowBarHeight = 24, kCardOpenPileY = -250;
     inline constexpr float kAchievementCardWidth = 200, kAchievementCardHeight = 280;
     inline constexpr float kAchievementCardIconY = 80, kAchievementCardIconSize = 90;
     inline constexpr float kAchievementCaptionWidth = 184, kAchievementCaptionHeight = 60;
