@@ -5,6 +5,7 @@
 // times (goal: within 3x).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "Benchmarks/BenchmarkGoal.h"
@@ -163,12 +164,13 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("queued:   %s\nbaseline: %s\n", g_Link.last.c_str(), g_BaselineLine.c_str());
     const double eventRate = reporter.BestRate("BM_AnalyticsCustomEvent"), writeRate = reporter.BestRate("BM_JSONWriteBaseline");
-    if (eventRate > 0 && writeRate > 0)
+    const double ratioFigure = MeasuredRatio(writeRate, eventRate);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("Analytics.CustomEvent with three parameters / JSONWrite of the same line: %.2fx the time\n",
-                    writeRate / eventRate);
-        ReportGoal("Analytics", writeRate / eventRate, 3.0, GoalBound::kAtMost);
+                    ratioFigure);
     }
+    ReportGoal("Analytics", ratioFigure, 3.0, GoalBound::kAtMost);
     if (const double nativeRate = reporter.BestRate("BM_AnalyticsNativeCustomEvent"); nativeRate > 0 && writeRate > 0)
         std::printf("the native event alone (built, checked, written) / JSONWrite of the same line: %.2fx the time\n", writeRate / nativeRate);
     g_Service->Release();

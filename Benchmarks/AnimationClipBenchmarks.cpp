@@ -1,5 +1,6 @@
 // Sampling a baked clip of 200 streamed curves (40 keys each over 10 s) at 60 Hz over its length
-// through EvaluateClip, against evaluating the same 200 curves one by one with their own caches.
+// through EvaluateClip, against evaluating the same 200 curves one by one with their own caches;
+// the clip is expected at least 2.5 times as fast.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -104,4 +105,4 @@ namespace
     BENCHMARK(ClipSampleCurveByCurveBaseline);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunSpeedUpGoalMain(argc, argv, "AnimationClip", "ClipSampleStreamed", "ClipSampleCurveByCurveBaseline", 2.5); }

@@ -1,4 +1,5 @@
-// Curve evaluation with the segment cache against the uncached search, over slowly advancing time.
+// Curve evaluation with the segment cache against the uncached search, over slowly advancing time;
+// the cached evaluation is expected at least 2.5 times as fast.
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -76,4 +77,4 @@ namespace
     BENCHMARK(GradientBuildPacked);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunSpeedUpGoalMain(argc, argv, "AnimationCurve", "CurveEvaluateCached", "CurveEvaluateUncachedBaseline", 2.5); }

@@ -1,7 +1,8 @@
 // Reading a 64-state controller constant (per state four transitions of two conditions and a
 // three-node blend tree) through the blob transfers into one reserved allocator block and releasing
 // it, against the streamed read of the same stream into the same structures held in dynamic_arrays,
-// then deleted. Both read through the cached reader that loading uses.
+// then deleted. Both read through the cached reader that loading uses; the blob read is expected at
+// least 1.5 times as fast.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -332,4 +333,4 @@ namespace
     BENCHMARK(ControllerReadIntoDynamicArraysBaseline);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunSpeedUpGoalMain(argc, argv, "AnimatorController", "ControllerReadIntoReservedBlob", "ControllerReadIntoDynamicArraysBaseline", 1.5); }

@@ -164,13 +164,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double kitRate = reporter.BestRate("BM_KitMix"), plainRate = reporter.BestRate("BM_PlainMixBaseline");
-    if (kitRate > 0 && plainRate > 0)
+    const double slower = MeasuredRatio(plainRate, kitRate);
+    if (std::isfinite(slower))
     {
-        const double slower = plainRate / kitRate;
         std::printf("Sound kit mix of 32 channels / plain loop, 10 s of 48 kHz stereo: %.2fx the loop's time\n", slower);
-        ReportGoal("AudioMix", slower, 2.0, GoalBound::kAtMost);
         std::printf("Sound kit mix against real time: %.0fx faster than real time\n", kitRate * 10.0);
     }
+    ReportGoal("AudioMix", slower, 2.0, GoalBound::kAtMost);
     benchmark::Shutdown();
     StopEngine();
     return 0;

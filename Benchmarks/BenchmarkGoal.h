@@ -71,15 +71,35 @@ inline bool GoalMet(double figure, double goal, GoalBound bound)
     return bound == GoalBound::kAtMost ? figure <= goal : figure >= goal;
 }
 
+// The ratio of two measured quantities (times, rates); kNotMeasured unless both are finite and above
+// zero, so that a ratio over a path that did not run misses its goal rather than being left out.
+inline double MeasuredRatio(double numerator, double denominator)
+{
+    if (!std::isfinite(numerator) || !std::isfinite(denominator) || numerator <= 0 || denominator <= 0)
+        return kNotMeasured;
+    return numerator / denominator;
+}
+
+// The goal line of one figure: "unmeasured" in the figure's place when it is not finite.
+inline std::string GoalLine(const std::string& name, double figure, double goal, GoalBound bound)
+{
+    char figureText[32], goalText[32];
+    if (std::isfinite(figure))
+        std::snprintf(figureText, sizeof figureText, "%.3g", figure);
+    else
+        std::snprintf(figureText, sizeof figureText, "unmeasured");
+    std::snprintf(goalText, sizeof goalText, "%g", goal);
+    return "goal: " + name + ": " + figureText + " against " + goalText + (bound == GoalBound::kAtMost ? " (<=): " : " (>=): ") +
+           (GoalMet(figure, goal, bound) ? "met" : "missed");
+}
+
 // Prints the goal line of one figure and answers whether it met its goal; the only verdict a
-// benchmark prints for it.
+// benchmark prints for it. Every goal a benchmark has is printed, measured or not.
 inline bool ReportGoal(const std::string& name, double figure, double goal, GoalBound bound)
 {
-    const bool met = GoalMet(figure, goal, bound);
-    std::printf("goal: %s: %.3g against %g (%s): %s\n", name.c_str(), figure, goal, bound == GoalBound::kAtMost ? "<=" : ">=",
-                met ? "met" : "missed");
+    std::printf("%s\n", GoalLine(name, figure, goal, bound).c_str());
     std::fflush(stdout);
-    return met;
+    return GoalMet(figure, goal, bound);
 }
 
 // For a benchmark of two functions doing the same work, the engine's and its baseline's: a main that
@@ -124,11 +144,9 @@ inline int RunSpeedUpGoalMain(int argc, char** argv, const char* goalName, const
     BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double engineTime = reporter.Best(engine), baselineTime = reporter.Best(baseline);
-    if (engineTime > 0 && baselineTime > 0)
-    {
-        std::printf("%s / %s, processor time: %.2fx as fast\n", engine, baseline, baselineTime / engineTime);
-        ReportGoal(goalName, baselineTime / engineTime, minimumSpeedUp, GoalBound::kAtLeast);
-    }
+    const double speedUp = MeasuredRatio(reporter.Best(baseline), reporter.Best(engine));
+    if (std::isfinite(speedUp))
+        std::printf("%s / %s, processor time: %.2fx as fast\n", engine, baseline, speedUp);
+    ReportGoal(goalName, speedUp, minimumSpeedUp, GoalBound::kAtLeast);
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -191,12 +192,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double queueRate = reporter.BestRate("BM_CloudEventQueueArchive"), fwriteRate = reporter.BestRate("BM_FwriteBaseline");
-    if (queueRate > 0 && fwriteRate > 0)
+    const double ratioFigure = MeasuredRatio(queueRate, fwriteRate);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("event queue and archive / fwrite, 100,000 events of about 200 bytes in blocks of 300: %.2fx as fast\n",
-                    queueRate / fwriteRate);
-        ReportGoal("Cloud", queueRate / fwriteRate, 0.5, GoalBound::kAtLeast);
+                    ratioFigure);
     }
+    ReportGoal("Cloud", ratioFigure, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     g_Lines.clear();
     (void)std::system(("rm -rf '" + g_Folder + "'").c_str());

@@ -6,6 +6,7 @@
 // one's speed or better.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -103,11 +104,10 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double managedRate = reporter.BestRate("BM_DrawMeshThroughManagedCommandBuffer"), direct = reporter.BestRate("BM_DrawMeshDirect");
-    if (managedRate > 0 && direct > 0)
-    {
-        std::printf("DrawMesh through the managed command buffer / direct, speed: %.2f\n", managedRate / direct);
-        ReportGoal("CommandBuffer", managedRate / direct, 0.5, GoalBound::kAtLeast);
-    }
+    const double ratio = MeasuredRatio(managedRate, direct);
+    if (std::isfinite(ratio))
+        std::printf("DrawMesh through the managed command buffer / direct, speed: %.2f\n", ratio);
+    ReportGoal("CommandBuffer", ratio, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     DeleteEngineObject(g_Material);
     DeleteEngineObject(g_Mesh);

@@ -4,6 +4,7 @@
 // closing line gives the ratio of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <malloc.h>
 
@@ -104,11 +105,10 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double query = reporter.BestRate("BM_ExecuteComponentQuery"), plain = reporter.BestRate("BM_PlainScriptClassLoop");
-    if (query > 0 && plain > 0)
-    {
-        std::printf("ExecuteComponentQuery / plain loop, time per first-only script-class query: %.2fx\n", plain / query);
-        ReportGoal("ComponentQuery", plain / query, 3, GoalBound::kAtMost);
-    }
+    const double ratio = MeasuredRatio(plain, query);
+    if (std::isfinite(ratio))
+        std::printf("ExecuteComponentQuery / plain loop, time per first-only script-class query: %.2fx\n", ratio);
+    ReportGoal("ComponentQuery", ratio, 3, GoalBound::kAtMost);
     std::printf("C heap bytes in use after 1000 first-only queries: %+lld\n", static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore));
     benchmark::Shutdown();
     environment.TearDown();

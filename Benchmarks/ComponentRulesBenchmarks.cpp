@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -119,12 +120,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double rules = reporter.BestRate("BM_DestroyObjectChecked"), plain = reporter.BestRate("BM_DeleteEngineObjectOneByOne");
-    if (rules > 0 && plain > 0)
+    const double ratioFigure = MeasuredRatio(plain, rules);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("DestroyObjectChecked / DeleteEngineObject one by one, main-thread time for 10,000 game objects: %.2fx\n",
-                    plain / rules);
-        ReportGoal("ComponentRules", plain / rules, 0.8, GoalBound::kAtMost);
+                    ratioFigure);
     }
+    ReportGoal("ComponentRules", ratioFigure, 0.8, GoalBound::kAtMost);
     ShutdownBatchDeleteThread();
     benchmark::Shutdown();
     environment.TearDown();

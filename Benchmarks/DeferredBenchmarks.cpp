@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -132,13 +133,13 @@ int main(int argc, char** argv)
                     "deferred takes %.2fx the forward time\n",
                     1e3 * count / deferred, 1e3 * count / forward, forward / deferred);
     const double deferredWall = reporter.BestWallSeconds("BM_DeferredPath"), forwardWall = reporter.BestWallSeconds("BM_ForwardPath");
-    if (deferredWall > 0 && forwardWall > 0)
+    const double ratio = MeasuredRatio(deferredWall, forwardWall);
+    if (std::isfinite(ratio))
     {
-        const double ratio = deferredWall / forwardWall;
         std::printf("the whole frame's wall-clock time with the rasterizer's threads: %.2f ms deferred, %.2f ms forward: deferred takes %.2fx "
                     "the forward time\n",
                     1e3 * deferredWall, 1e3 * forwardWall, ratio);
-        ReportGoal("Deferred, the whole frame's wall time", ratio, kDeferredExpected, GoalBound::kAtMost);
     }
+    ReportGoal("Deferred, the whole frame's wall time", ratio, kDeferredExpected, GoalBound::kAtMost);
     return 0;
 }

@@ -4,6 +4,7 @@
 // the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -86,11 +87,10 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double calls = reporter.BestRate("BM_PositionsThroughInternalCalls"), direct = reporter.BestRate("BM_PositionsDirect");
-    if (calls > 0 && direct > 0)
-    {
-        std::printf("Positions through internal calls / direct, transforms per second: %.2f\n", calls / direct);
-        ReportGoal("Export", calls / direct, 0.5, GoalBound::kAtLeast);
-    }
+    const double ratio = MeasuredRatio(calls, direct);
+    if (std::isfinite(ratio))
+        std::printf("Positions through internal calls / direct, transforms per second: %.2f\n", ratio);
+    ReportGoal("Export", ratio, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

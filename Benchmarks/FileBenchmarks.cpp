@@ -2,6 +2,7 @@
 // blocks straight from memory with the LZ4 library. Prints the ratio of the two throughputs (the
 // median of five repetitions each) against the goal of at least 0.95.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -146,12 +147,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gDirectRate > 0 && gArchiveRate > 0)
-    {
-        const double ratio = gArchiveRate / gDirectRate;
+    const double ratio = MeasuredRatio(gArchiveRate, gDirectRate);
+    if (std::isfinite(ratio))
         printf("archive file system / direct LZ4 decode, throughput: the archive reads at %.3fx the direct decode's rate\n", ratio);
-        ReportGoal("File", ratio, 0.95, GoalBound::kAtLeast);
-    }
+    ReportGoal("File", ratio, 0.95, GoalBound::kAtLeast);
     benchmark::Shutdown();
     return 0;
 }

@@ -474,11 +474,10 @@ int main(int argc, char** argv)
     const double plain = reporter.BestWallSeconds("BM_PlainLoop");
     const double one = reporter.BestWallSeconds("BM_KitFrame");
     const double all = reporter.BestWallSeconds("BM_KitFrameAllProcessors");
-    if (plain > 0 && one > 0)
-    {
-        std::printf("16 rooms of 64 x 64, kit frame with one worker / plain loop: %.2fx the time\n", one / plain);
-        ReportGoal("GI", one / plain, 1.25, GoalBound::kAtMost);
-    }
+    const double ratio = MeasuredRatio(one, plain);
+    if (std::isfinite(ratio))
+        std::printf("16 rooms of 64 x 64, kit frame with one worker / plain loop: %.2fx the time\n", ratio);
+    ReportGoal("GI", ratio, 1.25, GoalBound::kAtMost);
     if (plain > 0 && all > 0)
         std::printf("with %d workers: %.3f ms a frame, %.2fx the plain loop's time\n", processors, all * 1e3, all / plain);
     ReportGILightsBenchmarks(reporter);

@@ -3,6 +3,7 @@
 // 1.3x their time, since unchanged frames send nothing).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -129,12 +130,12 @@ BENCHMARK(BM_GILightHashesAlone)->Unit(benchmark::kMicrosecond)->Repetitions(10)
 void ReportGILightsBenchmarks(const BestRateReporter& reporter)
 {
     const double frame = reporter.BestWallSeconds("BM_GIUnchangedLightsFrame"), hashes = reporter.BestWallSeconds("BM_GILightHashesAlone");
-    if (frame > 0 && hashes > 0)
+    const double ratio = MeasuredRatio(frame, hashes);
+    if (std::isfinite(ratio))
     {
-        const double ratio = frame / hashes;
         std::printf("GI frame with 256 unchanged realtime lights and an unchanged environment / their 256 light hashes alone: %.2fx the "
                     "time\n",
                     ratio);
-        ReportGoal("GILights", ratio, 1.3, GoalBound::kAtMost);
     }
+    ReportGoal("GILights", ratio, 1.3, GoalBound::kAtMost);
 }

@@ -4,6 +4,7 @@
 // and one glDrawElements) issued directly through the entry table. The ratio of the best rates is
 // printed; the device is expected within 1.5 times the direct calls.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -156,13 +157,13 @@ int main(int argc, char** argv)
 
     const double device_ = reporter.BestRate("BM_DrawBuffers");
     const double direct = reporter.BestRate("BM_DirectCalls");
-    if (device_ > 0 && direct > 0)
+    const double ratio = MeasuredRatio(direct, device_);
+    if (std::isfinite(ratio))
     {
-        const double ratio = direct / device_;
         printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time\n", 1e6 / device_,
                1e6 / direct, ratio);
-        ReportGoal("GLSLDraw", ratio, 1.5, GoalBound::kAtMost);
     }
+    ReportGoal("GLSLDraw", ratio, 1.5, GoalBound::kAtMost);
     s_Device->DeleteBuffer(s_Vertices);
     s_Device->DeleteBuffer(s_Indices);
     s_Device->DestroyGpuProgram(s_Program);

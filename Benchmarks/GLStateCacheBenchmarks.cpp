@@ -3,6 +3,7 @@
 // the device's state cache, and as the same GL calls issued directly through the entry table. The
 // ratio of the best rates is printed; the cache is expected to be at least 5 times as fast.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 
 #include "Benchmarks/BenchmarkGoal.h"
@@ -71,13 +72,13 @@ int main(int argc, char** argv)
 
         const double cached = reporter.BestRate("BM_CachedRedundantState");
         const double direct = reporter.BestRate("BM_DirectRedundantState");
-        if (cached > 0 && direct > 0)
+        const double ratio = MeasuredRatio(cached, direct);
+        if (std::isfinite(ratio))
         {
-            const double ratio = cached / direct;
             printf("three redundant requests: %.1f ns through the cache, %.1f ns directly: the cache is %.1fx as fast\n",
                    1e9 / cached, 1e9 / direct, ratio);
-            ReportGoal("GLStateCache", ratio, 5.0, GoalBound::kAtLeast);
         }
+        ReportGoal("GLStateCache", ratio, 5.0, GoalBound::kAtLeast);
     }
     ShutdownDisplayForGLES();
     return 0;

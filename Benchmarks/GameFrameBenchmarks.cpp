@@ -383,20 +383,6 @@ namespace
     }
 }
 
-// The goal line of a figure that may be zero or below (a memory growth): the shape of ReportGoal's, and
-// missed when the figure is missing (not a finite number).
-bool ReportFigureGoal(const std::string& name, double figure, double goal)
-{
-    const bool measured = std::isfinite(figure);
-    const bool met = measured && figure <= goal;
-    if (measured)
-        std::printf("goal: %s: %.3g against %g (<=): %s\n", name.c_str(), figure, goal, met ? "met" : "missed");
-    else
-        std::printf("goal: %s: not reported against %g (<=): missed\n", name.c_str(), goal);
-    std::fflush(stdout);
-    return met;
-}
-
 int main(int argc, char** argv)
 {
     // "--child LOOK [FRAMES]": one run in this process, its figures on one line.
@@ -488,13 +474,11 @@ int main(int argc, char** argv)
         if (on.have && offMs > 0)
             std::printf("look on / look off as shipped (each at its own dynamic resolution's scale: %.2f and %.2f), processor time a frame: %.2fx\n",
                         double(on.best.scale), double(off.best.scale), on.best.processMsPerFrame / offMs);
-        const double sameScale = unscaled.have && unscaledOff.have && unscaledOff.best.processMsPerFrame > 0
-                                     ? unscaled.best.processMsPerFrame / unscaledOff.best.processMsPerFrame
-                                     : -1.0;
-        std::printf("the look at scale 1 / the look off at scale 1, processor time a frame: %.2fx (goal: at most 1.5x)\n", sameScale);
+        const double sameScale = unscaled.have && unscaledOff.have ? MeasuredRatio(unscaled.best.processMsPerFrame, unscaledOff.best.processMsPerFrame)
+                                                                   : kNotMeasured;
         ReportGoal("GameFrame look on / off at the same scale, processor time", sameScale, 1.5, GoalBound::kAtMost);
-        ReportGoal("GameFrame ms of processor time a frame with the look on", on.have ? on.best.processMsPerFrame : -1.0, 40.0, GoalBound::kAtMost);
-        ReportGoal("GameFrame ms of wall time a frame with the look on", on.have ? on.best.wallMsPerFrame : -1.0, 20.0, GoalBound::kAtMost);
+        ReportGoal("GameFrame ms of processor time a frame with the look on", on.have ? on.best.processMsPerFrame : kNotMeasured, 40.0, GoalBound::kAtMost);
+        ReportGoal("GameFrame ms of wall time a frame with the look on", on.have ? on.best.wallMsPerFrame : kNotMeasured, 20.0, GoalBound::kAtMost);
     }
     if (memoryRuns)
         // The look at each quality level (low, the software renderer's, high) and the look off.
@@ -507,7 +491,7 @@ int main(int argc, char** argv)
             if (!RunMemory("/proc/self/exe", look, resident, level, scale))
             {
                 std::printf("the look-%s memory run reported nothing\n", look);
-                ReportFigureGoal(name, std::nan(""), 2.0);
+                ReportGoal(name, kNotMeasured, 2.0, GoalBound::kAtMost);
                 exitCode = 1;
                 continue;
             }
@@ -515,7 +499,7 @@ int main(int argc, char** argv)
                         "(goal: at most 2 MB), quality level %d, resolution scale %.2f\n",
                         look, resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0, (resident[2] - resident[0]) / 1024.0, level,
                         double(scale));
-            ReportFigureGoal(name, (resident[2] - resident[0]) / 1024.0, 2.0);
+            ReportGoal(name, (resident[2] - resident[0]) / 1024.0, 2.0, GoalBound::kAtMost);
         }
     return exitCode;
 }

@@ -306,19 +306,21 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double guiRate = reporter.BestRate("BM_OnGUIWith500Buttons");
     const double directRate = reporter.BestRate("BM_DirectTexturesAndTextMeshes");
-    if (guiRate > 0 && directRate > 0)
+    const double ratioFigure = MeasuredRatio(directRate, guiRate);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("500 OnGUI buttons (layout and repaint) / the same backgrounds and cached text meshes drawn directly, time: %.2f\n",
-                    directRate / guiRate);
-        ReportGoal("IMGUI 1", directRate / guiRate, 2.5, GoalBound::kAtMost);
+                    ratioFigure);
     }
+    ReportGoal("IMGUI 1", ratioFigure, 2.5, GoalBound::kAtMost);
     const double layoutRate = reporter.BestRate("BM_OnGUIWith200LayoutLabels");
     const double fixedRate = reporter.BestRate("BM_OnGUIWith200FixedLabels");
-    if (layoutRate > 0 && fixedRate > 0)
+    const double ratio2 = MeasuredRatio(fixedRate, layoutRate);
+    if (std::isfinite(ratio2))
     {
         std::printf("200 GUILayout labels in a vertical group / the same labels by GUI.Label at fixed rectangles (layout and repaint), time: %.2f\n",
-                    fixedRate / layoutRate);
-        ReportGoal("IMGUI 2", fixedRate / layoutRate, 2.0, GoalBound::kAtMost);
+                    ratio2);
     }
+    ReportGoal("IMGUI 2", ratio2, 2.0, GoalBound::kAtMost);
     return 0;
 }

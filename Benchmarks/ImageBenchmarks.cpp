@@ -2,6 +2,7 @@
 // level) against a plain loop applying the same 16.16 steps and 8-bit weights channel by channel.
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -129,12 +130,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_CreateMipMap"), plainRate = reporter.BestRate("BM_PlainMipChainBaseline");
-    if (engineRate > 0 && plainRate > 0)
+    const double ratio = MeasuredRatio(engineRate, plainRate);
+    if (std::isfinite(ratio))
     {
         std::printf("CreateMipMap / plain loop, full mip chain of a 1024 x 1024 RGBA32 image: %.2fx as fast\n",
-                    engineRate / plainRate);
-        ReportGoal("Image", engineRate / plainRate, 1.2, GoalBound::kAtLeast);
+                    ratio);
     }
+    ReportGoal("Image", ratio, 1.2, GoalBound::kAtLeast);
     benchmark::Shutdown();
     StopEngine();
     return 0;

@@ -1,6 +1,7 @@
 // A 2048 x 2048 RGBA8 image shrunk to 1024 x 1024 by the resampler with the Mitchell kernel against
 // the image layer's bilinear blit of the same sizes.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -73,12 +74,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double resizeRate = reporter.BestRate("BM_ResizeMitchell"), blitRate = reporter.BestRate("BM_BilinearBlitBaseline");
-    if (resizeRate > 0 && blitRate > 0)
+    const double ratio = MeasuredRatio(blitRate, resizeRate);
+    if (std::isfinite(ratio))
     {
         std::printf("Mitchell resize / bilinear blit, 2048 x 2048 RGBA8 to 1024 x 1024: %.2fx the time\n",
-                    blitRate / resizeRate);
-        ReportGoal("ImageResampler", blitRate / resizeRate, 6.0, GoalBound::kAtMost);
+                    ratio);
     }
+    ReportGoal("ImageResampler", ratio, 6.0, GoalBound::kAtMost);
     benchmark::Shutdown();
     StopEngine();
     return 0;

@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -326,12 +327,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engine = reporter.BestRate("BM_JsonUtilityToJsonFromJson"), library = reporter.BestRate("BM_LibraryBuildPrintParseRead");
-    if (engine > 0 && library > 0)
+    const double ratio = MeasuredRatio(engine, library);
+    if (std::isfinite(ratio))
     {
         std::printf("ToJson and FromJson of a %zu-byte save / the same with the JSON library directly, round trips per second: %.2f\n",
-                    gTextBytes, engine / library);
-        ReportGoal("JSON", engine / library, 0.5, GoalBound::kAtLeast);
+                    gTextBytes, ratio);
     }
+    ReportGoal("JSON", ratio, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     CleanupManagedSerialization();
     DeleteEngineObject(scriptManager);

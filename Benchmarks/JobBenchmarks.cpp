@@ -1,8 +1,8 @@
 // A parallel for over 1,000,000 cheap items on the job system against the same loop on one thread.
 // Each iteration times the serial loop and then the parallel for, so both see the same machine
 // load; the speed-up of the best times (and of the mean times) is printed for every worker count
-// (the job system's own, one fewer than the cores the process may use, and one) against the goal of
-// at least 1.6 times as fast.
+// (the job system's own, one fewer than the cores the process may use, and one, unless that is the
+// same count) against the goal of at least 1.6 times as fast; a goal line for each count.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -102,7 +102,6 @@ namespace
         DestroyJobSystem();
     }
 
-    BENCHMARK(BM_ParallelForAgainstSerial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }
 
 int main(int argc, char** argv)
@@ -115,6 +114,12 @@ int main(int argc, char** argv)
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
+    // The job system's own worker count, and one worker where that is another count: on two cores
+    // both are one worker, measured once.
+    auto* parallelFor = benchmark::RegisterBenchmark("BM_ParallelForAgainstSerial", &BM_ParallelForAgainstSerial);
+    parallelFor->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime();
+    if (JobQueueThreadCountFor(-1, UsableProcessorCount()) != 1)
+        parallelFor->Arg(1);
     benchmark::Initialize(&argc, argv);
     SpeedUpReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -196,12 +196,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_LegacyAnimationUpdate"), plainRate = reporter.BestRate("BM_PlainBlendLoop");
-    if (engineRate > 0 && plainRate > 0)
+    const double ratio = MeasuredRatio(plainRate, engineRate);
+    if (std::isfinite(ratio))
     {
         std::printf("legacy animation update / plain blend loop, time for 200 components of 20 transforms: %.2fx\n",
-                    plainRate / engineRate);
-        ReportGoal("LegacyAnimation", plainRate / engineRate, 1.5, GoalBound::kAtMost);
+                    ratio);
     }
+    ReportGoal("LegacyAnimation", ratio, 1.5, GoalBound::kAtMost);
     g_Scene = nullptr;
     benchmark::Shutdown();
     return 0;

@@ -154,13 +154,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double fast = reporter.BestRate("BM_LightProbeWalkFromPreviousHint"), baseline = reporter.BestRate("BM_LightProbeEveryCellBaseline");
-    if (fast > 0 && baseline > 0)
+    const double ratio = MeasuredRatio(fast, baseline);
+    if (std::isfinite(ratio))
     {
-        const double ratio = fast / baseline;
         std::printf("Light probes, 100,000 lookups through 1,000 tetrahedra walked from the previous hint / tested cell by cell: %.2fx faster\n",
                     ratio);
-        ReportGoal("LightProbe", ratio, 20.0, GoalBound::kAtLeast);
     }
+    ReportGoal("LightProbe", ratio, 20.0, GoalBound::kAtLeast);
     benchmark::Shutdown();
     return 0;
 }

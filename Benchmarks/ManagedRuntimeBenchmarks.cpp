@@ -7,6 +7,7 @@
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/ManagedBenchmarkMain.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -136,15 +137,13 @@ int main(int argc, char** argv)
     return RunManagedBenchmarks(argc, argv, "Benchmarks.dll", &DeclareBenchmarkClasses, [](const BestRateReporter& reporter) {
         const double direct = reporter.BestRate("BM_DirectVirtualCall"), invoke = reporter.BestRate("BM_RuntimeInvoke");
         const double heap = reporter.BestRate("BM_Malloc32"), managedHeap = reporter.BestRate("BM_ManagedAllocate32");
-        if (direct > 0 && invoke > 0)
-        {
-            std::printf("runtime invoke / direct virtual call, time per call: %.1fx\n", direct / invoke);
-            ReportGoal("ManagedRuntime 1", direct / invoke, 20, GoalBound::kAtMost);
-        }
-        if (heap > 0 && managedHeap > 0)
-        {
-            std::printf("managed 32-byte allocation / malloc speed: %.2f\n", managedHeap / heap);
-            ReportGoal("ManagedRuntime 2", managedHeap / heap, 0.5, GoalBound::kAtLeast);
-        }
+        const double ratio = MeasuredRatio(direct, invoke);
+        if (std::isfinite(ratio))
+            std::printf("runtime invoke / direct virtual call, time per call: %.1fx\n", ratio);
+        ReportGoal("ManagedRuntime 1", ratio, 20, GoalBound::kAtMost);
+        const double ratio2 = MeasuredRatio(managedHeap, heap);
+        if (std::isfinite(ratio2))
+            std::printf("managed 32-byte allocation / malloc speed: %.2f\n", ratio2);
+        ReportGoal("ManagedRuntime 2", ratio2, 0.5, GoalBound::kAtLeast);
     });
 }

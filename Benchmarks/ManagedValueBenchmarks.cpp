@@ -1,7 +1,8 @@
 // A million steps of Vector3.Lerp, Quaternion * Vector3, Matrix4x4.MultiplyPoint3x4 and
 // Mathf.SmoothDamp through the managed API's value types, against the same steps on the engine's
 // math types (Lerp, RotateVectorByQuat, Matrix4x4f::MultiplyPoint3 and a plain float spring).
-// Neither loop allocates or makes an internal call.
+// Neither loop allocates or makes an internal call. The managed steps are expected at least 0.8
+// times as fast as the engine's.
 #include <benchmark/benchmark.h>
 
 #include <limits>
@@ -88,4 +89,4 @@ namespace
     BENCHMARK(EngineMathStepsBaseline)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunSpeedUpGoalMain(argc, argv, "ManagedValue", "ManagedValueTypeSteps", "EngineMathStepsBaseline", 0.8); }

@@ -4,6 +4,7 @@
 // objects directly. The ratio of the best rates is printed; the material path is expected within 5
 // times the direct binding.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -200,13 +201,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     RunInterleavedBenchmarks(argc, argv, reporter);
     const double material = reporter.BestRate("BM_MaterialSetPass"), direct = reporter.BestRate("BM_DirectBinding");
-    if (material > 0 && direct > 0)
+    const double ratio = MeasuredRatio(direct, material);
+    if (std::isfinite(ratio))
     {
-        const double ratio = direct / material;
         printf("Material pass: %.1f ns through Material::SetPassWithShader, %.1f ns binding prebuilt streams and states: %.2fx the direct time\n",
                1e9 / material, 1e9 / direct, ratio);
-        ReportGoal("MaterialPass", ratio, 5.0, GoalBound::kAtMost);
     }
+    ReportGoal("MaterialPass", ratio, 5.0, GoalBound::kAtMost);
 
     for (Material* material : s_Materials)
         DeleteEngineObject(material);

@@ -1,9 +1,11 @@
 // Temporary allocations from the calling thread's stack allocator (the "TempAlloc" label entry
 // point) against the system heap, for the same sizes and the same last-in-first-out order. Both run
-// in one process, their repetitions interleaved; the closing line gives the ratio of their fastest
-// repetitions (the machine may be shared, so the minimum is the steadiest figure).
+// in one process, their repetitions interleaved; the closing lines give the ratio of their fastest
+// repetitions (the machine may be shared, so the minimum is the steadiest figure) for each burst size,
+// against a goal of at least twice as fast.
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,6 +20,9 @@
 
 namespace
 {
+    // The stack allocator is expected at least this many times as fast as malloc and free.
+    const double kRequiredSpeedUp = 2.0;
+
     // Sizes from 16 to 256 bytes; a burst of blocks live at a time, freed last-in-first-out.
     const size_t kSizeCycle[] = {16, 48, 256, 32, 128, 64, 200, 96, 144, 80, 240, 112, 176, 24, 224, 160};
     const int kSizeCycleLength = sizeof(kSizeCycle) / sizeof(kSizeCycle[0]);
@@ -95,9 +100,11 @@ int main(int argc, char** argv)
     {
         auto stack = reporter.times.find(std::string("TempAllocStack/") + burst);
         auto heap = reporter.times.find(std::string("SystemMallocFree/") + burst);
-        if (stack != reporter.times.end() && heap != reporter.times.end())
-            printf("TempAlloc stack vs malloc/free, %s live blocks (fastest repetitions): %.2fx faster\n", burst,
-                   Minimum(heap->second) / Minimum(stack->second));
+        const double speedUp = stack != reporter.times.end() && heap != reporter.times.end() ? MeasuredRatio(Minimum(heap->second), Minimum(stack->second))
+                                                                                           : kNotMeasured;
+        if (std::isfinite(speedUp))
+            printf("TempAlloc stack vs malloc/free, %s live blocks (fastest repetitions): %.2fx faster\n", burst, speedUp);
+        ReportGoal(std::string("Memory, ") + burst + " live blocks", speedUp, kRequiredSpeedUp, GoalBound::kAtLeast);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // machine may be shared); the managed path is expected within 1.3 times the direct one.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -134,11 +135,10 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double managedRate = reporter.BestRate("BM_MeshRefillThroughManagedSetters"), direct = reporter.BestRate("BM_MeshRefillDirect");
-    if (managedRate > 0 && direct > 0)
-    {
-        std::printf("Mesh refill through managed setters / direct, time: %.2f\n", direct / managedRate);
-        ReportGoal("MeshScript", direct / managedRate, 1.3, GoalBound::kAtMost);
-    }
+    const double ratio = MeasuredRatio(direct, managedRate);
+    if (std::isfinite(ratio))
+        std::printf("Mesh refill through managed setters / direct, time: %.2f\n", ratio);
+    ReportGoal("MeshScript", ratio, 1.3, GoalBound::kAtMost);
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

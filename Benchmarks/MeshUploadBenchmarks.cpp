@@ -4,6 +4,7 @@
 // delete the buffers of the previous round and finish the context after each upload. The ratio of
 // the best rates is printed; the mesh's path is expected within 1.25 times the direct one.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -135,13 +136,13 @@ int main(int argc, char** argv)
 
     const double mesh = reporter.BestRate("BM_MeshUploadBuffers");
     const double direct = reporter.BestRate("BM_BufferDataDirect");
-    if (mesh > 0 && direct > 0)
+    const double ratio = MeasuredRatio(direct, mesh);
+    if (std::isfinite(ratio))
     {
-        const double ratio = direct / mesh;
         printf("65,536 vertices of 32 bytes and 98,304 16-bit indices: %.3f ms through Mesh::UploadBuffers, %.3f ms through glBufferData: %.2fx the direct time\n",
                1e3 / mesh, 1e3 / direct, ratio);
-        ReportGoal("MeshUpload", ratio, 1.25, GoalBound::kAtMost);
     }
+    ReportGoal("MeshUpload", ratio, 1.25, GoalBound::kAtMost);
     DeleteEngineObject(s_Mesh);
     s_Mesh = nullptr;
     SetGfxDeviceForTests(nullptr);

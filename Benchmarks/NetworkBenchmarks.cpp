@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -124,12 +125,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_NetworkStateSync"), rawRate = reporter.BestRate("BM_RawUdpStateBaseline");
-    if (engineRate > 0 && rawRate > 0)
+    const double ratio = MeasuredRatio(engineRate, rawRate);
+    if (std::isfinite(ratio))
     {
         std::printf("state sync over the peer transport / raw UDP, 10,000 Transform updates on loopback: %.2fx as fast\n",
-                    engineRate / rawRate);
-        ReportGoal("Network", engineRate / rawRate, 0.5, GoalBound::kAtLeast);
+                    ratio);
     }
+    ReportGoal("Network", ratio, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     return 0;
 }

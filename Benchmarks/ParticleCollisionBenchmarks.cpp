@@ -226,12 +226,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double stage = reporter.BestRate("BM_CollisionStage"), query = reporter.BestRate("BM_QueryDirect");
-    if (stage > 0 && query > 0)
+    const double ratioFigure = MeasuredRatio(query, stage);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("collision stage / the query alone, 10,000 particles at quality 0 among 100 boxes: %.2fx the time\n",
-                    query / stage);
-        ReportGoal("ParticleCollision", query / stage, 1.3, GoalBound::kAtMost);
+                    ratioFigure);
     }
+    ReportGoal("ParticleCollision", ratioFigure, 1.3, GoalBound::kAtMost);
     benchmark::Shutdown();
     for (auto it = g_Objects.rbegin(); it != g_Objects.rend(); ++it)
         (void)DestroyObjectChecked(*it, true);

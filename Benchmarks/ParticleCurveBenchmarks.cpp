@@ -115,13 +115,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double fast = reporter.BestRate("BM_OptimizedCurveFourLanes"), baseline = reporter.BestRate("BM_AnimationCurveEvaluateBaseline");
-    if (fast > 0 && baseline > 0)
+    const double ratio = MeasuredRatio(fast, baseline);
+    if (std::isfinite(ratio))
     {
-        const double ratio = fast / baseline;
         std::printf("Particle curve, 1,000,000 groups of four through the polynomial form / AnimationCurve::Evaluate x scalar: %.2fx faster\n",
                     ratio);
-        ReportGoal("ParticleCurve", ratio, 4.0, GoalBound::kAtLeast);
     }
+    ReportGoal("ParticleCurve", ratio, 4.0, GoalBound::kAtLeast);
     benchmark::Shutdown();
     return 0;
 }

@@ -181,13 +181,11 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double writer = reporter.BestRate("BM_BillboardWriterView"), baseline = reporter.BestRate("BM_PlainQuadLoopBaseline");
-    if (writer > 0 && baseline > 0)
-    {
-        // Time ratio: the writer's time per particle over the plain loop's.
-        const double ratio = baseline / writer;
+    // Time ratio: the writer's time per particle over the plain loop's.
+    const double ratio = MeasuredRatio(baseline, writer);
+    if (std::isfinite(ratio))
         std::printf("100,000 View billboards through the billboard writer / the plain quad loop: %.2fx the time\n", ratio);
-        ReportGoal("ParticleGeometry", ratio, 1.5, GoalBound::kAtMost);
-    }
+    ReportGoal("ParticleGeometry", ratio, 1.5, GoalBound::kAtMost);
     benchmark::Shutdown();
     return 0;
 }

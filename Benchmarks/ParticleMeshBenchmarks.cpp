@@ -269,13 +269,11 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double writer = reporter.BestRate("BM_MeshParticleWriterView"), baseline = reporter.BestRate("BM_PlainMeshTransformBaseline");
-    if (writer > 0 && baseline > 0)
-    {
-        // Time ratio: the writer's time per particle over the plain loop's.
-        const double ratio = baseline / writer;
+    // Time ratio: the writer's time per particle over the plain loop's.
+    const double ratio = MeasuredRatio(baseline, writer);
+    if (std::isfinite(ratio))
         std::printf("1,000 cube particles through the mesh particle writer / the plain transform loop: %.2fx the time\n", ratio);
-        ReportGoal("ParticleMesh", ratio, 1.5, GoalBound::kAtMost);
-    }
+    ReportGoal("ParticleMesh", ratio, 1.5, GoalBound::kAtMost);
     benchmark::Shutdown();
     return 0;
 }

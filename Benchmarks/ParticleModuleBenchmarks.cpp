@@ -282,12 +282,10 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_ParticleModuleStep"), plainRate = reporter.BestRate("BM_PlainModuleLoop");
-    if (engineRate > 0 && plainRate > 0)
-    {
-        const double ratio = plainRate / engineRate;
+    const double ratio = MeasuredRatio(plainRate, engineRate);
+    if (std::isfinite(ratio))
         std::printf("motion modules through StepParticles / plain loop, time for 100,000 particles: %.2fx\n", ratio);
-        ReportGoal("ParticleModule", ratio, 1.25, GoalBound::kAtMost);
-    }
+    ReportGoal("ParticleModule", ratio, 1.25, GoalBound::kAtMost);
     benchmark::Shutdown();
     return 0;
 }

@@ -145,14 +145,14 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double emit = reporter.BestRate("BM_ShapeModuleEmitCone"), baseline = reporter.BestRate("BM_PlainConeLoopBaseline");
-    if (emit > 0 && baseline > 0)
+    // Time ratio: the module's time per particle over the plain loop's.
+    const double ratio = MeasuredRatio(baseline, emit);
+    if (std::isfinite(ratio))
     {
-        // Time ratio: the module's time per particle over the plain loop's.
-        const double ratio = baseline / emit;
         std::printf("Default cone, 100,000 particles through ShapeModule::Emit / the plain std::sin, std::cos and Random loop: %.2fx the time\n",
                     ratio);
-        ReportGoal("ParticleShape", ratio, 1.0, GoalBound::kAtMost);
     }
+    ReportGoal("ParticleShape", ratio, 1.0, GoalBound::kAtMost);
     benchmark::Shutdown();
     return 0;
 }

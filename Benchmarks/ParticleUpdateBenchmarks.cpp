@@ -221,13 +221,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_ParticleUpdateJobs"), plainRate = reporter.BestRate("BM_PlainParticleLoop");
-    if (engineRate > 0 && plainRate > 0)
+    const double ratio = MeasuredRatio(plainRate, engineRate);
+    if (std::isfinite(ratio))
     {
-        const double ratio = plainRate / engineRate;
         std::printf("particle update jobs on %d workers / plain loop, time for 100 systems of 1,000 particles: %.2fx\n",
                     kWorkers, ratio);
-        ReportGoal("ParticleUpdate", ratio, 1.0, GoalBound::kAtMost);
     }
+    ReportGoal("ParticleUpdate", ratio, 1.0, GoalBound::kAtMost);
     benchmark::Shutdown();
     return 0;
 }

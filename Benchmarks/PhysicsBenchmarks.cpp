@@ -159,12 +159,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double layer = reporter.BestRate("BM_PhysicsManagerSimulate"), library = reporter.BestRate("BM_LibraryDirectly");
-    if (layer > 0 && library > 0)
+    const double ratioFigure = MeasuredRatio(library, layer);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("PhysicsManager::Simulate / the library directly, 300 steps of 1,000 falling boxes: %.2fx the time\n",
-                    library / layer);
-        ReportGoal("Physics", library / layer, 1.3, GoalBound::kAtMost);
+                    ratioFigure);
     }
+    ReportGoal("Physics", ratioFigure, 1.3, GoalBound::kAtMost);
     benchmark::Shutdown();
     return 0;
 }

@@ -231,12 +231,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double layer = reporter.BestRate("BM_PhysicsQueryRaycast"), library = reporter.BestRate("BM_LibraryRayTest");
-    if (layer > 0 && library > 0)
+    const double ratioFigure = MeasuredRatio(library, layer);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("PhysicsQuery::Raycast / the library's ray walk and box tests, 100,000 rays into 1,000 static boxes: %.2fx the time\n",
-                    library / layer);
-        ReportGoal("PhysicsQuery", library / layer, 1.5, GoalBound::kAtMost);
+                    ratioFigure);
     }
+    ReportGoal("PhysicsQuery", ratioFigure, 1.5, GoalBound::kAtMost);
     benchmark::Shutdown();
     // Both sides answer the same rays with the same boxes.
     if (g_LayerHits >= 0 && g_LibraryHits >= 0 && g_LayerHits != g_LibraryHits)

@@ -6,6 +6,7 @@
 // main starts it; the ratio of the best rates is printed against the expected one.
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,14 +230,14 @@ inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& s
     const double count = double(s_Direct.worlds.size());
     const double frame = reporter.BestRate("BM_RenderDisplayCameras");
     const double direct = reporter.BestRate("BM_DirectDraws");
-    if (frame > 0 && direct > 0)
+    const double ratio = MeasuredRatio(direct, frame);
+    if (std::isfinite(ratio))
     {
-        const double ratio = direct / frame;
         std::printf("%s, processor time of the drawing thread: %.2f ms a frame through the render manager, %.2f ms as direct GL "
                     "draws: the frame takes %.2fx the time\n",
                     setup.items, 1e3 * count / frame, 1e3 * count / direct, ratio);
-        ReportGoal(std::string(setup.items) + ", frame / direct draws", ratio, setup.expected, GoalBound::kAtMost);
     }
+    ReportGoal(std::string(setup.items) + ", frame / direct draws", ratio, setup.expected, GoalBound::kAtMost);
     const double frameWall = reporter.BestWallSeconds("BM_RenderDisplayCameras");
     const double directWall = reporter.BestWallSeconds("BM_DirectDraws");
     if (frameWall > 0 && directWall > 0)

@@ -6,6 +6,7 @@
 // look is expected within 3 times the copy chain.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -136,11 +137,12 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double look = reporter.BestWallSeconds("BM_GameLook");
     const double copies = reporter.BestWallSeconds("BM_CopyChain");
-    if (look > 0 && copies > 0)
+    const double ratioFigure = MeasuredRatio(look, copies);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("GameLook at %d x %d: %.2f ms a frame, the same %zu passes as copies %.2f ms: %.2fx (goal: at most 3x)\n", kWidth, kHeight,
-                    1e3 * look, s_Passes.size(), 1e3 * copies, look / copies);
-        ReportGoal("PostProcessing", look / copies, 3.0, GoalBound::kAtMost);
+                    1e3 * look, s_Passes.size(), 1e3 * copies, ratioFigure);
     }
+    ReportGoal("PostProcessing", ratioFigure, 3.0, GoalBound::kAtMost);
     return 0;
 }

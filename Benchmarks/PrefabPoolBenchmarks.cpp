@@ -4,6 +4,7 @@
 // line gives the ratio of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -164,12 +165,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pooled = reporter.BestRate("BM_PoolSpawnDespawn"), cloned = reporter.BestRate("BM_InstantiateDestroy");
-    if (pooled > 0 && cloned > 0)
+    const double ratioFigure = MeasuredRatio(pooled, cloned);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("pool spawn and despawn / Instantiate and DestroyImmediate, instances per second: %.2f\n",
-                    pooled / cloned);
-        ReportGoal("PrefabPool", pooled / cloned, 3.0, GoalBound::kAtLeast);
+                    ratioFigure);
     }
+    ReportGoal("PrefabPool", ratioFigure, 3.0, GoalBound::kAtLeast);
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

@@ -4,6 +4,7 @@
 // the entry table. The ratio of the best rates is printed; the slots are expected to be at least
 // 2 times as fast.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 
 #include "Benchmarks/BenchmarkGoal.h"
@@ -157,16 +158,16 @@ int main(int argc, char** argv)
 
     const double slots = reporter.BestRate("BM_StateObjectsThroughSlots");
     const double direct = reporter.BestRate("BM_StateValuesDirect");
-    if (slots > 0 && direct > 0)
+    const double ratio = MeasuredRatio(slots, direct);
+    if (std::isfinite(ratio))
     {
-        const double ratio = slots / direct;
         printf("one state-set change: %.1f ns through the slots, %.1f ns issuing every value: the slots are %.1fx as fast\n",
                1e9 / slots, 1e9 / direct, ratio);
-        ReportGoal("RenderState", ratio, 2.0, GoalBound::kAtLeast);
         const double floor = reporter.BestRate("BM_DifferingValuesDirect");
         if (floor > 0)
             printf("issuing only the differing values directly takes %.1f ns\n", 1e9 / floor);
     }
+    ReportGoal("RenderState", ratio, 2.0, GoalBound::kAtLeast);
     s_Device = nullptr;
     DestroyHeadlessGLESDevice(device);
     return 0;

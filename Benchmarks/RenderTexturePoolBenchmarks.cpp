@@ -3,6 +3,7 @@
 // creating and releasing the same eight render textures each frame. The ratio of the best rates is
 // printed; the pool is expected at least 10 times faster.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 
 #include "Benchmarks/BenchmarkGoal.h"
@@ -120,13 +121,13 @@ int main(int argc, char** argv)
 
     const double pooled = reporter.BestRate("BM_PooledTemporaries");
     const double created = reporter.BestRate("BM_CreateAndRelease");
-    if (pooled > 0 && created > 0)
+    const double ratio = MeasuredRatio(pooled, created);
+    if (std::isfinite(ratio))
     {
-        const double ratio = pooled / created;
         printf("eight 512 x 512 render textures with depth a frame: %.3f ms from the pool, %.3f ms created and released: %.1fx faster\n",
                1e3 * kTexturesPerFrame / pooled, 1e3 * kTexturesPerFrame / created, ratio);
-        ReportGoal("RenderTexturePool", ratio, 10.0, GoalBound::kAtLeast);
     }
+    ReportGoal("RenderTexturePool", ratio, 10.0, GoalBound::kAtLeast);
     GetRenderBufferManager()->Cleanup();
     DestroyRenderBufferManager();
     RenderTexture::CleanupSurfaceMap();

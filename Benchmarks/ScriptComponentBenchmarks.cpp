@@ -3,6 +3,7 @@
 // the ratio of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -92,11 +93,10 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pass = reporter.BestRate("BM_BehaviourManagerUpdatePass"), direct = reporter.BestRate("BM_DirectRuntimeInvoke");
-    if (pass > 0 && direct > 0)
-    {
-        std::printf("Update pass through the behaviour manager / direct runtime invoke, calls per second: %.2f\n", pass / direct);
-        ReportGoal("ScriptComponent", pass / direct, 0.5, GoalBound::kAtLeast);
-    }
+    const double ratio = MeasuredRatio(pass, direct);
+    if (std::isfinite(ratio))
+        std::printf("Update pass through the behaviour manager / direct runtime invoke, calls per second: %.2f\n", ratio);
+    ReportGoal("ScriptComponent", ratio, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

@@ -2,6 +2,7 @@
 // same bytes into the same managed objects.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -157,12 +158,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double commands = reporter.BestRate("BM_ScriptFieldCommandRead"), hand = reporter.BestRate("BM_HandWrittenRead");
-    if (commands > 0 && hand > 0)
+    const double ratio = MeasuredRatio(commands, hand);
+    if (std::isfinite(ratio))
     {
         std::printf("streamed read of script fields through command lists / hand-written read, objects per second: %.2f\n",
-                    commands / hand);
-        ReportGoal("ScriptField", commands / hand, 0.5, GoalBound::kAtLeast);
+                    ratio);
     }
+    ReportGoal("ScriptField", ratio, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     gCommands.commands.clear();
     CleanupManagedSerialization();

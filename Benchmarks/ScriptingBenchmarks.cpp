@@ -6,6 +6,7 @@
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/ManagedBenchmarkMain.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -74,10 +75,9 @@ int main(int argc, char** argv)
 {
     return RunManagedBenchmarks(argc, argv, "ScriptingBenchmarks.dll", &DeclareScriptingBenchmarkClasses, [](const BestRateReporter& reporter) {
         const double direct = reporter.BestRate("BM_RuntimeInvokeDirect"), invocation = reporter.BestRate("BM_ScriptingInvocation");
-        if (direct > 0 && invocation > 0)
-        {
-            std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx\n", direct / invocation);
-            ReportGoal("Scripting", direct / invocation, 1.5, GoalBound::kAtMost);
-        }
+        const double ratio = MeasuredRatio(direct, invocation);
+        if (std::isfinite(ratio))
+            std::printf("ScriptingInvocation / runtime invoke, time per call: %.2fx\n", ratio);
+        ReportGoal("Scripting", ratio, 1.5, GoalBound::kAtMost);
     });
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <vector>
@@ -297,12 +298,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pooled = reporter.BestRate("BM_ChainRecycleFromPool"), cloned = reporter.BestRate("BM_ChainRecycleByCloning");
-    if (pooled > 0 && cloned > 0)
+    const double ratioFigure = MeasuredRatio(pooled, cloned);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("chain recycle from the pool / by Instantiate and DestroyImmediate, frames per second: %.2f\n",
-                    pooled / cloned);
-        ReportGoal("SegmentChain", pooled / cloned, 3.0, GoalBound::kAtLeast);
+                    ratioFigure);
     }
+    ReportGoal("SegmentChain", ratioFigure, 3.0, GoalBound::kAtLeast);
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

@@ -3,6 +3,7 @@
 // same 20,000 objects with no file and no reading at all. Prints the ratio of the two times: what the
 // load costs on top of creating the objects.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -139,12 +140,10 @@ int main(int argc, char** argv)
     InitializeInterleaved(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (gLoadTime > 0 && gProduceTime > 0)
-    {
-        const double ratio = gLoadTime / gProduceTime;
+    const double ratio = MeasuredRatio(gLoadTime, gProduceTime);
+    if (std::isfinite(ratio))
         printf("persistent manager load / produce and register: %.1fx\n", ratio);
-        ReportGoal("Serialize", ratio, 3, GoalBound::kAtMost);
-    }
+    ReportGoal("Serialize", ratio, 3, GoalBound::kAtMost);
     benchmark::Shutdown();
     return 0;
 }

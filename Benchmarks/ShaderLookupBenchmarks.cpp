@@ -5,6 +5,7 @@
 // searching the material sheet before the global one.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -197,12 +198,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double lookups = reporter.BestRate("BM_DrawValuesThroughLookups"), plain = reporter.BestRate("BM_DrawValuesFromPlainArray");
-    if (lookups > 0 && plain > 0)
+    const double ratio = MeasuredRatio(plain, lookups);
+    if (std::isfinite(ratio))
     {
         std::printf("Draw values through the lookups: %.1f ns per draw, from a plain array: %.1f ns; %.2f times as long\n",
-                    1e9 / lookups, 1e9 / plain, plain / lookups);
-        ReportGoal("ShaderLookup", plain / lookups, 5.0, GoalBound::kAtMost);
+                    1e9 / lookups, 1e9 / plain, ratio);
     }
+    ReportGoal("ShaderLookup", ratio, 5.0, GoalBound::kAtMost);
     const double oneSheet = reporter.BestRate("BM_DrawValuesThroughOneSheet");
     if (oneSheet > 0 && plain > 0)
         std::printf("Draw values through the lookups in one sheet of both sheets' properties: %.1f ns per draw; %.2f times the plain array's\n", 1e9 / oneSheet,

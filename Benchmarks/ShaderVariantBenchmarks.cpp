@@ -3,6 +3,7 @@
 // every variant for the best match at each selection.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -105,12 +106,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double select = reporter.BestRate("BM_SelectSubPrograms"), scan = reporter.BestRate("BM_BestMatchScan");
-    if (select > 0 && scan > 0)
+    const double ratio = MeasuredRatio(select, scan);
+    if (std::isfinite(ratio))
     {
         std::printf("Sub-program selection: %.1f ns per pass, best-match scan: %.1f ns; %.1f times faster\n", 1e9 / select,
-                    1e9 / scan, select / scan);
-        ReportGoal("ShaderVariant", select / scan, 5.0, GoalBound::kAtLeast);
+                    1e9 / scan, ratio);
     }
+    ReportGoal("ShaderVariant", ratio, 5.0, GoalBound::kAtLeast);
     for (Prism::Program* program : gFixture.programs)
         program->Release();
     benchmark::Shutdown();

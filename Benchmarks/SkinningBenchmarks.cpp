@@ -166,14 +166,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double skin = reporter.BestRate("BM_SkinRecordSkin");
     const double loop = reporter.BestRate("BM_MatrixPaletteLoop");
-    if (skin > 0 && loop > 0)
+    const double ratio = MeasuredRatio(skin, loop);
+    if (std::isfinite(ratio))
     {
-        const double ratio = skin / loop;
         std::printf("10,000 vertices, four bones, position, normal and tangent: %.1f us through SkinRecord::Skin, %.1f us through the "
                     "matrix-palette loop: %.2fx faster\n",
                     1e6 * kVertices / skin, 1e6 * kVertices / loop, ratio);
-        ReportGoal("Skinning", ratio, 1.5, GoalBound::kAtLeast);
     }
+    ReportGoal("Skinning", ratio, 1.5, GoalBound::kAtLeast);
     s_Fixture = nullptr;
     return 0;
 }

@@ -8,6 +8,7 @@
 // mode is expected within 3.2 times the plain one.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "Benchmarks/BenchmarkGoal.h"
@@ -83,14 +84,14 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const double full = reporter.BestRate("BM_WaterFullFrame"), plain = reporter.BestRate("BM_WaterPlainFrame");
-    if (full > 0 && plain > 0)
+    const double ratio = MeasuredRatio(plain, full);
+    if (std::isfinite(ratio))
     {
-        const double ratio = plain / full;
         std::printf("the water sample at 1280 x 720, processor time of the drawing thread: %.2f ms a frame in the full mode against %.2f ms "
                     "in the simple mode: %.2fx the time\n",
                     1e3 / full, 1e3 / plain, ratio);
-        ReportGoal("StandardAssets", ratio, 3.2, GoalBound::kAtMost);
     }
+    ReportGoal("StandardAssets", ratio, 3.2, GoalBound::kAtMost);
     const double fullWall = reporter.BestWallSeconds("BM_WaterFullFrame"), plainWall = reporter.BestWallSeconds("BM_WaterPlainFrame");
     if (fullWall > 0 && plainWall > 0)
         std::printf("wall-clock time with the rasterizer's threads: %.2f ms against %.2f ms: %.2fx\n", 1e3 * fullWall, 1e3 * plainWall,

@@ -239,22 +239,22 @@ int main(int argc, char** argv)
 
     const double generator = reporter.BestRate("BM_TextGeneratorLayout");
     const double freetype = reporter.BestRate("BM_FreeTypeAdvanceLoop");
-    if (generator > 0 && freetype > 0)
+    const double ratio = MeasuredRatio(freetype, generator);
+    if (std::isfinite(ratio))
     {
-        const double ratio = freetype / generator;
         printf("a %d-character paragraph wrapped at %.0f pixels: %.1f us through the text generator, %.1f us through FreeType's advance loop: %.2fx its time\n",
                kCharacters, (double)kWrapWidth, 1e6 / generator, 1e6 / freetype, ratio);
-        ReportGoal("TextLayout 1", ratio, 3.0, GoalBound::kAtMost);
     }
+    ReportGoal("TextLayout 1", ratio, 3.0, GoalBound::kAtMost);
     const double rebuild = reporter.BestRate("BM_CharacterCacheRebuild");
     const double sort = reporter.BestRate("BM_CharacterRecordsSort");
-    if (rebuild > 0 && sort > 0)
+    const double ratio2 = MeasuredRatio(sort, rebuild);
+    if (std::isfinite(ratio2))
     {
-        const double ratio = sort / rebuild;
         printf("the character cache of a %u-character font: %.2f ms rebuilt, %.2f ms for one sort of its records: %.2fx its time\n",
-               unsigned(kCacheCharacters), 1e3 / rebuild, 1e3 / sort, ratio);
-        ReportGoal("TextLayout 2", ratio, 3.0, GoalBound::kAtMost);
+               unsigned(kCacheCharacters), 1e3 / rebuild, 1e3 / sort, ratio2);
     }
+    ReportGoal("TextLayout 2", ratio2, 3.0, GoalBound::kAtMost);
     DeleteEngineObject(s_LargeFont);
     s_LargeFont = nullptr;
     DeleteEngineObject(s_Font);

@@ -3,6 +3,7 @@
 // the entry table. Both finish the context after each upload. The ratio of the best rates is printed;
 // the texture's path is expected within 1.2 times the direct one.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -115,13 +116,13 @@ int main(int argc, char** argv)
 
     const double texture = reporter.BestRate("BM_Texture2DUploadTexture");
     const double direct = reporter.BestRate("BM_TexImage2DDirect");
-    if (texture > 0 && direct > 0)
+    const double ratio = MeasuredRatio(direct, texture);
+    if (std::isfinite(ratio))
     {
-        const double ratio = direct / texture;
         printf("1024 x 1024 RGBA32 with 11 levels: %.3f ms through Texture2D::UploadTexture, %.3f ms through glTexImage2D: %.2fx the direct time\n",
                1e3 / texture, 1e3 / direct, ratio);
-        ReportGoal("Texture", ratio, 1.2, GoalBound::kAtMost);
     }
+    ReportGoal("Texture", ratio, 1.2, GoalBound::kAtMost);
     DeleteEngineObject(s_Texture);
     s_Texture = nullptr;
     SetRealGfxDevice(nullptr);

@@ -13,6 +13,7 @@
 // the worker slower than the writer the main queue fills up: the writer then sleeps until an eighth
 // of the ring is free rather than spinning, so that time is not the writer's.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 
 #include "Benchmarks/BenchmarkGoal.h"
@@ -199,22 +200,22 @@ int main(int argc, char** argv)
     const double direct = reporter.MedianRate("BM_DirectCalls");
     const double stream = reporter.MedianRate("BM_ThroughTheStream");
     const double bestDirect = reporter.BestRate("BM_DirectCalls");
-    if (direct > 0 && stream > 0)
+    const double ratio = MeasuredRatio(direct, stream);
+    if (std::isfinite(ratio))
     {
-        const double ratio = direct / stream;
         printf("a group of three state changes and a draw: %.1f ns directly, %.1f ns through the stream (medians): the stream takes %.2fx the "
                "direct time (best times: %.2fx)\n",
                1e9 / direct, 1e9 / stream, ratio, bestDirect / reporter.BestRate("BM_ThroughTheStream"));
-        ReportGoal("ThreadedStream, the writer's processor time", ratio, 3.0, GoalBound::kAtMost);
     }
+    ReportGoal("ThreadedStream, the writer's processor time", ratio, 3.0, GoalBound::kAtMost);
     const double frame = reporter.MedianRate("BM_WritingAFrame");
-    if (direct > 0 && frame > 0)
+    const double ratio2 = MeasuredRatio(direct, frame);
+    if (std::isfinite(ratio2))
     {
-        const double ratio = direct / frame;
         printf("writing a frame of 10,000 groups: %.1f ns a group for the writer (median), %.2fx the direct time (best times: %.2fx)\n", 1e9 / frame,
-               ratio, bestDirect / reporter.BestRate("BM_WritingAFrame"));
-        ReportGoal("ThreadedStream, a frame's recording", ratio, 3.0, GoalBound::kAtMost);
+               ratio2, bestDirect / reporter.BestRate("BM_WritingAFrame"));
     }
+    ReportGoal("ThreadedStream, a frame's recording", ratio2, 3.0, GoalBound::kAtMost);
     const double small = reporter.MedianRate("BM_ThroughASmallRing");
     if (direct > 0 && small > 0)
         printf("through a 256 KiB ring: %.1f ns a group (median), %.2fx the direct time\n", 1e9 / small, direct / small);

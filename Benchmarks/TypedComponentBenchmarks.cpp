@@ -4,6 +4,7 @@
 // ratio of the fastest repetitions (the machine may be shared).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -105,12 +106,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double typed = reporter.BestRate("BM_TypedGetComponent"), direct = reporter.BestRate("BM_GetComponentFromScriptDirect");
-    if (typed > 0 && direct > 0)
+    const double ratioFigure = MeasuredRatio(typed, direct);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("GetComponent<T> through the fast path / GetComponentFromScript, lookups per second: %.2f\n",
-                    typed / direct);
-        ReportGoal("TypedComponent", typed / direct, 0.5, GoalBound::kAtLeast);
+                    ratioFigure);
     }
+    ReportGoal("TypedComponent", ratioFigure, 0.5, GoalBound::kAtLeast);
     benchmark::Shutdown();
     environment.TearDown();
     return 0;

@@ -8,6 +8,7 @@
 // the native writes.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -173,11 +174,12 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const double managedRate = reporter.BestRate("BM_ImagesRebuiltByTheRegistry");
     const double nativeRate = reporter.BestRate("BM_NativeQuadsIntoTheSameMeshes");
-    if (managedRate > 0 && nativeRate > 0)
+    const double ratioFigure = MeasuredRatio(nativeRate, managedRate);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("1,000 images rebuilt by the canvas update registry / the same quads written natively, time: %.2f\n",
-                    nativeRate / managedRate);
-        ReportGoal("UIGraphic", nativeRate / managedRate, 2.0, GoalBound::kAtMost);
+                    ratioFigure);
     }
+    ReportGoal("UIGraphic", ratioFigure, 2.0, GoalBound::kAtMost);
     return 0;
 }

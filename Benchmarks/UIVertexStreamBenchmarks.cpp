@@ -4,6 +4,7 @@
 // ratio of the fastest repetitions' times; the managed path is expected within 2 times the loop.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -102,11 +103,10 @@ namespace
     void PrintRatios(const BestRateReporter& reporter)
     {
         const double split = reporter.BestRate("BM_SplitThroughCanvasRenderer"), loop = reporter.BestRate("BM_SplitPlainLoop");
-        if (split > 0 && loop > 0)
-        {
-            std::printf("CanvasRenderer.SplitUIVertexStreams / plain loop, time: %.2f\n", loop / split);
-            ReportGoal("UIVertexStream", loop / split, 2.0, GoalBound::kAtMost);
-        }
+        const double ratio = MeasuredRatio(loop, split);
+        if (std::isfinite(ratio))
+            std::printf("CanvasRenderer.SplitUIVertexStreams / plain loop, time: %.2f\n", ratio);
+        ReportGoal("UIVertexStream", ratio, 2.0, GoalBound::kAtMost);
     }
 
     void DeclareNothing(managed::Image*) {}

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -211,12 +212,13 @@ int main(int argc, char** argv)
     const double plain = reporter.BestRate("BM_PlainDecodeLoop");
     const double loader = reporter.BestRate("BM_LoaderStepsIntoTexture");
     const double pictures = reporter.BestRate("BM_LoaderStepsPicturesOnly");
-    if (plain > 0 && loader > 0)
+    const double ratioFigure = MeasuredRatio(loader, plain);
+    if (std::isfinite(ratioFigure))
     {
         std::printf("rgb.mp4 pictures per second, loader steps into the texture / plain decode loop: %.2fx the throughput\n",
-                    loader / plain);
-        ReportGoal("Video", loader / plain, 0.8, GoalBound::kAtLeast);
+                    ratioFigure);
     }
+    ReportGoal("Video", ratioFigure, 0.8, GoalBound::kAtLeast);
     if (plain > 0 && pictures > 0)
         std::printf("the loader's pictures read as BGRA bytes, not into the texture: %.2fx the plain loop's throughput\n", pictures / plain);
     s_VideoBenchPlayback = nullptr;

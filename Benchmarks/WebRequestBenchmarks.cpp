@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -121,12 +122,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double engineRate = reporter.BestRate("BM_WebRequestDownload"), curlRate = reporter.BestRate("BM_CurlEasyDownloadBaseline");
-    if (engineRate > 0 && curlRate > 0)
+    const double ratio = MeasuredRatio(engineRate, curlRate);
+    if (std::isfinite(ratio))
     {
         std::printf("web request / curl easy, 64 MiB download with a length over loopback: %.2fx as fast\n",
-                    engineRate / curlRate);
-        ReportGoal("WebRequest", engineRate / curlRate, 0.8, GoalBound::kAtLeast);
+                    ratio);
     }
+    ReportGoal("WebRequest", ratio, 0.8, GoalBound::kAtLeast);
     benchmark::Shutdown();
     server.Stop();
     VeltoWebRequestModuleCleanup();

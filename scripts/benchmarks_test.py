@@ -22,7 +22,8 @@ Prose below.
 PROGRAMS = {
     "FastBenchmarks": "echo 'load: 1.00 2.00 3.00 on 2 cores'\necho 'goal: Fast: 0.5 against 1 (<=): met'\n",
     "GrowthBenchmarks": "echo 'load: 1.50 2.00 3.00 on 2 cores'\necho 'goal: Growth, MB: -0.3 against 2 (<=): met'\n"
-                        "echo 'goal: Speed: 1.2 against 2 (>=): missed'\n",
+                        "echo 'goal: Speed: 1.2 against 2 (>=): missed'\n"
+                        "echo 'goal: Frame, ms: unmeasured against 20 (<=): missed'\n",
     "SilentBenchmarks": "echo 'load: 2.00 2.00 3.00 on 2 cores'\nexit 3\n",
     # The goal lines' own unit tests, built beside the benchmarks: their cases are no figures.
     "GoalLineTests": "echo 'load: 1.00 2.00 3.00 on 2 cores'\necho 'goal: case: 1.01 against 1 (<=): missed'\n",
@@ -62,8 +63,9 @@ class BenchmarkTableTest(unittest.TestCase):
             output = self.run_table(*arguments)
             self.assertIn("| GrowthBenchmarks | Growth, MB | -0.3 | <= 2 | met | 1.50 |", output)
             self.assertIn("| GrowthBenchmarks | Speed | 1.2 | >= 2 | missed | 1.50 |", output)
+            self.assertIn("| GrowthBenchmarks | Frame, ms | unmeasured | <= 20 | missed | 1.50 |", output)
             self.assertIn("| SilentBenchmarks | | | | no goal line (exit 3) | 2.00 |", output)
-            self.assertIn("2 goals met, 1 missed.", output)
+            self.assertIn("2 goals met, 2 missed.", output)
             self.assertNotIn("GoalLineTests", output)
             self.assertEqual(DOC, self.read_doc())
 

@@ -38,6 +38,36 @@ namespace
         }
     }
 
+    // A ratio over a path that did not run (a best rate or time of zero, never set) is no figure, and
+    // its goal line says so and misses, whichever way the goal reads.
+    TEST(BenchmarkGoal, ARatioOverAMissingFigureIsUnmeasuredAndMisses)
+    {
+        struct Case { double numerator, denominator; bool measured; };
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const Case cases[] = {
+            {3.0, 2.0, true}, {0.0, 2.0, false}, {2.0, 0.0, false}, {-1.0, 2.0, false}, {2.0, -1.0, false}, {nan, 2.0, false}, {2.0, nan, false},
+        };
+        for (const Case& c : cases)
+        {
+            const double ratio = MeasuredRatio(c.numerator, c.denominator);
+            EXPECT_EQ(c.measured, std::isfinite(ratio)) << c.numerator << " / " << c.denominator;
+            if (c.measured)
+                EXPECT_DOUBLE_EQ(c.numerator / c.denominator, ratio);
+            for (GoalBound bound : {GoalBound::kAtMost, GoalBound::kAtLeast})
+                if (!c.measured)
+                {
+                    EXPECT_FALSE(ReportGoal("case", ratio, 1e9, bound));
+                    EXPECT_FALSE(ReportGoal("case", ratio, -1e9, bound));
+                }
+        }
+        // The lines scripts/benchmarks.py reads: a measured figure, and a missing one (what a figure of
+        // -1 for "nothing measured" once printed as "met").
+        EXPECT_EQ("goal: Frame ms: 12.5 against 20 (<=): met", GoalLine("Frame ms", 12.5, 20, GoalBound::kAtMost));
+        EXPECT_EQ("goal: Speed: 0.5 against 1.5 (>=): missed", GoalLine("Speed", 0.5, 1.5, GoalBound::kAtLeast));
+        EXPECT_EQ("goal: Frame ms: unmeasured against 20 (<=): missed", GoalLine("Frame ms", kNotMeasured, 20, GoalBound::kAtMost));
+        EXPECT_EQ("goal: Speed: unmeasured against 1.5 (>=): missed", GoalLine("Speed", MeasuredRatio(0, 3), 1.5, GoalBound::kAtLeast));
+    }
+
     TEST(BenchmarkGoal, CountsTheCoresOfTheAffinityMask)
     {
         cpu_set_t original;

@@ -205,6 +205,16 @@ namespace VeltoEngine
         static InternalCallSlot slot{"VeltoEngine.Camera::get_pixelHeight()"};
         return OnCamera<int32_t>(slot, self);
     }
+    int32_t Camera_get_scaledPixelWidth(Camera* self)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Camera::get_scaledPixelWidth()"};
+        return OnCamera<int32_t>(slot, self);
+    }
+    int32_t Camera_get_scaledPixelHeight(Camera* self)
+    {
+        static InternalCallSlot slot{"VeltoEngine.Camera::get_scaledPixelHeight()"};
+        return OnCamera<int32_t>(slot, self);
+    }
     RenderTexture* Camera_get_targetTexture(Camera* self)
     {
         static InternalCallSlot slot{"VeltoEngine.Camera::get_targetTexture()"};
@@ -386,6 +396,8 @@ void DeclareCameraClasses(managed::Image* image)
     camera.InstanceMethod<&Camera_get_pixelRect>("get_pixelRect");
     camera.InstanceMethod<&Camera_get_pixelWidth>("get_pixelWidth");
     camera.InstanceMethod<&Camera_get_pixelHeight>("get_pixelHeight");
+    camera.InstanceMethod<&Camera_get_scaledPixelWidth>("get_scaledPixelWidth");
+    camera.InstanceMethod<&Camera_get_scaledPixelHeight>("get_scaledPixelHeight");
     camera.InstanceMethod<&Camera_get_targetTexture>("get_targetTexture");
     camera.InstanceMethod<&Camera_set_targetTexture>("set_targetTexture");
     camera.InstanceMethod<&Camera_get_targetDisplay>("get_targetDisplay");

@@ -65,6 +65,8 @@ namespace VeltoEngine
     Rect Camera_get_pixelRect(Camera* self);
     int32_t Camera_get_pixelWidth(Camera* self);
     int32_t Camera_get_pixelHeight(Camera* self);
+    int32_t Camera_get_scaledPixelWidth(Camera* self);
+    int32_t Camera_get_scaledPixelHeight(Camera* self);
     RenderTexture* Camera_get_targetTexture(Camera* self);
     void Camera_set_targetTexture(Camera* self, RenderTexture* value);
     int32_t Camera_get_targetDisplay(Camera* self);

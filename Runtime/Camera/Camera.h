@@ -295,6 +295,12 @@ public:
     RectInt GetScreenViewportRectInt() const { return RoundRectfToRectInt(GetScreenViewportRect(true, true)); }
     int GetPixelWidth() const;
     int GetPixelHeight() const;
+    // The size the camera draws its scene at: the pixel size at the dynamic resolution's scale
+    // (rounded up, as a scaled target's size is) when the camera allows dynamic resolution on a
+    // device that has it, else the pixel size. A camera with image effects draws into a target of
+    // this size; full-size temporaries for such a camera's effects would be drawn and read in vain.
+    int GetScaledPixelWidth() const;
+    int GetScaledPixelHeight() const;
     bool IsValidToRender() const;
 
     // False (and (0, 0, 0)) for a point on the camera plane.

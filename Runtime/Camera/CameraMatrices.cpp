@@ -2,10 +2,12 @@
 // and viewport coordinates.
 #include "Runtime/Camera/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/GfxDevice/DynamicScaleManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Transform/Transform.h"
@@ -269,6 +271,20 @@ Rectf Camera::GetScreenViewportRect(bool useStereo, bool useDynamicScale) const
 int Camera::GetPixelWidth() const { return RoundRectfToRectInt(GetScreenViewportRect(true, false)).width; }
 
 int Camera::GetPixelHeight() const { return RoundRectfToRectInt(GetScreenViewportRect(true, false)).height; }
+
+namespace
+{
+    int ScaledPixels(int pixels, bool allowed, float scale)
+    {
+        if (!allowed || !GetGraphicsCaps().hasDynamicResolution || scale == 1.0f)
+            return pixels;
+        return std::max(1, int(std::ceil(float(pixels) * scale)));
+    }
+}
+
+int Camera::GetScaledPixelWidth() const { return ScaledPixels(GetPixelWidth(), m_AllowDynamicResolution, GetDynamicScaleManager().GetWidthScale()); }
+
+int Camera::GetScaledPixelHeight() const { return ScaledPixels(GetPixelHeight(), m_AllowDynamicResolution, GetDynamicScaleManager().GetHeightScale()); }
 
 bool Camera::IsValidToRender() const
 {

@@ -59,6 +59,8 @@ namespace camera_bindings
     void GetPixelRect(ScriptingObjectPtr self, void* value) { ValueOut<Rectf>(value) = Self(self).GetScreenViewportRect(); }
     int32_t GetPixelWidth(ScriptingObjectPtr self) { return Self(self).GetPixelWidth(); }
     int32_t GetPixelHeight(ScriptingObjectPtr self) { return Self(self).GetPixelHeight(); }
+    int32_t GetScaledPixelWidth(ScriptingObjectPtr self) { return Self(self).GetScaledPixelWidth(); }
+    int32_t GetScaledPixelHeight(ScriptingObjectPtr self) { return Self(self).GetScaledPixelHeight(); }
     ScriptingObjectPtr GetTargetTexture(ScriptingObjectPtr self)
     {
         const int32_t id = Self(self).GetTargetTextureID();
@@ -199,6 +201,8 @@ namespace camera_bindings
         RegisterInternalCallFunction("VeltoEngine.Camera::get_pixelRect_Injected", &GetPixelRect);
         RegisterInternalCallFunction("VeltoEngine.Camera::get_pixelWidth", &GetPixelWidth);
         RegisterInternalCallFunction("VeltoEngine.Camera::get_pixelHeight", &GetPixelHeight);
+        RegisterInternalCallFunction("VeltoEngine.Camera::get_scaledPixelWidth", &GetScaledPixelWidth);
+        RegisterInternalCallFunction("VeltoEngine.Camera::get_scaledPixelHeight", &GetScaledPixelHeight);
         RegisterInternalCallFunction("VeltoEngine.Camera::get_targetTexture", &GetTargetTexture);
         RegisterInternalCallFunction("VeltoEngine.Camera::set_targetTexture", &SetTargetTexture);
         RegisterInternalCallFunction("VeltoEngine.Camera::get_worldToCameraMatrix_Injected", &GetWorldToCameraMatrix);

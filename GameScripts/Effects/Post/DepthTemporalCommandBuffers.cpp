@@ -189,7 +189,7 @@ namespace PostProcessing
         else
             EnableKeyword(material, DepthKeywords::kFogOff);
 
-        const int32_t width = ve::Camera_get_pixelWidth(context->camera), height = ve::Camera_get_pixelHeight(context->camera);
+        const int32_t width = PostProcessingContext_get_width(context), height = PostProcessingContext_get_height(context);
         const int32_t divisor = s.downsampling ? 2 : 1;
         const int32_t source = occlusionSource();
         const int32_t occlusion1 = ID(DepthUniforms::kOcclusionTexture1), occlusion2 = ID(DepthUniforms::kOcclusionTexture2);
@@ -336,7 +336,7 @@ namespace PostProcessing
         EnableFogModeKeyword(material, ve::RenderSettings_get_fogMode());
         const int32_t temp = ID(DepthUniforms::kTempRT);
         const int32_t format = PostProcessingContext_get_isHdr(context) ? postfx::kFormatDefaultHDR : postfx::kFormatDefault;
-        ve::Rendering::CommandBuffer_GetTemporaryRT(cb, temp, ve::Camera_get_pixelWidth(context->camera), ve::Camera_get_pixelHeight(context->camera), 24,
+        ve::Rendering::CommandBuffer_GetTemporaryRT(cb, temp, PostProcessingContext_get_width(context), PostProcessingContext_get_height(context), 24,
                                                     kBilinear, format);
         ve::Rendering::CommandBuffer_Blit(cb, CameraTarget(), Temporary(temp));
         ve::Rendering::CommandBuffer_Blit(cb, Temporary(temp), CameraTarget(), material, model->m_Settings.affectsSkybox ? 1 : 0);

@@ -24,8 +24,11 @@ namespace PostProcessing
     // The camera's actual rendering path: 3 is deferred shading.
     bool PostProcessingContext_get_isGBufferAvailable(PostProcessingContext* self) { return ve::Camera_get_actualRenderingPath(self->camera) == 3; }
     bool PostProcessingContext_get_isHdr(PostProcessingContext* self) { return ve::Camera_get_allowHDR(self->camera); }
-    int32_t PostProcessingContext_get_width(PostProcessingContext* self) { return ve::Camera_get_pixelWidth(self->camera); }
-    int32_t PostProcessingContext_get_height(PostProcessingContext* self) { return ve::Camera_get_pixelHeight(self->camera); }
+    // The size of the camera's target, which the effects read and write: at the dynamic resolution's
+    // scale (motion blur's frame and its history at the full size cost a full-screen copy and
+    // compression a frame, of a picture drawn at a third of it).
+    int32_t PostProcessingContext_get_width(PostProcessingContext* self) { return ve::Camera_get_scaledPixelWidth(self->camera); }
+    int32_t PostProcessingContext_get_height(PostProcessingContext* self) { return ve::Camera_get_scaledPixelHeight(self->camera); }
     ve::Rect PostProcessingContext_get_viewport(PostProcessingContext* self) { return ve::Camera_get_rect(self->camera); }
 }
 

@@ -19,7 +19,9 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Export/Tests/CameraCallTestSupport.h"
 #include "Runtime/Export/Tests/ExportCallTest.h"
+#include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -213,6 +215,32 @@ TEST_F(CameraApiTest, AnExplicitAspectNoLongerFollowsTheViewport)
     EXPECT_FLOAT_EQ(pixels.width, 640);
     EXPECT_FLOAT_EQ(pixels.height, 480);
     EXPECT_EQ(ve::Camera_get_pixelWidth(camera), 640);
+}
+
+// The size a camera draws its scene at: its pixel size at the dynamic resolution's scale, rounded up
+// as a scaled target's is, only for a camera that allows dynamic resolution on a device that has it
+// (the look's temporaries take it: at the pixel size they were drawn and read at the full size).
+TEST_F(CameraApiTest, TheScaledPixelSizeFollowsTheDynamicResolutionForACameraThatAllowsIt)
+{
+    CameraServicesScope scoped(WithScreen());
+    Camera* native = NewCamera("Eye");
+    ve::Camera* camera = Script(native);
+    const bool hadDynamicResolution = GetGraphicsCaps().hasDynamicResolution;
+    GetGraphicsCaps().hasDynamicResolution = true;
+    DynamicScaleManager& scale = GetDynamicScaleManager();
+    const float width = scale.GetWidthScale(), height = scale.GetHeightScale();
+    ASSERT_TRUE(scale.SetScale(0.35f, 0.5f));
+    struct Case { bool allowed, deviceHas; int32_t width, height; };
+    for (const Case& c : {Case{true, true, 224, 240}, Case{false, true, 640, 480}, Case{true, false, 640, 480}})
+    {
+        native->SetAllowDynamicResolution(c.allowed);
+        GetGraphicsCaps().hasDynamicResolution = c.deviceHas;
+        EXPECT_EQ(c.width, ve::Camera_get_scaledPixelWidth(camera)) << c.allowed << c.deviceHas;
+        EXPECT_EQ(c.height, ve::Camera_get_scaledPixelHeight(camera)) << c.allowed << c.deviceHas;
+        EXPECT_EQ(640, ve::Camera_get_pixelWidth(camera));
+    }
+    (void)scale.SetScale(width, height);
+    GetGraphicsCaps().hasDynamicResolution = hadDynamicResolution;
 }
 
 TEST_F(CameraApiTest, MainIsTheFirstEnabledTaggedCameraAndEveryCameraShowsOnDisplayZero)
