@@ -1,6 +1,8 @@
 // A run of the shipped game (build/GameBundle) repeats: started twice with the same --random-seed,
 // the same fixed frame time and the same input script, the player prints the same log and saves the
-// same picture at frame 2,000, byte for byte; started with another seed, the run goes otherwise.
+// same picture at frame 2,000, byte for byte, whatever the number of job workers (the first start is
+// held to two processors, one worker, the repeat to four, three workers); started with another seed,
+// the run goes otherwise.
 // The hands skip the tutorial, start the lobby's level and play it with the fire key held, weaving
 // and pressing Return (a card's button, the continue offer's first) now and then.
 #include <gtest/gtest.h>
@@ -9,7 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sched.h>
 #include <string>
+#include <unistd.h>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "GameScripts/Game/Core/LogTool.h"
@@ -31,6 +35,69 @@ namespace
     {
         PlayerRun run;
         std::string picture;
+    };
+
+    // The processors a start is held to: `count` of those this process may use, and where it may use
+    // fewer (a test run held to two cores), others of the machine's after them, so that the job
+    // system, which takes its workers from the affinity, has that many to count. Empty where the
+    // machine has fewer.
+    struct Processors
+    {
+        bool known = false;
+        cpu_set_t set;
+    };
+    Processors PickProcessors(int count)
+    {
+        Processors picked;
+        CPU_ZERO(&picked.set);
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        if (sched_getaffinity(0, sizeof(own), &own) != 0)
+            return picked;
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &own))
+            {
+                CPU_SET(cpu, &picked.set);
+                ++taken;
+            }
+        const long configured = sysconf(_SC_NPROCESSORS_CONF);
+        for (int cpu = 0; cpu < CPU_SETSIZE && cpu < configured && taken < count; ++cpu)
+            if (!CPU_ISSET(cpu, &picked.set))
+            {
+                CPU_SET(cpu, &picked.set);
+                ++taken;
+            }
+        picked.known = taken == count;
+        return picked;
+    }
+
+    // Holds this thread, and so the player it starts, to the processors for its life; false when the
+    // system refused them.
+    class HeldToProcessors
+    {
+    public:
+        explicit HeldToProcessors(const cpu_set_t& set)
+        {
+            CPU_ZERO(&m_Original);
+            m_Held = sched_getaffinity(0, sizeof(m_Original), &m_Original) == 0 && sched_setaffinity(0, sizeof(set), &set) == 0;
+            // The system may take fewer than it was given (a container's share): then it is not held so.
+            cpu_set_t now;
+            CPU_ZERO(&now);
+            m_Taken = m_Held && sched_getaffinity(0, sizeof(now), &now) == 0 && CPU_EQUAL(&now, &set);
+        }
+        ~HeldToProcessors()
+        {
+            if (m_Held)
+                sched_setaffinity(0, sizeof(m_Original), &m_Original);
+        }
+        HeldToProcessors(const HeldToProcessors&) = delete;
+        HeldToProcessors& operator=(const HeldToProcessors&) = delete;
+        bool Held() const { return m_Taken; }
+
+    private:
+        cpu_set_t m_Original;
+        bool m_Held = false, m_Taken = false;
     };
 
     SeededRun RunSeeded(const std::filesystem::path& folder, const std::string& tag, const std::string& seed)
@@ -61,17 +128,31 @@ namespace
     }
 }
 
-TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFramesAnotherSeedAnotherRun)
+TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFramesOnOneWorkerAndOnThreeAnotherSeedAnotherRun)
 {
+    // One job worker and three: two processors and four.
+    const Processors two = PickProcessors(2), four = PickProcessors(4);
+    if (!four.known)
+        GTEST_SKIP() << "the machine has fewer than four processors: no start of three job workers to compare";
     const std::filesystem::path folder = FreshTestFolder("repeatable-run");
-    const SeededRun first = RunSeeded(folder, "first", "20261230");
+    SeededRun first;
+    {
+        const HeldToProcessors held(two.set);
+        ASSERT_TRUE(held.Held()) << "this process cannot be held to two processors";
+        first = RunSeeded(folder, "first", "20261230");
+    }
     ASSERT_EQ(0, first.run.exitCode) << first.run.output;
     // The run was under way: the lobby's level begun, the guns fired and something met on the way.
     ASSERT_NE(std::string::npos, first.run.output.find("GameDirector: BeginRun")) << first.run.output;
     ASSERT_NE(std::string::npos, first.run.output.find("Screens: opened EnemyCard")) << first.run.output;
     ASSERT_FALSE(first.picture.empty());
 
-    const SeededRun again = RunSeeded(folder, "again", "20261230");
+    SeededRun again;
+    {
+        const HeldToProcessors held(four.set);
+        ASSERT_TRUE(held.Held()) << "this process cannot be held to four of the machine's processors";
+        again = RunSeeded(folder, "again", "20261230");
+    }
     ASSERT_EQ(0, again.run.exitCode) << again.run.output;
     const std::string firstLog = WithoutWallTimes(first.run.output);
     const std::string againLog = WithoutWallTimes(again.run.output);
@@ -82,11 +163,11 @@ TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFram
     while (std::getline(firstLines, a))
     {
         ++line;
-        ASSERT_TRUE(std::getline(againLines, b)) << "the repeat ended at line " << line << " (" << a << ")";
-        ASSERT_EQ(a, b) << "line " << line;
+        ASSERT_TRUE(std::getline(againLines, b)) << "the repeat on three workers ended at line " << line << " (" << a << ")";
+        ASSERT_EQ(a, b) << "line " << line << " of the run on one worker and the repeat on three";
     }
     EXPECT_FALSE(std::getline(againLines, b)) << "the repeat printed more, from: " << b;
-    EXPECT_TRUE(first.picture == again.picture) << "frame " << kFrames << " differs";
+    EXPECT_TRUE(first.picture == again.picture) << "frame " << kFrames << " differs between one worker and three";
 
     const SeededRun other = RunSeeded(folder, "other", "7");
     ASSERT_EQ(0, other.run.exitCode) << other.run.output;

@@ -8,6 +8,7 @@
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Jobs/Tests/JobTestUtility.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Tests/ThreadTestUtility.h"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sched.h>
 
 #include "Runtime/GI/Enlighten/GIManagerAtlasedSystem.h"
 #include "Runtime/GI/Enlighten/GIOutputTextures.h"
@@ -515,4 +516,33 @@ TEST_F(GIManagerTest, ASceneWithoutGIUnloadingBeforeTheKitExistsBuildsNothingAnd
     manager->SyncSceneSystems(0, false, core::string());
     EXPECT_EQ(nullptr, manager->m_UpdateManager);
     EXPECT_NE(nullptr, manager->m_DataCache.FindRadiosityData(GIDataHash(1)));
+}
+
+// The manager sizes its workers by the processors this process may run on, as the job system does
+// (a process held to two cores of a larger machine has two to fill): held to one of them and to
+// two, it counts one and two.
+TEST_F(GIManagerTest, TheManagerCountsTheProcessorsTheProcessMayRunOn)
+{
+    cpu_set_t original;
+    CPU_ZERO(&original);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
+    for (int processors : {1, 2})
+    {
+        if (processors > CPU_COUNT(&original))
+            continue;
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+            if (CPU_ISSET(cpu, &original))
+            {
+                CPU_SET(cpu, &held);
+                ++taken;
+            }
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(held), &held));
+        {
+            const EnlightenRuntimeManager counted;
+            EXPECT_EQ(uint32_t(processors), counted.m_ProcessorCount);
+        }
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+    }
 }
