@@ -11,11 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <sched.h>
 #include <string>
-#include <unistd.h>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Runtime/Threads/Tests/HeldProcessors.h"
 #include "GameScripts/Game/Core/LogTool.h"
 
 namespace
@@ -35,69 +34,6 @@ namespace
     {
         PlayerRun run;
         std::string picture;
-    };
-
-    // The processors a start is held to: `count` of those this process may use, and where it may use
-    // fewer (a test run held to two cores), others of the machine's after them, so that the job
-    // system, which takes its workers from the affinity, has that many to count. Empty where the
-    // machine has fewer.
-    struct Processors
-    {
-        bool known = false;
-        cpu_set_t set;
-    };
-    Processors PickProcessors(int count)
-    {
-        Processors picked;
-        CPU_ZERO(&picked.set);
-        cpu_set_t own;
-        CPU_ZERO(&own);
-        if (sched_getaffinity(0, sizeof(own), &own) != 0)
-            return picked;
-        int taken = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
-            if (CPU_ISSET(cpu, &own))
-            {
-                CPU_SET(cpu, &picked.set);
-                ++taken;
-            }
-        const long configured = sysconf(_SC_NPROCESSORS_CONF);
-        for (int cpu = 0; cpu < CPU_SETSIZE && cpu < configured && taken < count; ++cpu)
-            if (!CPU_ISSET(cpu, &picked.set))
-            {
-                CPU_SET(cpu, &picked.set);
-                ++taken;
-            }
-        picked.known = taken == count;
-        return picked;
-    }
-
-    // Holds this thread, and so the player it starts, to the processors for its life; false when the
-    // system refused them.
-    class HeldToProcessors
-    {
-    public:
-        explicit HeldToProcessors(const cpu_set_t& set)
-        {
-            CPU_ZERO(&m_Original);
-            m_Held = sched_getaffinity(0, sizeof(m_Original), &m_Original) == 0 && sched_setaffinity(0, sizeof(set), &set) == 0;
-            // The system may take fewer than it was given (a container's share): then it is not held so.
-            cpu_set_t now;
-            CPU_ZERO(&now);
-            m_Taken = m_Held && sched_getaffinity(0, sizeof(now), &now) == 0 && CPU_EQUAL(&now, &set);
-        }
-        ~HeldToProcessors()
-        {
-            if (m_Held)
-                sched_setaffinity(0, sizeof(m_Original), &m_Original);
-        }
-        HeldToProcessors(const HeldToProcessors&) = delete;
-        HeldToProcessors& operator=(const HeldToProcessors&) = delete;
-        bool Held() const { return m_Taken; }
-
-    private:
-        cpu_set_t m_Original;
-        bool m_Held = false, m_Taken = false;
     };
 
     SeededRun RunSeeded(const std::filesystem::path& folder, const std::string& tag, const std::string& seed)
@@ -130,14 +66,16 @@ namespace
 
 TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFramesOnOneWorkerAndOnThreeAnotherSeedAnotherRun)
 {
-    // One job worker and three: two processors and four.
-    const Processors two = PickProcessors(2), four = PickProcessors(4);
+    // One job worker and three: two processors and four. Where this test may use fewer than four
+    // (a run held to two cores), the repeat takes others of the machine's as well: the job system
+    // counts the affinity, so only a machine of fewer than four processors cannot give three workers.
+    const testutil::ProcessorSet two = testutil::PickProcessors(2, true), four = testutil::PickProcessors(4, true);
     if (!four.known)
         GTEST_SKIP() << "the machine has fewer than four processors: no start of three job workers to compare";
     const std::filesystem::path folder = FreshTestFolder("repeatable-run");
     SeededRun first;
     {
-        const HeldToProcessors held(two.set);
+        const testutil::HeldToProcessors held(two.set);
         ASSERT_TRUE(held.Held()) << "this process cannot be held to two processors";
         first = RunSeeded(folder, "first", "20261230");
     }
@@ -149,7 +87,7 @@ TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFram
 
     SeededRun again;
     {
-        const HeldToProcessors held(four.set);
+        const testutil::HeldToProcessors held(four.set);
         ASSERT_TRUE(held.Held()) << "this process cannot be held to four of the machine's processors";
         again = RunSeeded(folder, "again", "20261230");
     }

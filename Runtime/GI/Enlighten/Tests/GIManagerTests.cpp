@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sched.h>
 
 #include "Runtime/GI/Enlighten/GIManagerAtlasedSystem.h"
 #include "Runtime/GI/Enlighten/GIOutputTextures.h"
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/GI/Enlighten/Tests/GIManagerTestSupport.h"
+#include "Runtime/Threads/Tests/HeldProcessors.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -523,26 +523,14 @@ TEST_F(GIManagerTest, ASceneWithoutGIUnloadingBeforeTheKitExistsBuildsNothingAnd
 // two, it counts one and two.
 TEST_F(GIManagerTest, TheManagerCountsTheProcessorsTheProcessMayRunOn)
 {
-    cpu_set_t original;
-    CPU_ZERO(&original);
-    ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
     for (int processors : {1, 2})
     {
-        if (processors > CPU_COUNT(&original))
+        const testutil::ProcessorSet picked = testutil::PickProcessors(processors);
+        if (!picked.known)
             continue;
-        cpu_set_t held;
-        CPU_ZERO(&held);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
-            if (CPU_ISSET(cpu, &original))
-            {
-                CPU_SET(cpu, &held);
-                ++taken;
-            }
-        ASSERT_EQ(0, sched_setaffinity(0, sizeof(held), &held));
-        {
-            const EnlightenRuntimeManager counted;
-            EXPECT_EQ(uint32_t(processors), counted.m_ProcessorCount);
-        }
-        ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+        const testutil::HeldToProcessors held(picked.set);
+        ASSERT_TRUE(held.Held()) << processors;
+        const EnlightenRuntimeManager counted;
+        EXPECT_EQ(uint32_t(processors), counted.m_ProcessorCount);
     }
 }
