@@ -98,6 +98,8 @@ namespace
         return script + "quit\n";
     }
 
+    // The runs read the words, their places and the log, no pixel: they play on the Metal device,
+    // which draws nothing.
     PlayerRun PlayCareless(const std::filesystem::path& folder, bool freshHome, bool decline)
     {
         const char* const seed = decline ? kDecliningSeed : kAcceptingSeed;
@@ -105,7 +107,7 @@ namespace
         const std::filesystem::path script = folder / "input-script.txt";
         std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", seed, "--frames", "6000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", seed, "--frames", "6000", "--graphics-api", "metal"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
@@ -124,7 +126,7 @@ namespace
                                                 << " within 300\nwait-frames 30\ntexts\nclick-text " << GameNames::kAchievementTabName
                                                 << "\nwait-frames 60\ntexts\nquit\n";
         setenv(GameLog::kSwitchVariable, "1", 1);
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", kDecliningSeed, "--frames", "2000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", kDecliningSeed, "--frames", "2000", "--graphics-api", "metal"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;

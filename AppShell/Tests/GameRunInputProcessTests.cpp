@@ -81,9 +81,11 @@ namespace
 
     std::string RunInputCommand(const std::string& home, int frames)
     {
-        // No control variable: the desktop's keyboard scheme is the default.
+        // No control variable: the desktop's keyboard scheme is the default. The test reads the log,
+        // no pixel: the Metal device, which draws nothing.
         return "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix(home, false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-               "' --screen " + std::to_string(kRunInputScreenWidth) + "x" + std::to_string(kRunInputScreenHeight) + " --resolution-scale " + kTextScreenScale + " --frames " + std::to_string(frames);
+               "' --screen " + std::to_string(kRunInputScreenWidth) + "x" + std::to_string(kRunInputScreenHeight) + " --resolution-scale " + kTextScreenScale +
+               " --graphics-api metal --frames " + std::to_string(frames);
     }
 
     // The driver's line for its release at a layout point (from the bottom left of the 750 x 1334
