@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Utilities/GUID.h"
 
 namespace
@@ -152,6 +153,12 @@ const char* VeltoDeviceName()
         return std::string(buffer);
     }();
     return name.empty() ? nullptr : name.c_str();
+}
+
+int32_t VeltoCPUCount()
+{
+    static const int32_t count = MachineProcessorCount();
+    return count;
 }
 
 int32_t VeltoPhysicalMemoryMB()

@@ -14,6 +14,9 @@ const char* VeltoSystemVersion();
 const char* VeltoDeviceModel();
 // The host name; null when it cannot be read.
 const char* VeltoDeviceName();
+// The machine's processors, all it has online, whatever this process may use (the engine sizes its
+// threads by the processors the process may use, UsableProcessorCount); at least 1, read once.
+int32_t VeltoCPUCount();
 // Physical pages times the page size, in megabytes (0 when the system does not tell).
 int32_t VeltoPhysicalMemoryMB();
 // The identifier kept beside the player preferences (the persistent data folder); see

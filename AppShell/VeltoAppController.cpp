@@ -1,5 +1,6 @@
 #include "AppShell/VeltoAppController.h"
 
+#include "AppShell/DeviceInfo.h"
 #include "AppShell/FrameCapture.h"
 #include "AppShell/InputDelivery.h"
 #include "AppShell/InputScript.h"
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "ManagedApi/UI/VisibleTexts.h"
 #include "Platform/EGL/EGLShell.h"
@@ -404,8 +404,9 @@ void VeltoAppController::DestroyDisplayLink()
 void VeltoAppController::FramerateChange(int fps)
 {
     const int target = GetTargetFrameRate() > 0 ? GetTargetFrameRate() : 30;
-    const unsigned processors = std::thread::hardware_concurrency();
-    const FrameRateChoice choice = ChooseFrameRate(fps, target, MainScreenMaximumFramesPerSecond(), int(processors));
+    // The machine's processor count, as the device reports it: the input drain is a matter of the
+    // device, the same for a process started on fewer of its cores.
+    const FrameRateChoice choice = ChooseFrameRate(fps, target, MainScreenMaximumFramesPerSecond(), int(VeltoCPUCount()));
     m_ProcessTouchEvents = choice.drainInput;
     if (m_DisplayLink)
         m_DisplayLink->SetPreferredFramesPerSecond(choice.preferredFPS);

@@ -331,6 +331,11 @@ function(velto_add_test name)
         cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL velto_check_test_entries ${name} \"${CMAKE_CURRENT_SOURCE_DIR}\")")
         return()
     endif()
+    velto_leaves_out_test(${name} left_out)
+    if(left_out)
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+        return()
+    endif()
     if(ARG_LAUNCHER)
         add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} $<TARGET_FILE:${name}>)
     else()
@@ -394,6 +399,40 @@ function(velto_add_test_in_group name executable library sources deps)
     string(JOIN ":" files_option ${paths})
     velto_add_test_entry(${name} EXECUTABLE ${executable} SOURCES ${test_files}
         ARGS --velto_test_files=${files_option} "--velto_group_files=$<JOIN:$<TARGET_PROPERTY:${executable},VELTO_TEST_GROUP_FILES>,:>")
+endfunction()
+
+# velto_game_process_tests(<test>...): the tests that play the game's bundles in the real player and
+#   check the game (its screens, rules, runs and saves), not the engine: the same checks pass or fail
+#   in either build, so where the sanitizer build runs them too (VELTO_GAME_TESTS_IN_SANITIZER_BUILD)
+#   they run there alone, with the memory checked as well. Declared before the tests themselves. The
+#   engine's unit and process tests, and the engine's own behaviour on the game's bundle, run in both.
+function(velto_game_process_tests)
+    set_property(GLOBAL APPEND PROPERTY VELTO_GAME_PROCESS_TESTS ${ARGN})
+endfunction()
+
+# Whether this build leaves the test to the sanitizer build (velto_game_process_tests): ON or OFF.
+function(velto_leaves_out_test name out)
+    set(left_out OFF)
+    if(VELTO_GAME_TESTS_IN_SANITIZER_BUILD AND NOT VELTO_SANITIZE)
+        get_property(game_tests GLOBAL PROPERTY VELTO_GAME_PROCESS_TESTS)
+        if(name IN_LIST game_tests)
+            set(left_out ON)
+        endif()
+    endif()
+    set(${out} ${left_out} PARENT_SCOPE)
+endfunction()
+
+# velto_registered_tests(<variable> <test>...): those of the tests this build registers (the others
+# are left to the sanitizer build), for their properties.
+function(velto_registered_tests out)
+    set(registered "")
+    foreach(test IN LISTS ARGN)
+        velto_leaves_out_test(${test} left_out)
+        if(NOT left_out)
+            list(APPEND registered ${test})
+        endif()
+    endforeach()
+    set(${out} ${registered} PARENT_SCOPE)
 endfunction()
 
 # velto_test_properties(<test> <executable>): what every test runs with.
@@ -467,6 +506,10 @@ function(velto_add_test_entry name)
         set_property(TARGET ${ARG_EXECUTABLE} APPEND PROPERTY VELTO_TEST_SUITES "${suite}")
     endforeach()
     string(JOIN ":" filter ${patterns})
+    velto_leaves_out_test(${name} left_out)
+    if(left_out)
+        return()
+    endif()
     add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${ARG_EXECUTABLE}> --gtest_filter=${filter} ${ARG_ARGS})
     velto_test_properties(${name} ${ARG_EXECUTABLE})
 endfunction()

@@ -20,16 +20,31 @@
 # ships with.
 # The tests of several groups of one library share one executable (velto_add_test_group), each group
 # still run as a test of its own in a process of its own.
+# The game's process tests run once, in the sanitizer pass (or in the normal pass under
+# VELTO_NO_SANITIZE=1); every other test runs in both passes. ctest runs as many tests at a time as
+# there are processors to use, each test taking the processors it declares.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
 
 jobs="$(nproc)"
-# Many tests wait part of their time (a player's process start, sound on the clock, loopback
-# servers), so ctest runs twice as many tests as there are processors: that keeps both busy on a
-# small machine, and the tests pass on a loaded one.
-test_jobs=$((jobs * 2))
+# ctest's slots are the processors this command may use (nproc counts its affinity): a test takes
+# one slot, or as many as it declares (PROCESSORS: the game's process tests, whose players draw on
+# two rasteriser threads, take two; the Metal table, the shader platforms and the damaged data take
+# four, capped at the slots there are, so on two processors they run alone). The processors are
+# never asked for more than they have, which a process test that counts frames against its drivers'
+# moments would pay for; twice as many slots as processors once kept two game tests on one.
+test_jobs="$jobs"
+# The game's process tests check the game, the same in either build: where the sanitizer pass runs,
+# they run there alone (with the memory checked too) and the normal build neither builds nor
+# registers them (VELTO_GAME_TESTS_IN_SANITIZER_BUILD, AppShell/CMakeLists.txt); without the
+# sanitizer pass the normal build runs them. The engine's unit and process tests run in both.
+if [ "${VELTO_NO_SANITIZE:-0}" != "1" ]; then
+    game_tests_in_sanitizer_build=ON
+else
+    game_tests_in_sanitizer_build=OFF
+fi
 # The process tests start the player hundreds of times, each in a home of its own; Mesa keeps the
 # shaders it compiled in one cache for all of them (by default it would keep one per home, so every
 # start compiled every shader again).
@@ -41,7 +56,7 @@ if [ "${CI:-}" = "true" ] && [ -z "${VELTO_DEBUG_INFO:-}" ]; then
 fi
 
 echo "== normal build"
-bash scripts/build.sh build "${normal_build_options[@]}"
+bash scripts/build.sh build "${normal_build_options[@]}" -DVELTO_GAME_TESTS_IN_SANITIZER_BUILD="$game_tests_in_sanitizer_build"
 echo "== every file on its own"
 python3 scripts/check_standalone.py build --jobs "$jobs"
 (cd build && ctest --output-on-failure -j "$test_jobs")

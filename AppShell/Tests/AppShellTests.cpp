@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "AppShell/AppShellLayer.h"
+#include "AppShell/DeviceInfo.h"
 #include "Testing/Harness/FreshProcess.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
@@ -316,8 +317,8 @@ TEST(FrameDriverTest, APresentDuringTheSilentFrameOrWhileInactiveIsIgnored)
 // delivered at once, inside the tick; below it, it waits for the loop's next turn.
 TEST(FrameDriverTest, PendingInputIsDeliveredAfterTheFrameOnlyAtTheScreensFullRate)
 {
-    if (std::thread::hardware_concurrency() < 2)
-        GTEST_SKIP() << "the input drain needs more than one processor";
+    if (VeltoCPUCount() < 2)
+        GTEST_SKIP() << "the input drain needs a machine of more than one processor";
     for (auto [fps, preferred, drained] : {std::tuple{60, 60, true}, {120, 60, true}, {30, 30, false}, {-1, 30, false}})
     {
         RecordingDelegate delegate;

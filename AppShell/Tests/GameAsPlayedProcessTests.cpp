@@ -345,13 +345,13 @@ TEST(GameAsPlayedProcessTest, AnUpgradesDetailsShowTheirWordsOutsideTheTutorialW
 }
 
 // The power-up card stands over the run's HUD as the enemy card does: on seed 7 the careless hands'
-// first run meets a power-up at a moment its card is due.
+// first run meets a power-up at a moment its card is due, in their 62nd round of Return.
 TEST(GameAsPlayedProcessTest, ThePowerUpCardStandsOverTheRunsHudAsTheEnemyCardDoes)
 {
     const std::filesystem::path folder = FreshTestFolder("game-as-played-power-up");
     std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\n"
                          "wait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
-    // Return closes the cards, takes the offers and plays on through a level's end into the next run.
+    // Return closes the cards and takes the offers (the rounds are a bound: the card ends them).
     script += std::string("until-log Screens: opened ") + GameNames::kPowerUpCardScreen + "\n";
     for (int i = 0; i < 300; ++i)
         script += "key Return\nwait-frames 14\n";
@@ -363,8 +363,15 @@ TEST(GameAsPlayedProcessTest, ThePowerUpCardStandsOverTheRunsHudAsTheEnemyCardDo
     unsetenv(GameLog::kSwitchVariable);
     const std::string& out = run.output;
     ASSERT_EQ(0, run.exitCode) << out;
-    ASSERT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kPowerUpCardScreen))
-        << "seed 7 no longer brings a power-up card within the hands' rounds: " << out;
+    // The card comes in the first run, in the hands' 62nd round: the stretch (step 8) ends with step
+    // 133 next (steps 9 and 10 are a round).
+    const size_t card = out.find(std::string("Screens: opened ") + GameNames::kPowerUpCardScreen);
+    ASSERT_NE(std::string::npos, card) << "seed 7 no longer brings a power-up card within the hands' rounds: choose another seed\n" << out;
+    EXPECT_EQ(1u, Occurrences(out.substr(0, card), "\nTimedRunDirector: BeginRun\n")) << "the card no longer comes in the first run\n" << out;
+    EXPECT_NE(std::string::npos, out.find(std::string("Input script: step 8 met: until-log Screens: opened ") + GameNames::kPowerUpCardScreen +
+                                          " (steps 133 to 608 passed over)", card))
+        << "the card no longer comes in the hands' 62nd round: choose another seed\n" << out;
+    EXPECT_EQ(1u, Occurrences(out, "\nTimedRunDirector: BeginRun\n")) << out;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
     ASSERT_EQ(2u, listings.size()) << out;
     const std::vector<ScriptedText>& shown = listings[0];

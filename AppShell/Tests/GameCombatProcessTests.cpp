@@ -98,6 +98,8 @@ namespace
         return script + "quit\n";
     }
 
+    // The runs read the words, their places and the log, no pixel: they play on the Metal device,
+    // which draws nothing.
     PlayerRun PlayCareless(const std::filesystem::path& folder, bool freshHome, bool decline)
     {
         const char* const seed = decline ? kDecliningSeed : kAcceptingSeed;
@@ -105,7 +107,7 @@ namespace
         const std::filesystem::path script = folder / "input-script.txt";
         std::ofstream(script, std::ios::binary) << CarelessScript(freshHome, decline);
         // The home is kept between the two starts (RunPlayerWithInputScript would make it afresh).
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", seed, "--frames", "6000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", seed, "--frames", "6000", "--graphics-api", "metal"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
@@ -126,7 +128,7 @@ namespace
                                                 // The open row dragged leftwards across its band twice: to its end.
                                                 << "drag 0.95 0.31 0.05 0.31 20\nwait-frames 10\ndrag 0.95 0.31 0.05 0.31 20\nwait-frames 60\ntexts\nquit\n";
         setenv(GameLog::kSwitchVariable, "1", 1);
-        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", kDecliningSeed, "--frames", "2000"},
+        PlayerRun run = RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--input-script", script.string(), "--frame-time", "0.0333", "--random-seed", kDecliningSeed, "--frames", "2000", "--graphics-api", "metal"},
                                   (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
         unsetenv(GameLog::kSwitchVariable);
         return run;
@@ -140,15 +142,6 @@ namespace
         for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
             largest = std::max(largest, std::stoll((*it)[1]));
         return largest;
-    }
-
-    // The first listing (of the "texts" steps) that holds the words.
-    const std::vector<ScriptedText>* ListingWith(const std::vector<std::vector<ScriptedText>>& listings, const std::string& words)
-    {
-        for (const std::vector<ScriptedText>& listing : listings)
-            if (FindScriptedText(listing, words) != nullptr)
-                return &listing;
-        return nullptr;
     }
 
     // The defeat summary as the hands leave it (its count-up and badges done): the last listing that
@@ -200,32 +193,39 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_GT(LargestStored(stored, "shotsFired"), 0) << stored;
     EXPECT_GE(LargestStored(stored, "hits"), 1) << stored;
 
-    // The first sighting of an unseen kind opens the enemy card over the run: its species' name and
-    // its button are on the screen, and its button leads through the countdown back to the HUD.
-    const size_t card = out.find("Screens: opened EnemyCard", begun);
-    ASSERT_NE(std::string::npos, card) << out;
+    // The first sighting of an unseen kind opens the enemy card over the run: the seed's first is
+    // the Drone (its line comes as the card is called for), whose card the hands list once, its name
+    // and its button on the screen; the button leads through the countdown back to the HUD.
+    const size_t named = out.find("Enemy card: ", begun);
+    ASSERT_NE(std::string::npos, named) << out;
     std::smatch species;
-    const std::string afterCard = out.substr(card);
-    ASSERT_TRUE(std::regex_search(afterCard, species, std::regex("Enemy card: ([A-Z][A-Za-z]+)(<|\\n)"))) << out;
-    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
-    const std::vector<ScriptedText>* enemyCard = ListingWith(listings, species[1].str());
-    ASSERT_NE(nullptr, enemyCard) << out;
+    const std::string fromNamed = out.substr(named);
+    ASSERT_TRUE(std::regex_search(fromNamed, species, std::regex("^Enemy card: ([A-Z][A-Za-z]+)(<|\\n)"))) << out;
+    ASSERT_EQ("Drone", species[1].str()) << "the seed's run no longer meets the Drone first: choose another seed\n" << out;
+    const size_t card = out.find("Screens: opened EnemyCard", named);
+    ASSERT_NE(std::string::npos, card) << out;
+    const size_t back = out.find("Screens: opened Countdown", card);
+    ASSERT_NE(std::string::npos, back) << out;
+    const std::vector<std::vector<ScriptedText>> cardListings = ScriptedTextListings(out.substr(card, back - card));
+    ASSERT_EQ(1u, cardListings.size()) << out.substr(card, back - card);
+    const std::vector<ScriptedText>* enemyCard = &cardListings[0];
+    EXPECT_NE(nullptr, FindScriptedText(*enemyCard, "Drone")) << out.substr(card, back - card);
     EXPECT_NE(nullptr, FindScriptedText(*enemyCard, "Continue")) << out;
     // Its three bars are named.
     for (const char* figure : {"Health", "Speed", "Damage"})
         EXPECT_NE(nullptr, FindScriptedText(*enemyCard, figure)) << figure;
-    const size_t back = out.find("Screens: opened Countdown", card);
-    ASSERT_NE(std::string::npos, back) << out;
     EXPECT_NE(std::string::npos, out.find("Screens: opened Hud", back)) << out;
-    // The power-up card, which the seed's run brings at a moment a card may open: its kind and its
-    // button, then back to the run. Every listing taken while it showed holds both (Return may
-    // close it before a listing; one taken in the frames it is still coming in shows the HUD).
+    // The power-up card, which the seed's run brings at a moment a card may open: the hands list
+    // the screen once while it shows, with its kind (the power shot), its effect's title and its
+    // button, and Return closes it back to the run.
     const size_t powerUp = out.find("Screens: opened PowerUpCard", begun);
     ASSERT_NE(std::string::npos, powerUp) << "the seed's run no longer brings the power-up card: choose another seed\n" << out;
     const size_t closed = out.find("Screens: opened Countdown", powerUp);
     ASSERT_NE(std::string::npos, closed) << out;
-    for (const std::vector<ScriptedText>& shown : ScriptedTextListings(out.substr(powerUp, closed - powerUp)))
-        EXPECT_EQ(FindScriptedText(shown, "Effect") != nullptr, FindScriptedText(shown, "Continue") != nullptr) << out;
+    const std::vector<std::vector<ScriptedText>> powerUpListings = ScriptedTextListings(out.substr(powerUp, closed - powerUp));
+    ASSERT_EQ(1u, powerUpListings.size()) << out.substr(powerUp, closed - powerUp);
+    for (const char* words : {"Effect", "Power shot", "Continue"})
+        EXPECT_NE(nullptr, FindScriptedText(powerUpListings[0], words)) << words << "\n" << out.substr(powerUp, closed - powerUp);
 
     // The second start on the same home: the lobby at once, the run, and its offer declined into the
     // defeat summary without a countdown between.
@@ -236,6 +236,9 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_EQ(1u, Occurrences(again, "\nTimedRunDirector: BeginRun\n")) << again;
     const size_t secondBegun = again.find("TimedRunDirector: BeginRun");
     ASSERT_NE(std::string::npos, secondBegun) << again;
+    // Brought down by enemy fire again, once.
+    EXPECT_EQ(1u, Occurrences(again, "player_death | Runner = ")) << again;
+    EXPECT_NE(std::string::npos, again.find("player_death | Runner = hit", secondBegun)) << again;
     const size_t secondOffer = again.find("Player: down, continue offered", secondBegun);
     ASSERT_NE(std::string::npos, secondOffer) << again;
     const size_t declined = again.find("Continue: declined", secondOffer);
@@ -281,10 +284,19 @@ TEST(GameCombatProcessTest, AfterTheTutorialsSkipTheFirstRunsSummaryShowsTheBadg
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("timed out")) << out;
+    // The one run the seed gives, brought down by enemy fire (once), its offer declined into the
+    // defeat summary.
+    EXPECT_EQ(1u, Occurrences(out, "\nTimedRunDirector: BeginRun\n")) << out;
     const size_t begun = out.find("TimedRunDirector: BeginRun");
     ASSERT_NE(std::string::npos, begun) << out;
     ASSERT_NE(std::string::npos, out.find("AchievementTracker: level reached Distance", begun)) << "the seed's run no longer goes far enough\n" << out;
-    ASSERT_NE(std::string::npos, out.find("Screens: opened Defeat", begun)) << "the seed's run no longer falls: choose another seed\n" << out;
+    EXPECT_EQ(1u, Occurrences(out, "player_death | Runner = ")) << out;
+    const size_t down = out.find("player_death | Runner = ", begun);
+    ASSERT_NE(std::string::npos, down) << "the seed's run no longer falls: choose another seed\n" << out;
+    EXPECT_EQ(down, out.find("player_death | Runner = hit", begun)) << "the seed's run falls otherwise than to enemy fire: choose another seed\n" << out;
+    const size_t declined = out.find("Continue: declined", down);
+    ASSERT_NE(std::string::npos, declined) << out;
+    ASSERT_NE(std::string::npos, out.find("Screens: opened Defeat", declined)) << "the seed's run no longer falls: choose another seed\n" << out;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
     const std::vector<ScriptedText>* summary = SummaryAtTheEnd(listings);
     ASSERT_NE(nullptr, summary) << out;

@@ -1,7 +1,6 @@
 // The real player on the game's bundle, headless, three frames: with VELTO_GAME_LOG=1 the game's
-// logging utility is on and its awake line appears for the launch scene's LogTool (and the first
-// scene's, once the launcher has loaded it); without
-// the variable no line of the game's logging utility appears. Both runs end with exit code 0.
+// logging utility is on and its awake line appears for the launch scene's LogTool and the first
+// scene's; without the variable no line of the game's logging utility appears. Both runs end with exit code 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,11 +29,10 @@ TEST(GameLogProcessTest, TheSwitchVariableTurnsTheGameLogOn)
     const PlayerRun on = RunGameThreeFrames("game-log-on");
     unsetenv(GameLog::kSwitchVariable);
     EXPECT_EQ(0, on.exitCode) << on.output;
-    // The launch scene's LogTool, and the first scene's when the launcher has loaded it by then.
-    const size_t awake = Occurrences(on.output, GameLog::kAwakeOnText);
-    EXPECT_LE(1u, awake) << on.output;
-    EXPECT_GE(2u, awake) << on.output;
-    EXPECT_EQ(awake, Occurrences(on.output, GameLog::Decorate(GameLog::kAwakeOnText, 0, GameLog::kAwakeSize))) << on.output;
+    // The launch scene's LogTool and the first scene's, which the launcher has loaded within the
+    // three frames at the fixed frame time: two awake lines, each in the utility's markup.
+    EXPECT_EQ(2u, Occurrences(on.output, GameLog::kAwakeOnText)) << on.output;
+    EXPECT_EQ(2u, Occurrences(on.output, GameLog::Decorate(GameLog::kAwakeOnText, 0, GameLog::kAwakeSize))) << on.output;
 }
 
 TEST(GameLogProcessTest, WithoutTheVariableTheGameLogsNothing)

@@ -157,7 +157,7 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsE
     }
 
     // The run: the first test enemy's own colour (drawn unlit) ahead, and the plasma of a muzzle
-    // flash near the runner's guns in some of the frames (the guns fire every few frames).
+    // flash near the runner's guns in the frames that catch one (the guns fire every few frames).
     int enemyFrames = 0, flashFrames = 0;
     for (int frame : run)
     {
@@ -179,8 +179,9 @@ TEST(GameLookProcessTest, TheLobbyFigureIdlesTheRunnerCastsItsShadowTheRunShowsE
         flashFrames += plasma >= 20 ? 1 : 0;
         EXPECT_LE(plasmaAhead, 5) << "plasma strips up the track in frame " << frame;
     }
-    EXPECT_GE(enemyFrames, 4) << "the enemy ahead";
-    EXPECT_GE(flashFrames, 2) << "the muzzle flashes";
+    // At the test's seed the enemy stands ahead in all eight frames, and six of them catch a flash.
+    EXPECT_EQ(8, enemyFrames) << "the enemy ahead";
+    EXPECT_EQ(6, flashFrames) << "the muzzle flashes";
 
     // The death: the runner down with its extra life left, and in a later frame the continue offer
     // where its layout puts it (points in the reference screen's units, from the bottom left, on a

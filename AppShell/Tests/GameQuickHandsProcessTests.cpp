@@ -51,7 +51,8 @@ namespace
     constexpr const char* kAfterTheQuit = ": wait-frames 99\n";
 
     // The shipped bundle with the script in the folder's home (made when missing, kept between
-    // starts), the game's log on, the text screen.
+    // starts), the game's log on, the text screen, on the Metal device, which draws nothing: the
+    // tests read the words, their places and the log, no pixel.
     PlayerRun Play(const std::filesystem::path& folder, const std::string& name, const std::string& script, int frames)
     {
         setenv(GameLog::kSwitchVariable, "1", 1);
@@ -60,7 +61,7 @@ namespace
         const std::filesystem::path file = folder / (name + ".steps");
         std::ofstream(file, std::ios::binary) << script;
         return RunPlayer({"--bundle", VELTO_GAME_BUNDLE, "--input-script", file.string(), "--frames", std::to_string(frames), "--screen", kTextScreenSize,
-                          "--resolution-scale", kTextScreenScale},
+                          "--resolution-scale", kTextScreenScale, "--graphics-api", "metal"},
                          (folder / "home").string(), {"DISPLAY", "WAYLAND_DISPLAY"});
     }
 

@@ -81,15 +81,17 @@ namespace
     // The player on the shipped bundle with the script's steps (one a line), headless, at 1/30 s a
     // frame and the seed given, with the game's log, on the home given. No clock limits it: the
     // script's waits end it within their frame counts, and a loaded machine only makes the frames
-    // slower.
-    PlayerRun PlayScript(const std::filesystem::path& folder, const std::string& name, const std::string& steps, int frames, const char* seed)
+    // slower. A run whose pictures nothing reads plays on the Metal device, which draws nothing
+    // (the words, their places and the log are the same).
+    PlayerRun PlayScript(const std::filesystem::path& folder, const std::string& name, const std::string& steps, int frames, const char* seed,
+                         bool readsPixels = false)
     {
         const std::filesystem::path script = folder / (name + ".steps");
         std::ofstream(script) << steps;
         const std::string command = "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS HOME='" + (folder / "home").string() +
                                     "' SDL_AUDIODRIVER=dummy env -u DISPLAY -u WAYLAND_DISPLAY " + VELTO_PLAYER_EXECUTABLE +
                                     " --frame-time 0.0333 --random-seed " + seed + " " + kTextScreenArguments + " --bundle '" + VELTO_GAME_BUNDLE + "' --frames " + std::to_string(frames) +
-                                    " --input-script '" + script.string() + "'";
+                                    " --input-script '" + script.string() + "'" + (readsPixels ? "" : " --graphics-api metal");
         return RunShellCommand(command);
     }
 
@@ -133,7 +135,7 @@ texts
 save-frame )" + frame + R"(
 quit
 )",
-                                     12000, kPauseRunSeed);
+                                     12000, kPauseRunSeed, true);
     ASSERT_EQ(std::string(), CarefulRunMissedTheEnd(run.output)) << run.output;
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;

@@ -81,9 +81,11 @@ namespace
 
     std::string RunInputCommand(const std::string& home, int frames)
     {
-        // No control variable: the desktop's keyboard scheme is the default.
+        // No control variable: the desktop's keyboard scheme is the default. The test reads the log,
+        // no pixel: the Metal device, which draws nothing.
         return "VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS " + PlayerShellPrefix(home, false) + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-               "' --screen " + std::to_string(kRunInputScreenWidth) + "x" + std::to_string(kRunInputScreenHeight) + " --resolution-scale " + kTextScreenScale + " --frames " + std::to_string(frames);
+               "' --screen " + std::to_string(kRunInputScreenWidth) + "x" + std::to_string(kRunInputScreenHeight) + " --resolution-scale " + kTextScreenScale +
+               " --graphics-api metal --frames " + std::to_string(frames);
     }
 
     // The driver's line for its release at a layout point (from the bottom left of the 750 x 1334
@@ -138,35 +140,26 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     const size_t offer = RunInputLine(out, "Screens: opened Continue", offered);
     ASSERT_NE(std::string::npos, offer) << out;
     // Its continue button: the countdown revives the runner and the same run goes on (the chain
-    // moves on, nothing is written) until the next fall (the end where no extra life is left, or a
-    // second offer, which the driver declines, where the revived runner took another life on its
-    // way) or, where the pick-ups it took on the way kept it going, until the run's own end.
+    // moves on, nothing is written) until the spent runner's next fall, where no extra life is left:
+    // the game over and the defeat summary.
     const size_t accepted = RunInputLine(out, ReleaseAt(220, 560), offer);
     const size_t revived = RunInputLine(out, "Screens: opened Countdown", accepted);
     ASSERT_NE(std::string::npos, revived) << out;
-    const size_t fell = std::min(RunInputLine(out, "Player: down, game over", revived), RunInputLine(out, "Player: down, continue offered", revived));
-    const size_t completed = RunInputLine(out, "TimedRunDirector: CompleteRun", revived);
-    const size_t down = std::min(fell, completed);
-    ASSERT_NE(std::string::npos, down) << out;
+    const size_t down = RunInputLine(out, "Player: down, game over", revived);
+    ASSERT_NE(std::string::npos, down) << "the seed's revived run no longer ends in its next fall: choose another seed\n" << out;
     const std::string revivedRun = out.substr(revived, down - revived);
     EXPECT_NE(std::string::npos, revivedRun.find("SegmentChain: recycled ")) << out;
-    size_t summary = std::string::npos;
-    if (down == fell)
-    {
-        EXPECT_NE(std::string::npos, revivedRun.find("player_death | Runner = exhausted")) << out;
-        EXPECT_EQ(std::string::npos, revivedRun.find("GameDirector: FinishGame done")) << out;
-        const size_t defeat = RunInputLine(out, "Screens: opened Defeat", down);
-        ASSERT_NE(std::string::npos, defeat) << out;
-        summary = RunInputLine(out, "GameOver: run share ", defeat);
-    }
-    else
-    {
-        summary = RunInputLine(out, "Screens: opened LevelEnd", down);
-    }
+    EXPECT_NE(std::string::npos, revivedRun.find("player_death | Runner = exhausted")) << out;
+    for (const char* other : {"Player: down, continue offered", "TimedRunDirector: CompleteRun", "GameDirector: FinishGame done"})
+        EXPECT_EQ(std::string::npos, revivedRun.find(other)) << other << "\n" << out;
+    const size_t defeat = RunInputLine(out, "Screens: opened Defeat", down);
+    ASSERT_NE(std::string::npos, defeat) << out;
+    const size_t summary = RunInputLine(out, "GameOver: run share ", defeat);
     ASSERT_NE(std::string::npos, summary) << out;
-    // The restart (the summary's, or the level end's "Again"): the first run is written once and a
-    // new one begins in place.
-    const size_t restart = std::min(RunInputLine(out, ReleaseAt(220, 420), summary), RunInputLine(out, ReleaseAt(500, 300), summary));
+    // The summary's restart button ("Again"): the first run is written once and a new one begins in
+    // place.
+    const size_t restart = RunInputLine(out, ReleaseAt(220, 420), summary);
+    ASSERT_NE(std::string::npos, restart) << out;
     const size_t again = RunInputLine(out, "TimedRunDirector: BeginRun", restart);
     ASSERT_NE(std::string::npos, again) << out;
     EXPECT_EQ(1u, Occurrences(out.substr(0, again), "GameDirector: FinishGame done")) << out;
@@ -180,8 +173,7 @@ TEST(GameRunInputProcessTest, KeysAndClicksAlonePlayARunThroughTheContinueOfferA
     const size_t secondSummary = RunInputLine(out, "GameOver: run share ", secondDefeat);
     ASSERT_NE(std::string::npos, secondSummary) << out;
     EXPECT_EQ(2u, Occurrences(out, "GameDirector: FinishGame done")) << out;
-    // Each run is finished once, whether it ended in a fall or at the run's end (whose mode writes it
-    // before the level-end screen, whose buttons then leave it as written).
+    // Each run is finished once.
     EXPECT_EQ(std::string::npos, out.find("GameDirector: the run's results were already written")) << out;
     // The summary's menu button: back in the lobby.
     const size_t menu = RunInputLine(out, ReleaseAt(530, 420), secondSummary);

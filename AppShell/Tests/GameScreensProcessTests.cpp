@@ -29,27 +29,26 @@ namespace
     constexpr int kSavedFrame = 209;
     // A frame while the lobby shows (it shows 90 frames before the driver clicks its play button).
     constexpr int kLobbyFrame = 80;
-    // Frames while the pause screen shows (P in the run's keys stretch, 200 frames before it ends;
-    // a card over the run holds the stretch a while): the test reads the first that shows its panel.
-    constexpr int kPauseFrames[] = {820, 880, 940, 1000, 1060, 1120};
-    // Frames around the first level's summary after the tutorial played to its end (it shows for
-    // the 200 frames before the driver clicks its menu button): the test reads the last of them
-    // that shows its panel. At the test's seed the runner falls near frame 2750 and the driver's
-    // play button starts the next run before frame 3750, where the player ends: frames 100 apart up
-    // to there, every one written.
-    constexpr int kSummaryFrames[] = {2050, 2150, 2250, 2350, 2450, 2550, 2650, 2750, 2850, 2950, 3050, 3150, 3250, 3350, 3450, 3550, 3650};
-    // A frame of the first level's run after the tutorial played to its end (the level's HUD shows
-    // from about frame 1900, the runner falls near 2800).
-    constexpr int kLevelFrames[] = {1950, 2050, 2150, 2300};
+    // A frame while the pause screen shows its panel (P in the run's keys stretch, 200 frames before
+    // it ends; at the test's seed a card over the run holds the stretch until the pause opens near
+    // frame 1000).
+    constexpr int kPauseFrame = 1000;
+    // A frame of the first level's summary after the tutorial played to its end, its figures written
+    // (it shows for the 200 frames before the driver clicks its menu button): at the test's seed it
+    // opens after frame 3350 and shows at 3650.
+    constexpr int kSummaryFrame = 3650;
+    // A frame of the first level's run after the tutorial played to its end, its HUD up (from about
+    // frame 1900 at the test's seed).
+    constexpr int kLevelFrame = 1950;
     // The first character's picture on the shop's display badge: its body's blue (the generated
     // pictures' fourth colour, Testing/ContentBuilder/Game/GameContentUI.cpp).
     constexpr int kBadgeBlue[3] = {60, 170, 240};
     // The first item's picture in an inventory slot, none held (the pictures' first colour at the
     // slot's half tint): its disc's rim and its lighter centre.
     constexpr int kItemDiscRim[3] = {119, 45, 30}, kItemDiscCentre[3] = {123, 86, 78};
-    // Frames while the run's setup shows with the menu hands (it opens near frame 270 and shows for
-    // the 60 frames before the driver's Return starts the run).
-    constexpr int kSetupFrames[] = {250, 270, 290, 310, 330};
+    // A frame while the run's setup shows with the menu hands, its first slot drawn (it opens near
+    // frame 270 and shows for the 60 frames before the driver's Return starts the run).
+    constexpr int kSetupFrame = 290;
 
     // The texels within 3 of the colour on every channel in columns left..right and rows
     // bottom..top (rows from the bottom), with their bounding box.
@@ -154,16 +153,14 @@ TEST(GameScreensProcessTest, ASkippedTutorialLandsInTheLobbyWhosePlayButtonStart
 TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLobbyWhosePlayButtonStartsARun)
 {
     const std::filesystem::path folder = FreshTestFolder("tutorial-play");
-    std::string saves;
-    for (int frame : kSummaryFrames)
-        saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("summary" + std::to_string(frame) + ".png")).string() + "'";
-    for (int frame : kLevelFrames)
-        saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("level" + std::to_string(frame) + ".png")).string() + "'";
+    const std::string summaryPicture = (folder / "summary.png").string(), levelPicture = (folder / "level.png").string();
+    const std::string saves = " --save-frame " + std::to_string(kLevelFrame) + " '" + levelPicture + "' --save-frame " + std::to_string(kSummaryFrame) +
+                              " '" + summaryPicture + "'";
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 env -u VELTO_GAME_CONTROLS -u VELTO_TUTORIAL_PLAY_HANDS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_TUTORIAL_PLAY_BUNDLE +
                                           "' --frames 12000" + saves);
     // The driver quits 30 frames after the lobby's play started a run, which at the test's seed
-    // comes after the last of the summary's frames: every frame is written.
+    // comes after the summary's frame: both frames are written.
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -208,23 +205,10 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
     // The first level's summary: its panel, its buttons' captions and the words by its numbers.
     namespace cb = contentbuilder;
     SavedFrame frame;
-    bool shown = false;
-    float scale = 1;
-    for (int saved : kSummaryFrames)
-    {
-        SavedFrame candidate;
-        if (!ReadSavedPNG((folder / ("summary" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels))
-            continue;
-        scale = std::sqrt(float(candidate.width) / kReferenceWidth * float(candidate.height) / kReferenceHeight);
-        // The last frame that shows the panel: at its first the summary may not have written its
-        // figures yet.
-        if (SavedFrameDeviation(candidate, int(cb::kGameOverPanelMarkX * scale), int(cb::kGameOverPanelMarkY * scale), cb::kGameOverPanelColour) <= 3)
-        {
-            frame = std::move(candidate);
-            shown = true;
-        }
-    }
-    ASSERT_TRUE(shown) << "no saved frame shows the summary's panel\n" << out;
+    ASSERT_TRUE(ReadSavedPNG(summaryPicture, frame.width, frame.height, frame.pixels)) << out;
+    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+    ASSERT_LE(SavedFrameDeviation(frame, int(cb::kGameOverPanelMarkX * scale), int(cb::kGameOverPanelMarkY * scale), cb::kGameOverPanelColour), 3)
+        << "frame " << kSummaryFrame << " no longer shows the summary's panel: the content has moved it; choose another seed\n" << out;
     // The words' right part and the numbers' left part: a number drawn at the top of its rect or
     // far from its words leaves these rects without glyphs.
     const float kSummaryWordsX = cb::kGameOverFigureX - cb::kGameOverFigureWidth * 0.5f - cb::kGameOverWordsGap - 75;
@@ -249,21 +233,10 @@ TEST(GameScreensProcessTest, AFreshSavesTutorialPlayedByKeysAndClicksEndsInTheLo
 
     // The first level's run, its HUD up: nothing of the shop the tutorial went through stands in the
     // level (the display model it left on the shop's stage carried the character's badge there).
-    // (The first of the saved frames with the HUD up: a card or the runner's fall may hold it.)
     SavedFrame levelFrame;
-    bool levelShown = false;
-    for (int saved : kLevelFrames)
-    {
-        SavedFrame candidate;
-        if (ReadSavedPNG((folder / ("level" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels) &&
-            CaptionTexels(candidate, kMenuX, kMenuY, kMenuWidth, kMenuHeight) >= 20u)
-        {
-            levelFrame = std::move(candidate);
-            levelShown = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(levelShown) << "the level's HUD is not up in a saved frame";
+    ASSERT_TRUE(ReadSavedPNG(levelPicture, levelFrame.width, levelFrame.height, levelFrame.pixels)) << out;
+    ASSERT_GE(CaptionTexels(levelFrame, kMenuX, kMenuY, kMenuWidth, kMenuHeight), 20u)
+        << "the level's HUD is not up in frame " << kLevelFrame << ": the content has moved it; choose another seed";
     const float levelScale = std::sqrt(float(levelFrame.width) / kReferenceWidth * float(levelFrame.height) / kReferenceHeight);
     // Below the HUD's bars, above its item buttons.
     const ColourTexels badge = FindColourTexels(levelFrame, 0, int(250 * levelScale), levelFrame.width, int(1050 * levelScale), {kBadgeBlue});
@@ -307,12 +280,10 @@ TEST(GameScreensProcessTest, TheTutorialsStickDraggedByTheMouseEndsItsSteeringSt
 TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButtons)
 {
     const std::filesystem::path folder = FreshTestFolder("game-pause");
-    std::string pauseSaves;
-    for (int saved : kPauseFrames)
-        pauseSaves += " --save-frame " + std::to_string(saved) + " '" + (folder / ("pause" + std::to_string(saved) + ".png")).string() + "'";
+    const std::string picture = (folder / "pause.png").string();
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=keys env -u VELTO_GAME_CONTROLS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-                                          "' --frames 4000" + pauseSaves);
+                                          "' --frames 4000 --save-frame " + std::to_string(kPauseFrame) + " '" + picture + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     const size_t pressed = out.find("RunInput: p down");
@@ -324,23 +295,12 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
     namespace cb = contentbuilder;
     // The panel's colour beside its buttons: the frame is the pause screen's.
     SavedFrame frame;
-    float scale = 1;
-    bool shown = false;
-    for (int saved : kPauseFrames)
-    {
-        SavedFrame candidate;
-        if (!ReadSavedPNG((folder / ("pause" + std::to_string(saved) + ".png")).string(), candidate.width, candidate.height, candidate.pixels))
-            continue;
-        scale = std::sqrt(float(candidate.width) / kReferenceWidth * float(candidate.height) / kReferenceHeight);
-        if (SavedFrameDeviation(candidate, int((cb::kPausePanelX - cb::kPausePanelWidth / 2 + 20) * scale), int(cb::kPausePanelY * scale),
-                                cb::kContinuePanelColour) <= 3)
-        {
-            frame = std::move(candidate);
-            shown = true;
-            break;
-        }
-    }
-    ASSERT_TRUE(shown) << "no saved frame shows the pause screen's panel\n" << out;
+    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
+    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+    ASSERT_LE(SavedFrameDeviation(frame, int((cb::kPausePanelX - cb::kPausePanelWidth / 2 + 20) * scale), int(cb::kPausePanelY * scale),
+                                  cb::kContinuePanelColour),
+              3)
+        << "frame " << kPauseFrame << " no longer shows the pause screen's panel: the content has moved it; choose another seed\n" << out;
     EXPECT_GE(CaptionTexels(frame, cb::kPauseResumeX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "resume";
     EXPECT_GE(CaptionTexels(frame, cb::kPauseMenuX, cb::kPauseButtonY, cb::kPauseButtonWidth, cb::kPauseButtonHeight), 20u) << "menu";
     std::filesystem::remove_all(folder);
@@ -353,12 +313,10 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
 TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFromTheLobby)
 {
     const std::filesystem::path folder = FreshTestFolder("game-menu-keys");
-    std::string saves;
-    for (int frame : kSetupFrames)
-        saves += " --save-frame " + std::to_string(frame) + " '" + (folder / ("setup" + std::to_string(frame) + ".png")).string() + "'";
+    const std::string picture = (folder / "setup.png").string();
     const PlayerRun run = RunShellCommand("VELTO_GAME_LOG=1 VELTO_RUN_INPUT_HANDS=menu env -u VELTO_GAME_CONTROLS " +
                                           PlayerShellPrefix((folder / "home").string(), false) + " --resolution-scale " + kTextScreenScale + " --bundle '" + VELTO_GAME_RUN_INPUT_BUNDLE +
-                                          "' --frames 3000" + saves);
+                                          "' --frames 3000 --save-frame " + std::to_string(kSetupFrame) + " '" + picture + "'");
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string& out = run.output;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
@@ -381,24 +339,15 @@ TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFr
     EXPECT_NE(std::string::npos, out.find("GameDirector: BeginRun", hud)) << out;
     EXPECT_NE(std::string::npos, out.find("RunInput: done", hud)) << out;
 
-    // The run's setup in the first saved frame that shows its first slot: the item's picture there
-    // is as wide as it is high, a disc and not an oval.
-    bool shown = false;
-    for (int saved : kSetupFrames)
-    {
-        SavedFrame frame;
-        if (!ReadSavedPNG((folder / ("setup" + std::to_string(saved) + ".png")).string(), frame.width, frame.height, frame.pixels))
-            continue;
-        const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
-        // The slot row's left half (the first slot stands at its left end).
-        const ColourTexels disc = FindColourTexels(frame, 0, int(500 * scale), int(375 * scale), int(850 * scale), {kItemDiscRim, kItemDiscCentre});
-        if (disc.count < 200)
-            continue;
-        shown = true;
-        const float width = float(disc.right - disc.left + 1), height = float(disc.top - disc.bottom + 1);
-        EXPECT_NEAR(1.0f, width / height, 0.08f) << "the first slot's picture is " << width << " by " << height << " in frame " << saved;
-        break;
-    }
-    EXPECT_TRUE(shown) << "no saved frame shows the run's setup with its first slot\n" << out;
+    // The run's setup in its saved frame, its first slot shown: the item's picture there is as wide
+    // as it is high, a disc and not an oval.
+    SavedFrame frame;
+    ASSERT_TRUE(ReadSavedPNG(picture, frame.width, frame.height, frame.pixels)) << out;
+    const float scale = std::sqrt(float(frame.width) / kReferenceWidth * float(frame.height) / kReferenceHeight);
+    // The slot row's left half (the first slot stands at its left end).
+    const ColourTexels disc = FindColourTexels(frame, 0, int(500 * scale), int(375 * scale), int(850 * scale), {kItemDiscRim, kItemDiscCentre});
+    ASSERT_GE(disc.count, 200u) << "frame " << kSetupFrame << " no longer shows the run's setup with its first slot: the content has moved it; choose another seed\n" << out;
+    const float width = float(disc.right - disc.left + 1), height = float(disc.top - disc.bottom + 1);
+    EXPECT_NEAR(1.0f, width / height, 0.08f) << "the first slot's picture is " << width << " by " << height;
     std::filesystem::remove_all(folder);
 }

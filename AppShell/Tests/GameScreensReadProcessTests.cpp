@@ -462,11 +462,13 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
     for (const char* unwanted : {"Player: hurt", "Enemy card: ", "Pickup: card shown for "})
         EXPECT_EQ(std::string::npos, tutorial.find(unwanted)) << unwanted << "\n" << tutorial;
 
-    // The card's species, from its log line ("Enemy card: <key>", perhaps in the log's colour tags).
+    // The card's species, from its log line ("Enemy card: <key>", perhaps in the log's colour tags):
+    // the seed's first run meets the Drone first.
     std::smatch shown;
     const std::string afterSkip = run.output.substr(skip);
     ASSERT_TRUE(std::regex_search(afterSkip, shown, std::regex("Enemy card: ([A-Za-z-]+)(<|\\n)"))) << afterSkip;
     const std::string species = shown[1].str();
+    ASSERT_EQ("Drone", species) << "the seed's run no longer meets the Drone first: choose another seed\n" << afterSkip;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
     ASSERT_EQ(1u, listings.size()) << run.output;
     const std::vector<ScriptedText>& texts = listings[0];
@@ -486,27 +488,15 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
             EXPECT_FALSE(Overlap(*title, text)) << text.words << " over " << species;
 
     // The picture's middle, a little right of and below its centre (the card's picture stands at
-    // (375, 567) of the 750 x 1334 screen the canvas scales from), in the species' body colour.
-    struct Colour
-    {
-        const char* species;
-        int r, g, b;
-    };
-    const Colour colours[] = {{"Drone", 150, 60, 250},      {"Dart", 250, 30, 200},      {"Warden", 30, 240, 90}, {"Crawler", 120, 200, 60},
-                              {"Roller", 200, 120, 40},     {"Flyer", 80, 180, 250},    {"Spitter", 250, 90, 60},     {"Hopper", 240, 200, 40},
-                              {"Shielder", 90, 110, 230}};
-    const Colour* expected = nullptr;
-    for (const Colour& colour : colours)
-        if (species == colour.species)
-            expected = &colour;
-    ASSERT_NE(nullptr, expected) << "no colour known for " << species;
+    // (375, 567) of the 750 x 1334 screen the canvas scales from), in the Drone's body colour.
+    constexpr int kDroneBody[3] = {150, 60, 250};
     SavedFrame picture;
     ASSERT_TRUE(ReadSavedPNG(cardFrame, picture.width, picture.height, picture.pixels)) << run.output;
     ASSERT_GT(picture.width, 0);
     const float scale = float(picture.width) / 750.0f;
     const ColorRGBA32 middle = picture.pixels[size_t(picture.height - 1 - int(580 * scale)) * size_t(picture.width) + size_t(385 * scale)];
-    EXPECT_NEAR(expected->r, int(middle.r), 40) << species;
-    EXPECT_NEAR(expected->g, int(middle.g), 40) << species;
-    EXPECT_NEAR(expected->b, int(middle.b), 40) << species;
+    EXPECT_NEAR(kDroneBody[0], int(middle.r), 40);
+    EXPECT_NEAR(kDroneBody[1], int(middle.g), 40);
+    EXPECT_NEAR(kDroneBody[2], int(middle.b), 40);
     std::filesystem::remove_all(folder);
 }

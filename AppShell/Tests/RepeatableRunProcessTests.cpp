@@ -1,6 +1,8 @@
 // A run of the shipped game (build/GameBundle) repeats: started twice with the same --random-seed,
 // the same fixed frame time and the same input script, the player prints the same log and saves the
-// same picture at frame 2,000, byte for byte; started with another seed, the run goes otherwise.
+// same picture at frame 2,000, byte for byte, whatever the number of job workers (the first start is
+// held to two processors, one worker, the repeat to four, three workers); started with another seed,
+// the run goes otherwise.
 // The hands skip the tutorial, start the lobby's level and play it with the fire key held, weaving
 // and pressing Return (a card's button, the continue offer's first) now and then.
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Runtime/Threads/Tests/HeldProcessors.h"
 #include "GameScripts/Game/Core/LogTool.h"
 
 namespace
@@ -61,17 +64,33 @@ namespace
     }
 }
 
-TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFramesAnotherSeedAnotherRun)
+TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFramesOnOneWorkerAndOnThreeAnotherSeedAnotherRun)
 {
+    // One job worker and three: two processors and four. Where this test may use fewer than four
+    // (a run held to two cores), the repeat takes others of the machine's as well: the job system
+    // counts the affinity, so only a machine of fewer than four processors cannot give three workers.
+    const testutil::ProcessorSet two = testutil::PickProcessors(2, true), four = testutil::PickProcessors(4, true);
+    if (!four.known)
+        GTEST_SKIP() << "the machine has fewer than four processors: no start of three job workers to compare";
     const std::filesystem::path folder = FreshTestFolder("repeatable-run");
-    const SeededRun first = RunSeeded(folder, "first", "20261230");
+    SeededRun first;
+    {
+        const testutil::HeldToProcessors held(two.set);
+        ASSERT_TRUE(held.Held()) << "this process cannot be held to two processors";
+        first = RunSeeded(folder, "first", "20261230");
+    }
     ASSERT_EQ(0, first.run.exitCode) << first.run.output;
     // The run was under way: the lobby's level begun, the guns fired and something met on the way.
     ASSERT_NE(std::string::npos, first.run.output.find("GameDirector: BeginRun")) << first.run.output;
     ASSERT_NE(std::string::npos, first.run.output.find("Screens: opened EnemyCard")) << first.run.output;
     ASSERT_FALSE(first.picture.empty());
 
-    const SeededRun again = RunSeeded(folder, "again", "20261230");
+    SeededRun again;
+    {
+        const testutil::HeldToProcessors held(four.set);
+        ASSERT_TRUE(held.Held()) << "this process cannot be held to four of the machine's processors";
+        again = RunSeeded(folder, "again", "20261230");
+    }
     ASSERT_EQ(0, again.run.exitCode) << again.run.output;
     const std::string firstLog = WithoutWallTimes(first.run.output);
     const std::string againLog = WithoutWallTimes(again.run.output);
@@ -82,11 +101,11 @@ TEST(RepeatableRunProcessTest, TheSameSeedFrameTimeAndInputGiveTheSameLogAndFram
     while (std::getline(firstLines, a))
     {
         ++line;
-        ASSERT_TRUE(std::getline(againLines, b)) << "the repeat ended at line " << line << " (" << a << ")";
-        ASSERT_EQ(a, b) << "line " << line;
+        ASSERT_TRUE(std::getline(againLines, b)) << "the repeat on three workers ended at line " << line << " (" << a << ")";
+        ASSERT_EQ(a, b) << "line " << line << " of the run on one worker and the repeat on three";
     }
     EXPECT_FALSE(std::getline(againLines, b)) << "the repeat printed more, from: " << b;
-    EXPECT_TRUE(first.picture == again.picture) << "frame " << kFrames << " differs";
+    EXPECT_TRUE(first.picture == again.picture) << "frame " << kFrames << " differs between one worker and three";
 
     const SeededRun other = RunSeeded(folder, "other", "7");
     ASSERT_EQ(0, other.run.exitCode) << other.run.output;

@@ -275,15 +275,11 @@ TEST(TrackRunProcessTest, TheWaitingHealthPickupTurns)
     std::string seen;
     for (size_t n : counts)
         seen += " " + std::to_string(n);
-    // A frame where much less of it shows than in frames before and after it.
-    bool turned = false;
-    for (size_t j = 1; j + 1 < counts.size(); ++j)
-    {
-        const size_t before = *std::max_element(counts.begin(), counts.begin() + long(j));
-        const size_t after = *std::max_element(counts.begin() + long(j) + 1, counts.end());
-        turned = turned || (counts[j] * 10 < before * 6 && counts[j] * 10 < after * 6);
-    }
-    EXPECT_TRUE(turned) << "the pick-up's pixels, frame by frame:" << seen;
+    // The cross shows its face at frame 70 and again at frame 140, and its thin edge between, at frame
+    // 115 (the test's seed and frame time): much less of it shows there than at either.
+    const auto at = [&frames, &counts](int frame) { return counts[size_t(std::find(frames.begin(), frames.end(), frame) - frames.begin())]; };
+    EXPECT_LT(at(115) * 10, at(70) * 6) << "the pick-up's pixels, frame by frame:" << seen;
+    EXPECT_LT(at(115) * 10, at(140) * 6) << "the pick-up's pixels, frame by frame:" << seen;
     EXPECT_GT(*std::min_element(counts.begin(), counts.end()), 0u) << "the pick-up out of sight:" << seen;
 }
 
@@ -364,13 +360,12 @@ TEST(TrackRunProcessTest, PowerUpAmmunitionAndExtraLifePickupsInThePlayersLaneTa
     EXPECT_NEAR(5.02f, off->time - on->time, 0.001f) << run.output;
     EXPECT_EQ("pooled", on->effect) << "the taken power-up goes back to the pool\n" << run.output;
 
-    // The ammunition: taken, the empty reserve refilled (by 30 % to 100 % of its 20 rounds by speed),
-    // not refused.
+    // The ammunition: taken, the empty reserve refilled (by 30 % to 100 % of its 20 rounds by speed:
+    // at the run's speed, 14 rounds), not refused.
     EXPECT_NE(std::string::npos, run.output.find("AmmoPickup: taken")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("AmmoPickup: refused")) << run.output;
     const PickupFrame& last = frames.back();
-    EXPECT_GE(last.reserve, 6) << run.output;
-    EXPECT_LE(last.reserve, 20) << run.output;
+    EXPECT_EQ(14, last.reserve) << run.output;
     // The extra life: one more life for the director.
     EXPECT_NE(std::string::npos, run.output.find("ExtraLifePickup: taken")) << run.output;
     EXPECT_EQ(spawned.lives + 1, last.lives) << run.output;

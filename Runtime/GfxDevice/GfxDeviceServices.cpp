@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Utilities/ServiceRecord.h"
 
 VELTO_DEFINE_SERVICE_RECORD(GfxDeviceServices)
@@ -18,10 +19,7 @@ int64_t MachineGfxShellAnswer(GfxShellQuery query)
     switch (query)
     {
         case GfxShellQuery::ProcessorCount:
-        {
-            long count = sysconf(_SC_NPROCESSORS_ONLN);
-            return count > 0 ? count : 1;
-        }
+            return UsableProcessorCount();
         case GfxShellQuery::PhysicalMemoryMB:
         {
             long pages = sysconf(_SC_PHYS_PAGES);

@@ -16,7 +16,7 @@ enum class GfxShellQuery : int32_t
 {
     SelectedRenderingAPI,  // 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal
     NotifyGfxInited,       // graphics are up (the answer is ignored)
-    ProcessorCount,
+    ProcessorCount,        // the processors this process may run on (UsableProcessorCount)
     PhysicalMemoryMB,      // 0 when unknown
 };
 

@@ -3,9 +3,8 @@
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Memory/MemoryMacros.h"
-#include <sched.h>
-#include <unistd.h>
 
 namespace
 {
@@ -26,20 +25,6 @@ namespace
     {
         return flags & ~kJobScheduleNoDefaultDependency;
     }
-}
-
-int UsableProcessorCount()
-{
-#ifdef __linux__
-    // The process's affinity mask: a process started on two cores of a larger machine runs its
-    // threads on those two alone, so it has two processors to fill.
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof(mask), &mask) == 0 && CPU_COUNT(&mask) > 0)
-        return CPU_COUNT(&mask);
-#endif
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? int(count) : 1;
 }
 
 int JobQueueThreadCountFor(int requestedCount, int processorCount)

@@ -6,6 +6,7 @@
 // thread at once, otherwise the workers start it; kJobScheduleNoDefaultDependency leaves the
 // queue's default dependency out.
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Threads/ProcessorCount.h"
 
 class JobQueue;
 class JobBatchDispatcher;
@@ -20,9 +21,6 @@ void DestroyJobSystem();
 // The main queue alone. threadCount -1 means processor count - 1; the count is kept within 1..128.
 JobQueue* CreateJobQueue(const char* name, const char* threadName, int threadCount);
 int JobQueueThreadCountFor(int requestedCount, int processorCount);
-// The processors this process may run on: its affinity mask's count where the system keeps one,
-// else the processors online; at least 1.
-int UsableProcessorCount();
 bool IsJobQueueCreated();
 JobQueue* GetJobQueue();
 int GetJobQueueThreadCount(); // 0 without a queue

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sched.h>
 #include <sys/sysinfo.h>
 #include <thread>
 #include <string>
@@ -414,13 +415,18 @@ TEST(EGLDevice, WithoutES3TheLaunchStartsTheDeviceOnAnES2Config)
     ShutdownDisplayForGLES();
 }
 
-// The shell hook answers with this machine's processor count and physical memory, so the threading
-// mode's choice and the capabilities' memory rule for the prepass and deferred paths see them.
+// The shell hook answers with the processors this process may run on (its affinity's, as the job
+// system counts them: on two cores of a larger machine, two) and the machine's physical memory, so
+// the threading mode's choice and the capabilities' memory rule for the prepass and deferred paths
+// see them.
 TEST(EGLDevice, TheShellHookAnswersThisMachinesProcessorCountAndMemory)
 {
     InstallEGLLayer();
     const int64_t processors = QueryGfxShell(GfxShellQuery::ProcessorCount);
-    EXPECT_EQ(int64_t(std::thread::hardware_concurrency()), processors);
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(usable), &usable));
+    EXPECT_EQ(int64_t(CPU_COUNT(&usable)), processors);
     struct sysinfo machine{};
     ASSERT_EQ(0, sysinfo(&machine));
     const int64_t memoryMB = int64_t(machine.totalram) * machine.mem_unit / (1024 * 1024);

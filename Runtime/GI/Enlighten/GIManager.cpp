@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "Platform/GIKit/KitRuntime.h"
 #include "Runtime/Camera/Lighting/LightmapSettings.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/SceneLoading/RuntimeSceneManager.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Utilities/SpookyHash.h"
 
 namespace
@@ -187,8 +187,8 @@ bool ReleaseAtlasTextureSet(AtlasTextureSet* set)
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_ProbeSHOutput(kMemDynamicArray)
 {
-    const unsigned processors = std::thread::hardware_concurrency();
-    m_ProcessorCount = processors > 0 ? processors : 1;
+    // The processors this process may use, as the job system counts them.
+    m_ProcessorCount = uint32_t(UsableProcessorCount());
 }
 
 namespace

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <memory>
-#include <sched.h>
 #include <vector>
-#include <unistd.h>
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
 #include "Runtime/Jobs/Tests/JobTestUtility.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Tests/HeldProcessors.h"
 #include "Runtime/Threads/Tests/ThreadTestUtility.h"
 
 using namespace jobtest;
@@ -71,30 +71,20 @@ TEST(JobSystem, WorkerCountFollowsTheProcessorCount)
 // the default worker count is the processors it may run on, less one.
 TEST(JobSystem, DefaultWorkerCountFollowsTheProcessorsTheProcessMayUse)
 {
-    cpu_set_t original;
-    CPU_ZERO(&original);
-    ASSERT_EQ(0, sched_getaffinity(0, sizeof(original), &original));
-    const int allowed = CPU_COUNT(&original);
+    const int allowed = UsableProcessorCount();
     struct Case { int processors, workers; };
     for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 2}})
     {
-        if (c.processors > allowed)
+        const testutil::ProcessorSet picked = testutil::PickProcessors(c.processors);
+        if (!picked.known)
             continue;
-        cpu_set_t held;
-        CPU_ZERO(&held);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < c.processors; ++cpu)
-            if (CPU_ISSET(cpu, &original))
-            {
-                CPU_SET(cpu, &held);
-                ++taken;
-            }
-        ASSERT_EQ(0, sched_setaffinity(0, sizeof(held), &held));
+        const testutil::HeldToProcessors held(picked.set);
+        ASSERT_TRUE(held.Held()) << c.processors;
         EXPECT_EQ(c.processors, UsableProcessorCount());
         CreateJobSystem();
         EXPECT_EQ(c.workers, GetJobQueueThreadCount()) << "held to " << c.processors << " processors";
         StopJobSystemThreads();
         DestroyJobSystem();
-        ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
     }
     EXPECT_EQ(allowed, UsableProcessorCount());
 }

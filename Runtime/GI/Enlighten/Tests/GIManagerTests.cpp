@@ -11,6 +11,7 @@
 #include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/GI/Enlighten/Tests/GIManagerTestSupport.h"
+#include "Runtime/Threads/Tests/HeldProcessors.h"
 #include "Runtime/Graphics/Format/TextureFormat.h"
 #include "Runtime/Graphics/Texture/SharedTextureData.h"
 #include "Runtime/Graphics/Texture/Texture2D.h"
@@ -515,4 +516,21 @@ TEST_F(GIManagerTest, ASceneWithoutGIUnloadingBeforeTheKitExistsBuildsNothingAnd
     manager->SyncSceneSystems(0, false, core::string());
     EXPECT_EQ(nullptr, manager->m_UpdateManager);
     EXPECT_NE(nullptr, manager->m_DataCache.FindRadiosityData(GIDataHash(1)));
+}
+
+// The manager sizes its workers by the processors this process may run on, as the job system does
+// (a process held to two cores of a larger machine has two to fill): held to one of them and to
+// two, it counts one and two.
+TEST_F(GIManagerTest, TheManagerCountsTheProcessorsTheProcessMayRunOn)
+{
+    for (int processors : {1, 2})
+    {
+        const testutil::ProcessorSet picked = testutil::PickProcessors(processors);
+        if (!picked.known)
+            continue;
+        const testutil::HeldToProcessors held(picked.set);
+        ASSERT_TRUE(held.Held()) << processors;
+        const EnlightenRuntimeManager counted;
+        EXPECT_EQ(uint32_t(processors), counted.m_ProcessorCount);
+    }
 }
