@@ -309,8 +309,11 @@ namespace contentbuilder
                 const std::string name = "TutorialMarker" + std::to_string(shown.step);
                 const float markerY = shown.step == kTutorialLastStep ? kTutorialLastMarkerY : kTutorialMarkerY;
                 const int marker = b.Image(canvasIndex, name, kTutorialMarkerX, markerY, kTutorialMarkerWidth, kTutorialMarkerHeight, kTutPanel, false, false);
+                // Words above a button take two lines; a marker without one gives its words its
+                // whole height (three lines).
                 const float wordsY = shown.method != nullptr ? kTutorialMarkerHeight * 0.72f : kTutorialMarkerHeight * 0.5f;
-                (void)b.Words(marker, name + "Words", kTutorialMarkerWidth * 0.5f, wordsY, kTutorialMarkerWidth - 20, 80, shown.words, 30);
+                const float wordsHeight = shown.method != nullptr ? 80 : kTutorialMarkerHeight - 40;
+                (void)b.Words(marker, name + "Words", kTutorialMarkerWidth * 0.5f, wordsY, kTutorialMarkerWidth - 20, wordsHeight, shown.words, 30);
                 if (shown.method != nullptr)
                     b.Caption(b.Button(marker, name + "Button", kTutorialMarkerButtonX, kTutorialMarkerButtonY, kTutorialMarkerButtonWidth,
                                        kTutorialMarkerButtonHeight, root, "TutorialDirector", shown.method),
