@@ -218,7 +218,9 @@ namespace contentbuilder
                 const float middle = kHudItemFrameSize * 0.5f;
                 p.icons.push_back(b.Image(button, "HudItemIcon" + number, middle, middle - 10, 80, 80, kClear));
                 p.fills.push_back(b.Image(button, "HudItemCooldown" + number, middle, middle - 10, 80, 80, kClear, false, true));
-                p.counts.push_back(b.Text(button, "HudItemCount" + number, middle + 40, 15, 40, 24));
+                // The count held at the picture's lower right, as large as the HUD's other figures
+                // (the slots show in every run mode).
+                p.counts.push_back(b.Figure(button, "HudItemCount" + number, middle + 35, 22, 56, 36, 26, ve::TextAnchor::MiddleCenter));
             }
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenA", 100, 900, 50, 50));
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenB", 650, 900, 50, 50));
