@@ -8,6 +8,7 @@
 // tutorial's run opens no card and hurts nobody, and the first level's first card shows its species.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -63,8 +64,9 @@ namespace
     // a side jump and a jump (each after the landing before it) and back to the middle, fire, the
     // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
     // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
-    // come), the first item used.
-    std::string TutorialRunSteps(bool readThePrompts = false)
+    // come), the first item used. The steps given run once the enemy's prompt shows, and once the
+    // item's does (after the kill).
+    std::string TutorialRunSteps(const std::string& atTheEnemy = "", const std::string& afterTheKill = "")
     {
         return std::string("wait-text Steer: hold Left or Right\n"
                            "hold Right 15\n"
@@ -88,14 +90,15 @@ namespace
                "wait-text Second gun within 900\n"
                "key Left Shift\n"
                "wait-text Shoot an enemy down within 300\n") +
-               (readThePrompts ? "texts\n" : "") +
+               atTheEnemy +
                std::string("key-down Left Ctrl\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "key-up Left Ctrl\n"
-               "wait-text Use your item within 3000\n"
-               "key 1\n");
+               "wait-text Use your item within 3000\n") +
+               afterTheKill +
+               std::string("key 1\n");
     }
 
     // The lobby's play button pressed after the tutorial's skip: the first level's run begins.
@@ -170,7 +173,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     const std::string lobbyButton =
         "click 0.5 " + std::to_string(1.0f - (kTutorialLobbyMarker.y - kTutorialLobbyMarker.height * 0.5f + contentbuilder::kTutorialMarkerButtonY) / 1334.0f) +
         "\n";
-    const std::string script = TutorialRunSteps(true) +
+    const std::string script = TutorialRunSteps("texts\n") +
                                "wait-text Open the shop within 900\n"
                                "texts\n" + lobbyButton +
                                "wait-text Buy your first character\n"
@@ -433,6 +436,8 @@ TEST(GameScreensReadProcessTest, AfterALevelsEndTheLobbyShowsNothingOfTheRunAndI
 
 // A fresh save's tutorial run played by the keys its prompts name: the road brings nothing but the
 // tutorial's own enemy and pick-ups, so no card opens over its steps and nothing hurts the runner.
+// The enemy's prompt says, whole, that its practice kill scores nothing, and once it is shot down
+// the score still reads 0 (the tutorial's enemy pays no score, coins or statistics).
 // Then, skipped from the lobby, the first level's first enemy card: its species' title in words
 // inside the card and clear of every other text, its picture the species' own (its colour, not the
 // card's plain bar colour).
@@ -440,7 +445,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
 {
     const std::filesystem::path folder = FreshTestFolder("screens-read-cards");
     const std::string cardFrame = (folder / "card.png").string();
-    const std::string script = TutorialRunSteps() +
+    const std::string script = TutorialRunSteps("wait-frames 5\ntexts\n", "wait-frames 5\ntexts\n") +
                                "wait-text Open the shop within 900\n"
                                "click-text Skip\n"
                                // The tutorial's lobby gives way to the menu's own.
@@ -459,8 +464,25 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
     const size_t skip = run.output.find("click-text Skip");
     ASSERT_NE(std::string::npos, skip) << run.output;
     const std::string tutorial = run.output.substr(0, skip);
-    for (const char* unwanted : {"Player: hurt", "Enemy card: ", "Pickup: card shown for "})
+    for (const char* unwanted : {"Player: hurt", "Enemy card: ", "Pickup: card shown for ", "Enemy: killed "})
         EXPECT_EQ(std::string::npos, tutorial.find(unwanted)) << unwanted << "\n" << tutorial;
+    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+    ASSERT_EQ(3u, listings.size()) << run.output;
+    // The enemy's step: its prompt whole, saying what its kill is worth.
+    const std::vector<const ScriptedText*> prompt = TextsHolding(listings[0], "Shoot an enemy down");
+    ASSERT_EQ(1u, prompt.size()) << run.output;
+    EXPECT_NE(std::string::npos, prompt[0]->words.find("practice kill scores nothing")) << prompt[0]->words;
+    EXPECT_FALSE(prompt[0]->cut) << prompt[0]->words;
+    // After the kill (the item's prompt comes only after the enemy's step is done): the score's figure
+    // on its row still 0.
+    const ScriptedText* scoreWord = FindScriptedText(listings[1], "Score");
+    ASSERT_NE(nullptr, scoreWord) << run.output;
+    const ScriptedText* score = nullptr;
+    for (const ScriptedText& text : listings[1])
+        if (&text != scoreWord && std::abs(text.CentreY() - scoreWord->CentreY()) < 0.01f && text.x > scoreWord->x)
+            score = &text;
+    ASSERT_NE(nullptr, score) << run.output;
+    EXPECT_EQ("0", score->words);
 
     // The card's species, from its log line ("Enemy card: <key>", perhaps in the log's colour tags):
     // the seed's first run meets the Drone first.
@@ -469,9 +491,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
     ASSERT_TRUE(std::regex_search(afterSkip, shown, std::regex("Enemy card: ([A-Za-z-]+)(<|\\n)"))) << afterSkip;
     const std::string species = shown[1].str();
     ASSERT_EQ("Drone", species) << "the seed's run no longer meets the Drone first: choose another seed\n" << afterSkip;
-    const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(1u, listings.size()) << run.output;
-    const std::vector<ScriptedText>& texts = listings[0];
+    const std::vector<ScriptedText>& texts = listings[2];
     const ScriptedText* title = nullptr;
     for (const ScriptedText& text : texts)
         if (text.words == species)

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "Platform/Shell/ShellWindow.h"
+
 namespace
 {
     SDL_GameController* AsController(void* controller) { return static_cast<SDL_GameController*>(controller); }
@@ -344,12 +346,12 @@ bool ShellInput::GetController(size_t index, ShellControllerState& out) const
 
 void ShellInput::StartTextInput()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && !ShellWindow::SystemLost())
         SDL_StartTextInput();
 }
 
 void ShellInput::StopTextInput()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && !ShellWindow::SystemLost())
         SDL_StopTextInput();
 }

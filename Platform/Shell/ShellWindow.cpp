@@ -5,9 +5,13 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
+#include <setjmp.h>
+#include <unistd.h>
 
 #include "Platform/Shell/ShellApplication.h"
 
@@ -24,6 +28,58 @@ namespace
     std::atomic<unsigned long> s_XWindow{0};
     std::atomic<bool> s_XWindowLost{false};
     XErrorHandler s_PreviousXErrorHandler = nullptr;
+
+    // The connection to the window system lost (the server gone, or this client killed by another:
+    // xkill, xdotool's windowkill). Xlib reports it from inside the request that found it, and a
+    // report that returns is not the end: Xlib then calls exit() there, while the engine's threads
+    // run on (their objects torn down under them), and with an exit handler that returns the video
+    // library goes on making requests on the dead connection within the same call, which Xlib can
+    // no longer take (it crashes). Only the shell's main thread speaks Xlib, through the video
+    // library, and it does so in the event pump: the report jumps back out of the video library
+    // to where the pump called it (no C++ frame lies between them), the player then makes no further request of
+    // the window system, and it ends as after a close request, with the save written and the
+    // clean-end line. A loss found anywhere else (not expected) ends the process at once.
+    std::atomic<bool> s_XConnectionLost{false};
+    std::atomic<Display*> s_XDisplay{nullptr};
+    XIOErrorHandler s_PreviousXIOErrorHandler = nullptr;
+    sigjmp_buf s_PumpJump;
+    std::atomic<bool> s_PumpArmed{false};
+    pthread_t s_PumpThread;
+
+    // Another connection's loss (a message box's) goes to the handler installed before.
+    int OnXConnectionError(Display* display)
+    {
+        if (display != s_XDisplay.load())
+            return s_PreviousXIOErrorHandler != nullptr ? s_PreviousXIOErrorHandler(display) : 0;
+        s_XConnectionLost.store(true);
+        return 0;
+    }
+
+    // One event from the video library: 1 with one, 0 without, -1 when the connection was found lost
+    // (the report jumped back here from inside the video library).
+    int PollOneEvent(SDL_Event* event)
+    {
+        s_PumpThread = pthread_self();
+        if (sigsetjmp(s_PumpJump, 0) != 0)
+            return -1;
+        s_PumpArmed.store(true);
+        const int polled = SDL_PollEvent(event);
+        s_PumpArmed.store(false);
+        return polled != 0 ? 1 : 0;
+    }
+
+    void OnXConnectionLost(Display*, void*)
+    {
+        s_XConnectionLost.store(true);
+        if (s_PumpArmed.load() && pthread_equal(pthread_self(), s_PumpThread) != 0)
+        {
+            s_PumpArmed.store(false);
+            siglongjmp(s_PumpJump, 1);
+        }
+        std::fputs("-> the connection to the window system was lost outside the event pump: ending at once\n", stdout);
+        std::fflush(stdout);
+        _exit(1);
+    }
 
     int OnXError(Display* display, XErrorEvent* error)
     {
@@ -46,10 +102,16 @@ namespace
         if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 || info.info.x11.window == 0)
             return;
         s_XWindowLost.store(false);
+        s_XConnectionLost.store(false);
         s_XWindow.store(static_cast<unsigned long>(info.info.x11.window));
         XErrorHandler previous = XSetErrorHandler(&OnXError);
         if (previous != &OnXError)
             s_PreviousXErrorHandler = previous;
+        s_XDisplay.store(info.info.x11.display);
+        XIOErrorHandler previousIO = XSetIOErrorHandler(&OnXConnectionError);
+        if (previousIO != &OnXConnectionError)
+            s_PreviousXIOErrorHandler = previousIO;
+        XSetIOErrorExitHandler(info.info.x11.display, &OnXConnectionLost, nullptr);
     }
 
     bool IsDriverWithoutDisplay(const char* driver)
@@ -139,7 +201,7 @@ std::unique_ptr<ShellWindow> ShellWindow::Open(const ShellWindowOptions& options
 void ShellWindow::Resize(int width, int height, ShellWindowMetrics& metrics)
 {
     SDL_Window* window = AsSDLWindow(m_Window);
-    if (width > 0 && height > 0)
+    if (width > 0 && height > 0 && !s_XConnectionLost.load())
     {
         SDL_Rect area;
         const bool known = GetUsableContentArea(window, area);
@@ -199,6 +261,13 @@ bool ShellWindow::GetScreenMetrics(int index, ShellWindowMetrics& screen)
 
 ShellWindow::~ShellWindow()
 {
+    // Over a lost connection every request would fail: the window and the video library are left
+    // as they are (the process ends).
+    if (s_XConnectionLost.load())
+    {
+        s_XWindow.store(0);
+        return;
+    }
     SDL_Window* window = AsSDLWindow(m_Window);
     void* display = nullptr;
     uint64_t xWindow = 0;
@@ -210,19 +279,29 @@ ShellWindow::~ShellWindow()
         XSync(static_cast<Display*>(display), False);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s_XWindow.store(0);
+    s_XDisplay.store(nullptr);
 }
 
 void ShellWindow::PumpEvents(ShellApplication& application)
 {
-    if (s_XWindowLost.load() && !m_LostReported)
+    if (!s_XConnectionLost.load())
+        PollEvents(application);
+    if ((s_XWindowLost.load() || s_XConnectionLost.load()) && !m_LostReported)
     {
         m_LostReported = true;
-        std::puts("-> the window was destroyed by the window system: ending as after a close request");
+        std::puts(s_XConnectionLost.load() ? "-> the connection to the window system was lost: ending as after a close request"
+                                           : "-> the window was destroyed by the window system: ending as after a close request");
         std::fflush(stdout);
         application.PostEvent(kShellEventTerminate);
     }
+}
+
+bool ShellWindow::SystemLost() { return s_XConnectionLost.load(); }
+
+void ShellWindow::PollEvents(ShellApplication& application)
+{
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
+    while (PollOneEvent(&event) == 1)
     {
         if (event.type == SDL_QUIT)
         {

@@ -27,8 +27,13 @@ public:
     // become active, minimised and restored as background and foreground, close and quit as
     // terminate; a display connected or disconnected as a screen event. Input events go to the application's input; others
     // are dropped. A window another client destroyed (its requests failing with the window system's
-    // errors, which are then no longer fatal) is reported once and posted as terminate.
+    // errors, which are then no longer fatal) is reported once and posted as terminate; so is the
+    // connection to the window system lost (the client killed, the server gone), which no longer
+    // ends the process from inside the request that found it.
     void PumpEvents(ShellApplication& application);
+    // Whether the connection to the window system was lost: from then on nothing may ask the video
+    // library for anything that reaches the window system.
+    static bool SystemLost();
     uint32_t ID() const { return m_ID; }
     // Sizes the window's content area (in points; both above 0), then reports what the window system
     // made of it. A size larger than the usable area of the window's display (less the window's
@@ -50,6 +55,7 @@ public:
 
 private:
     ShellWindow() = default;
+    void PollEvents(ShellApplication& application);
 
     void* m_Window = nullptr;  // SDL_Window
     uint32_t m_ID = 0;

@@ -262,6 +262,9 @@ void GameDirector::ResetRunState()
 void GameDirector::PrepareScene()
 {
     GameFlow::SetActive(GameFlow::HudToggledObject(0), true);
+    // The item slots' buttons show in every run mode (the tutorial shows them at its item step):
+    // on a touch screen they are the only way to use the fitted items, which a key uses whatever
+    // the HUD shows.
     if (!GameFlow::TutorialRunning())
         GameFlow::SetActive(GameFlow::HudFirstSlotParent(), true);
     LogTool_Log("GameDirector: scene prepared", 3, 18);

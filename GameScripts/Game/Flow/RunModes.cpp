@@ -236,7 +236,6 @@ void TimedRunDirector::PrepareScene()
 {
     GameDirector::PrepareScene();
     GameFlow::SetActive(GameFlow::HudToggledObject(0), false);
-    GameFlow::SetActive(GameFlow::HudFirstSlotParent(), false);
     LogTool_Log("TimedRunDirector: scene prepared", 3, 18);
     GameFlow::HidePanelParent();
     GameFlow::SetActive(GameFlow::HudToggledObject(2), false);
@@ -324,7 +323,6 @@ void WeaponRunDirector::PrepareScene()
     if (Live(player) && Services().setPlayerControllerLookKey != nullptr)
         Services().setPlayerControllerLookKey(player, playerLookKey);
     GameFlow::SetActive(GameFlow::HudToggledObject(0), false);
-    GameFlow::SetActive(GameFlow::HudFirstSlotParent(), false);
     LogTool_Log("WeaponRunDirector: scene prepared", 3, 18);
 }
 

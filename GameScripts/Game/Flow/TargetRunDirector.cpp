@@ -271,7 +271,6 @@ void TargetRunDirector::PrepareScene()
 {
     GameDirector::PrepareScene();
     GameFlow::SetActive(GameFlow::HudToggledObject(0), false);
-    GameFlow::SetActive(GameFlow::HudFirstSlotParent(), false);
     LogTool_Log("TargetRunDirector: scene prepared", 3, 18);
     (void)ve::MonoBehaviour_StartCoroutine(this, TargetMusicCheck(this, true).Get());
     GameFlow::ClearHudItemPicture();

@@ -1202,7 +1202,10 @@ void PlayerController_OnPrimaryRelease(PlayerController* self)
 void PlayerController_OnSecondaryPress(PlayerController* self)
 {
     if (PcTakesHands() && PcLive(self->weapon))
+    {
+        LogTool_Log("Player: second gun", 3, 12);
         Weapon_UpdateSecondary(self->weapon);
+    }
 }
 void PlayerController_OnSecondaryRelease(PlayerController* self)
 {

@@ -194,8 +194,16 @@ void Weapon_UpdateSecondary(Weapon* self)
 void Weapon_FireSpecial(Weapon* self)
 {
     ve::RequireReceiver(self);
-    if (WeaponSpecialPresent(self))
-        WeaponPull(self->specialGun, true);
+    if (!WeaponSpecialPresent(self))
+        return;
+    const int32_t before = Weapon_CountReserve(self);
+    WeaponPull(self->specialGun, true);
+    // What the special press did, in the log: a round spent, or none to spend.
+    const int32_t after = Weapon_CountReserve(self);
+    if (after < before)
+        LogTool_Log(std::string(GameWeapons::kSpecialShotText) + std::to_string(after) + " left", 6, 12);
+    else if (before == 0 && GameWeapons::FiresItsRounds(self->specialGun))
+        LogTool_Log(GameWeapons::kNoSpecialRoundsText, 6, 12);
 }
 
 float Weapon_GetFirstGunHeat(Weapon* self)

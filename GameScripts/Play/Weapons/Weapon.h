@@ -26,6 +26,8 @@ namespace GameWeapons
     inline constexpr const char* kLoadWithoutGunText = "Weapon: loading without a prefab or a secondary gun";
     inline constexpr const char* kFirstLoadText = "Weapon: the reserve holds ";
     inline constexpr const char* kSpecialRoundsText = "Weapon: special rounds added";
+    inline constexpr const char* kSpecialShotText = "Weapon: special shot, ";
+    inline constexpr const char* kNoSpecialRoundsText = "Weapon: no special rounds left";
 }
 
 class Weapon : public VeltoEngine::MonoBehaviour

@@ -135,6 +135,8 @@ namespace
         GunSpawnMuzzleEffect(self);
         GunPlayShotSound(self);
         self->rounds -= 1;
+        if (GameWeapons::FiresItsRounds(self) && managed::ListOf<ve::Transform*>(self->magazine).Count() > 0)
+            managed::ListRemoveAtRaw(self->magazine, 0);
         GunLaunch(self, shot);
     }
 
@@ -231,6 +233,8 @@ namespace
     }
 }
 
+bool GameWeapons::FiresItsRounds(const WeaponGun* gun) { return gun->shotKind == kSpecialShotKind && gun->magazineInitialised; }
+
 int32_t GameWeapons::PreloadCountFor(int32_t roundsPerMinute) { return roundsPerMinute < 40 ? 10 : roundsPerMinute / 4; }
 
 managed::Class* WeaponTransformListClass()
@@ -291,6 +295,11 @@ void WeaponGun_TryFire(WeaponGun* self)
         return;
     if (self->overheated)
         return;
+    if (GameWeapons::FiresItsRounds(self) && managed::ListOf<ve::Transform*>(self->magazine).Count() == 0)
+    {
+        self->outOfAmmo = true;
+        return;
+    }
     if (!GunLive(self->projectilePrefab) || self->rounds > 0 || self->maxRounds < 1)
         GunFire(self);
     else

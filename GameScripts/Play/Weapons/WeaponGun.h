@@ -10,6 +10,11 @@
 //
 // Three ways to fire: its own projectile (rounds count down unless maxRounds is 0 or less), the
 // gun's magazine (special rounds, one prefab per round) or the weapon's shared reserve.
+//
+// The special gun (shot kind 2) loaded with special rounds fires what the HUD counts, its magazine's
+// rounds: with none left it fires nothing (it never draws on the secondary guns' reserve), and one
+// with its own projectile spends one round of its magazine with each shot of that projectile. A
+// special gun never loaded fires as any gun does.
 #include <cstdint>
 
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -25,11 +30,14 @@ namespace VeltoEngine
     class Sprite;
 }
 class Weapon;
+class WeaponGun;
 
 namespace GameWeapons
 {
     // The sound-board name of a gun's (and a weapon's shared) audio object.
     inline constexpr const char* kGunSoundKey = "GunSound";
+    // The shot kind of the special gun.
+    inline constexpr int32_t kSpecialShotKind = 2;
     // Log texts.
     inline constexpr const char* kSpawnFailedText = "WeaponGun: the pool gave no instance of ";
     inline constexpr const char* kMuzzleFailedText = "WeaponGun: the pool gave no muzzle flash of ";
@@ -38,6 +46,9 @@ namespace GameWeapons
     // The pool's preload count for a prefab fired at this rate: 10 below 40 rounds a minute, else a
     // quarter of the rate.
     int32_t PreloadCountFor(int32_t roundsPerMinute);
+    // Whether the gun fires only its magazine's rounds: the special gun once special rounds were
+    // loaded into it.
+    bool FiresItsRounds(const WeaponGun* gun);
 }
 
 class WeaponGun : public VeltoEngine::MonoBehaviour

@@ -136,7 +136,7 @@ namespace contentbuilder
             HudColour(kHudLockedSlotColour, locked);
             b.Image(content, kHudTopBarObject, kHudTopBarX, kHudTopBarY, kHudTopBarWidth, kHudTopBarHeight, topBar);
             // The pause button: the run stops under the pause screen, whose menu button leaves.
-            b.Caption(b.Button(content, "HudPauseButton", 60, kHudTopBarY, 90, 80, kGrey, content, "GameHud", "OpenPauseScreen"), RunCaptions::kPause, 24);
+            b.Caption(b.Button(content, "HudPauseButton", kHudPauseButtonX, kHudTopBarY, kHudPauseButtonWidth, kHudPauseButtonHeight, kGrey, content, "GameHud", "OpenPauseScreen"), RunCaptions::kPause, 24);
             // The progress bar in the top bar.
             p.progressFrame = b.Image(content, "HudProgressFrame", 420, kHudTopBarY, 420, 40, kGrey);
             p.progressFill = b.Image(p.progressFrame, "HudProgressFill", 210, 20, 400, 30, kBarRun, false, true);
@@ -195,8 +195,8 @@ namespace contentbuilder
             p.runBadge = b.Image(content, "HudRunBadge", 580, 1100, 60, 60, kClear);
             p.tintGroup = b.Rect(content, "HudTintGroup", 375, 1180, 10, 10);
             // The three item slots: the frames on a panel of their own, and over them the buttons (the
-            // run panel's items, clear), each with its icon, count and cooldown fill; a run mode may
-            // hide the buttons' panel, the frames stay.
+            // run panel's items, clear), each with its icon, count and cooldown fill; the buttons
+            // show in every run mode (the tutorial's at its item step).
             const float panelHeight = kHudItemFrameSize + 20;
             const int framePanel = b.Rect(content, "HudItemFrames", 375, kHudItemFrameY, 750, panelHeight);
             const int buttonPanel = b.Rect(content, "HudItemButtons", 375, kHudItemFrameY, 750, panelHeight);
@@ -218,7 +218,9 @@ namespace contentbuilder
                 const float middle = kHudItemFrameSize * 0.5f;
                 p.icons.push_back(b.Image(button, "HudItemIcon" + number, middle, middle - 10, 80, 80, kClear));
                 p.fills.push_back(b.Image(button, "HudItemCooldown" + number, middle, middle - 10, 80, 80, kClear, false, true));
-                p.counts.push_back(b.Text(button, "HudItemCount" + number, middle + 40, 15, 40, 24));
+                // The count held at the picture's lower right, as large as the HUD's other figures
+                // (the slots show in every run mode).
+                p.counts.push_back(b.Figure(button, "HudItemCount" + number, middle + 35, 22, 56, 36, 26, ve::TextAnchor::MiddleCenter));
             }
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenA", 100, 900, 50, 50));
             p.hidden.push_back(b.Rect(content, "HudRunStartHiddenB", 650, 900, 50, 50));

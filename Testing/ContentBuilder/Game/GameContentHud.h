@@ -32,6 +32,8 @@ namespace contentbuilder
     inline constexpr const char* kGameOverRestartObject = "GameOverRestart";
     inline constexpr const char* kGameOverMenuObject = "GameOverMenu";
     inline constexpr float kHudTopBarX = 375, kHudTopBarY = 1284, kHudTopBarWidth = 750, kHudTopBarHeight = 100;
+    // The pause button at the top bar's left end (its centre and size).
+    inline constexpr float kHudPauseButtonX = 60, kHudPauseButtonWidth = 90, kHudPauseButtonHeight = 80;
     // A point of the top bar that its menu button, its progress bar and the achievement popup's banner
     // (from 165 to 725) leave uncovered.
     inline constexpr float kHudTopBarMarkX = 740;

@@ -52,7 +52,8 @@ namespace contentbuilder
         const char* method;
     };
     inline constexpr TutorialMarkerStep kTutorialMarkerSteps[] = {
-        {6, "Shoot an enemy down: hold Left Ctrl, the left mouse button, or Fire", nullptr, nullptr},
+        // The tutorial's enemy gives nothing: the words say so, or its kill looks unpaid.
+        {6, "Shoot an enemy down. This practice kill scores nothing", nullptr, nullptr},
         {8, "Take the health pick-up ahead: steer into it", nullptr, nullptr},
         {10, "Take the charge pick-up ahead: steer into it", nullptr, nullptr},
         {11, "Open the shop", "Shop", "OpenShop"},

@@ -297,6 +297,48 @@ namespace
         EXPECT_EQ(0.0f, Weapon_GetFirstGunHeat(weapon));
     }
 
+    // The player's special gun fires what its count says once special rounds were loaded: a gun with
+    // its own projectile spends a round with each shot, and with none left neither its projectile
+    // nor the secondary guns' shared reserve leaves. Never loaded, it fires as any gun does.
+    TEST_F(WeaponTest, TheSpecialGunSpendsARoundWithEachShotAndFiresNothingWithNoneLeft)
+    {
+        Weapon* weapon = NewWeapon();
+        weapon->specialGun = NewGun();
+        weapon->specialGun->shotKind = 2;
+        weapon->specialGun->weapon = weapon;  // its weapon's shared reserve within its reach
+        ve::Transform* bolt = Prefab("Bolt");
+        weapon->specialGun->projectilePrefab = bolt;
+        weapon->specialGun->maxRounds = 0;
+        Weapon_Load(weapon, Prefab("Grenade"), 5);
+        SetGameTime(8.0f);
+        Weapon_FireSpecial(weapon);
+        EXPECT_EQ(1, Spawned(bolt));
+        Weapon_AddSpecialRounds(weapon, Prefab("Bomb"), 2);
+        std::vector<int32_t> counts;
+        for (float time : {10.0f, 12.0f, 14.0f})
+        {
+            SetGameTime(time);
+            Weapon_FireSpecial(weapon);
+            counts.push_back(Weapon_CountReserve(weapon));
+        }
+        EXPECT_EQ((std::vector<int32_t>{1, 0, 0}), counts);
+        EXPECT_EQ(3, Spawned(bolt));
+        EXPECT_EQ(3, Spawned());
+        EXPECT_TRUE(weapon->specialGun->outOfAmmo);
+        EXPECT_EQ(5, Weapon_CountReady(weapon));
+
+        // Its magazine's rounds without a projectile of its own: the same count, and then nothing.
+        weapon->specialGun->projectilePrefab = nullptr;
+        Weapon_AddSpecialRounds(weapon, Prefab("Bomb"), 1);
+        SetGameTime(16.0f);
+        Weapon_FireSpecial(weapon);
+        SetGameTime(18.0f);
+        Weapon_FireSpecial(weapon);
+        EXPECT_EQ(0, Weapon_CountReserve(weapon));
+        EXPECT_EQ(4, Spawned());
+        EXPECT_EQ(5, Weapon_CountReady(weapon));
+    }
+
     TEST_F(WeaponTest, SpecialRoundsFillTheSpecialGunsMagazineAndRefillByFraction)
     {
         Weapon* weapon = NewWeapon();
