@@ -64,9 +64,9 @@ namespace
     // a side jump and a jump (each after the landing before it) and back to the middle, fire, the
     // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
     // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
-    // come), the first item used. The steps given run once the enemy's prompt shows, and once the
-    // item's does (after the kill).
-    std::string TutorialRunSteps(const std::string& atTheEnemy = "", const std::string& afterTheKill = "")
+    // come), the first item used. The steps given run once the fire prompt shows, once the enemy's
+    // does, and once the item's does (after the kill).
+    std::string TutorialRunSteps(const std::string& atTheFire = "", const std::string& atTheEnemy = "", const std::string& afterTheKill = "")
     {
         return std::string("wait-text Steer: hold Left or Right\n"
                            "hold Right 15\n"
@@ -83,7 +83,7 @@ namespace
                "key C\n"
                "wait-log Player: landed within 300\n"
                "wait-text Fire: Left Ctrl within 300\n") +
-               (readThePrompts ? "texts\n" : "") +
+               atTheFire +
                std::string("key Left Ctrl\n"
                "wait-text Hold fire until within 300\n"
                "hold Left Ctrl 200\n"
@@ -173,7 +173,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     const std::string lobbyButton =
         "click 0.5 " + std::to_string(1.0f - (kTutorialLobbyMarker.y - kTutorialLobbyMarker.height * 0.5f + contentbuilder::kTutorialMarkerButtonY) / 1334.0f) +
         "\n";
-    const std::string script = TutorialRunSteps("texts\n") +
+    const std::string script = TutorialRunSteps("texts\n", "texts\n") +
                                "wait-text Open the shop within 900\n"
                                "texts\n" + lobbyButton +
                                "wait-text Buy your first character\n"
@@ -445,7 +445,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
 {
     const std::filesystem::path folder = FreshTestFolder("screens-read-cards");
     const std::string cardFrame = (folder / "card.png").string();
-    const std::string script = TutorialRunSteps("wait-frames 5\ntexts\n", "wait-frames 5\ntexts\n") +
+    const std::string script = TutorialRunSteps("", "wait-frames 5\ntexts\n", "wait-frames 5\ntexts\n") +
                                "wait-text Open the shop within 900\n"
                                "click-text Skip\n"
                                // The tutorial's lobby gives way to the menu's own.
