@@ -192,14 +192,14 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     const size_t taken = out.find("Continue: taken", offered);
     ASSERT_NE(std::string::npos, taken) << out;
     EXPECT_NE(std::string::npos, out.find("Screens: opened Countdown", taken)) << out;
-    // The offer says why the runner went down, under its question.
+    // The offer says why the runner went down, over its question.
     const std::vector<std::vector<ScriptedText>> offers = ScriptedTextListings(out.substr(offered, taken - offered));
     const std::vector<ScriptedText>* offer = ListingWith(offers, "Continue the run?");
     ASSERT_NE(nullptr, offer) << out;
     const ScriptedText* question = FindScriptedText(*offer, "Continue the run?");
     const ScriptedText* why = FindScriptedText(*offer, kShotDownWords);
     ASSERT_NE(nullptr, why) << "the offer does not say why the runner went down\n" << out;
-    EXPECT_GT(why->y, question->y + question->height - 0.001f);
+    EXPECT_LT(why->y + why->height, question->y + 0.001f);
     ExpectLargeEnoughAndWhole(*why, "the continue offer");
 
     // The bolts fired straight ahead hit the enemies there: the hover on the runner's lane is

@@ -455,8 +455,9 @@ namespace contentbuilder
             b.Image(content, "ContinuePanel", kContinuePanelX, kContinuePanelY, kContinuePanelWidth, kContinuePanelHeight, panelColour);
             // The question, large and centred over the buttons.
             b.Words(content, "ContinueCaption", kContinuePanelX, kContinuePanelY + 120, 560, 80, ContinueText::kCaption, 44);
-            // Why the runner went down, under the question (the offer's component writes it).
-            const int reason = b.Figure(content, "ContinueReason", kContinuePanelX, kContinuePanelY + 25, 560, 70, 26, ve::TextAnchor::MiddleCenter);
+            // Why the runner went down, over the question at the panel's top (the offer's component
+            // writes it).
+            const int reason = b.Figure(content, "ContinueReason", kContinuePanelX, kContinuePanelY + 192, 560, 60, 26, ve::TextAnchor::MiddleCenter);
             b.Caption(b.Button(content, kContinueAcceptObject, kContinueAcceptX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, accept,
                                content, "ContinueScreen", "Accept"),
                       RunCaptions::kContinue);
