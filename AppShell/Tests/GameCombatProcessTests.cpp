@@ -198,9 +198,12 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     ASSERT_NE(nullptr, offer) << out;
     const ScriptedText* question = FindScriptedText(*offer, "Continue the run?");
     const ScriptedText* why = FindScriptedText(*offer, kShotDownWords);
-    ASSERT_NE(nullptr, why) << "the offer does not say why the runner went down\n" << out;
-    EXPECT_LT(why->y + why->height, question->y + 0.001f);
-    ExpectLargeEnoughAndWhole(*why, "the continue offer");
+    EXPECT_NE(nullptr, why) << "the offer does not say why the runner went down\n" << out;
+    if (why != nullptr)
+    {
+        EXPECT_LT(why->y + why->height, question->y + 0.001f);
+        ExpectLargeEnoughAndWhole(*why, "the continue offer");
+    }
 
     // The bolts fired straight ahead hit the enemies there: the hover on the runner's lane is
     // killed, and the save counts the hits.

@@ -338,11 +338,14 @@ quit
     };
     const ScriptedText* friends = named("Friends");
     const ScriptedText* note = named("Friends need a signed-in social platform");
-    ASSERT_TRUE(friends != nullptr && note != nullptr) << Words(seen[kTimedLobby]);
-    EXPECT_GT(note->y, friends->y + friends->height - 0.001f);
-    EXPECT_LT(note->y, friends->y + friends->height + 0.03f);
-    EXPECT_LT(note->x, friends->CentreX());
-    EXPECT_GT(note->x + note->width, friends->CentreX());
+    EXPECT_TRUE(friends != nullptr && note != nullptr) << Words(seen[kTimedLobby]);
+    if (friends != nullptr && note != nullptr)
+    {
+        EXPECT_GT(note->y, friends->y + friends->height - 0.001f);
+        EXPECT_LT(note->y, friends->y + friends->height + 0.03f);
+        EXPECT_LT(note->x, friends->CentreX());
+        EXPECT_GT(note->x + note->width, friends->CentreX());
+    }
     // A locked level's PLAY is dimmed: its face (left of its word) darker than the open level's.
     const SavedFrame locked = ReadSavedFrame(lockedFrame.string()), open = ReadSavedFrame(openFrame.string());
     ASSERT_TRUE(locked.read && open.read) << first.output;
