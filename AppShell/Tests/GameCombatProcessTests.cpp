@@ -54,6 +54,8 @@ namespace
     // second's falls too and raises the distance achievement.
     constexpr const char* kAcceptingSeed = "8";
     constexpr const char* kDecliningSeed = "1";
+    // How the offer and the summary say a fall to enemy fire.
+    constexpr const char* kShotDownWords = "Shot down: your charge ran out";
 
     // Rounds of a text listing, the decline clicks (declining hands) or Return, and 14 frames; the
     // fire key is let go after kFiringRounds when the rounds begin with it held.
@@ -185,6 +187,18 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     const size_t taken = out.find("Continue: taken", offered);
     ASSERT_NE(std::string::npos, taken) << out;
     EXPECT_NE(std::string::npos, out.find("Screens: opened Countdown", taken)) << out;
+    // The offer says why the runner went down, over its question.
+    const std::vector<std::vector<ScriptedText>> offers = ScriptedTextListings(out.substr(offered, taken - offered));
+    const std::vector<ScriptedText>* offer = ListingWith(offers, "Continue the run?");
+    ASSERT_NE(nullptr, offer) << out;
+    const ScriptedText* question = FindScriptedText(*offer, "Continue the run?");
+    const ScriptedText* why = FindScriptedText(*offer, kShotDownWords);
+    EXPECT_NE(nullptr, why) << "the offer does not say why the runner went down\n" << out;
+    if (why != nullptr)
+    {
+        EXPECT_LT(why->y + why->height, question->y + 0.001f);
+        ExpectLargeEnoughAndWhole(*why, "the continue offer");
+    }
 
     // The bolts fired straight ahead hit the enemies there: the hover on the runner's lane is
     // killed, and the save counts the hits.
@@ -245,6 +259,9 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     ASSERT_NE(std::string::npos, declined) << again;
     const size_t defeat = again.find("Screens: opened Defeat", declined);
     ASSERT_NE(std::string::npos, defeat) << again;
+    const size_t secondDown = again.find("player_death | Runner = ", secondBegun);
+    ASSERT_EQ(secondDown, again.find("player_death | Runner = hit", secondBegun)) << "the second start's run falls otherwise than to enemy fire: choose another seed\n"
+                                                                                 << again;
     EXPECT_EQ(std::string::npos, again.substr(secondOffer, defeat - secondOffer).find("Screens: opened Countdown")) << again;
 
     // The summary as the hands leave it (its count-up and badges done): the coin bar's two colours
@@ -269,6 +286,11 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
     EXPECT_GT(distance->y, collected->y + collected->height);
     EXPECT_LT(distance->y + distance->height, restart->y);
     ExpectLargeEnoughAndApart(*summary, "the defeat summary");
+    // The summary says why the run ended, under its title and above the score.
+    const ScriptedText* ending = FindScriptedText(*summary, kShotDownWords);
+    const ScriptedText* score = FindScriptedText(*summary, "Score ");
+    ASSERT_TRUE(ending != nullptr && score != nullptr) << "the summary does not say why the run ended\n" << again;
+    EXPECT_LT(ending->y + ending->height, score->y + 0.001f);
     std::filesystem::remove_all(folder);
 }
 

@@ -17,6 +17,8 @@
 //     cyan ahead of it, colours the run shows nowhere else), and the Boost fills the runner's
 //     charge, health and ammunition under the pick-ups' glow; an item spent in a run left through
 //     the pause screen's "Menu" is gone from the run setup;
+//   - the level end: each goal the first timed run met is named with the coins it paid, the run's
+//     score and coins shown, each readable against the panel once the reveals are done;
 //   - the goals and the shots: three timed runs raise the distance achievement to its third level,
 //     which opens the target run; the lobby lists all three of its goals, and the weapon run's
 //     (bought open with the Heavy); in the target run a shot at the board in the runner's lane
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,13 +68,6 @@ namespace
             if (text.words == words)
                 found.push_back(&text);
         return found;
-    }
-
-    SavedFrame ReadFrame(const std::filesystem::path& file)
-    {
-        SavedFrame frame;
-        frame.read = ReadSavedPNG(file.string(), frame.width, frame.height, frame.pixels);
-        return frame;
     }
 
     // The texels round the runner (the middle of the screen's lower half, above the item slots; the
@@ -292,8 +288,8 @@ TEST(GameItemsAndGoalsProcessTest, CaptionsStandAsTallAsTheHudsFiguresAndEachIte
     for (const auto& [item, mark] : uses)
     {
         EXPECT_EQ(1u, Occurrences(run.output, std::string("ActiveItems: use ") + item)) << item;
-        const SavedFrame before = ReadFrame(folder / (std::string(item) + "-before.png"));
-        const SavedFrame after = ReadFrame(folder / (std::string(item) + "-after.png"));
+        const SavedFrame before = ReadSavedFrame((folder / (std::string(item) + "-before.png")).string());
+        const SavedFrame after = ReadSavedFrame((folder / (std::string(item) + "-after.png")).string());
         ASSERT_TRUE(before.read && after.read) << item;
         EXPECT_EQ(0u, TexelsRoundTheRunner(before, mark)) << item;
         EXPECT_GT(TexelsRoundTheRunner(after, mark), size_t(before.width * before.height / 100)) << item;
@@ -382,11 +378,14 @@ namespace
 TEST(GameItemsAndGoalsProcessTest, TheLobbyListsEachLevelsGoalsAndTheTargetRunLightsAShotIconForAHitAndAMiss)
 {
     const std::filesystem::path folder = FreshTestFolder("as-played-goals");
+    const std::filesystem::path levelEndFrame = folder / "level-end.png";
     std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY\nwait-frames 30\n";
     for (int run = 0; run < 3; ++run)
-        // The first run's level end is read once its goals' rewards have all risen and faded.
+        // The first run's level end is read, and its frame saved, once its goals' rewards have all
+        // risen and faded.
         script += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") + "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\n" +
-                  CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n" + (run == 0 ? "wait-frames 120\ntexts\n" : "");
+                  CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n" +
+                  (run == 0 ? "wait-frames 120\ntexts\nsave-frame " + levelEndFrame.string() + "\n" : "");
     const std::filesystem::path hit = folder / "hit.png", miss = folder / "miss.png";
     script += R"(click-text Menu
 wait-text PLAY
@@ -449,9 +448,38 @@ save-frame )" + miss.string() +
     // The first run's level end: its goals' badges and rewards; the lobby after the timed runs: the
     // level's medals say which goals its runs met; the target run's HUD. Every text of each in a
     // font of at least the smallest size, none over another.
-    for (const char* words : {"Level complete", "Goal 1", "Menu", "Again"})
+    for (const char* words : {"Level complete", "Menu", "Again"})
         EXPECT_EQ(1u, TextsOf(levelEnd, words).size()) << words << "\n" << Words(levelEnd);
     ExpectLargeEnoughAndApart(levelEnd, "the level end");
+    // Each goal the first run met is named on its row with the coins it paid, beside it, and the
+    // run's score and coins are shown; each of these reads against the panel (a contrast of 4.5 or
+    // more in the frame saved after the reveals, when the rising amounts have faded).
+    const SavedFrame endFrame = ReadSavedFrame(levelEndFrame.string());
+    ASSERT_TRUE(endFrame.read) << run.output;
+    const std::string firstRun = run.output.substr(0, run.output.find(": click-text Again"));
+    const std::regex paidLine("LevelEndScreen: paid ([0-9]+) coins for ([^\n<]+)");
+    size_t goalsNamed = 0;
+    for (auto paid = std::sregex_iterator(firstRun.begin(), firstRun.end(), paidLine); paid != std::sregex_iterator(); ++paid, ++goalsNamed)
+    {
+        // (The caption above the rows names the goal revealed last as well.)
+        const std::vector<const ScriptedText*> coins = TextsOf(levelEnd, "+" + (*paid)[1].str() + " coins");
+        ASSERT_EQ(1u, coins.size()) << (*paid)[1] << "\n" << Words(levelEnd);
+        const ScriptedText* name = nullptr;
+        for (const ScriptedText* named : TextsOf(levelEnd, (*paid)[2].str()))
+            if (std::abs(named->CentreY() - coins[0]->CentreY()) < 0.01f && named->x + named->width < coins[0]->x + 0.001f)
+                name = named;
+        ASSERT_NE(nullptr, name) << "no row names " << (*paid)[2] << " beside its coins\n" << Words(levelEnd);
+        EXPECT_GE(TextContrast(endFrame, *name), 4.5) << (*paid)[2];
+        EXPECT_GE(TextContrast(endFrame, *coins[0]), 4.5) << (*paid)[1];
+    }
+    EXPECT_GE(goalsNamed, 1u) << "seed 1's first careful timed run no longer meets a goal\n" << firstRun;
+    for (const char* figure : {"Score: ", "Coins this run: "})
+    {
+        const ScriptedText* shown = FindScriptedText(levelEnd, figure);
+        ASSERT_NE(nullptr, shown) << figure << "\n" << Words(levelEnd);
+        EXPECT_GT(shown->words.size(), std::string(figure).size()) << shown->words;
+        EXPECT_GE(TextContrast(endFrame, *shown), 4.5) << shown->words;
+    }
     EXPECT_EQ(1u, TextsOf(lobbyAfterRuns, "Goal 1 met").size()) << Words(lobbyAfterRuns);
     EXPECT_EQ(1u, TextsOf(lobbyAfterRuns, "Friends").size()) << Words(lobbyAfterRuns);
     ExpectLargeEnoughAndApart(lobbyAfterRuns, "the lobby after the timed runs");
@@ -489,7 +517,7 @@ save-frame )" + miss.string() +
     ASSERT_EQ(1u, Occurrences(run.output, "TargetRunDirector: passed Target")) << run.output;
     const size_t hitLine = run.output.find("TargetRunDirector: hit"), missLine = run.output.find("TargetRunDirector: passed Target");
     EXPECT_LT(hitLine, missLine);
-    const SavedFrame afterHit = ReadFrame(hit), afterMiss = ReadFrame(miss);
+    const SavedFrame afterHit = ReadSavedFrame(hit.string()), afterMiss = ReadSavedFrame(miss.string());
     ASSERT_TRUE(afterHit.read && afterMiss.read) << run.output;
     auto icon = [](const SavedFrame& frame, int index, const int colour[3]) {
         const float x = (kShotIconsFirstX + kShotIconsStep * float(index)) / 750.0f, y = kShotIconsY / 1334.0f;

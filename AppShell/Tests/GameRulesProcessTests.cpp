@@ -17,9 +17,13 @@
 //     400 m or more (the "Run {0} metres" achievement's three levels) unlock it; it is then played
 //     to its end. The power-up card comes up over one of the runs. The weapon run says it wants the
 //     Heavy; the coins those runs earn buy it in the shop, and the weapon run is won with a kill;
-//     played again without one, its end opens the defeat summary once.
+//     played again without one, its end opens the defeat summary once, which says so.
+//   - The lobby: every level lists every goal (a plain or locked level in its info text, an open
+//     level of its own mode in its goal panel), each medal shows once, no word stands on the stage's
+//     figure, a locked level's PLAY is dimmed, and the social button's note says what it needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +39,13 @@
 
 namespace
 {
+    // The lobby's stage figure in fractions of the screen from the top left (x 45 to 185, y 294 to
+    // 604 of the layout's 750 x 1334 from the bottom left).
+    const ScriptedText kLobbyStageFigure{"the stage's figure", 45.0f / 750, 1.0f - 604.0f / 1334, 140.0f / 750, 310.0f / 1334};
+    // A point of the lobby's PLAY button left of its word (layout 250, 440), its row from the
+    // saved frame's bottom.
+    constexpr float kPlayFaceX = 250.0f / 750, kPlayFaceY = 440.0f / 1334;
+
     bool Shows(const std::vector<ScriptedText>& listing, const std::string& words)
     {
         for (const ScriptedText& text : listing)
@@ -205,7 +216,7 @@ quit
     ASSERT_NE(std::string::npos, runOut) << out;
     EXPECT_NE(std::string::npos, out.find("SegmentChain: chose RunEnd", runOut)) << out;
     const std::vector<ScriptedText>& end = dumps[3];
-    for (const char* words : {"Level complete", "Goal 1", "100", "Menu", "Again"})
+    for (const char* words : {"Level complete", "Finish", "+100 coins", "100", "Menu", "Again"})
         EXPECT_TRUE(Shows(end, words)) << words << ": " << Words(end);
     EXPECT_NE(nullptr, FindScriptedText(end, "Finish")) << Words(end);
     EXPECT_FALSE(Shows(end, "Game over")) << Words(end);
@@ -229,6 +240,7 @@ TEST(GameRulesProcessTest, TheTargetAndWeaponRunsOpenByPlayingAndArePlayedToThei
     for (int run = 0; run < 3; ++run)
         timedRuns += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") + "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\n" +
                      CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n";
+    const std::filesystem::path lockedFrame = folder / "locked-lobby.png", openFrame = folder / "open-lobby.png";
     const PlayerRun first = PlayScript(folder, "first", std::string(R"(wait-text Skip
 click-text Skip
 wait-text PLAY
@@ -238,6 +250,7 @@ click-text >
 wait-text Target Run
 wait-frames 5
 texts
+save-frame )") + lockedFrame.string() + R"(
 click-text PLAY
 wait-frames 60
 texts
@@ -250,13 +263,15 @@ wait-text Target Run
 click-text <
 wait-text Timed Run
 wait-frames 5
-)") + timedRuns + R"(click-text Menu
+texts
+)" + timedRuns + R"(click-text Menu
 wait-text PLAY
 wait-frames 30
 click-text >
 wait-text Target Run
 wait-frames 5
 texts
+save-frame )" + openFrame.string() + R"(
 click-text PLAY
 wait-log TargetRunDirector: scene prepared
 wait-log TargetRunDirector: BeginRun
@@ -270,30 +285,77 @@ quit
     ASSERT_EQ(std::string(), CarefulRunMissedTheEnd(first.output)) << first.output;
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);
-    ASSERT_EQ(5u, seen.size()) << first.output;
+    ASSERT_EQ(6u, seen.size()) << first.output;
+    enum : size_t
+    {
+        kLockedTarget,
+        kLockedPlay,
+        kLockedWeapon,
+        kTimedLobby,
+        kOpenTarget,
+        kTargetEnd
+    };
     // Locked: the sign and what opens each level; the target run's PLAY leaves the lobby as it is.
-    EXPECT_TRUE(Shows(seen[0], "Locked")) << Words(seen[0]);
-    EXPECT_TRUE(Shows(seen[0], "Locked: raise any achievement to level 3")) << Words(seen[0]);
-    EXPECT_TRUE(Shows(seen[1], "Target Run") && Shows(seen[1], "PLAY")) << Words(seen[1]);
+    EXPECT_TRUE(Shows(seen[kLockedTarget], "Locked")) << Words(seen[kLockedTarget]);
+    EXPECT_TRUE(Shows(seen[kLockedTarget], "Locked: raise any achievement to level 3")) << Words(seen[kLockedTarget]);
+    EXPECT_TRUE(Shows(seen[kLockedPlay], "Target Run") && Shows(seen[kLockedPlay], "PLAY")) << Words(seen[kLockedPlay]);
     const size_t lockedPlay = first.output.find(": click-text PLAY");
     const size_t afterIt = first.output.find("Input script: texts end", first.output.find("Input script: texts end") + 1);
     ASSERT_LT(lockedPlay, afterIt) << first.output;
     EXPECT_EQ(std::string::npos, first.output.substr(lockedPlay, afterIt - lockedPlay).find("Screens: opened Loading")) << first.output;
-    EXPECT_TRUE(Shows(seen[2], "Locked")) << Words(seen[2]);
-    EXPECT_TRUE(Shows(seen[2], "Locked: buy the Heavy in the shop")) << Words(seen[2]);
+    EXPECT_TRUE(Shows(seen[kLockedWeapon], "Locked")) << Words(seen[kLockedWeapon]);
+    EXPECT_TRUE(Shows(seen[kLockedWeapon], "Locked: buy the Heavy in the shop")) << Words(seen[kLockedWeapon]);
     // Three timed runs, each begun and finished once; the third raised the distance achievement to
     // level 3.
     EXPECT_EQ(3u, Occurrences(first.output, "\nTimedRunDirector: BeginRun\n")) << first.output;
     EXPECT_EQ(3u, Occurrences(first.output, "TimedRunDirector: CompleteRun")) << first.output;
     EXPECT_EQ(1u, Occurrences(first.output, "AchievementTracker: level reached Distance, reward 500")) << first.output;
     // Open now: no lock, its goals instead of the hint; played to its end at the level's end.
-    EXPECT_FALSE(Shows(seen[3], "Locked")) << Words(seen[3]);
-    EXPECT_EQ(nullptr, FindScriptedText(seen[3], "Locked: ")) << Words(seen[3]);
-    EXPECT_TRUE(Shows(seen[3], "Finish without the window")) << Words(seen[3]);
+    EXPECT_FALSE(Shows(seen[kOpenTarget], "Locked")) << Words(seen[kOpenTarget]);
+    EXPECT_EQ(nullptr, FindScriptedText(seen[kOpenTarget], "Locked: ")) << Words(seen[kOpenTarget]);
+    EXPECT_TRUE(Shows(seen[kOpenTarget], "Finish without the window")) << Words(seen[kOpenTarget]);
     // One target run, ended once, at the level's end.
     EXPECT_EQ(1u, Occurrences(first.output, "TargetRunDirector: CompleteRun")) << first.output;
     EXPECT_EQ(0u, Occurrences(first.output, "TargetRunDirector: player down")) << first.output;
-    EXPECT_TRUE(Shows(seen[4], "Level complete")) << Words(seen[4]);
+    EXPECT_TRUE(Shows(seen[kTargetEnd], "Level complete")) << Words(seen[kTargetEnd]);
+
+    // Every level lists every goal: the plain timed run and a locked level in their info text (a
+    // line each, listed as one text), an open level of its own mode a line each in its goal panel.
+    EXPECT_TRUE(Shows(seen[kTimedLobby], "Finish Finish with time to spare Collect every pick-up")) << Words(seen[kTimedLobby]);
+    EXPECT_TRUE(Shows(seen[kLockedTarget], "Finish Finish without the window Take every target")) << Words(seen[kLockedTarget]);
+    EXPECT_TRUE(Shows(seen[kLockedWeapon], "Finish with a kill Finish with time to spare Land the special hit")) << Words(seen[kLockedWeapon]);
+    // No word of the lobby stands on the stage's figure (at the screen's left, from under the level's
+    // description to above the bottom row of buttons), the lock's hint among them.
+    for (size_t lobby : {kLockedTarget, kLockedWeapon, kTimedLobby, kOpenTarget})
+        for (const ScriptedText& text : seen[lobby])
+            EXPECT_FALSE(TextsOverlap(text, kLobbyStageFigure)) << "\"" << text.words << "\" stands on the stage's figure";
+    ExpectLargeEnoughAndApart(seen[kTimedLobby], "the lobby's timed run");
+    ExpectLargeEnoughAndApart(seen[kLockedTarget], "the lobby's locked target run");
+    // The social button's own words under it say what it needs.
+    auto named = [&](const std::string& words) -> const ScriptedText* {
+        for (const ScriptedText& text : seen[kTimedLobby])
+            if (text.words == words)
+                return &text;
+        return nullptr;
+    };
+    const ScriptedText* friends = named("Friends");
+    const ScriptedText* note = named("Friends need a signed-in social platform");
+    EXPECT_TRUE(friends != nullptr && note != nullptr) << Words(seen[kTimedLobby]);
+    if (friends != nullptr && note != nullptr)
+    {
+        EXPECT_GT(note->y, friends->y + friends->height - 0.001f);
+        EXPECT_LT(note->y, friends->y + friends->height + 0.03f);
+        EXPECT_LT(note->x, friends->CentreX());
+        EXPECT_GT(note->x + note->width, friends->CentreX());
+    }
+    // A locked level's PLAY is dimmed: its face (left of its word) darker than the open level's.
+    const SavedFrame locked = ReadSavedFrame(lockedFrame.string()), open = ReadSavedFrame(openFrame.string());
+    ASSERT_TRUE(locked.read && open.read) << first.output;
+    auto playFace = [](const SavedFrame& frame) {
+        const ColorRGBA32& p = frame.pixels[size_t(int(kPlayFaceY * float(frame.height))) * size_t(frame.width) + size_t(int(kPlayFaceX * float(frame.width)))];
+        return int(p.r) + int(p.g) + int(p.b);
+    };
+    EXPECT_LT(playFace(locked) * 2, playFace(open)) << playFace(locked) << " / " << playFace(open);
     EXPECT_EQ(std::string::npos, first.output.find("Exception")) << first.output;
 
     // The power-up card opens at the first showing of a power-up's kind that meets a free moment
@@ -325,6 +387,7 @@ wait-frames 30
 click-text >
 wait-text Target Run
 wait-frames 10
+texts
 click-text >
 wait-text Weapon Run
 wait-frames 10
@@ -348,20 +411,36 @@ quit
                                         15000, kLevelsSecondSeed);
     ASSERT_EQ(0, second.exitCode) << second.output;
     const std::vector<std::vector<ScriptedText>> later = ScriptedTextListings(second.output);
-    ASSERT_EQ(4u, later.size()) << second.output;
-    const ScriptedText* price = FindScriptedText(later[0], "Price: 1800 coins");
-    EXPECT_NE(nullptr, price) << Words(later[0]);
+    ASSERT_EQ(5u, later.size()) << second.output;
+    enum : size_t
+    {
+        kHeavyInShop,
+        kTargetAfterItsRun,
+        kOpenWeapon,
+        kWeaponEnd,
+        kWeaponSummary
+    };
+    const ScriptedText* price = FindScriptedText(later[kHeavyInShop], "Price: 1800 coins");
+    EXPECT_NE(nullptr, price) << Words(later[kHeavyInShop]);
     EXPECT_EQ(1u, Occurrences(second.output, "Shop: bought Heavy")) << second.output;
     EXPECT_EQ(1u, Occurrences(second.output, "AchievementTracker: level granted weapon")) << second.output;
     // Bought: the weapon run is open, and it is won: the guns firing from its start kill the run's
     // kind, the level ends complete and pays its goal.
-    EXPECT_FALSE(Shows(later[1], "Locked")) << Words(later[1]);
-    EXPECT_TRUE(Shows(later[1], "Weapon Run")) << Words(later[1]);
+    EXPECT_FALSE(Shows(later[kOpenWeapon], "Locked")) << Words(later[kOpenWeapon]);
+    EXPECT_TRUE(Shows(later[kOpenWeapon], "Weapon Run")) << Words(later[kOpenWeapon]);
+    // The target run, whose first goal the first start's run met: its medal shows once (whichever
+    // of the level's two medal sets shows it), over its goals, none on the stage's figure.
+    const std::vector<ScriptedText>& target = later[kTargetAfterItsRun];
+    EXPECT_TRUE(Shows(target, "Target Run") && Shows(target, "Take every target")) << Words(target);
+    EXPECT_EQ(1, std::count_if(target.begin(), target.end(), [](const ScriptedText& text) { return text.words == "Goal 1 met"; })) << Words(target);
+    for (const ScriptedText& text : target)
+        EXPECT_FALSE(TextsOverlap(text, kLobbyStageFigure)) << "\"" << text.words << "\" stands on the stage's figure";
+    ExpectLargeEnoughAndApart(target, "the lobby's target run after its run");
     EXPECT_NE(std::string::npos, second.output.find("WeaponRunDirector: scene prepared")) << second.output;
     EXPECT_NE(std::string::npos, second.output.find("Enemy: killed")) << second.output;
     EXPECT_EQ(1u, Occurrences(second.output, "LevelEndScreen: paid 200 coins for Finish with a kill")) << second.output;
-    EXPECT_TRUE(Shows(later[2], "Level complete")) << Words(later[2]);
-    EXPECT_FALSE(Shows(later[2], "Game over")) << Words(later[2]);
+    EXPECT_TRUE(Shows(later[kWeaponEnd], "Level complete")) << Words(later[kWeaponEnd]);
+    EXPECT_FALSE(Shows(later[kWeaponEnd], "Game over")) << Words(later[kWeaponEnd]);
     EXPECT_EQ(std::string::npos, second.output.find("Exception")) << second.output;
 
     // The weapon run played again without a shot: the runner reaches the level's end with no kill
@@ -380,11 +459,13 @@ quit
     EXPECT_EQ(0u, Occurrences(replay, "WeaponRunDirector: CompleteRun")) << replay;
     EXPECT_EQ(0u, Occurrences(replay, "Screens: opened LevelEnd")) << replay;
     EXPECT_LT(replay.find("LevelEnd: reached by "), replay.find("Screens: opened Defeat")) << replay;
-    EXPECT_TRUE(Shows(later[3], "Game over")) << Words(later[3]);
-    EXPECT_FALSE(Shows(later[3], "Level complete")) << Words(later[3]);
+    EXPECT_TRUE(Shows(later[kWeaponSummary], "Game over")) << Words(later[kWeaponSummary]);
+    EXPECT_FALSE(Shows(later[kWeaponSummary], "Level complete")) << Words(later[kWeaponSummary]);
+    // It says why: the run reached its end without the kill its level asks for.
+    EXPECT_TRUE(Shows(later[kWeaponSummary], "The run reached its end without a kill")) << Words(later[kWeaponSummary]);
     // The summary's words, every one in a font of at least 24 points of the layout's 1334 and shown
     // whole.
-    for (const ScriptedText& text : later[3])
+    for (const ScriptedText& text : later[kWeaponSummary])
         ExpectLargeEnoughAndWhole(text, "the defeat summary");
     std::filesystem::remove_all(folder);
 }

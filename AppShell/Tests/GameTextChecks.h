@@ -3,11 +3,12 @@
 // screen in a font at least as large as the HUD's smallest figures and none over another. A page
 // that opens over another screen (the daily reward, the collection over the lobby, the pause over
 // the run's HUD) covers that screen, whose texts stay active under it and so stay in the listing:
-// PageTexts keeps the page's own.
+// PageTexts keeps the page's own. TextContrast reads how a text stands out in a saved frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,4 +70,38 @@ inline std::vector<ScriptedText> PageTexts(const std::vector<ScriptedText>& page
         if (std::none_of(under.begin(), under.end(), [&](const ScriptedText& below) { return samePlace(text, below); }))
             own.push_back(text);
     return own;
+}
+
+// A saved frame read from its file (read false when it cannot be).
+inline SavedFrame ReadSavedFrame(const std::string& file)
+{
+    SavedFrame frame;
+    frame.read = ReadSavedPNG(file, frame.width, frame.height, frame.pixels);
+    return frame;
+}
+
+// The contrast of a text's words against what they stand on in a saved frame: the ratio of the
+// relative luminances (plus 0.05 each) of the brightest and the darkest texel inside its rect, as a
+// person's reading of text on its ground is measured (4.5 and above reads easily); 0 for a rect
+// outside the frame.
+inline double TextContrast(const SavedFrame& frame, const ScriptedText& text)
+{
+    auto linear = [](uint8_t channel) {
+        const double c = double(channel) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    // The frame's rows run from the bottom up; the text's rect is measured from the top.
+    const int left = std::max(0, int(text.x * float(frame.width))), right = std::min(frame.width, int((text.x + text.width) * float(frame.width)));
+    const int bottom = std::max(0, int((1.0f - text.y - text.height) * float(frame.height)));
+    const int top = std::min(frame.height, int((1.0f - text.y) * float(frame.height)));
+    double brightest = -1, darkest = 2;
+    for (int row = bottom; row < top; ++row)
+        for (int column = left; column < right; ++column)
+        {
+            const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
+            const double luminance = 0.2126 * linear(p.r) + 0.7152 * linear(p.g) + 0.0722 * linear(p.b);
+            brightest = std::max(brightest, luminance);
+            darkest = std::min(darkest, luminance);
+        }
+    return brightest < 0 ? 0 : (brightest + 0.05) / (darkest + 0.05);
 }

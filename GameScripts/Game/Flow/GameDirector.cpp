@@ -1,6 +1,7 @@
 #include "GameScripts/Game/Flow/GameDirector.h"
 
 #include <string>
+#include <string_view>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Game/Core/GameServices.h"
@@ -236,6 +237,34 @@ void GameDirector::Awake()
     GameFlow::ApplyCameraProfile(cameraFx, altVisuals ? GameFlow::kProfileB : GameFlow::kProfileA);
 }
 
+namespace
+{
+    // A cause's words: what ended it, then what ran out (charge is the runner's hit points, health
+    // its running energy).
+    struct RunEnding
+    {
+        const char* cause;
+        const char* words;
+    };
+    constexpr RunEnding kRunEndings[] = {{"hit", "Shot down: your charge ran out"},
+                                         {"exhausted", "Exhausted: your health ran out"},
+                                         {"hazard", "Struck by a hazard: your charge ran out"},
+                                         {"collision", "Caught by an enemy: your charge ran out"},
+                                         {GameFlow::kEndNoKill, "The run reached its end without a kill"},
+                                         {GameFlow::kEndActorPassed, "An enemy got past you"}};
+    const char* g_RunEndWords = "";
+}
+
+void GameFlow::SetRunEndCause(const char* cause)
+{
+    g_RunEndWords = "";
+    for (const RunEnding& ending : kRunEndings)
+        if (cause != nullptr && std::string_view(cause) == ending.cause)
+            g_RunEndWords = ending.words;
+}
+
+const char* GameFlow::RunEndWords() { return g_RunEndWords; }
+
 void GameDirector::ResetRunState()
 {
     GameFlow::LockCursorForMouseMode();
@@ -289,6 +318,7 @@ void GameDirector::BeginRun()
 {
     LogTool_LogPlain("GameDirector: BeginRun");
     StartNewResult();
+    GameFlow::SetRunEndCause(nullptr);
     GameFlow::LockCursorForMouseMode();
     PlayRunMusicLater();
 }
@@ -376,6 +406,7 @@ void GameDirector::ResumeRun() {}
 
 void GameDirector::OnActorPassed(managed::String* key)
 {
+    GameFlow::SetRunEndCause(GameFlow::kEndActorPassed);
     LogTool_LogPlain("GameDirector: an actor got past: " + GameFlow::ToStd(key));
     state = GameFlow::kStateStopped;
     GameFlow::SetGameTimeScale(0.0f);

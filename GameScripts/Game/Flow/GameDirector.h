@@ -221,6 +221,15 @@ namespace GameFlow
     void PlayMusic(const char* track);
     // The player preference setter and flush.
     void SetPreferenceInt(managed::String* key, int32_t value);
+
+    // Why the run ended, as the continue offer and the game-over summary say it: the runner's death
+    // (its cause as the death event names it: "hit", "exhausted", "hazard", "collision") or a mode's
+    // own ending. Each run's reset clears it; the latest ending of a run is the one said.
+    inline constexpr const char* kEndNoKill = "no kill";
+    inline constexpr const char* kEndActorPassed = "passed";
+    void SetRunEndCause(const char* cause);
+    // The words for the run's ending; empty while the run has not ended or its cause is not known.
+    const char* RunEndWords();
 }
 
 void DeclareGameDirectorClasses(managed::Image* image);

@@ -38,6 +38,12 @@ namespace
         return static_cast<T*>(array->Elements<managed::Object*>()[index]);
     }
 
+    void LeSetText(ve::UI::Text* text, const std::string& words)
+    {
+        if (Live(text))
+            ve::UI::Text_set_text(text, Text(words));
+    }
+
     bool LeGoalReached(GameDirector* director, int32_t goal)
     {
         switch (goal)
@@ -110,6 +116,10 @@ namespace
             LogTool_Log(GameFlow::kLevelEndNoDirectorText, 4, 12);
             co_return;
         }
+        if (Live(self->scoreText))
+            ve::UI::Text_set_text(self->scoreText, Text(GameFlow::kLevelEndScorePrefix + std::to_string(director->score)));
+        if (Live(self->coinsText))
+            ve::UI::Text_set_text(self->coinsText, Text(GameFlow::kLevelEndCoinsPrefix + std::to_string(director->runCoins + director->bonusCoins)));
         bool shown[GameFlow::kLevelGoalCount] = {};
         for (int32_t goal = 0; goal < GameFlow::kLevelGoalCount; ++goal)
         {
@@ -123,6 +133,10 @@ namespace
                 continue;
             }
             bool& done = LeGoalDone(record, goal);
+            LeSetText(LeEntry<ve::UI::Text>(self->goalNames, goal), GameFlow::ToStd(reward->stageA));
+            LeSetText(LeEntry<ve::UI::Text>(self->goalCoins, goal),
+                      done ? std::string(GameFlow::kLevelEndPaidBefore)
+                           : GameFlow::kLevelEndPaidPrefix + std::to_string(int32_t(reward->stageB)) + GameFlow::kLevelEndPaidSuffix);
             if (!done)
             {
                 done = true;
@@ -264,6 +278,10 @@ void DeclareLevelEndScreenClasses(managed::Image* image)
     screen.Field("revealDelay", &LevelEndScreen::revealDelay);
     screen.FieldOf("goalBadges", &LevelEndScreen::goalBadges, TypeRef{ArrayClassOf(ClassOf<ve::GameObject>(), 1)});
     screen.FieldOf("rewardLabels", &LevelEndScreen::rewardLabels, TypeRef{ArrayClassOf(ClassOf<ve::UI::Text>(), 1)});
+    screen.FieldOf("goalNames", &LevelEndScreen::goalNames, TypeRef{ArrayClassOf(ClassOf<ve::UI::Text>(), 1)});
+    screen.FieldOf("goalCoins", &LevelEndScreen::goalCoins, TypeRef{ArrayClassOf(ClassOf<ve::UI::Text>(), 1)});
+    screen.FieldOf("scoreText", &LevelEndScreen::scoreText, TypeRef{ClassOf<ve::UI::Text>()});
+    screen.FieldOf("coinsText", &LevelEndScreen::coinsText, TypeRef{ClassOf<ve::UI::Text>()});
     screen.InstanceMethod<&LevelEndScreen_ctor>(".ctor");
     screen.Method<&LevelEndScreen::OnEnable>("OnEnable", kMethodPrivate);
     screen.Method<&LevelEndScreen::QuitToMenu>("QuitToMenu");

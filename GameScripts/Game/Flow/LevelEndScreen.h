@@ -2,8 +2,10 @@
 // The level-end screen: each level has three goals, and the game director reports which of them the
 // run reached (runCompleted, runBonusA, runBonusB for goals 0 to 2). Each enabling pays the coin
 // reward of every goal reached for the first time, marks it in the save's level record, saves, and
-// then reveals the reached goals one after another with a rising, fading amount label. Its buttons
-// leave to the menu or restart the level in place.
+// then reveals the reached goals one after another with a rising, fading amount label: each goal's
+// badge names its goal and, in a text of its own that stays, the coins it paid ("+100 coins", or
+// "Paid before"). The run's score and coins show from the start. Its buttons leave to the menu or
+// restart the level in place.
 //
 // A goal whose reward or label is missing is logged and skipped; the save is always written, so
 // coins paid are never lost.
@@ -32,6 +34,12 @@ namespace GameFlow
     inline constexpr const char* kLevelEndPaidInfix = " coins for ";
     inline constexpr const char* kLevelEndNoGoalPartText = "LevelEndScreen: no reward or label for goal ";
     inline constexpr const char* kLevelEndNoFacadeText = "LevelEndScreen: no analytics facade";
+    // The words of a goal's coins, the score's and the run's coins.
+    inline constexpr const char* kLevelEndPaidPrefix = "+";
+    inline constexpr const char* kLevelEndPaidSuffix = " coins";
+    inline constexpr const char* kLevelEndPaidBefore = "Paid before";
+    inline constexpr const char* kLevelEndScorePrefix = "Score: ";
+    inline constexpr const char* kLevelEndCoinsPrefix = "Coins this run: ";
 
     // The label's state at t of its animation: local height, scale and alpha.
     struct PopInPose
@@ -50,6 +58,10 @@ public:
     float revealDelay;             // [3] seconds between two reveals
     managed::Array* goalBadges;    // GameObject[]
     managed::Array* rewardLabels;  // Text[]
+    managed::Array* goalNames;     // Text[]: on each badge, its goal's name
+    managed::Array* goalCoins;     // Text[]: on each badge, the coins its goal paid
+    VeltoEngine::UI::Text* scoreText;
+    VeltoEngine::UI::Text* coinsText;
 
     void OnEnable();
     void QuitToMenu();

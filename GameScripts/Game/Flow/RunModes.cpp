@@ -9,6 +9,7 @@
 #include "GameScripts/Game/Core/TimeScaler.h"
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Flow/UpgradeApplication.h"
 #include "ManagedApi/CoreModule/CoreModule.h"
 #include "ManagedApi/CoreModule/Mathf.h"
@@ -387,6 +388,7 @@ void WeaponRunDirector::CompleteRun()
 {
     if (killedKinds5To8 < 1)
     {
+        GameFlow::SetRunEndCause(GameFlow::kEndNoKill);
         PlayerDown();
         return;
     }

@@ -6,6 +6,7 @@
 #include "GameScripts/Game/Flow/AchievementTracker.h"
 #include "GameScripts/Game/Flow/FlowData.h"
 #include "GameScripts/Game/Flow/FlowSupport.h"
+#include "GameScripts/Game/Flow/GameDirector.h"
 #include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/Game/Flow/RunModes.h"
 #include "ManagedApi/AudioModule/AudioModule.h"
@@ -289,6 +290,7 @@ void TargetRunDirector::BeginRun()
     // run's results may be written again.
     LogTool_LogPlain("TargetRunDirector: BeginRun");
     StartNewResult();
+    GameFlow::SetRunEndCause(nullptr);
     if (!GameFlow::TrackManagerPresent())
     {
         LogTool_Log("TargetRunDirector: no track manager", 4, 12);

@@ -158,6 +158,7 @@ namespace
     }
     void PcDeathEvent(const char* cause)
     {
+        GameFlow::SetRunEndCause(cause);
         if (AnalyticsFacade* facade = PcAnalytics())
             AnalyticsFacade_LogEvent(facade, PcText(GamePlayer::kDeathEvent), PcCurrentCharacterKey(), PcText(cause));
     }
@@ -1483,6 +1484,8 @@ void PlayerController_KilledBy(PlayerController* self, ve::GameObject* killer)
     GameDirector* director = PcDirector();
     if (director != nullptr && director->state != GameFlow::kStatePlaying)
         return;
+    if (!self->isDead && !self->isFinished && self->stats->charge > 0)
+        GameFlow::SetRunEndCause(GamePlayer::kCauseCollision);
     if (PcAnalytics() != nullptr && !self->isDead && !self->isFinished && self->stats->charge > 0 && PcCurrentCharacterKey() != nullptr)
     {
         PcDeathEvent(GamePlayer::kCauseCollision);

@@ -1,7 +1,8 @@
 #pragma once
 // The offer a downed player with an extra life gets ("Assembly-CSharp.dll", global namespace), a
 // component on the continue screen's content. The player's death check has already spent the life,
-// stopped the game clock and chosen play for the resume countdown; this screen only asks.
+// stopped the game clock and chosen play for the resume countdown; this screen says why the runner
+// went down and asks.
 //
 // Continue opens the countdown screen, whose countdown revives the runner where the run stands (the
 // player reset for a new game, then play through the director's start). Declining hands the run to
@@ -16,8 +17,18 @@ namespace ContinueText
     inline constexpr const char* kNoDirector = "Continue: no game director";
 }
 
+namespace VeltoEngine::UI
+{
+    class Text;
+}
+
 class ContinueScreen : public VeltoEngine::MonoBehaviour
 {
+public:
+    VeltoEngine::UI::Text* reasonText;  // why the runner went down (the director's ending words)
+
+    // Each showing of the offer says why the runner went down.
+    void OnEnable();
 };
 
 // The continue button: the resume countdown, which revives the runner.

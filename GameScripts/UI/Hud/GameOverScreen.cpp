@@ -234,6 +234,8 @@ void GameOverScreen_Prepare(GameOverScreen* self)
         GameOverScreen_CheckNextCharacter(self);
     GameOverScreen_ResetBadges(self);
     SetActive(self->buttonGroup, true);
+    if (Live(self->reasonText))
+        SetText(self->reasonText, GameFlow::RunEndWords());
 }
 
 void GameOverScreen_CheckNextCharacter(GameOverScreen* self)
@@ -384,6 +386,7 @@ void DeclareGameOverScreenClasses(managed::Image* image)
     screen.Field("offerMessage", &GameOverScreen::offerMessage);
     screen.FieldOf("offerText", &GameOverScreen::offerText, TypeRef{ClassOf<ve::UI::Text>()});
     screen.Field("buttonGroup", &GameOverScreen::buttonGroup);
+    screen.FieldOf("reasonText", &GameOverScreen::reasonText, TypeRef{ClassOf<ve::UI::Text>()});
     screen.InstanceMethod<&GameOverScreen_ctor>(".ctor");
     screen.InstanceMethod<&GameOverScreen_ShowSummary>("ShowSummary");
     screen.InstanceMethod<&GameOverScreen_Prepare>("Prepare");

@@ -5,7 +5,8 @@
 // When the player goes down the director stops the game clock and opens this screen without
 // finishing the run. The screen shows the score, counts the run's coins and then its achievement
 // bonus into the saved balance (two bars), pops in the badges of the achievements unlocked in the
-// run one by one (each badge's name below it, every other one above it), and types an offer when
+// run one by one (each badge's name below it, every other one above it), says why the run ended
+// (shot down, exhausted, ...), and types an offer when
 // the balance after the run reaches the price of the next character the player does not own.
 // Restart and menu (and Escape, outside the tutorial) finish the run once through the director,
 // then start a new run in place or load the menu scene.
@@ -67,6 +68,7 @@ public:
     managed::String* offerMessage;
     VeltoEngine::UI::Text* offerText;
     VeltoEngine::GameObject* buttonGroup;
+    VeltoEngine::UI::Text* reasonText;  // why the run ended (the director's ending words)
 };
 
 void GameOverScreen_ctor(GameOverScreen* self);

@@ -330,6 +330,9 @@ namespace contentbuilder
             const float left = kGameOverPanelX - kGameOverPanelWidth * 0.5f, bottom = kGameOverPanelY - kGameOverPanelHeight * 0.5f;
             auto at = [&](float x, float y) { return std::pair<float, float>{x - left, y - bottom}; };
             // The score line across the panel, above the run's clock (which stands over the summary).
+            // Why the run ended, between the title and the score (the summary writes it).
+            auto [reasonX, reasonY] = at(375, kGameOverReasonY);
+            const int reason = b.Figure(panel, "GameOverReason", reasonX, reasonY, 600, 40, 26, ve::TextAnchor::MiddleCenter);
             auto [scoreX, scoreY] = at(375, kGameOverScoreY);
             const int score = b.Figure(panel, "GameOverScore", scoreX, scoreY, 600, 60, kGameOverFigureSize, ve::TextAnchor::MiddleCenter);
             // The two numbers, each on its words' row: the words end where the number begins.
@@ -397,6 +400,7 @@ namespace contentbuilder
                 over->bonusBar = image(bonusBar);
                 over->offerText = text(offer);
                 over->buttonGroup = HudObject(object(group));
+                over->reasonText = text(reason);
                 SetScreenFirstSelected(go, object(restartButton));
                 // The badges: their rects, pictures and marks, handed to the tracker by the root.
                 managed::Array* badgeObjects = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), badges.size());
@@ -453,12 +457,20 @@ namespace contentbuilder
             b.Image(content, "ContinuePanel", kContinuePanelX, kContinuePanelY, kContinuePanelWidth, kContinuePanelHeight, panelColour);
             // The question, large and centred over the buttons.
             b.Words(content, "ContinueCaption", kContinuePanelX, kContinuePanelY + 120, 560, 80, ContinueText::kCaption, 44);
+            // Why the runner went down, over the question at the panel's top (the offer's component
+            // writes it).
+            const int reason = b.Figure(content, "ContinueReason", kContinuePanelX, kContinuePanelY + 192, 560, 60, 26, ve::TextAnchor::MiddleCenter);
             b.Caption(b.Button(content, kContinueAcceptObject, kContinueAcceptX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, accept,
                                content, "ContinueScreen", "Accept"),
                       RunCaptions::kContinue);
             b.Caption(b.Button(content, kContinueDeclineObject, kContinueDeclineX, kContinueButtonY, kContinueButtonWidth, kContinueButtonHeight, decline,
                                content, "ContinueScreen", "Decline"),
                       RunCaptions::kDecline);
+            b.At(content).link = [reason](const GameSceneObjects& made, GameObject& go, std::string&) {
+                if (auto* offer = reinterpret_cast<ContinueScreen*>(HudScriptOn(&go, "ContinueScreen")))
+                    offer->reasonText = reinterpret_cast<ve::UI::Text*>(HudScriptOn(made.gameObjects[size_t(reason)], "Text"));
+                return true;
+            };
         }
     }
 

@@ -61,6 +61,8 @@ namespace contentbuilder
     inline constexpr int kGameOverPanelColour[3] = {40, 40, 70};
     // The summary's score line (centred across the panel), and its balance and run coins: each number
     // left-aligned in its rect at kGameOverFigureX, its words right-aligned in theirs, a gap before it.
+    // Why the run ended: one line under the panel's top edge, above the score line.
+    inline constexpr float kGameOverReasonY = 1186;
     inline constexpr float kGameOverScoreY = 1135, kGameOverTotalY = 1020, kGameOverRunY = 960;
     inline constexpr float kGameOverFigureX = 450, kGameOverFigureWidth = 300, kGameOverWordsWidth = 200, kGameOverWordsGap = 15;
     inline constexpr int32_t kGameOverFigureSize = 32;

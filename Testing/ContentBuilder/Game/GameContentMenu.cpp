@@ -170,44 +170,58 @@ namespace contentbuilder
             // The level's generated picture in its own colours.
             const float untinted[4] = {1, 1, 1, 1};
             const int picture = b.Image(content, "LobbyLevelPicture", kLobbyPictureX, kLobbyPictureY, 400, 300, untinted);
-            const int lockIcon = b.Image(content, kLobbyLockIconObject, kLobbyPictureX, kLobbyPictureY, kLobbyLockIconSize, kLobbyLockIconSize, lock,
-                                         false, false);
-            // The lock says so; the hint under the level's words says what opens it.
-            b.Words(lockIcon, "LobbyLockWords", kLobbyLockIconSize * 0.5f, kLobbyLockIconSize * 0.5f, kLobbyLockIconSize, kLobbyLockIconSize,
-                    LobbyCaptions::kLocked, 30);
             const int previous = b.Button(content, "LobbyPreviousArrow", 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen", "PreviousLevel");
             const int next = b.Button(content, kLobbyNextArrowObject, kScreenWidth - 90, kLobbyPictureY, 100, 100, kArrow, content, "LobbyScreen",
                                       "NextLevel");
             b.Caption(previous, "<", 48, kCaptionDark);
             b.Caption(next, ">", 48, kCaptionDark);
-            const int name = b.Figure(content, "LobbyLevelName", centre, 1150, 600, 80, 40, ve::TextAnchor::MiddleCenter);
+            const int name = b.Figure(content, "LobbyLevelName", centre, kLobbyNameY, 600, kLobbyNameHeight, 40, ve::TextAnchor::MiddleCenter);
             const int description = b.Figure(content, "LobbyLevelDescription", centre, 700, 600, 60, 24, ve::TextAnchor::MiddleCenter);
             const int standardFrame = b.Rect(content, "LobbyStandardFrame", kLobbyPictureX, kLobbyPictureY, 420, 320);
             const int specialFrame = b.Rect(content, "LobbySpecialFrame", kLobbyPictureX, kLobbyPictureY, 420, 320, false);
             const int hiddenPanel = b.Rect(content, "LobbyHiddenPanel", centre, 600, 600, 80, false);
-            const int infoPanel = b.Rect(content, "LobbyInfoPanel", centre, 600, 600, 80);
-            const int info = b.Figure(infoPanel, "LobbyLevelInfo", 300, 45, 600, 40, 24, ve::TextAnchor::MiddleCenter);
-            const int hint = b.Figure(infoPanel, "LobbyUnlockHint", 300, 5, 600, 40, 24, ve::TextAnchor::MiddleCenter);
-            // One line for each of a level's three goals, under the level's words.
-            const int goalPanel = b.Rect(content, "LobbyGoalPanel", centre, 590, 600, 120, false);
+            // The level's words under its description stand centred in a column right of the
+            // stage's figure (which stands at the screen's left, from the description's foot to the
+            // buttons' row): the info panel (a plain or a locked level's goals, and what opens a
+            // locked one) and the goal panel (an open level's goals, a line each) take that place.
+            const float column = kLobbyWordsLeft + kLobbyWordsWidth * 0.5f;
+            const int infoPanel = b.Rect(content, "LobbyInfoPanel", column, kLobbyInfoBottom + kLobbyInfoHeight * 0.5f, kLobbyWordsWidth, kLobbyInfoHeight);
+            const int info = b.Figure(infoPanel, "LobbyLevelInfo", kLobbyWordsWidth * 0.5f, kLobbyInfoHeight - 52.5f, kLobbyWordsWidth, 105, 24,
+                                      ve::TextAnchor::MiddleCenter);
+            const int hint = b.Figure(infoPanel, "LobbyUnlockHint", kLobbyWordsWidth * 0.5f, 40, kLobbyWordsWidth, 70, 24, ve::TextAnchor::MiddleCenter);
+            const int goalPanel = b.Rect(content, "LobbyGoalPanel", column, kLobbyGoalsBottom + 60, kLobbyWordsWidth, 120, false);
             int goals[3];
             for (int i = 0; i < 3; ++i)
-                goals[i] = b.Figure(goalPanel, "LobbyGoal" + std::to_string(i + 1), 300, 100 - 40.0f * float(i), 600, 40, 24, ve::TextAnchor::MiddleCenter);
-            // The medals of the goals the level's runs met, each saying which: a row between the
-            // level's name and its picture, and the second set in a row under the goal panel, so it
-            // shows only with the goals it stands for.
+                goals[i] = b.Figure(goalPanel, "LobbyGoal" + std::to_string(i + 1), kLobbyWordsWidth * 0.5f, 100 - 40.0f * float(i), kLobbyWordsWidth, 40, 24,
+                                    ve::TextAnchor::MiddleCenter);
+            // The medals of the goals the level's runs met, each saying which, in a row between the
+            // level's name and its picture. The level's two sets stand in that one place, the first
+            // with the info panel and the second with the goal panel: the level shows one of the two
+            // panels, so each medal shows once.
             int medals[3], medalsAlt[3];
             for (int i = 0; i < 3; ++i)
             {
                 const std::string number = std::to_string(i + 1);
                 // Each as wide as its words need at the size of the HUD's figures.
-                medals[i] = b.Image(content, "LobbyMedal" + number, centre - kMedalStep + kMedalStep * float(i), 1075, kMedalWidth, 40, kMedal, false, false);
-                medalsAlt[i] = b.Image(goalPanel, "LobbyMedalAlt" + number, 300 - kMedalStep + kMedalStep * float(i), -25, kMedalWidth, 36, kMedal, false, false);
+                const float x = centre - kLobbyWordsLeft - kMedalStep + kMedalStep * float(i);
+                medals[i] = b.Image(infoPanel, "LobbyMedal" + number, x, kLobbyMedalsY - kLobbyInfoBottom, kMedalWidth, 40, kMedal, false, false);
+                medalsAlt[i] = b.Image(goalPanel, "LobbyMedalAlt" + number, x, kLobbyMedalsY - kLobbyGoalsBottom, kMedalWidth, 40, kMedal, false, false);
                 b.Caption(medals[i], LobbyCaptions::kMedalWords[i], 24, kCaptionDark);
                 b.Caption(medalsAlt[i], LobbyCaptions::kMedalWords[i], 24, kCaptionDark);
             }
-            const int playButton = b.Button(content, kLobbyPlayButtonObject, centre, 400, 300, 110, play, content, "LobbyScreen", "PlaySelectedLevel");
+            const int playButton = b.Button(content, kLobbyPlayButtonObject, centre, kLobbyPlayY, kLobbyPlayWidth, kLobbyPlayHeight, play, content, "LobbyScreen",
+                                            "PlaySelectedLevel");
             b.Caption(playButton, LobbyCaptions::kPlay, 44);
+            // The lock over the level's picture says it is locked, and its veil over the play button
+            // dims it (the button takes no press then); the hint under the level's words says what
+            // opens it. Made after the button, so that the veil draws over it; the pointer goes
+            // through it.
+            const int lockIcon = b.Image(content, kLobbyLockIconObject, kLobbyPictureX, kLobbyPictureY, kLobbyLockIconSize, kLobbyLockIconSize, lock,
+                                         false, false);
+            b.Words(lockIcon, "LobbyLockWords", kLobbyLockIconSize * 0.5f, kLobbyLockIconSize * 0.5f, kLobbyLockIconSize, kLobbyLockIconSize,
+                    LobbyCaptions::kLocked, 30);
+            const float lockLeft = kLobbyPictureX - kLobbyLockIconSize * 0.5f, lockBottom = kLobbyPictureY - kLobbyLockIconSize * 0.5f;
+            b.Image(lockIcon, "LobbyPlayVeil", centre - lockLeft, kLobbyPlayY - lockBottom, kLobbyPlayWidth, kLobbyPlayHeight, kLobbyPlayVeil);
             b.Caption(b.Button(content, "LobbyPreRunButton", centre, 270, 300, 80, kLobbyButtonGrey, content, "LobbyScreen", "OpenPreRunScreen"),
                       LobbyCaptions::kPreRun);
             const int daily = b.Button(content, kLobbyDailyRewardButtonObject, 100, 120, 160, 100, kLobbyButtonGrey, content, "LobbyScreen", "OpenDailyReward");
@@ -252,6 +266,8 @@ namespace contentbuilder
             }
             const int profile = b.Image(social, "LobbyProfileImage", 70, 45, 124, 74, kArrow);
             b.Caption(profile, LobbyCaptions::kSocial, 24, kCaptionDark);
+            // What the button needs, under it (a click without a signed-in platform only logs).
+            b.Words(content, "LobbySocialNote", kLobbySocialNoteX, kLobbySocialNoteY, kLobbySocialNoteWidth, 56, LobbyCaptions::kSocialNote, 24);
 
             b.At(content).link = [=](const GameSceneObjects& made, GameObject& go, std::string& error) {
                 auto* lobby = reinterpret_cast<LobbyScreen*>(MenuScriptOn(&go, "LobbyScreen"));

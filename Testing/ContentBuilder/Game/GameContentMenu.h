@@ -42,6 +42,18 @@ namespace contentbuilder
     inline constexpr int32_t kDailyWordsSize = 24;
     inline constexpr float kLobbyPictureX = 375, kLobbyPictureY = 900;  // the lock icon's centre too
     inline constexpr float kLobbyLockIconSize = 120;
+    // The lobby's column of the level's words and medals, clear of the stage's figure at the
+    // screen's left (from x 45 to 185, y 294 to 604): its left edge and width (to the right
+    // arrow's right edge), the info panel's foot and height
+    // (the goals in three lines, the unlock hint in two under them), the goal panel's foot, the
+    // medals' row (between the name and the picture) and the name's row.
+    inline constexpr float kLobbyWordsLeft = 195, kLobbyWordsWidth = 520, kLobbyInfoBottom = 470, kLobbyInfoHeight = 195, kLobbyGoalsBottom = 540;
+    inline constexpr float kLobbyMedalsY = 1068, kLobbyNameY = 1118, kLobbyNameHeight = 56;
+    inline constexpr float kLobbyPlayY = 400, kLobbyPlayWidth = 300, kLobbyPlayHeight = 110;
+    // The veil over a locked level's play button: the page's dark blue, most of the way opaque.
+    inline constexpr float kLobbyPlayVeil[4] = {0.1f, 0.1f, 0.15f, 0.7f};
+    // The note under the social button, right of the level's name.
+    inline constexpr float kLobbySocialNoteX = 587, kLobbySocialNoteY = 1176, kLobbySocialNoteWidth = 316;
     inline constexpr int kLobbyLockColour[3] = {230, 40, 40};
     inline constexpr int kLobbyPlayColour[3] = {40, 200, 80};
     inline constexpr int kLobbyBadgeColour[3] = {250, 220, 0};
@@ -63,6 +75,7 @@ namespace contentbuilder
         inline constexpr const char* kStatistics = "Stats";
         inline constexpr const char* kOptions = "Options";
         inline constexpr const char* kSocial = "Friends";
+        inline constexpr const char* kSocialNote = "Friends need a signed-in social platform";
         inline constexpr const char* kCoins = "Coins";
         inline constexpr const char* kDeveloperCoins = "Dev coins";
         // A level's medal says which of its goals was met: "Goal 1 met" ("Goal 1" as the level's end

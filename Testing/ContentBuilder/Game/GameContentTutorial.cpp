@@ -67,6 +67,8 @@ namespace contentbuilder
         const float kTutPanel[4] = {0.1f, 0.1f, 0.15f, 0.85f};
         const float kTutButton[4] = {0.3f, 0.35f, 0.45f, 1};
         const float kTutBadge[4] = {0.85f, 0.6f, 0.2f, 1};
+        // A met goal's row on the level end, lighter than the panel under it.
+        const float kLevelEndRow[4] = {0.2f, 0.22f, 0.3f, 1};
         const float kTutFade[4] = {0, 0, 0, 0};
         // How far ahead of the runner the enemy step's enemy waits.
         constexpr float kTutorialEnemyAhead = 30.0f;
@@ -497,24 +499,32 @@ namespace contentbuilder
         if (levelEnd >= 0)
         {
             // A finished level's screen (the run modes open it at the level's end): its title, the
-            // goals met as badges revealed one by one, each with the coins it paid the first time,
-            // and the caption naming the goal just revealed.
+            // goals met as rows revealed one by one, each naming its goal and the coins it paid
+            // (its amount also rises and fades beside it), the caption naming the goal just
+            // revealed, and the run's score and coins above the buttons. White words on the dark
+            // panel and rows.
             GameScript levelEndScript = GameScriptOf(assets, "LevelEndScreen");
             levelEndScript.fields = [](MonoBehaviour& behaviour) { static_cast<LevelEndScreen*>(behaviour.GetInstance())->revealDelay = kLevelEndRevealSeconds; };
             b.At(levelEnd).scripts.push_back(levelEndScript);
             b.Image(levelEnd, "LevelEndBackground", 375, 667, 750, 1334, kTutPanel);
             b.Words(levelEnd, "LevelEndTitle", 375, 1150, 650, 100, kLevelEndTitle, 56);
             const int caption = b.Figure(levelEnd, "LevelEndCaption", 375, 1000, 650, 60, 36, ve::TextAnchor::MiddleCenter);
-            std::vector<int> badges, labels;
+            std::vector<int> badges, labels, names, paid;
             for (int g = 0; g < 3; ++g)
             {
-                const float x = 175 + 200.0f * float(g);
-                badges.push_back(b.Image(levelEnd, "LevelEndBadge" + std::to_string(g + 1), x, 800, 120, 120, kTutBadge, false, false));
-                b.Words(badges.back(), "LevelEndBadgeWords", 60, 60, 120, 120, std::string(kLevelEndGoalWord) + std::to_string(g + 1), 26);
-                // The amount rises from its goal's place (its pop-in moves it within this holder).
-                const int holder = b.Rect(levelEnd, "LevelEndAmountPlace" + std::to_string(g + 1), x, 650, 150, 60);
-                labels.push_back(b.Figure(holder, "LevelEndAmount" + std::to_string(g + 1), 75, 30, 150, 60, 36, ve::TextAnchor::MiddleCenter, false));
+                const float y = kLevelEndFirstRowY - kLevelEndRowStep * float(g);
+                badges.push_back(b.Image(levelEnd, "LevelEndBadge" + std::to_string(g + 1), kLevelEndRowX, y, kLevelEndRowWidth, kLevelEndRowHeight, kLevelEndRow,
+                                         false, false));
+                b.Image(badges.back(), "LevelEndBadgeMark", 35, kLevelEndRowHeight * 0.5f, 40, 40, kTutBadge);
+                names.push_back(b.Figure(badges.back(), "LevelEndGoalName", 70 + 165, kLevelEndRowHeight * 0.5f, 330, 70, 26, ve::TextAnchor::MiddleLeft));
+                paid.push_back(b.Figure(badges.back(), "LevelEndGoalCoins", kLevelEndRowWidth - 15 - 90, kLevelEndRowHeight * 0.5f, 180, 40, 26,
+                                        ve::TextAnchor::MiddleRight));
+                // The amount rises from beside its row (its pop-in moves it within this holder).
+                const int holder = b.Rect(levelEnd, "LevelEndAmountPlace" + std::to_string(g + 1), kLevelEndAmountX, y - 10, 80, 50);
+                labels.push_back(b.Figure(holder, "LevelEndAmount" + std::to_string(g + 1), 40, 25, 80, 50, 36, ve::TextAnchor::MiddleCenter, false));
             }
+            const int score = b.Figure(levelEnd, "LevelEndScore", 375, kLevelEndScoreY, 600, 50, 32, ve::TextAnchor::MiddleCenter);
+            const int coins = b.Figure(levelEnd, "LevelEndCoins", 375, kLevelEndScoreY - 60, 600, 50, 32, ve::TextAnchor::MiddleCenter);
             b.Caption(b.Button(levelEnd, kLevelEndMenuButtonObject, 250, 300, 240, 100, levelEnd, "LevelEndScreen", "QuitToMenu"), "Menu");
             b.Caption(b.Button(levelEnd, kLevelEndRestartButtonObject, 500, 300, 240, 100, levelEnd, "LevelEndScreen", "Restart"), "Again");
             b.At(levelEnd).link = [=](const GameSceneObjects& made, GameObject& go, std::string&) {
@@ -524,11 +534,17 @@ namespace contentbuilder
                 screen->rewardCaption = TutTextOf(made, caption);
                 screen->goalBadges = managed::ArrayNew(managed::ClassOf<ve::GameObject>(), 3);
                 screen->rewardLabels = managed::ArrayNew(ve::UI::TextClass(), 3);
+                screen->goalNames = managed::ArrayNew(ve::UI::TextClass(), 3);
+                screen->goalCoins = managed::ArrayNew(ve::UI::TextClass(), 3);
                 for (size_t g = 0; g < 3; ++g)
                 {
                     managed::ArraySetRef(screen->goalBadges, g, TutObject(made.gameObjects[size_t(badges[g])]));
                     managed::ArraySetRef(screen->rewardLabels, g, TutTextOf(made, labels[g]));
+                    managed::ArraySetRef(screen->goalNames, g, TutTextOf(made, names[g]));
+                    managed::ArraySetRef(screen->goalCoins, g, TutTextOf(made, paid[g]));
                 }
+                screen->scoreText = TutTextOf(made, score);
+                screen->coinsText = TutTextOf(made, coins);
                 return true;
             };
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
@@ -150,6 +151,11 @@ namespace contentbuilder
                 m_Text += '"';
                 for (const char* c = text; *c != '\0'; ++c)
                 {
+                    if (*c == '\n')
+                    {
+                        m_Text += "\\n";
+                        continue;
+                    }
                     if (*c == '"' || *c == '\\')
                         m_Text += '\\';
                     m_Text += *c;
@@ -314,7 +320,10 @@ namespace contentbuilder
         for (int i = 0; i < 3; ++i)
         {
             const LevelRow& level = levels[i];
-            json.Begin().Text("key", level.key).Text("levelA", level.title).Text("levelB", level.text).Text("levelC", level.unlockHint).Text("levelD", "");
+            // The level's info text lists its goals, a line each: the lobby shows it for a plain level
+            // and a locked one, where the goal panel does not show.
+            const std::string goalLines = std::string(level.goals[0]) + "\n" + level.goals[1] + "\n" + level.goals[2];
+            json.Begin().Text("key", level.key).Text("levelA", level.title).Text("levelB", level.text).Text("levelC", level.unlockHint).Text("levelD", goalLines.c_str());
             json.Text("sceneName", level.scene);
             json.BeginList("stages");
             for (int stage = 0; stage < 3; ++stage)
