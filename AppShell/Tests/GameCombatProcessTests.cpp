@@ -146,6 +146,15 @@ namespace
         return largest;
     }
 
+    // The first listing (of the "texts" steps) that holds the words.
+    const std::vector<ScriptedText>* ListingWith(const std::vector<std::vector<ScriptedText>>& listings, const std::string& words)
+    {
+        for (const std::vector<ScriptedText>& listing : listings)
+            if (FindScriptedText(listing, words) != nullptr)
+                return &listing;
+        return nullptr;
+    }
+
     // The defeat summary as the hands leave it (its count-up and badges done): the last listing that
     // shows it; null without one.
     const std::vector<ScriptedText>* SummaryAtTheEnd(const std::vector<std::vector<ScriptedText>>& listings)
