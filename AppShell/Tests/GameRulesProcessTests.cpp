@@ -281,7 +281,7 @@ wait-frames 30
 texts
 quit
 )",
-                                       26000, kLevelsFirstSeed);
+                                       26000, kLevelsFirstSeed, true);
     ASSERT_EQ(std::string(), CarefulRunMissedTheEnd(first.output)) << first.output;
     ASSERT_EQ(0, first.exitCode) << first.output;
     const std::vector<std::vector<ScriptedText>> seen = ScriptedTextListings(first.output);

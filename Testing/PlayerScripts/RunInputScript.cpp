@@ -75,7 +75,7 @@ namespace PlayerTests
         // The touch controls (Testing/ContentBuilder/Game/GameContentHud.h): the stick at rest, the
         // fire and special buttons, and a stretch of the screen that no control covers.
         constexpr float kStickX = 620, kStickY = 500;
-        constexpr float kFireX = 130, kFireY = 340, kSpecialX = 290, kSpecialY = 340;
+        constexpr float kFireX = 130, kFireY = 340, kSpecialX = 130, kSpecialY = 660;
         constexpr float kOpenY = 950, kOpenFromX = 375, kOpenToX = 120;
 
         constexpr int32_t kGiveUpAfter = 12000;

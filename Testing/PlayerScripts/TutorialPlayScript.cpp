@@ -46,8 +46,9 @@ namespace PlayerTests
         // The layout's points (Testing/ContentBuilder/Game: a lobby step marker's button, the
         // continue offer's decline, the summary's menu, the lobby's play).
         constexpr float kMarkerButtonX = 375, kMarkerButtonY = 700;
-        // The last step's marker stands higher, over the run's setup screen.
-        constexpr float kLastMarkerButtonY = 984;
+        // The lobby's own steps' marker stands over the level's picture, the last step's higher, over
+        // the run's setup screen.
+        constexpr float kLobbyMarkerButtonY = 820, kLastMarkerButtonY = 984;
         constexpr float kDeclineX = 530, kDeclineY = 560;
         constexpr float kMenuX = 530, kMenuY = 420;
         constexpr float kPlayX = 375, kPlayY = 400;
@@ -259,7 +260,8 @@ namespace PlayerTests
                 case 17:
                     if (!self->m_Clicked)
                     {
-                        Click(frame, 40, kMarkerButtonX, self->m_Step == 17 ? kLastMarkerButtonY : kMarkerButtonY);
+                        Click(frame, 40, kMarkerButtonX,
+                              self->m_Step == 17 ? kLastMarkerButtonY : (self->m_Step == 11 || self->m_Step == 21 ? kLobbyMarkerButtonY : kMarkerButtonY));
                         if (frame == 41)
                         {
                             self->m_Clicked = true;
