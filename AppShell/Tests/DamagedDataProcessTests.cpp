@@ -674,6 +674,8 @@ namespace
         static const std::vector<RepairFamily> families = {
             {"a component that did not load removed from its game object",
              {"! Removing it!", "Component could not be loaded when loading game object. Cleaning up!"},
+             {"CheckConsistency: GameObject does not reference component ", "Transform component could not be found on game object. Adding one!"}},
+            {"a component whose game object reference is broken given back to its game object", {"has a broken GameObject reference. Fixing!"},
              {"CheckConsistency: GameObject does not reference component "}},
             {"an object whose class is not produced left out", {"Could not produce class with ID "}, {}},
             {"a behaviour whose script is missing kept without it", {"on this Behaviour is missing!", "The referenced script on this Behaviour (Game Object '"}, {}},
