@@ -54,6 +54,16 @@ namespace
     }
 }
 
+// Puts the key into the first free slot from its hash on (the table has room: it is at most half
+// full).
+void BootConfigData::PlaceInIndex(KeyNode** index, size_t size, KeyNode* key)
+{
+    size_t slot = key->hash & (size - 1);
+    while (index[slot] != nullptr)
+        slot = (slot + 1) & (size - 1);
+    index[slot] = key;
+}
+
 void BootConfigData::FreeValues(KeyNode* key)
 {
     ValueNode* v = key->values;
@@ -115,12 +125,7 @@ bool BootConfigData::GrowIndex()
     if (index == nullptr)
         return false;
     for (KeyNode* k = m_Keys; k != nullptr; k = k->next)
-    {
-        size_t slot = k->hash & (size - 1);
-        while (index[slot] != nullptr)
-            slot = (slot + 1) & (size - 1);
-        index[slot] = k;
-    }
+        PlaceInIndex(index, size, k);
     free(m_Index);
     m_Index = index;
     m_IndexSize = size;
@@ -163,10 +168,7 @@ BootConfigData::KeyNode* BootConfigData::FindOrCreateKey(const char* key, size_t
         }
         return node;
     }
-    size_t slot = hash & (m_IndexSize - 1);
-    while (m_Index[slot] != nullptr)
-        slot = (slot + 1) & (m_IndexSize - 1);
-    m_Index[slot] = node;
+    PlaceInIndex(m_Index, m_IndexSize, node);
     return node;
 }
 

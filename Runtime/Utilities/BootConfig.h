@@ -47,6 +47,7 @@ private:
     KeyNode* FindKey(const char* key, size_t keyLength, size_t hash, size_t* comparisons) const;
     KeyNode* FindOrCreateKey(const char* key, size_t keyLength);
     bool GrowIndex();
+    static void PlaceInIndex(KeyNode** index, size_t size, KeyNode* key);
     static void FreeValues(KeyNode* key);
 
     // The keys in order of first appearance, and the last of them (where a new key goes).

@@ -116,10 +116,8 @@ namespace
             LogTool_Log(GameFlow::kLevelEndNoDirectorText, 4, 12);
             co_return;
         }
-        if (Live(self->scoreText))
-            ve::UI::Text_set_text(self->scoreText, Text(GameFlow::kLevelEndScorePrefix + std::to_string(director->score)));
-        if (Live(self->coinsText))
-            ve::UI::Text_set_text(self->coinsText, Text(GameFlow::kLevelEndCoinsPrefix + std::to_string(director->runCoins + director->bonusCoins)));
+        LeSetText(self->scoreText, GameFlow::kLevelEndScorePrefix + std::to_string(director->score));
+        LeSetText(self->coinsText, GameFlow::kLevelEndCoinsPrefix + std::to_string(director->runCoins + director->bonusCoins));
         bool shown[GameFlow::kLevelGoalCount] = {};
         for (int32_t goal = 0; goal < GameFlow::kLevelGoalCount; ++goal)
         {
