@@ -376,9 +376,7 @@ TEST_F(UpdateFixture, ASystemDeletedOffTheMainThreadLeavesTheSharedRenderFencesT
     JobFence listed;
     ScheduleJob(listed, [](void*) {}, nullptr);
     ParticleSystem::AddRenderJobFence(listed);
-    LockObjectTable();
-    UnregisterObjectWithoutLock(loose);
-    UnlockObjectTable();
+    UnregisterObject(loose);
     std::thread deleting([loose] { DeleteObjectNoUnregister(loose); });
     deleting.join();
     EXPECT_EQ(1u, GetParticleSystemManager().renderFences.size()) << "the deleting thread emptied the shared list of render fences";

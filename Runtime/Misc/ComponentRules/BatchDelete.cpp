@@ -102,13 +102,14 @@ void CommitBatchDelete(BatchDelete& batch)
 {
     if (batch.slots == nullptr)
         return;  // nothing was reserved
-    LockObjectTable();
+    // Each object takes the object-table lock only while it leaves the tables: its destroy callbacks
+    // and clean-up may resolve a reference that loads an object, and loading takes the persistent
+    // manager's locks before the table's.
     for (uint64_t i = 0; i < batch.size; ++i)
         if (batch.slots[i] != nullptr)
-            UnregisterObjectWithoutLock(batch.slots[i]);
+            UnregisterObject(batch.slots[i]);
     for (uint64_t i = batch.size; i < batch.capacity; ++i)
         batch.slots[i] = nullptr;
-    UnlockObjectTable();
     s_BatchDeleteWorker->stream.WriteSubmitData();
 }
 

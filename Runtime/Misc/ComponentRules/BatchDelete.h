@@ -27,8 +27,9 @@ bool IsBatchDeleteThreadRunning();
 // Reserves min(count, 256) slots (waiting while the worker frees enough of the ring). The thread
 // must be running. A count of 0 is refused: the batch gets no slots and nothing reaches the worker.
 void BeginBatchDelete(BatchDelete& batch, uint64_t count);
-// Unregisters the filled slots' objects under the object-table lock, nulls the unfilled ones and
-// hands the batch to the worker (a batch without slots: nothing).
+// Unregisters the filled slots' objects (each under the object-table lock only while it leaves the
+// tables: its destroy callbacks and clean-up run outside it), nulls the unfilled ones and hands the
+// batch to the worker (a batch without slots: nothing). The caller must not hold the lock.
 void CommitBatchDelete(BatchDelete& batch);
 // Unloads the objects of the instance ids in batches of at most 256 (ids that name no object are
 // skipped): persistent ones stay in their files and load again when asked for. Without the worker

@@ -83,8 +83,8 @@ namespace
         DeleteEngineObject(&gameObject);
     }
 
-    // With the object table locked: deletes every live object the filter accepts. A component on a
-    // game object goes with that object (when the filter accepts the object).
+    // Deletes every live object the filter accepts. A component on a game object goes with that
+    // object (when the filter accepts the object).
     template<class Filter>
     void DeleteLiveObjects(Filter accept)
     {
@@ -232,7 +232,10 @@ void DestroyAllObjectsAtShutdown()
             if (Object* behaviour = FindRegisteredObject(id))
                 services.callOnDisable(*behaviour);
 
-    LockObjectTable();
+    // The deletions below are not wrapped in the object-table lock: each takes it while its object
+    // leaves the tables, and a persistent object first leaves its file in the persistent manager,
+    // whose locks are taken before the table's (so is a reference an object's clean-up resolves).
+    // Only the main thread runs now; the loading thread has stopped.
     Call(services.releaseTextCaches);
     Call(services.releaseTemporaryRenderTextures);
     DeleteLiveObjects([](const Object& object) { return (object.GetHideFlags() & kHideFlagDontSave) == 0 && !IsGameManager(object); });
@@ -250,7 +253,6 @@ void DestroyAllObjectsAtShutdown()
     }
     DeleteLiveObjects([](const Object&) { return true; });
     Call(services.clearMaterialPropertySheets);
-    UnlockObjectTable();
     GetGlobalCallbacks().onAfterDestroyAllObjects.Invoke();
 }
 

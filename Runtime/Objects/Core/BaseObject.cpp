@@ -138,7 +138,19 @@ namespace
     std::atomic<uint64_t> gInstanceIDTableRemovals{1};
     // Event callback nodes: 32-byte blocks from 4,096-byte bubbles.
     MemoryPool* gEventManagerPool = nullptr;
+    // The object-table lock, and how deep the calling thread holds it. The lock is taken last, inside
+    // the persistent manager's: nothing that may load an object (a reference resolved by an object's
+    // destroy callbacks or its clean-up before deletion) runs while a deletion holds it.
     Mutex gObjectTableLock;
+    thread_local int t_ObjectTableLockDepth = 0;
+
+    struct ObjectTableAutoLock
+    {
+        ObjectTableAutoLock() { LockObjectTable(); }
+        ~ObjectTableAutoLock() { UnlockObjectTable(); }
+        ObjectTableAutoLock(const ObjectTableAutoLock&) = delete;
+        ObjectTableAutoLock& operator=(const ObjectTableAutoLock&) = delete;
+    };
     std::atomic<int64_t> gInstanceIDCounter{-10};
     std::atomic<uint32_t> gDisallowedOperations{0};
 }
@@ -163,8 +175,17 @@ static ObjectPersistenceInterface* Persistence() { return GetObjectPersistence()
 
 bool IsWorldPlaying() { return true; }
 
-void LockObjectTable() { gObjectTableLock.Lock(); }
-void UnlockObjectTable() { gObjectTableLock.Unlock(); }
+void LockObjectTable()
+{
+    gObjectTableLock.Lock();
+    ++t_ObjectTableLockDepth;
+}
+void UnlockObjectTable()
+{
+    --t_ObjectTableLockDepth;
+    gObjectTableLock.Unlock();
+}
+bool IsObjectTableLockedByThisThread() { return t_ObjectTableLockDepth > 0; }
 uint32_t GetDisallowedOperationFlags() { return gDisallowedOperations.load(std::memory_order_relaxed); }
 uint32_t SetDisallowedOperationFlags(uint32_t flags) { return gDisallowedOperations.exchange(flags); }
 
@@ -203,13 +224,13 @@ MemoryPool* GetEventCallbackPool() { return gEventManagerPool; }
 
 size_t GetInstanceIDMapBucketCount()
 {
-    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAutoLock lock;
     return gObjectTable ? gObjectTable->instanceIDMap.bucket_count() : 0;
 }
 
 size_t GetRegisteredObjectCount()
 {
-    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAutoLock lock;
     return gObjectTable ? gObjectTable->instanceIDMap.size() : 0;
 }
 
@@ -347,7 +368,16 @@ struct ObjectTableAccess
         }
     }
 
-    static void Unregister(Object* object)
+    // Unregistering runs the object's destroy callbacks and its clean-up, which may run any code
+    // (among it the resolution of a reference, which may load an object and so take the persistent
+    // manager's locks); only the removal from the tables and the release of the managed wrapper
+    // (bound under the lock) need the object-table lock. Unregister takes it for those two steps
+    // alone, so a deletion never holds it while something loads; UnregisterLocked is for callers
+    // that hold it throughout.
+    static void Unregister(Object* object) { UnregisterSteps(object, true); }
+    static void UnregisterLocked(Object* object) { UnregisterSteps(object, false); }
+
+    static void UnregisterSteps(Object* object, bool lockEachStep)
     {
         if (object->m_EventList != nullptr)
         {
@@ -355,27 +385,41 @@ struct ObjectTableAccess
             ReleaseEventList(object);
         }
 
-        if (gObjectTable != nullptr)
-        {
-            auto found = gObjectTable->instanceIDMap.find(object->m_InstanceID);
-            // Only the object the id names leaves the map (a duplicate id never entered it).
-            if (found != gObjectTable->instanceIDMap.end() && found->second == object)
-            {
-                gObjectTable->instanceIDMap.erase(found);
-                gInstanceIDTableRemovals.fetch_add(1, std::memory_order_relaxed);
-                gObjectTable->present.Set(object->m_InstanceID, false);
-                uint32_t index = object->GetRuntimeTypeIndex();
-                if (index < kPerTypeSetCount)
-                    gObjectTable->perType[index].erase(object);
-                ForgetErasedIDsWhenEmpty();
-            }
-        }
+        if (lockEachStep)
+            LockObjectTable();
+        RemoveFromTables(object);
+        if (lockEachStep)
+            UnlockObjectTable();
 
         object->CleanupBeforeDelete();
         object->m_InstanceID = 0;
 
         if (IsManagerInSlot(kMonoManagerSlot) && object->HasCachedScriptingObject())
+        {
+            if (lockEachStep)
+                LockObjectTable();
             object->SetCachedScriptingObject(nullptr);
+            if (lockEachStep)
+                UnlockObjectTable();
+        }
+    }
+
+    static void RemoveFromTables(Object* object)
+    {
+        if (gObjectTable == nullptr)
+            return;
+        auto found = gObjectTable->instanceIDMap.find(object->m_InstanceID);
+        // Only the object the id names leaves the map (a duplicate id never entered it).
+        if (found != gObjectTable->instanceIDMap.end() && found->second == object)
+        {
+            gObjectTable->instanceIDMap.erase(found);
+            gInstanceIDTableRemovals.fetch_add(1, std::memory_order_relaxed);
+            gObjectTable->present.Set(object->m_InstanceID, false);
+            uint32_t index = object->GetRuntimeTypeIndex();
+            if (index < kPerTypeSetCount)
+                gObjectTable->perType[index].erase(object);
+            ForgetErasedIDsWhenEmpty();
+        }
     }
 
     static void DestroyAndFree(Object* object)
@@ -400,7 +444,7 @@ void Object::AssignNewInstanceIDNoLock(Object* object)
 
 void Object::AssignNewInstanceID(Object* object)
 {
-    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAutoLock lock;
     AssignNewInstanceIDNoLock(object);
 }
 
@@ -428,7 +472,7 @@ void Object::PrefetchRegistration(const Object* object, int32_t instanceID, cons
 
 void Object::RegisterInTablesLocked(Object* object)
 {
-    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAutoLock lock;
     ObjectTableAccess::Register(object);
 }
 
@@ -448,7 +492,7 @@ Object* ProduceObjectFromType(const TypeRecord* requestedType, const TypeRecord*
         object->SetInstanceID(instanceID);
         if (mode == kCreateObjectDefault)
         {
-            Mutex::AutoLock lock(gObjectTableLock);
+            ObjectTableAutoLock lock;
             Object::SetTypeAndRegister(object);
         }
         else if (mode == kCreateObjectDefaultNoLock)
@@ -491,7 +535,7 @@ Object* ResolveInstanceIDThreadSafe(int32_t instanceID, bool takeLock)
     if (instanceID == 0 || gObjectTable == nullptr)
         return nullptr;
     {
-        Mutex::AutoLock lock(gObjectTableLock);
+        ObjectTableAutoLock lock;
         auto found = gObjectTable->instanceIDMap.find(instanceID);
         if (found != gObjectTable->instanceIDMap.end())
             return found->second;
@@ -506,7 +550,7 @@ Object* FindRegisteredObject(int32_t instanceID)
     // A clear bit answers without the lock: most ids a load asks about are not registered.
     if (!gObjectTable->present.MayBeSet(instanceID))
         return nullptr;
-    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAutoLock lock;
     auto found = gObjectTable->instanceIDMap.find(instanceID);
     return found != gObjectTable->instanceIDMap.end() ? found->second : nullptr;
 }
@@ -534,7 +578,7 @@ bool Object::IsInstanceIDAvailable(int32_t instanceID)
 
 void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count)
 {
-    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAutoLock lock;
     if (gObjectTable == nullptr)
         return;
     for (size_t i = 0; i < count; ++i)
@@ -559,7 +603,7 @@ static void CollectOfType(const TypeRecord* type, Out& out, Append append)
 {
     std::vector<const TypeRecord*> types;
     CollectDerivedTypes(type, types, false);
-    Mutex::AutoLock lock(gObjectTableLock);
+    ObjectTableAutoLock lock;
     if (gObjectTable == nullptr)
         return;
     for (const TypeRecord* t : types)
@@ -593,16 +637,15 @@ void DeleteEngineObject(Object* object)
         return;
     if (object->IsPersistent() && Persistence() != nullptr)
         Persistence()->MakeObjectUnpersistent(object->GetInstanceID(), 1);
-    Mutex::AutoLock lock(gObjectTableLock);
-    ObjectTableAccess::Unregister(object);
-    ObjectTableAccess::DestroyAndFree(object);
+    UnloadEngineObject(object);
 }
 
+// Once out of the tables nothing finds the object, so its destructor runs without the lock, as the
+// batch deletion's worker runs it.
 void UnloadEngineObject(Object* object)
 {
     if (object == nullptr)
         return;
-    Mutex::AutoLock lock(gObjectTableLock);
     ObjectTableAccess::Unregister(object);
     ObjectTableAccess::DestroyAndFree(object);
 }
@@ -611,11 +654,11 @@ void DeleteObjectWithoutLock(Object* object)
 {
     if (object == nullptr)
         return;
-    ObjectTableAccess::Unregister(object);
+    ObjectTableAccess::UnregisterLocked(object);
     ObjectTableAccess::DestroyAndFree(object);
 }
 
-void UnregisterObjectWithoutLock(Object* object)
+void UnregisterObject(Object* object)
 {
     if (object != nullptr)
         ObjectTableAccess::Unregister(object);

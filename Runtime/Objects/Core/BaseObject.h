@@ -195,6 +195,9 @@ void FilterLoadedInstanceIDs(int32_t* instanceIDs, size_t count);
 [[nodiscard]] bool FileAndPathIDToInstanceID(const struct SerializedObjectIdentifier& identifier, int32_t& outInstanceID);
 void LockObjectTable();
 void UnlockObjectTable();
+// Whether the calling thread holds the object-table lock. The lock is taken last: nothing that may
+// load an object (and so take the persistent manager's locks) runs while a thread holds it.
+bool IsObjectTableLockedByThisThread();
 uint32_t GetDisallowedOperationFlags();
 uint32_t SetDisallowedOperationFlags(uint32_t flags);
 bool IsWorldPlaying();
@@ -206,8 +209,10 @@ void DeleteEngineObject(Object* object);
 void UnloadEngineObject(Object* object);
 void DeleteObjectWithoutLock(Object* object);
 // Removes the object from the engine's tables as DeleteEngineObject does, without destroying it;
-// the caller holds the object-table lock and frees it later with DeleteObjectNoUnregister.
-void UnregisterObjectWithoutLock(Object* object);
+// the caller frees it later with DeleteObjectNoUnregister. Like the deletions it takes the
+// object-table lock only to change the tables, not while the object's destroy callbacks and
+// clean-up run (they may load objects): the caller must not hold it.
+void UnregisterObject(Object* object);
 void DeleteObjectNoUnregister(Object* object);
 
 // The table's lifetime: created before the first engine object (with the type registry and Object's

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Misc/ComponentRules/BatchDelete.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/ComponentRules/Tests/ComponentRulesTestSupport.h"
+#include "Runtime/Objects/Core/BaseObject.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/Core/PPtr.h"
+#include "Testing/Harness/Objects/NullPersistence.h"
 
 namespace
 {
@@ -55,6 +63,42 @@ namespace
             return slots;
         }
     };
+
+    // A persistent manager that notes each load it is asked for, and whether the asking thread held
+    // the object-table lock then: the loader takes its own locks first and the table's inside them,
+    // so a load under the table lock is a lock-order inversion (a deadlock beside the loading
+    // thread). Loads nothing.
+    class LoadOrderPersistence : public NullPersistence
+    {
+    public:
+        Object* ReadObject(int32_t instanceID) override
+        {
+            loads.emplace_back(instanceID, IsObjectTableLockedByThisThread());
+            return nullptr;
+        }
+        std::vector<std::pair<int32_t, bool>> loads;
+    };
+
+    // Ids of objects in a file, not loaded: resolving them asks the persistent manager.
+    constexpr int32_t kDestroyCallbackTarget = 2;
+    constexpr int32_t kCleanupTarget = 4;
+
+    void ResolveWhenDestroyed(void*, Object*, int eventCode)
+    {
+        if (eventCode == kObjectEventWillDestroy)
+        {
+            PPtr<Object> reference;
+            reference.SetInstanceID(kDestroyCallbackTarget);
+            (void)reference.Resolve();
+        }
+    }
+
+    void ResolveInCleanup(Component&)
+    {
+        PPtr<Object> reference;
+        reference.SetInstanceID(kCleanupTarget);
+        (void)reference.Resolve();
+    }
 
     std::vector<int32_t> NewPlainObjects(int count)
     {
@@ -133,4 +177,57 @@ TEST_F(BatchDeleteTest, ManyBatchesWrapTheRing)
     uint32_t deleted = 0;
     EXPECT_EQ(StopAndTakeSlotCounts(&deleted).size(), 700u);
     EXPECT_EQ(deleted, 700u);
+}
+
+// An object's destroy callbacks and its clean-up may resolve a reference that loads an object. Every
+// deletion runs them without the object-table lock, which the loader takes inside its own.
+TEST_F(BatchDeleteTest, ReferencesResolvedWhileObjectsAreDeletedLoadOutsideTheObjectTableLock)
+{
+    const ObjectServices saved = GetObjectServices();
+    LoadOrderPersistence persistence;
+    ObjectServices objects = saved;
+    UsePersistenceDouble(objects, &persistence);
+    InstallObjectServices(objects);
+    g_RuleComponentCleanupHook = &ResolveInCleanup;
+
+    // A game object with a renderer whose clean-up resolves a reference and a destroy callback on
+    // the game object that resolves another.
+    const auto newWatched = []() {
+        GameObject* go = NewRulesObject("Watched");
+        EXPECT_NE(AddComponentWithRequirements(*go, TYPEOF(MeshRenderer), nullptr, nullptr), nullptr);
+        EXPECT_TRUE(Object::AddEventCallback(go, &ResolveWhenDestroyed, nullptr));
+        return go;
+    };
+    const auto newLoose = []() {
+        Object* renderer = CreateObjectOfType<RuleTestComponent<gTypeStorage_MeshRenderer>>();
+        EXPECT_TRUE(Object::AddEventCallback(renderer, &ResolveWhenDestroyed, nullptr));
+        return renderer;
+    };
+    const std::pair<const char*, std::function<void()>> deletions[] = {
+        {"a hierarchy's destruction", [&] { DestroyGameObjectHierarchy(*newWatched()); }},
+        {"the batch deletion of instance ids", [&] {
+             GameObject* go = newWatched();
+             const int32_t ids[] = {go->GetComponentPtrAtIndex(0)->GetInstanceID(), go->GetComponentPtrAtIndex(1)->GetInstanceID(), go->GetInstanceID()};
+             BatchDeleteInstanceIDs(ids, 3);
+         }},
+        {"a batch filled by hand", [&] {
+             BatchDelete batch;
+             BeginBatchDelete(batch, 1);
+             batch.slots[batch.size++] = newLoose();
+             CommitBatchDelete(batch);
+         }},
+        {"DeleteEngineObject", [&] { DeleteEngineObject(newLoose()); }},
+        {"UnloadEngineObject", [&] { UnloadEngineObject(newLoose()); }},
+    };
+    for (const auto& [name, deleteThem] : deletions)
+    {
+        persistence.loads.clear();
+        deleteThem();
+        std::sort(persistence.loads.begin(), persistence.loads.end());
+        EXPECT_EQ(persistence.loads, (std::vector<std::pair<int32_t, bool>>{{kDestroyCallbackTarget, false}, {kCleanupTarget, false}}))
+            << name << ": each reference is resolved once, none under the object-table lock (true)";
+    }
+
+    g_RuleComponentCleanupHook = nullptr;
+    InstallObjectServices(saved);
 }

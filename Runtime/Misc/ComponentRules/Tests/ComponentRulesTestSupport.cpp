@@ -14,6 +14,7 @@
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 void (*g_RuleComponentDeactivateHook)(Component& component, int operation) = nullptr;
+void (*g_RuleComponentCleanupHook)(Component& component) = nullptr;
 
 namespace
 {
@@ -31,6 +32,7 @@ namespace
         void ResetAfterTest() override
         {
             g_RuleComponentDeactivateHook = nullptr;
+            g_RuleComponentCleanupHook = nullptr;
             ResetComponentRulesServices();
             ObjectModelTestEnvironment::ResetAfterTest();
             s_RulesLoggedErrors.clear();

@@ -8,8 +8,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
-// Run by every test component's deactivation when set.
+// Run by every test component's deactivation, and by its clean-up before deletion, when set.
 extern void (*g_RuleComponentDeactivateHook)(Component& component, int operation);
+extern void (*g_RuleComponentCleanupHook)(Component& component);
 
 // A component registered as the engine class of the storage.
 template<TypeRecord& Storage>
@@ -23,6 +24,12 @@ public:
     {
         if (g_RuleComponentDeactivateHook != nullptr)
             g_RuleComponentDeactivateHook(*this, operation);
+    }
+    void CleanupBeforeDelete() override
+    {
+        if (g_RuleComponentCleanupHook != nullptr)
+            g_RuleComponentCleanupHook(*this);
+        Component::CleanupBeforeDelete();
     }
 };
 

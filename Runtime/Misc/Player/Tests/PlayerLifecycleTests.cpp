@@ -15,10 +15,13 @@
 #include "Runtime/Misc/Settings/BuildSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/SettingsLayer.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/EngineClasses.h"
 #include "Runtime/Objects/Core/EngineMessages.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Objects/Core/MessageHandler.h"
+#include "Runtime/Objects/Core/ObjectServices.h"
+#include "Runtime/Objects/Core/PPtr.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -30,6 +33,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
+#include "Testing/Harness/Objects/NullPersistence.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
 
 namespace
@@ -257,6 +261,57 @@ TEST(PlayerShutdownTest, GameObjectsGoFirstAndManagersLastInSlotOrder)
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     for (int slot = 0; slot < kManagerCount; ++slot)
         EXPECT_EQ(GetManagerInSlot(slot), nullptr);
+}
+
+namespace
+{
+    // A persistent manager that counts the calls that take its own locks (forgetting a deleted
+    // object's place in its file, loading an object) and how many came while the calling thread
+    // held the object-table lock, which is taken inside the persistent manager's.
+    class LockOrderPersistence : public NullPersistence
+    {
+    public:
+        Object* ReadObject(int32_t) override
+        {
+            Note();
+            return nullptr;
+        }
+        void MakeObjectUnpersistent(int32_t, int) override { Note(); }
+        void Note() { ++(IsObjectTableLockedByThisThread() ? underTableLock : calls); }
+        int calls = 0;
+        int underTableLock = 0;
+    };
+
+    void ResolveAStoredObject(void*, Object*, int)
+    {
+        PPtr<Object> stored;
+        stored.SetInstanceID(2);  // a loaded object's id, not loaded now
+        (void)stored.Resolve();
+    }
+}
+
+// The objects left at shutdown are deleted with the persistent manager's locks taken outside the
+// object table's, as everywhere else.
+TEST(PlayerShutdownTest, TheLastObjectsLeaveThePersistentManagerOutsideTheObjectTableLock)
+{
+    CreateBatchDeleteThread();
+    const ObjectServices saved = GetObjectServices();
+    LockOrderPersistence persistence;
+    ObjectServices objects = saved;
+    UsePersistenceDouble(objects, &persistence);
+    InstallObjectServices(objects);
+    NewManager<PlayerSettings>(kPlayerSettingsSlot);
+    NewManager<TimeManager>(kTimeManagerSlot);
+    Object* asset = CreateObjectOfType<PlayerTestAsset>();
+    Object::SetPersistentFlag(asset, true);
+    ASSERT_TRUE(Object::AddEventCallback(asset, &ResolveAStoredObject, nullptr));
+    NewListeningObject("Listener");
+
+    CleanupEngine();
+    InstallObjectServices(saved);
+    EXPECT_EQ(persistence.underTableLock, 0);
+    // At least the asset's place in its file and its reference, and the time manager's place.
+    EXPECT_GE(persistence.calls, 3);
 }
 
 namespace

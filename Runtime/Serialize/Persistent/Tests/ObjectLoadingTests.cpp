@@ -6,10 +6,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/Persistent/PersistentManager.h"
 #include "Runtime/Serialize/Persistent/Tests/PersistentTestSupport.h"
+#include "Runtime/Objects/Core/BaseObject.h"
 #include "Runtime/Objects/Core/ObjectServices.h"
 #include "Runtime/Serialize/SerializeServices.h"
 #include "Testing/Harness/ScopedServices.h"
@@ -559,6 +561,35 @@ TEST_F(ObjectLoadingTest, AnUnloadedAssetLoadsAgainFromItsFileWhileADeletedOneSt
     // Deleting destroys it on disk as well.
     DeleteEngineObject(FindRegisteredObject(gone));
     EXPECT_EQ(ResolveInstanceID(gone), nullptr);
+}
+
+// A deleted or unloaded object's destroy callback may resolve a reference to an object not loaded
+// yet. The read takes the persistent manager's locks and the object table's inside them, so the
+// deletion does not hold the table's meanwhile (the other order, beside the loading thread, is a
+// deadlock).
+TEST_F(ObjectLoadingTest, AReferenceResolvedByADeletedObjectIsReadOutsideTheObjectTableLock)
+{
+    const std::string path = WriteAssets("deleting.assets", { 1, 2, 3, 4 });
+    static int32_t s_Target;
+    static std::vector<bool> s_TableLockedWhileReading;
+    const auto resolveTarget = [](void*, Object*, int eventCode) {
+        if (eventCode == kObjectEventWillDestroy)
+            (void)ResolveInstanceID(s_Target);
+    };
+    const std::tuple<int64_t, int64_t, void (*)(Object*)> cases[] = { { 1, 2, &UnloadEngineObject }, { 3, 4, &DeleteEngineObject } };
+    for (const auto& [deleted, target, remove] : cases)
+    {
+        Object* object = ResolveInstanceID(IDOf(path, deleted));
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(Object::AddEventCallback(object, resolveTarget, nullptr));
+        s_Target = IDOf(path, target);
+        s_TableLockedWhileReading.clear();
+        SavedAsset::s_WhileReading = [] { s_TableLockedWhileReading.push_back(IsObjectTableLockedByThisThread()); };
+        remove(object);
+        SavedAsset::s_WhileReading = nullptr;
+        EXPECT_NE(FindRegisteredObject(s_Target), nullptr) << "local id " << target << " was read";
+        EXPECT_EQ(s_TableLockedWhileReading, std::vector<bool>{ false }) << "local id " << target << " read under the object-table lock";
+    }
 }
 
 TEST_F(ObjectLoadingTest, ACallerIntegratesChosenObjectsThroughItsOwnQueue)
