@@ -205,6 +205,8 @@ bool IsWorldPlaying();
 // Deletion. Deleting a persistent object destroys it on disk too: its file no longer hands it out.
 // Unloading frees a persistent object while its file keeps it: the next resolve of its instance id
 // reads it again (for objects of other files, such as unused assets, nothing else holds).
+// Both take the object-table lock only while the object leaves the tables: its destroy callbacks,
+// clean-up and destructor run outside it, since they may resolve a reference that loads an object.
 void DeleteEngineObject(Object* object);
 void UnloadEngineObject(Object* object);
 void DeleteObjectWithoutLock(Object* object);
