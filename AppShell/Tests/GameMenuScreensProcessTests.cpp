@@ -26,6 +26,7 @@
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
 #include "Testing/ContentBuilder/Game/GameContentOptions.h"
 #include "Testing/ContentBuilder/Game/GameContentShop.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace
 {
@@ -274,19 +275,22 @@ TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelec
 // room's category names, as large and apart, answer a click: "Achievements" fans its pile out, and
 // the names stand in their open places; the first Escape gathers the row again and brings the names
 // back; the room's own "Back" (a touch screen has no Escape), as large and apart, takes the room back
-// to the page, and Escape the page back to the lobby.
+// to the page, and Escape the page back to the lobby. The row's scroll bar shows only while a row is
+// open, which it scrolls.
 TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWhoseTabsAnswerAndItsBackLeadsBackThroughThePage)
 {
     const std::filesystem::path folder = FreshTestFolder("game-statistics-trophies");
+    const std::string roomFrames[3] = {(folder / "room.png").string(), (folder / "room-open.png").string(), (folder / "room-closed.png").string()};
     std::string script = kToTheLobby;
     script += std::string("click-text ") + LobbyCaptions::kStatistics + "\nwait-text " + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 30\n";
     for (const char* family : LobbyCaptions::kStatisticsFamilies)
         script += std::string("click-text ") + family + "\nwait-frames 5\n";
     script += "texts\n";
     script += std::string("click-text ") + LobbyCaptions::kTrophies + "\nwait-log Screens: opened " + GameNames::kAchievementScreen + "\nwait-frames 30\ntexts\n";
+    script += "save-frame " + roomFrames[0] + "\n";
     // The panel routines run for half a second of the fixed frame time.
-    script += std::string("click-text ") + GameNames::kAchievementTabName + "\nwait-frames 60\ntexts\n";
-    script += "key Escape\nwait-frames 60\ntexts\n";
+    script += std::string("click-text ") + GameNames::kAchievementTabName + "\nwait-frames 60\ntexts\nsave-frame " + roomFrames[1] + "\n";
+    script += "key Escape\nwait-frames 60\ntexts\nsave-frame " + roomFrames[2] + "\n";
     script += std::string("click-text ") + LobbyCaptions::kBack + "\nwait-text " + LobbyCaptions::kStatisticsHeadlines[0] + "\nwait-frames 30\ntexts\n";
     script += std::string("key Escape\nwait-text ") + LobbyCaptions::kPlay + "\nwait-frames 10\ntexts\nquit\n";
     const ScriptRun ran = RunScript(folder, script, 3000);
@@ -338,6 +342,24 @@ TEST(GameMenuScreensProcessTest, TheStatisticsTrophiesButtonOpensTheTrophyRoomWh
             ASSERT_NE(nullptr, placed[state][n]) << names[n] << " is not in " << states[state] << ": " << Joined(listing);
         }
     }
+    // The row's scroll bar (its handle's light blue in the bar's band under the row, from the room's
+    // middle): none while the row is closed, the handle along the bar while it is open.
+    for (size_t state = 0; state < 3; ++state)
+    {
+        const SavedFrame frame = ReadSavedFrame(roomFrames[state]);
+        ASSERT_TRUE(frame.read) << roomFrames[state];
+        const float middleX = frame.width * 0.5f, barY = frame.height * 0.5f + kCardRowBarY;
+        size_t handle = 0;
+        for (int row = int(barY - kCardRowBarHeight / 2); row < int(barY + kCardRowBarHeight / 2); ++row)
+            for (int column = int(middleX - kGameUIReferenceWidth / 2); column < int(middleX + kGameUIReferenceWidth / 2); ++column)
+                if (row >= 0 && column >= 0 && row < frame.height && column < frame.width)
+                    handle += NearColour(frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)], 191, 204, 242) ? 1 : 0;
+        if (state == 1)
+            EXPECT_GE(handle, 200u) << "the open row shows no scroll bar";
+        else
+            EXPECT_EQ(0u, handle) << "the scroll bar shows in " << states[state] << ", with no row to scroll";
+    }
+
     auto centreX = [](const ScriptedText* text) { return text->x + text->width * 0.5f; };
     EXPECT_GT(std::abs(centreX(placed[0][1]) - 0.5f), 0.1f) << "the level name stands in the middle before the tab opens";
     EXPECT_NEAR(0.5f, centreX(placed[1][1]), 0.01f) << "the level name has not moved to its open place";
@@ -414,17 +436,18 @@ TEST(GameMenuScreensProcessTest, ReplayingTheTutorialFromTheOptionsShowsTheTutor
         std::filesystem::remove_all(folder);
 }
 
-// The first level played to its end, its goals' medals then shown in the lobby; browsed on, the
-// locked second level and the third show none of them (each level's display is its own), and back on
-// the first its medals again. In the shop each upgrade's entry names its upgrade and what it gives,
-// a character for sale reads its price as a price beside the balance, and the shop's Back leads to
-// the lobby.
+// The first level played to its end: its level end's coins of the run are what the lobby's balance
+// rose by; its goals' medals then shown in the lobby; browsed on, the locked second level and the
+// third show none of them (each level's display is its own), and back on the first its medals again.
+// In the shop each upgrade's entry names its upgrade and what it gives, whole, the current
+// character's "Current" stands in its panel, a character for sale reads its price as a price beside
+// the balance, and the shop's Back leads to the lobby.
 TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUpgradeAndReadsItsPriceAsAPrice)
 {
     const std::filesystem::path folder = FreshTestFolder("game-medals-shop");
-    std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\n";
+    std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\ntexts\n";
     script += std::string("click-text PLAY\nwait-log TimedRunDirector: BeginRun within 1500\n") + CarefulRunToTheLevelsEnd() +
-              "wait-text Level complete within 2400\nwait-frames 30\nclick-text Menu\nwait-text PLAY within 900\nwait-frames 30\n";
+              "wait-text Level complete within 2400\nwait-frames 30\ntexts\nclick-text Menu\nwait-text PLAY within 900\nwait-frames 30\n";
     script += "texts\nsave-frame " + (folder / "first-level.png").string() + "\n";
     script += "click-text >\nwait-text Target Run\nwait-frames 5\ntexts\nsave-frame " + (folder / "second-level.png").string() + "\n";
     script += "click-text >\nwait-text Weapon Run\nwait-frames 5\ntexts\n";
@@ -433,28 +456,55 @@ TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUp
     script += "save-frame " + (folder / "shop.png").string() + "\n";
     script += "click-text >\nwait-text Price: \nwait-frames 30\ntexts\nsave-frame " + (folder / "shop-price.png").string() + "\n";
     script += std::string("click-text ") + ShopCaptions::kBack + "\nwait-text PLAY within 300\nwait-frames 10\ntexts\nquit\n";
-    const ScriptRun ran = RunScript(folder, script, 10000, {"--frame-time", "0.0333", "--screen", kTextScreenSize});
-    const std::string& out = ran.run.output;
-    ASSERT_EQ(0, ran.run.exitCode) << out;
+    const ScriptRun whole = RunScript(folder, script, 10000, {"--frame-time", "0.0333", "--screen", kTextScreenSize});
+    const std::string& out = whole.run.output;
+    ASSERT_EQ(0, whole.run.exitCode) << out;
     EXPECT_EQ(std::string::npos, out.find("Exception")) << out;
-    ASSERT_EQ(7u, ran.texts.size()) << out;
+    ASSERT_EQ(9u, whole.texts.size()) << out;
+
+    // The run's coins at its level end, as words, are what the lobby's balance rose by: the coins it
+    // picked up, its achievements' bonus and its goals' coins listed above them.
+    // The lobby's balance: the figure on the row of its word "Coins", right of it; -1 without one.
+    auto balance = [](const std::vector<ScriptedText>& lobby) {
+        const ScriptedText* word = nullptr;
+        for (const ScriptedText& text : lobby)
+            if (text.words == "Coins")
+                word = &text;
+        if (word != nullptr)
+            for (const ScriptedText& text : lobby)
+                if (text.x > word->x && std::abs(text.CentreY() - word->CentreY()) < 0.01f && std::regex_match(text.words, std::regex("[0-9]+")))
+                    return std::stoi(text.words);
+        return -1;
+    };
+    const std::vector<std::string> runLine = Holding(whole.texts[1], "Coins this run: ");
+    std::smatch number;
+    const int runCoins = runLine.size() == 1 && std::regex_match(runLine[0], number, std::regex("Coins this run: ([0-9]+)")) ? std::stoi(number[1]) : -1;
+    const int before = balance(whole.texts[0]), after = balance(whole.texts[2]);
+    ASSERT_GE(before, 0) << Joined(whole.texts[0]);
+    ASSERT_GE(runCoins, 0) << Joined(whole.texts[1]);
+    ASSERT_GE(after, 0) << Joined(whole.texts[2]);
+    EXPECT_EQ(after - before, runCoins) << "the balance rose from " << before << " to " << after << ": " << Joined(whole.texts[1]);
+    EXPECT_FALSE(Holding(whole.texts[1], " coins").empty()) << "seed 1's careful run no longer pays a goal: " << Joined(whole.texts[1]);
+
+    // The lobby after the run on.
+    const std::vector<std::vector<ScriptedText>> texts(whole.texts.begin() + 2, whole.texts.end());
 
     // The first level's medals name its goals met; the others' none.
-    const std::vector<std::string> medals = Holding(ran.texts[0], " met");
-    EXPECT_FALSE(medals.empty()) << Joined(ran.texts[0]);
+    const std::vector<std::string> medals = Holding(texts[0], " met");
+    EXPECT_FALSE(medals.empty()) << Joined(texts[0]);
     for (const std::string& medal : medals)
         EXPECT_TRUE(std::find(std::begin(LobbyCaptions::kMedalWords), std::end(LobbyCaptions::kMedalWords), medal) != std::end(LobbyCaptions::kMedalWords))
             << medal;
-    EXPECT_TRUE(Listed(ran.texts[1], "Target Run")) << Joined(ran.texts[1]);
-    EXPECT_TRUE(Listed(ran.texts[1], "Locked")) << Joined(ran.texts[1]);
-    EXPECT_TRUE(Holding(ran.texts[1], " met").empty()) << Joined(ran.texts[1]);
-    EXPECT_TRUE(Listed(ran.texts[2], "Weapon Run")) << Joined(ran.texts[2]);
-    EXPECT_TRUE(Holding(ran.texts[2], " met").empty()) << Joined(ran.texts[2]);
-    EXPECT_EQ(medals, Holding(ran.texts[3], " met")) << Joined(ran.texts[3]);
+    EXPECT_TRUE(Listed(texts[1], "Target Run")) << Joined(texts[1]);
+    EXPECT_TRUE(Listed(texts[1], "Locked")) << Joined(texts[1]);
+    EXPECT_TRUE(Holding(texts[1], " met").empty()) << Joined(texts[1]);
+    EXPECT_TRUE(Listed(texts[2], "Weapon Run")) << Joined(texts[2]);
+    EXPECT_TRUE(Holding(texts[2], " met").empty()) << Joined(texts[2]);
+    EXPECT_EQ(medals, Holding(texts[3], " met")) << Joined(texts[3]);
 
     // The first character's three upgrades, each entry with its title and its own gun before the
     // stat change they share.
-    const std::vector<ScriptedText>& shop = ran.texts[4];
+    const std::vector<ScriptedText>& shop = texts[4];
     const struct
     {
         const char* title;
@@ -467,18 +517,34 @@ TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUp
     }
     EXPECT_FALSE(Listed(shop, "+1 minimum speed")) << Joined(shop);
     EXPECT_TRUE(Listed(shop, ShopCaptions::kBack)) << Joined(shop);
+    // The current character's "Current" wholly inside its panel, in the panel's middle (the layout's
+    // panel as fractions of the screen from the top left).
+    const auto current = std::find_if(shop.begin(), shop.end(), [](const ScriptedText& text) { return text.words == GameNames::kShopCurrentLabel; });
+    ASSERT_NE(shop.end(), current) << Joined(shop);
+    const float panelLeft = kShopOwnedX / kReferenceWidth, panelRight = (kShopOwnedX + kShopPanelWidth) / kReferenceWidth;
+    const float panelTop = 1.0f - (kShopOwnedY + kShopPanelHeight) / kReferenceHeight, panelBottom = 1.0f - kShopOwnedY / kReferenceHeight;
+    constexpr float kEdge = 0.0005f;
+    EXPECT_TRUE(current->x >= panelLeft - kEdge && current->x + current->width <= panelRight + kEdge && current->y >= panelTop - kEdge &&
+                current->y + current->height <= panelBottom + kEdge)
+        << "\"Current\" at (" << current->x << ", " << current->y << ", " << current->width << ", " << current->height << ") is not inside its panel";
+    EXPECT_NEAR((panelTop + panelBottom) * 0.5f, current->CentreY(), 0.005f) << "\"Current\" does not stand in its panel's middle";
 
     // The next character's price and the balance, told apart.
-    const std::vector<ScriptedText>& forSale = ran.texts[5];
+    const std::vector<ScriptedText>& forSale = texts[5];
     const std::vector<std::string> prices = Holding(forSale, "Price: ");
     ASSERT_EQ(1u, prices.size()) << Joined(forSale);
     EXPECT_TRUE(std::regex_match(prices[0], std::regex("Price: [0-9]+ coins"))) << prices[0];
     const std::vector<std::string> balances = Holding(forSale, "Coins: ");
     ASSERT_EQ(1u, balances.size()) << Joined(forSale);
     EXPECT_TRUE(std::regex_match(balances[0], std::regex("Coins: [0-9]+"))) << balances[0];
+    // The shop's words whole for the owned and current character and for the one for sale, its
+    // upgrade list's to the last line of its last entry.
+    for (const std::vector<ScriptedText>* listing : {&shop, &forSale})
+        for (const ScriptedText& text : *listing)
+            EXPECT_FALSE(text.cut) << "\"" << text.words << "\" is cut in the shop";
     // Back: the lobby again.
-    EXPECT_TRUE(Listed(ran.texts[6], LobbyCaptions::kPlay)) << Joined(ran.texts[6]);
-    EXPECT_FALSE(Listed(ran.texts[6], ShopCaptions::kBack)) << Joined(ran.texts[6]);
+    EXPECT_TRUE(Listed(texts[6], LobbyCaptions::kPlay)) << Joined(texts[6]);
+    EXPECT_FALSE(Listed(texts[6], ShopCaptions::kBack)) << Joined(texts[6]);
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -3,11 +3,14 @@
 // slots, the lives and the special gun's shots, and the tutorial's hint stands below its figures;
 // the tutorial played by hand through its lobby steps shows the bought upgrade's details in words,
 // keeps its balance to the shop and ends on the run's setup with its buttons and one skip button;
-// the mouse scheme steers the runner far with a small move; a swipe of a tenth of a second on the
-// touch screen flips the runner; scripts/pictures.sh writes today's first frame and lobby; the
-// tutorial's run opens no card and hurts nobody, and the first level's first card shows its species.
+// each scheme's tutorial prompts name its own controls only, and under the keyboard and the mouse
+// schemes no HUD text stands over the runner; the mouse scheme steers the runner far with a small
+// move; a swipe of a tenth of a second on the touch screen flips the runner; scripts/pictures.sh
+// writes today's first frame and lobby; the tutorial's run opens no card and hurts nobody, and the
+// first level's first card shows its species.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -43,8 +46,9 @@ namespace
     // screen, comes out as at full size; at full size where it reads the mouse scheme's steer,
     // which follows pixels moved. The game's cameras draw at the text screen's
     // scale in both: the HUD and the cards stay at the screen's size (a card's picture is read at
-    // its place scaled to the screen).
-    PlayerRun RunGame(const std::string& script, const std::filesystem::path& folder, const char* controls, int frames, bool fullSize = false)
+    // its place scaled to the screen). drawsNothing: the Metal device, for a run that reads no pixel.
+    PlayerRun RunGame(const std::string& script, const std::filesystem::path& folder, const char* controls, int frames, bool fullSize = false,
+                      bool drawsNothing = false)
     {
         setenv("VELTO_GAME_LOG", "1", 1);
         if (controls != nullptr)
@@ -54,6 +58,8 @@ namespace
         std::vector<std::string> arguments = {"--frame-time", "0.0333", "--frames", std::to_string(frames), "--resolution-scale", kTextScreenScale};
         if (!fullSize)
             arguments.insert(arguments.end(), {"--screen", kTextScreenSize});
+        if (drawsNothing)
+            arguments.insert(arguments.end(), {"--graphics-api", "metal"});
         PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder, arguments);
         unsetenv("VELTO_GAME_LOG");
         unsetenv("VELTO_GAME_CONTROLS");
@@ -64,41 +70,70 @@ namespace
     // a side jump and a jump (each after the landing before it) and back to the middle, fire, the
     // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
     // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
-    // come), the first item used. The steps given run once the fire prompt shows, once the enemy's
-    // does, and once the item's does (after the kill).
-    std::string TutorialRunSteps(const std::string& atTheFire = "", const std::string& atTheEnemy = "", const std::string& afterTheKill = "")
+    // come), the first item used. The steps given run once each of the seven prompts of the steps
+    // before the enemy's shows (steer to the second gun), once the enemy's does, and once the
+    // item's does (after the kill).
+    std::string TutorialRunSteps(const std::string& atEachPrompt = "", const std::string& atTheEnemy = "", const std::string& afterTheKill = "")
     {
-        return std::string("wait-text Steer: hold Left or Right\n"
-                           "hold Right 15\n"
+        return "wait-text Steer: hold Left or Right\n" + atEachPrompt +
+               "hold Right 15\n"
                "hold Left 15\n"
-               "wait-text Climb and dive within 300\n"
+               "wait-text Climb and dive within 300\n" + atEachPrompt +
                "hold Up 15\n"
                "hold Down 15\n"
-               "wait-text Jump to the side within 300\n"
+               "wait-text Jump to the side within 300\n" + atEachPrompt +
                "key Z\n"
                "wait-log Player: landed within 300\n"
-               "wait-text Jump: X within 300\n"
+               "wait-text Jump: X within 300\n" + atEachPrompt +
                "key X\n"
                "wait-log Player: landed within 300\n"
                "key C\n"
                "wait-log Player: landed within 300\n"
-               "wait-text Fire: Left Ctrl within 300\n") +
-               atTheFire +
-               std::string("key Left Ctrl\n"
-               "wait-text Hold fire until within 300\n"
+               "wait-text Fire: Left Ctrl within 300\n" + atEachPrompt +
+               "key Left Ctrl\n"
+               "wait-text Hold fire until within 300\n" + atEachPrompt +
                "hold Left Ctrl 200\n"
-               "wait-text Second gun within 900\n"
+               "wait-text Second gun within 900\n" + atEachPrompt +
                "key Left Shift\n"
-               "wait-text Shoot an enemy down within 300\n") +
-               atTheEnemy +
-               std::string("key-down Left Ctrl\n"
+               "wait-text Shoot an enemy down within 300\n" + atTheEnemy +
+               "key-down Left Ctrl\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "hold Left 30\nhold Right 60\nhold Left 30\n"
                "key-up Left Ctrl\n"
-               "wait-text Use your item within 3000\n") +
-               afterTheKill +
-               std::string("key 1\n");
+               "wait-text Use your item within 3000\n" + afterTheKill +
+               "key 1\n";
+    }
+
+    // The beginnings of the run's step prompts (the tutorial's panels) that name controls, and the
+    // words that name a control a scheme lacks: the keyboard scheme reads no mouse and shows no
+    // stick or HUD button, the mouse scheme steers and fires by the mouse alone, a touch screen has
+    // no keys and no mouse.
+    const char* const kControlPrompts[] = {"Steer:", "Climb and dive:", "Jump to the side:", "Jump:", "Fire:", "Second gun:", "Use your item:"};
+    struct SchemeWords
+    {
+        const char* scheme;
+        std::vector<std::string> foreign;
+    };
+    const SchemeWords kKeyboardWords = {"keyboard", {"mouse", "stick", "swipe", "tap", "tilt", "button", "Gun or Special"}};
+    const SchemeWords kMouseWords = {"mouse", {"Left or Right", "Up or Down", "Ctrl", "Shift", "stick", "swipe", "tap", "tilt", "Fire button", "Gun or Special"}};
+    const SchemeWords kTouchWords = {"touch", {"mouse", "Left or Right", "Up or Down", "Ctrl", "Shift", "Alt", "Z or C", ": X", ": 1"}};
+
+    // The prompt of a listing that names controls (null when it shows none), checked for the words of
+    // the other schemes.
+    const ScriptedText* ExpectPromptOfTheScheme(const std::vector<ScriptedText>& listing, const SchemeWords& words)
+    {
+        for (const ScriptedText& text : listing)
+            for (const char* prompt : kControlPrompts)
+                if (text.words.rfind(prompt, 0) == 0)
+                {
+                    for (const std::string& foreign : words.foreign)
+                        EXPECT_EQ(std::string::npos, text.words.find(foreign))
+                            << "the " << words.scheme << " scheme's prompt \"" << text.words << "\" names " << foreign;
+                    EXPECT_FALSE(text.cut) << text.words;
+                    return &text;
+                }
+        return nullptr;
     }
 
     // The lobby's play button pressed after the tutorial's skip: the first level's run begins.
@@ -153,10 +188,87 @@ TEST(GameScreensReadProcessTest, TheHudNamesItsItemSlotsLivesAndSpecialShotsAndT
         ASSERT_NE(nullptr, top) << figure << "\n" << run.output;
         EXPECT_GT(hint->y, top->y + top->height) << figure;
     }
-    // Its words name the keys, the mouse and the stick.
-    for (const char* scheme : {"Left or Right", "mouse", "stick"})
-        EXPECT_NE(std::string::npos, hint->words.find(scheme)) << scheme;
+    // Its words name the keyboard scheme's keys only.
+    EXPECT_EQ(hint, ExpectPromptOfTheScheme(texts, kKeyboardWords));
     std::filesystem::remove_all(folder);
+}
+
+// The tutorial's first prompt under the keyboard, the mouse and the touch schemes names that
+// scheme's controls only (the keyboard's run reads every prompt in the tests above). Under the
+// keyboard and the mouse schemes the first level's HUD (its special gun's button and count among
+// its texts) stands clear of the runner's body: the runner steered a little and let go, the game
+// logs where its camera shows the body, and the frame of that moment shows its suit's red around
+// that point; no HUD text stands over that box or within a fiftieth of the screen of it.
+TEST(GameScreensReadProcessTest, EachSchemesPromptNamesItsOwnControlsAndNoHudTextStandsOverTheRunner)
+{
+    const struct
+    {
+        const SchemeWords& words;
+        const char* expected;  // the first prompt's words
+        const char* steer;     // a little steering and its let-go, in the run; none: the prompt only
+    } schemes[] = {{kKeyboardWords, "Steer: hold Left or Right", "hold Right 3\n"},
+                   {kMouseWords, "Steer: move the mouse left or right", "mouse-move 0.52 0.7\nwait-frames 3\nmouse-move 0.5 0.7\n"},
+                   {kTouchWords, "Steer: drag the stick left or right", nullptr}};
+    for (const auto& scheme : schemes)
+    {
+        SCOPED_TRACE(scheme.words.scheme);
+        const std::filesystem::path folder = FreshTestFolder(std::string("screens-read-scheme-") + scheme.words.scheme);
+        const std::string frame = (folder / "run.png").string();
+        std::string script = "wait-text Steer: within 600\nwait-text Lives within 600\nwait-frames 10\ntexts\n";
+        if (scheme.steer != nullptr)
+            script += std::string(kSkipToRun) + scheme.steer + "wait-log Player: steering let go within 120\ntexts\nsave-frame " + frame + "\n";
+        const PlayerRun run = RunGame(script + "quit\n", folder, scheme.words.scheme, 3000, true, scheme.steer == nullptr);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
+        ASSERT_EQ(scheme.steer != nullptr ? 2u : 1u, listings.size()) << run.output;
+        const ScriptedText* prompt = ExpectPromptOfTheScheme(listings[0], scheme.words);
+        ASSERT_NE(nullptr, prompt) << run.output;
+        EXPECT_EQ(scheme.expected, prompt->words);
+        if (scheme.steer == nullptr)
+        {
+            std::filesystem::remove_all(folder);
+            continue;
+        }
+
+        // The body's point on the screen (fractions from the bottom left), then the box of the suit's
+        // red texels within a sixth of the screen of it (the frame's rows from the bottom), as
+        // fractions of the screen from the top left.
+        std::smatch at;
+        ASSERT_TRUE(std::regex_search(run.output, at, std::regex(R"(Player: steering let go at x -?[0-9.]+, the body on the screen at \(([0-9.]+), ([0-9.]+)\))")))
+            << run.output;
+        const float pointX = std::stof(at[1]), pointY = std::stof(at[2]);
+        SavedFrame picture;
+        ASSERT_TRUE(ReadSavedPNG(frame, picture.width, picture.height, picture.pixels)) << run.output;
+        int left = picture.width, right = -1, bottom = picture.height, top = -1;
+        size_t suit = 0;
+        for (int row = std::max(0, int((pointY - 0.17f) * float(picture.height))); row < std::min(picture.height, int((pointY + 0.17f) * float(picture.height))); ++row)
+            for (int column = std::max(0, int((pointX - 0.17f) * float(picture.width))); column < std::min(picture.width, int((pointX + 0.17f) * float(picture.width)));
+                 ++column)
+            {
+                // The suit's red, lit or in shade: red well above green and blue.
+                const ColorRGBA32& p = picture.pixels[size_t(row) * size_t(picture.width) + size_t(column)];
+                if (p.r < 80 || 5 * p.r < 8 * p.g || 5 * p.r < 8 * p.b)
+                    continue;
+                ++suit;
+                left = std::min(left, column);
+                right = std::max(right, column);
+                bottom = std::min(bottom, row);
+                top = std::max(top, row);
+            }
+        ASSERT_GE(suit, 200u) << "the frame shows no runner's suit around (" << pointX << ", " << pointY << ")";
+        constexpr float kClear = 0.02f;
+        ScriptedText body;
+        body.x = float(left) / float(picture.width) - kClear;
+        body.width = float(right + 1 - left) / float(picture.width) + 2 * kClear;
+        body.y = 1.0f - float(top + 1) / float(picture.height) - kClear;
+        body.height = float(top + 1 - bottom) / float(picture.height) + 2 * kClear;
+        const std::vector<ScriptedText>& hud = listings[1];
+        EXPECT_EQ(2u, TextsHolding(hud, "Special").size()) << "the HUD shows no special button and count";
+        for (const ScriptedText& text : hud)
+            EXPECT_FALSE(Overlap(text, body)) << "\"" << text.words << "\" at (" << text.x << ", " << text.y << ", " << text.width << ", " << text.height
+                                              << ") stands over the runner, (" << body.x << ", " << body.y << ", " << body.width << ", " << body.height << ") with its margin";
+        std::filesystem::remove_all(folder);
+    }
 }
 
 // A fresh save's tutorial played by the keyboard and clicks on its markers' buttons: through the
@@ -173,7 +285,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     const std::string lobbyButton =
         "click 0.5 " + std::to_string(1.0f - (kTutorialLobbyMarker.y - kTutorialLobbyMarker.height * 0.5f + contentbuilder::kTutorialMarkerButtonY) / 1334.0f) +
         "\n";
-    const std::string script = TutorialRunSteps("texts\n", "texts\n") +
+    const std::string script = TutorialRunSteps("texts\n", "texts\n", "texts\n") +
                                "wait-text Open the shop within 900\n"
                                "texts\n" + lobbyButton +
                                "wait-text Buy your first character\n"
@@ -195,14 +307,20 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(6u, listings.size()) << run.output;
-    // The fire step's words, in the keys' scheme, name its keys and the mouse's button only: its
-    // HUD has no fire button.
-    const ScriptedText* fireStep = FindScriptedText(listings[0], "Fire: ");
-    ASSERT_NE(nullptr, fireStep) << run.output;
-    EXPECT_EQ("Fire: Left Ctrl or the left mouse button", fireStep->words);
-    EXPECT_EQ(nullptr, FindScriptedText(listings[0], "Fire button")) << "the keys' HUD names a button it does not show";
-    listings.erase(listings.begin());
+    ASSERT_EQ(13u, listings.size()) << run.output;
+    // Each run step's prompt, in the keyboard scheme, names its keys only: its HUD has no fire button
+    // or stick, and the scheme reads no mouse. (The seven prompts up to the second gun's, then the
+    // item's after the enemy's.)
+    std::vector<std::string> prompts;
+    for (size_t i : {0, 1, 2, 3, 4, 6, 8})
+    {
+        const ScriptedText* prompt = ExpectPromptOfTheScheme(listings[i], kKeyboardWords);
+        ASSERT_NE(nullptr, prompt) << "listing " << i << "\n" << run.output;
+        prompts.push_back(prompt->words);
+    }
+    EXPECT_EQ("Fire: Left Ctrl", prompts[4]);
+    listings.erase(listings.begin() + 8);
+    listings.erase(listings.begin(), listings.begin() + 7);
     // The enemy step's words below the runner, clear of the track ahead, where the runner's shots
     // fly to the enemy: wholly in the screen's bottom quarter, right of the action buttons.
     const ScriptedText* enemyStep = FindScriptedText(listings[0], "Shoot an enemy down");
@@ -250,10 +368,14 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
         EXPECT_FALSE(Overlap(*shown, *panel)) << detail;
         EXPECT_FALSE(Overlap(*shown, *marker)) << detail;
     }
-    // The step's panel over none of the shop's words: not over the stats' figures and names.
+    // The step's panel over none of the shop's words: not over the stats' figures and names; and
+    // every word of the shop whole, its upgrade list's with the first upgrade bought among them.
     for (const ScriptedText& text : shop)
+    {
         if (&text != panel)
             EXPECT_FALSE(Overlap(*panel, text)) << "the upgrade step's panel over " << text.words;
+        EXPECT_FALSE(text.cut) << "\"" << text.words << "\" is cut in the tutorial's shop";
+    }
     EXPECT_FALSE(TextsHolding(shop, "Coins: ").empty()) << run.output;
 
     // The lobby again: its own balance only, the tutorial's gone with the shop.

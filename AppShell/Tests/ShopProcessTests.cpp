@@ -66,12 +66,13 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         EXPECT_EQ(1u, Occurrences(run.output, std::string("Inventory: equipped ") + GameNames::kItemKeys[0] + "\n")) << run.output;
         EXPECT_EQ(0u, Occurrences(run.output, "ShopProbe: gave up")) << run.output;
 
-        // The owned panel's green where the panel stands (pixels from the bottom left).
+        // The owned panel's green where the panel stands (pixels from the bottom left), beside its
+        // words.
         SavedFrame frame;
         frame.read = ReadSavedPNG(file, frame.width, frame.height, frame.pixels);
         ASSERT_TRUE(frame.read) << run.output;
         using namespace contentbuilder;
-        const int column = int(kShopOwnedX + kShopPanelWidth / 2), row = int(kShopOwnedY + kShopPanelHeight / 2);
+        const int column = int(kShopOwnedX + kShopPanelWidth * 0.08f), row = int(kShopOwnedY + kShopPanelHeight / 2);
         ASSERT_LT(column, frame.width);
         ASSERT_LT(row, frame.height);
         EXPECT_LE(SavedFrameDeviation(frame, column, row, 0, 255, 0), 2);
@@ -83,11 +84,11 @@ TEST(ShopProcessTest, TheDriverBuysTheNextCharacterAndEquipsTheFirstItem)
         EXPECT_GE(SavedFrameBrightTexels(frame, int(kShopNameTextX * scale), int(kShopNameTextY * scale), int((kShopNameTextX + kShopNameTextWidth) * scale),
                                          int((kShopNameTextY + kShopNameTextHeight) * scale), 140),
                   20u);
-        // The owned panel's state ("Current"), in dark words centred in the panel's top half, large
-        // enough to read: glyph texels in the middle of that half (a small text at the panel's corner
-        // left only green there).
+        // The owned panel's state ("Current"), in dark words centred in the panel, large enough to
+        // read: glyph texels in the panel's middle (a small text at the panel's corner left only
+        // green there).
         size_t stateTexels = 0;
-        for (int y = int((kShopOwnedY + kShopPanelHeight * 0.6f) * scale); y < int((kShopOwnedY + kShopPanelHeight * 0.9f) * scale); ++y)
+        for (int y = int((kShopOwnedY + kShopPanelHeight * 0.35f) * scale); y < int((kShopOwnedY + kShopPanelHeight * 0.65f) * scale); ++y)
             for (int x = int((kShopOwnedX + kShopPanelWidth * 0.3f) * scale); x < int((kShopOwnedX + kShopPanelWidth * 0.7f) * scale); ++x)
                 stateTexels += frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)].g < 120 ? 1 : 0;
         EXPECT_GE(stateTexels, size_t(40 * scale * scale));

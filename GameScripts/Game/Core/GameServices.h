@@ -99,6 +99,10 @@ struct GameServices
     // The control mode (3: keyboard and mouse).
     // Filled by VeltoGamePlay.
     int32_t (*getInputHubControlMode)() = nullptr;
+    // The active scheme's kind (GameInput::SchemeKind: 0 stick, 1 tilt, 2 keyboard, 3 mouse), which
+    // tells the keyboard from the mouse; -1 without a hub or before its first selection.
+    // Filled by VeltoGamePlay.
+    int32_t (*getInputHubSchemeKind)() = nullptr;
     // The horizontal and vertical axis events (AxisEvent), made on first read; null without a hub
     // or before its first selection, as are the press events.
     // Filled by VeltoGamePlay.

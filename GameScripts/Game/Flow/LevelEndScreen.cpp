@@ -117,7 +117,9 @@ namespace
             co_return;
         }
         LeSetText(self->scoreText, GameFlow::kLevelEndScorePrefix + std::to_string(director->score));
-        LeSetText(self->coinsText, GameFlow::kLevelEndCoinsPrefix + std::to_string(director->runCoins + director->bonusCoins));
+        // The run's coins line counts all the run paid: what it picked up, the achievements' bonus and
+        // the goals' coins the rows below list (paid now, not those paid before).
+        int32_t goalsPaid = 0;
         bool shown[GameFlow::kLevelGoalCount] = {};
         for (int32_t goal = 0; goal < GameFlow::kLevelGoalCount; ++goal)
         {
@@ -142,6 +144,7 @@ namespace
                 ve::UI::Text_set_text(label, Text(std::to_string(amount)));
                 SaveData* save = DataStore::GetInstance()->save;
                 SaveData_SetCoins(save, SaveData_GetCoins(save) + amount);
+                goalsPaid += amount;
                 LogTool_LogPlain(GameFlow::kLevelEndPaidText + std::to_string(amount) + GameFlow::kLevelEndPaidInfix +
                                  GameFlow::ToStd(reward->stageA));
             }
@@ -151,6 +154,7 @@ namespace
             }
             shown[goal] = true;
         }
+        LeSetText(self->coinsText, GameFlow::kLevelEndCoinsPrefix + std::to_string(director->runCoins + director->bonusCoins + goalsPaid));
         DataStore_Save();
         for (int32_t goal = 0; goal < GameFlow::kLevelGoalCount; ++goal)
         {

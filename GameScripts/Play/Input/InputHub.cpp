@@ -54,6 +54,25 @@ namespace
         return hub != nullptr ? hub->mode : int32_t(ControlMode::Stick);
     }
 
+    int32_t HubServiceSchemeKind()
+    {
+        InputHub* hub = HubInstance();
+        if (hub == nullptr || hub->scheme == nullptr)
+            return -1;
+        const struct
+        {
+            managed::Class* klass;
+            GameInput::SchemeKind kind;
+        } kinds[] = {{managed::ClassOf<KeyboardControls>(), GameInput::SchemeKind::Keyboard},
+                     {managed::ClassOf<MouseControls>(), GameInput::SchemeKind::Mouse},
+                     {managed::ClassOf<TiltControls>(), GameInput::SchemeKind::Tilt},
+                     {managed::ClassOf<StickControls>(), GameInput::SchemeKind::Stick}};
+        for (const auto& entry : kinds)
+            if (managed::ObjectIsInstanceOf(hub->scheme, entry.klass))
+                return int32_t(entry.kind);
+        return -1;
+    }
+
     void HubServiceRefresh()
     {
         if (InputHub* hub = HubInstance())
@@ -216,6 +235,7 @@ namespace
 void FillInputServices(GameServices& services)
 {
     services.getInputHubControlMode = &HubServiceMode;
+    services.getInputHubSchemeKind = &HubServiceSchemeKind;
     services.getInputHubHorizontalAxisEvent = []() -> ve::Events::VeltoEvent1* { return HubServiceGet<AxisEvent*, &InputHub_GetHorizontalAxisEvent>(); };
     services.getInputHubVerticalAxisEvent = []() -> ve::Events::VeltoEvent1* { return HubServiceGet<AxisEvent*, &InputHub_GetVerticalAxisEvent>(); };
     services.getInputHubPrimaryPressEvent = &HubServiceGet<ve::Events::VeltoEvent*, &InputHub_GetPrimaryPressEvent>;

@@ -139,6 +139,21 @@ namespace
     // The end-of-frame waits the routines take.
     managed::Object* TdEndOfFrame() { return ve::NewWaitForEndOfFrame(); }
 
+    // The run's panels name the controls of the scheme the input hub runs (once it has chosen one).
+    void TdNameSchemeControls(TutorialDirector* self)
+    {
+        const GameServices& services = TdServices();
+        const int32_t kind = services.getInputHubSchemeKind != nullptr ? services.getInputHubSchemeKind() : -1;
+        if (kind < 0 || kind >= tut::kSchemeKinds)
+            return;
+        ve::GameObject* const panels[tut::kSchemePanels] = {self->steerPanel,   self->climbPanel,     self->actionPanelA, self->actionPanelB,
+                                                            self->primaryPanel, self->secondaryPanel, self->itemPanel};
+        for (int32_t i = 0; i < tut::kSchemePanels; ++i)
+            if (GameFlow::Live(panels[i]))
+                if (auto* words = ve::GameObject_GetComponentInChildren<ve::UI::Text>(panels[i], true); GameFlow::Live(words))
+                    ve::UI::Text_set_text(words, GameFlow::Text(tut::kSchemePanelWords[kind][i]));
+    }
+
     managed::Iterator TdStartSteps(TutorialDirector* self)
     {
         const int32_t hidden[] = {tut::kHudF, tut::kHudB, tut::kHudC, tut::kHudD, tut::kHudE, tut::kHudA, tut::kHudG, tut::kHudH};
@@ -147,9 +162,7 @@ namespace
         co_yield TdEndOfFrame();
         co_yield TdEndOfFrame();
         const GameServices& services = TdServices();
-        if (services.getInputHubControlMode != nullptr && services.getInputHubControlMode() == tut::kKeysAndMouseMode && GameFlow::Live(self->primaryPanel))
-            if (auto* words = ve::GameObject_GetComponentInChildren<ve::UI::Text>(self->primaryPanel, true); GameFlow::Live(words))
-                ve::UI::Text_set_text(words, GameFlow::Text(tut::kFireKeysAndMouseWords));
+        TdNameSchemeControls(self);
         if (services.getInputHubHorizontalAxisEvent == nullptr)
             co_return;
         TdSubscribe(services.getInputHubHorizontalAxisEvent(), true, self, "OnSteer");
@@ -658,6 +671,7 @@ void TutorialDirector::RevivePlayer()
 void TutorialDirector::StartFirstHint()
 {
     LogTool_Log(tut::kFirstHintLogText, 3, 12);
+    TdNameSchemeControls(this);
     GameFlow::SetActive(steerPanel, true);
     ShowStepMarkers();
 }

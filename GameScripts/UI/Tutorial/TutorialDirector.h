@@ -26,10 +26,23 @@ namespace GameTutorial
 {
     // The HUD objects the tutorial switches, as GameServices::getGameHudObject indexes them.
     inline constexpr int32_t kHudA = 0, kHudB = 1, kHudC = 2, kHudD = 3, kHudE = 4, kHudF = 5, kHudG = 6, kHudH = 7;
-    // The keys and mouse schemes (the input hub's control mode 3) show no fire button: the fire
-    // step's panel names their keys and buttons only.
-    inline constexpr int32_t kKeysAndMouseMode = 3;
-    inline constexpr const char* kFireKeysAndMouseWords = "Fire: Left Ctrl or the left mouse button";
+    // The run's step panels name the controls of the scheme that runs (the input hub's scheme kind:
+    // stick, tilt, keyboard, mouse) and no other: the keyboard scheme reads no mouse and shows no
+    // stick or button, the mouse scheme steers and fires by the mouse alone, a touch screen has no
+    // keys. The panels, in this order: steer, climb, side jump, jump, fire, second gun, item; a
+    // panel not named keeps its words, which name no control.
+    inline constexpr int32_t kSchemeKinds = 4;
+    inline constexpr int32_t kSchemePanels = 7;
+    inline constexpr const char* kSchemePanelWords[kSchemeKinds][kSchemePanels] = {
+        {"Steer: drag the stick left or right", "Climb and dive: drag the stick up or down", "Jump to the side: swipe left or right", "Jump: swipe up",
+         "Fire: hold the Fire button", "Second gun: Gun or Special", "Use your item: tap its slot"},
+        {"Steer: tilt the device left or right", "Climb and dive: tilt the device forward or back", "Jump to the side: swipe left or right",
+         "Jump: swipe up", "Fire: hold the Fire button", "Second gun: Gun or Special", "Use your item: tap its slot"},
+        {"Steer: hold Left or Right", "Climb and dive: hold Up or Down", "Jump to the side: Z or C", "Jump: X", "Fire: Left Ctrl",
+         "Second gun: Left Shift or Left Alt", "Use your item: 1"},
+        {"Steer: move the mouse left or right", "Climb and dive: move the mouse up or down", "Jump to the side: Z or C", "Jump: X",
+         "Fire: the left mouse button", "Second gun: the right or middle mouse button", "Use your item: 1"},
+    };
     // Seconds of game time between two pick-ups the tutorial spawns.
     inline constexpr float kSpawnInterval = 8.0f;
     // The axis input wanted: the timers fall by |axis| × game delta × this factor.

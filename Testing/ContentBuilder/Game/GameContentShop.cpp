@@ -332,9 +332,8 @@ namespace contentbuilder
             GameSceneObject next = UIObject("ShopNextButton", content, kShopDragX + kShopDragWidth + 10, kShopDragY + kShopDragHeight / 2 - 40, 50, 80, true);
             next.scripts = {ColouredImage(assets, 0.8f, 0.8f, 0.8f, 1), ToolkitScript(assets, "Button")};
             AddCaption(scene, assets, scene.Add(next), ShopCaptions::kNext, 36, kDarkWords);
-            // The texts: the name, the balance, the price over its panel, the owned state in the top
-            // half of its panel (its middle stays the panel's colour), the seven stats, each under the
-            // name of its stat, and the equipment line.
+            // The texts: the name, the balance, the price over its panel, the owned state centred in
+            // its panel, the seven stats, each under the name of its stat, and the equipment line.
             struct Label
             {
                 const char* name;
@@ -350,8 +349,7 @@ namespace contentbuilder
                 {"ShopCoinsText", content, kShopCoinsTextX, kShopCoinsTextY, kShopCoinsTextWidth, kShopCoinsTextHeight, kShopCoinsTextSize,
                  ve::TextAnchor::MiddleLeft, white},
                 {"ShopPriceText", priceIndex, 0, 0, kShopPanelWidth, 60, 28, ve::TextAnchor::MiddleCenter, kDarkWords},
-                {"ShopOwnedStateText", ownedIndex, 0, kShopPanelHeight / 2, kShopPanelWidth, kShopPanelHeight / 2, 28, ve::TextAnchor::MiddleCenter,
-                 kDarkWords},
+                {"ShopOwnedStateText", ownedIndex, 0, 0, kShopPanelWidth, kShopPanelHeight, 28, ve::TextAnchor::MiddleCenter, kDarkWords},
                 {"ShopEquipmentCountText", content, 75, 335, 290, 40, 24, ve::TextAnchor::MiddleLeft, white},
                 {"ShopEquipmentValueText", content, 385, 335, 290, 40, 24, ve::TextAnchor::MiddleLeft, white}};
             for (int i = 0; i < 7; ++i)

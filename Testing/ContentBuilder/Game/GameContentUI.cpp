@@ -225,14 +225,15 @@ namespace contentbuilder
             room->cardPrefab = UIWrapper<ve::GameObject>(g_UICardPrefab);
             room->cardContainer = UITransformOf(cards);
             room->content = UIWrapper<ve::RectTransform>(row->QueryComponent<Transform>());
-            // The row scrolls sideways only, within its ends, its bar under it.
+            // The row scrolls sideways only, within its ends, its bar under it while there is a row to
+            // scroll: with no category open the row is no wider than its view and the bar hides.
             scroll->m_Content = room->content;
             scroll->m_Viewport = UIWrapper<ve::RectTransform>(viewport->QueryComponent<Transform>());
             scroll->m_Horizontal = true;
             scroll->m_Vertical = false;
             scroll->m_MovementType = ve::UI::ScrollRectMovementType::Clamped;
             scroll->m_HorizontalScrollbar = scrollbar;
-            scroll->m_HorizontalScrollbarVisibility = ve::UI::ScrollbarVisibility::Permanent;
+            scroll->m_HorizontalScrollbarVisibility = ve::UI::ScrollbarVisibility::AutoHide;
             scrollbar->m_HandleRect = UIWrapper<ve::RectTransform>(handle->QueryComponent<Transform>());
             scrollbar->m_Direction = ve::UI::ScrollbarDirection::LeftToRight;
             scrollbar->m_TargetGraphic = UIScriptOn<ve::UI::Graphic>(handle, "Image");
@@ -287,9 +288,12 @@ namespace contentbuilder
             // whose viewport clips the cards, dragged sideways (its clear image takes the pointer) and
             // scrolled by its bar under it. The content ("Row") starts at the band's left edge; the
             // card container in it stands at the screen's middle however wide the row grows, so the
-            // piles lie where the headers are and an open row's cards from rowStartX on.
+            // piles lie where the headers are and an open row's cards from rowStartX on. The band is as
+            // wide as the closed row (a little wider than the screen), so that a closed row has
+            // nothing to scroll.
             const float clear[4] = {0, 0, 0, 0};
-            const int view = b.Image(roomIndex, "RowView", 0, kCardPileY, kGameUIReferenceWidth, kCardRowViewHeight, clear, true, true, true);
+            constexpr float viewWidth = AchievementLayout::kCollapsedWidth;
+            const int view = b.Image(roomIndex, "RowView", 0, kCardPileY, viewWidth, kCardRowViewHeight, clear, true, true, true);
             b.At(view).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.ScrollRect"));
             const int viewport = b.Rect(view, "RowViewport", 0, 0, 0, 0, true, true);
             b.At(viewport).rectPlace.anchorMin = Vector2f(0, 0);
@@ -297,7 +301,7 @@ namespace contentbuilder
             b.At(viewport).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.RectMask2D"));
             const int row = b.Rect(viewport, "Row", 0, 0, AchievementLayout::kCollapsedWidth, kCardRowViewHeight, true, true);
             b.At(row).rectPlace.anchorMin = b.At(row).rectPlace.anchorMax = b.At(row).rectPlace.pivot = Vector2f(0, 0.5f);
-            const int cards = b.Rect(row, "Cards", kGameUIReferenceWidth * 0.5f, 0, 0, 0, true, true);
+            const int cards = b.Rect(row, "Cards", viewWidth * 0.5f, 0, 0, 0, true, true);
             b.At(cards).rectPlace.anchorMin = b.At(cards).rectPlace.anchorMax = Vector2f(0, 0.5f);
             const float track[4] = {0.2f, 0.25f, 0.4f, 0.8f};
             const float knob[4] = {0.75f, 0.8f, 0.95f, 1};

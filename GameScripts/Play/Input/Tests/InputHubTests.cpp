@@ -186,6 +186,11 @@ namespace
             EXPECT_TRUE(Is(hub->scheme, c.scheme)) << c.name;
             EXPECT_EQ(int32_t(c.mode), hub->mode) << c.name;
             EXPECT_EQ(int32_t(c.mode), GetGameServices().getInputHubControlMode()) << c.name;
+            // The scheme's kind, which tells the keyboard from the mouse under their one mode.
+            const char* const kindNames[] = {"StickControls", "TiltControls", "KeyboardControls", "MouseControls"};
+            const int32_t kind = GetGameServices().getInputHubSchemeKind();
+            ASSERT_TRUE(kind >= 0 && kind < 4) << c.name;
+            EXPECT_STREQ(c.scheme, kindNames[kind]) << c.name;
             EXPECT_EQ(c.tiltPreferred, hub->tiltPreferred) << c.name;
         }
         ResetGamePlatformServices();
