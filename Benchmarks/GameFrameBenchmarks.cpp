@@ -21,10 +21,11 @@
 // the two and a third while a median swings more than 1.5x between them (each figure the median
 // of the rounds'). Then the look on and off at the fixed scale 1 (where both draw the scene at the
 // full size, the same way), rounds interleaved, at least two and more while one of their medians
-// swings more than 1.5x between the last two; and one run at level 1, scale 1, whose frames
-// alternate the look as shipped and the look without one of its effects, effect after effect: an
-// effect's cost is the median of the differences of each frame without it from the frame with it
-// just before (the two frames of a pair meet the same load and nearly the same scene).
+// swings more than 1.5x between the last two; and one run at level 1, scale 1, whose blocks of four
+// frames alternate the look as shipped and the look without one of its effects, effect after
+// effect: an effect's cost is the median of the differences of each block without it from the block
+// with it just before, each block's last two frames (the first two settle after the switch); the
+// two blocks of a pair meet the same load and nearly the same scene.
 // Memory: the resident memory after each frame of the longest played run (level 1, in this process,
 // through a level's end and "Again"), the largest of them against the one after the run's start.
 //
@@ -87,7 +88,12 @@ namespace
     constexpr int kPlayedFrames = 1000;      // the frames each played run measures after its start
     constexpr int kMemoryFrames = 3000;      // level 1's run in this process: through a level's end and "Again"
     constexpr int kLookFrames = 400;         // each round of the look on and off at scale 1
-    constexpr int kEffectFramePairs = 60;    // pairs of frames (with, without) for each effect
+    // The effects' run: blocks of frames, the look as shipped and without one effect by turns, the
+    // first frames of each block left to settle after the switch (an effect switched back on remakes
+    // its targets and its history), each effect left out in this many blocks.
+    constexpr int kEffectBlockFrames = 4;
+    constexpr int kEffectSettleFrames = 2;
+    constexpr int kEffectBlocks = 24;
     constexpr const char* kRunBegun = "TimedRunDirector: BeginRun";
     constexpr const char* kBenchmarkFrameTag = "game frame: ";  // this executable's child, after each frame
     constexpr const char* kPlayerFrameTag = "frame times: ";    // the player with VELTO_FRAME_TIMES=1
@@ -180,7 +186,7 @@ namespace
     // One run in this process: the player as main starts it, played by the script, its figures
     // printed after each frame on a line of their own: "game frame: <what> <processor ms> <wall ms>
     // <resident KB> <scale>", <what> being "on", "off" or the effect left out ("!" before the name of
-    // an effect that was not on). The parent stops it once it has the frames it needs.
+    // an effect that was not on), after "~" in a frame that settles after a switch. The parent stops it once it has the frames it needs.
     int RunChild(const char* bundle, const char* scriptFile, LookMode mode, float fixedScale)
     {
         std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -223,26 +229,31 @@ namespace
             return 3;
         }
         std::vector<PostProcessing::PostProcessingModel*> leftOut;
-        std::string effectName;
+        std::string what = mode == LookMode::kOff ? "off" : "on";
         for (long frame = 0;; ++frame)
         {
-            const char* what = "on";
-            for (PostProcessing::PostProcessingModel* model : leftOut)
-                PostProcessing::PostProcessingModel_set_enabled(model, true);
-            leftOut.clear();
             if (mode == LookMode::kOff)
             {
                 for (PostProcessing::PostProcessingBehaviour* stack : EnabledStacks())
                     ve::Behaviour_set_enabled(stack, false);
-                what = "off";
             }
-            else if (mode == LookMode::kEffects && frame % 2 == 1)
+            else if (mode == LookMode::kEffects && frame % kEffectBlockFrames == 0)
             {
-                const Effect& effect = kEffects[(frame / 2) % kEffectCount];
-                leftOut = DisableEffect(effect);
-                effectName = std::string(leftOut.empty() ? "!" : "") + effect.name;
-                what = effectName.c_str();
+                // A new block: the last one's effect back on, and every other block one effect off.
+                for (PostProcessing::PostProcessingModel* model : leftOut)
+                    PostProcessing::PostProcessingModel_set_enabled(model, true);
+                leftOut.clear();
+                const long block = frame / kEffectBlockFrames;
+                what = "on";
+                if (block % 2 == 1)
+                {
+                    const Effect& effect = kEffects[(block / 2) % kEffectCount];
+                    leftOut = DisableEffect(effect);
+                    what = std::string(leftOut.empty() ? "!" : "") + effect.name;
+                }
             }
+            // The frames of a block that settle after the switch are marked "~".
+            const bool settling = mode == LookMode::kEffects && frame % kEffectBlockFrames < kEffectSettleFrames;
             const double processor = ProcessSeconds();
             const auto wall = std::chrono::steady_clock::now();
             controller.DisplayLink()->Fire();
@@ -250,7 +261,7 @@ namespace
                 break;
             const double wallMs = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
             const double processorMs = 1e3 * (ProcessSeconds() - processor);
-            std::printf("%s%s %.3f %.3f %ld %.3f\n", kBenchmarkFrameTag, what, processorMs, wallMs, ResidentKB(),
+            std::printf("%s%s%s %.3f %.3f %ld %.3f\n", kBenchmarkFrameTag, settling ? "~" : "", what.c_str(), processorMs, wallMs, ResidentKB(),
                         double(GetDynamicScaleManager().GetWidthScale()));
         }
         std::fflush(stdout);
@@ -260,7 +271,7 @@ namespace
     // One measured frame.
     struct Frame
     {
-        std::string what;  // this executable's runs: "on", "off", an effect's name (after "!" where it was not on)
+        std::string what;  // this executable's runs: "on", "off", an effect's name (after "!" where it was not on), after "~" while settling
         double processorMs = 0;
         double wallMs = 0;
         long residentKB = 0;
@@ -595,31 +606,48 @@ int main(int argc, char** argv)
                 "%.2f ms wall (%.2f against %.2f)\n",
                 lookLevel, lookOn - lookOff, lookOn, lookOff, lookOnWall - lookOffWall, lookOnWall, lookOffWall);
 
-    // Each effect: frames without it against the frame with the look as shipped just before.
+    // Each effect: the settled frames of each block without it against those of the block with the
+    // look as shipped just before, the median of the blocks' differences.
     {
-        const ChildRun ran = RunPlayed(BenchmarkCommand(script, "effects", "1"), false, lookLevel, 2 * kEffectFramePairs * kEffectCount);
+        const ChildRun ran = RunPlayed(BenchmarkCommand(script, "effects", "1"), false, lookLevel,
+                                       2 * kEffectBlockFrames * kEffectBlocks * kEffectCount + 2 * kEffectBlockFrames);
+        struct Block
+        {
+            std::string what;
+            double processorMs = 0, wallMs = 0;
+            int frames = 0;
+        };
+        std::vector<Block> blocks;
+        for (const Frame& frame : ran.frames)
+        {
+            const bool settling = !frame.what.empty() && frame.what[0] == '~';
+            const std::string what = settling ? frame.what.substr(1) : frame.what;
+            if (settling && (blocks.empty() || blocks.back().frames > 0 || blocks.back().what != what))
+                blocks.push_back(Block{what});
+            if (settling || blocks.empty() || blocks.back().what != what)
+                continue;
+            blocks.back().processorMs += frame.processorMs;
+            blocks.back().wallMs += frame.wallMs;
+            ++blocks.back().frames;
+        }
         for (const Effect& effect : kEffects)
         {
             std::vector<double> processor, wall;
             bool notOn = false;
-            for (size_t i = 1; i < ran.frames.size(); ++i)
+            for (size_t i = 1; i < blocks.size(); ++i)
             {
-                const Frame& without = ran.frames[i];
-                const Frame& with = ran.frames[i - 1];
-                if (with.what != "on")
+                const Block& with = blocks[i - 1];
+                const Block& without = blocks[i];
+                notOn = notOn || without.what == std::string("!") + effect.name;
+                if (with.what != "on" || without.what != effect.name || with.frames == 0 || without.frames == 0)
                     continue;
-                if (without.what == effect.name)
-                {
-                    processor.push_back(with.processorMs - without.processorMs);
-                    wall.push_back(with.wallMs - without.wallMs);
-                }
-                else if (without.what == std::string("!") + effect.name)
-                    notOn = true;
+                processor.push_back(with.processorMs / with.frames - without.processorMs / without.frames);
+                wall.push_back(with.wallMs / with.frames - without.wallMs / without.frames);
             }
             if (processor.empty())
                 std::printf("%-10s %s\n", effect.name, notOn ? "not on in the look at this level" : "not measured");
             else
-                std::printf("%-10s %6.2f ms processor time a frame, %6.2f ms wall (the median of %zu frames without it against the frame with it before)\n",
+                std::printf("%-10s %6.2f ms processor time a frame, %6.2f ms wall (the median of %zu blocks without it against the block with it before)\n",
                             effect.name, Percentile(processor, 0.5), Percentile(wall, 0.5), processor.size());
         }
     }
