@@ -14,8 +14,11 @@
 #include "AppShell/ViewControllerListeners.h"
 #include "AppShell/Sensors.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 #include "ManagedApi/UI/VisibleTexts.h"
 #include "Platform/EGL/EGLShell.h"
@@ -36,6 +39,29 @@
 namespace
 {
     VeltoAppController* g_AppController = nullptr;
+
+    // The process's processor time (user and system, every thread's), in seconds.
+    double ProcessProcessorSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    }
+
+    // VELTO_FRAME_TIMES=1: after every display-link tick the player prints
+    // "frame times: <frames run> <processor ms> <wall ms> <tick ms>" on a line of its own on standard
+    // output: the processor time over all the process's threads and the wall time from the end of the
+    // previous tick to the end of this one (the whole turn of the loop: its events, its wait for the
+    // next tick, in which the graphics worker and the driver may go on drawing, and the tick), then
+    // the tick's own wall time.
+    bool FrameTimesWanted()
+    {
+        static const bool wanted = [] {
+            const char* value = std::getenv("VELTO_FRAME_TIMES");
+            return value != nullptr && *value != '\0' && *value != '0';
+        }();
+        return wanted;
+    }
 
     // The input script's view of the running player: the application's input, the UI's texts, the
     // main display's picture and the normal end.
@@ -414,6 +440,15 @@ void VeltoAppController::FramerateChange(int fps)
 
 void VeltoAppController::RepaintDisplayLink()
 {
+    const bool timed = FrameTimesWanted();
+    const auto tickStart = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    static double s_LastTickProcessor = -1;
+    static std::chrono::steady_clock::time_point s_LastTickEnd;
+    if (timed && s_LastTickProcessor < 0)
+    {
+        s_LastTickProcessor = ProcessProcessorSeconds();
+        s_LastTickEnd = tickStart;
+    }
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(true);
     m_InDisplayLinkTick = true;
@@ -427,6 +462,15 @@ void VeltoAppController::RepaintDisplayLink()
     m_InDisplayLinkTick = false;
     if (m_DisplayLink)
         m_DisplayLink->SetPaused(false);
+    if (timed)
+    {
+        const double processor = ProcessProcessorSeconds();
+        const auto end = std::chrono::steady_clock::now();
+        std::printf("frame times: %d %.3f %.3f %.3f\n", m_FramesRun, 1e3 * (processor - s_LastTickProcessor),
+                    1e3 * std::chrono::duration<double>(end - s_LastTickEnd).count(), 1e3 * std::chrono::duration<double>(end - tickStart).count());
+        s_LastTickProcessor = processor;
+        s_LastTickEnd = end;
+    }
 }
 
 void VeltoAppController::Repaint()

@@ -1,7 +1,9 @@
 // 32 channels, each its own 48 kHz stereo 16-bit PCM sound at volume 0.5, mixed by the sound kit for
 // 10 s of output (pumped, in 1024-frame blocks, through the audio manager's group layout: master,
 // "FX_IgnoreVol", "FX_UseVol", with the master effect unit on the master group) against a plain loop
-// converting and summing the same samples with the same gains.
+// converting and summing the same samples with the same gains. Nine repetitions of each,
+// interleaved; the ratio is that of their median rates (the best ones swung 1.55x between two runs
+// of a loaded machine).
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Modules/Audio/Public/AudioEffectHost.h"
 #include "Platform/SoundKit/SoundKit.h"
 #include "Runtime/Utilities/EngineStart.h"
@@ -153,17 +156,17 @@ namespace
     }
 }
 
-BENCHMARK(BM_KitMix)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_PlainMixBaseline)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_KitMix)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_PlainMixBaseline)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double kitRate = reporter.BestRate("BM_KitMix"), plainRate = reporter.BestRate("BM_PlainMixBaseline");
+    const double kitRate = reporter.MedianRate("BM_KitMix"), plainRate = reporter.MedianRate("BM_PlainMixBaseline");
     const double slower = MeasuredRatio(plainRate, kitRate);
     if (std::isfinite(slower))
     {

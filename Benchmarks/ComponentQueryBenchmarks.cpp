@@ -1,7 +1,8 @@
 // A first-only component query for a script class through ExecuteComponentQuery against a plain loop
 // over the same components comparing their script classes, in one run: one game object with a
 // transform and seven script behaviours whose wrappers exist, the asked class on the last one. The
-// closing line gives the ratio of the fastest repetitions (the machine may be shared).
+// closing line gives the ratio of the median repetitions, nine of each, interleaved (the machine may
+// be shared: the fastest ones swung 1.6x between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/Mono/ScriptingObjectQueries.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -77,15 +79,15 @@ namespace
     }
 }
 
-BENCHMARK(BM_ExecuteComponentQuery)->Iterations(kQueries)->Repetitions(5);
-BENCHMARK(BM_PlainScriptClassLoop)->Iterations(kQueries)->Repetitions(5);
+BENCHMARK(BM_ExecuteComponentQuery)->Iterations(kQueries)->Repetitions(9);
+BENCHMARK(BM_PlainScriptClassLoop)->Iterations(kQueries)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     // The script manager tests' world: the object model, the runtime with the fixture classes, a woken
     // script manager and the script component's doubles.
     MonoTestEnvironment environment;
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
 
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double query = reporter.BestRate("BM_ExecuteComponentQuery"), plain = reporter.BestRate("BM_PlainScriptClassLoop");
+    const double query = reporter.MedianRate("BM_ExecuteComponentQuery"), plain = reporter.MedianRate("BM_PlainScriptClassLoop");
     const double ratio = MeasuredRatio(plain, query);
     if (std::isfinite(ratio))
         std::printf("ExecuteComponentQuery / plain loop, time per first-only script-class query: %.2fx\n", ratio);

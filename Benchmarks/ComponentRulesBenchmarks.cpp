@@ -2,7 +2,8 @@
 // (the batch deletion runs the destructors on its own thread) against deleting the same objects one by
 // one with DeleteEngineObject, in one run. Only the main thread's time counts: each repetition builds
 // a fresh hierarchy untimed, and the worker is drained untimed. The closing line gives the ratio of
-// the fastest repetitions (the machine may be shared).
+// the median repetitions, nine of each, interleaved (the machine may be shared: the fastest ones
+// swung 1.8x between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/Misc/ComponentRules/BatchDelete.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Objects/GameObject.h"
@@ -104,22 +106,22 @@ namespace
     }
 }
 
-BENCHMARK(BM_DestroyObjectChecked)->UseManualTime()->Iterations(3)->Repetitions(5);
-BENCHMARK(BM_DeleteEngineObjectOneByOne)->UseManualTime()->Iterations(3)->Repetitions(5);
+BENCHMARK(BM_DestroyObjectChecked)->UseManualTime()->Iterations(3)->Repetitions(9);
+BENCHMARK(BM_DeleteEngineObjectOneByOne)->UseManualTime()->Iterations(3)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     RulesBenchmarkEnvironment environment;
     environment.SetUp();
     CreateBatchDeleteThread();
 
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double rules = reporter.BestRate("BM_DestroyObjectChecked"), plain = reporter.BestRate("BM_DeleteEngineObjectOneByOne");
+    const double rules = reporter.MedianRate("BM_DestroyObjectChecked"), plain = reporter.MedianRate("BM_DeleteEngineObjectOneByOne");
     const double ratioFigure = MeasuredRatio(plain, rules);
     if (std::isfinite(ratioFigure))
     {

@@ -1,6 +1,8 @@
 // VeltoEvent<float>.Invoke with four run-time listeners on script methods, against the same four
 // delegates invoked one after the other through the class library's DelegateInvoke. The event adds
-// its snapshot walk, the typed-call test and the allow rule to each call.
+// its snapshot walk, the typed-call test and the allow rule to each call. Nine repetitions of each,
+// interleaved; the ratio is that of their median rates (the best ones swung 1.7x between two runs
+// of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -65,7 +67,7 @@ namespace
         benchmark::DoNotOptimize(setup.receiver->total);
         state.SetItemsProcessed(state.iterations() * kInvokes);
     }
-    BENCHMARK(EventInvoke)->Unit(benchmark::kMillisecond);
+    BENCHMARK(EventInvoke)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
     void DirectDelegateInvoke(benchmark::State& state)
     {
@@ -81,14 +83,13 @@ namespace
         benchmark::DoNotOptimize(setup.receiver->total);
         state.SetItemsProcessed(state.iterations() * kInvokes);
     }
-    BENCHMARK(DirectDelegateInvoke)->Unit(benchmark::kMillisecond);
+    BENCHMARK(DirectDelegateInvoke)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
     void PrintRatios(const BestRateReporter& reporter)
     {
-        const double direct = reporter.BestRate("DirectDelegateInvoke");
-        std::printf("event invoke / direct delegate invoke speed: %.2f\n",
-                    direct > 0 ? reporter.BestRate("EventInvoke") / direct : kNotMeasured);
-        ReportGoal("Event", direct > 0 ? reporter.BestRate("EventInvoke") / direct : kNotMeasured, 0.7, GoalBound::kAtLeast);
+        const double ratio = MeasuredRatio(reporter.MedianRate("EventInvoke"), reporter.MedianRate("DirectDelegateInvoke"));
+        std::printf("event invoke / direct delegate invoke speed, the median repetitions: %.2f\n", ratio);
+        ReportGoal("Event", ratio, 0.7, GoalBound::kAtLeast);
     }
 }
 

@@ -1,54 +1,64 @@
-// The shipped game's frame: the player started headless (750 x 1334, OpenGL ES on Mesa) on the game's
-// bundle as main starts it, with the game's scripts, at the game's fixed frame time of 0.02 s. The
-// start runs into the game's run scene (runner, enemies, particles, HUD); after the warm-up frames a
-// fixed number of frames is measured. Each run is a child process of its own (the engine starts once
-// per process) in a fresh home of its own (each the first start of a new save), and each look runs twice, the two rounds interleaved; the best of a look's two runs
-// counts. The looks: on (the level cameras' post-processing stack as shipped), off (every
-// post-processing behaviour disabled before the measured frames), the two again at the fixed scale 1
-// ("unscaled", "unscaled off"), the stack with every effect off (its image effect idle: the camera
-// draws straight to the screen), the full look (the high quality level, set before the measured
-// frames) and the look without one of its effects: what the effect costs is the look's processor time
-// less that look's, both the best of two runs.
-// Printed for each: processor time per frame over all threads (the driver's included), the main
-// thread's processor time per frame, wall time per frame, and the resident memory at the start of
-// the measured frames and at their end.
-// The runs play at the quality level the game's start chose (on a software renderer, when no level
-// was chosen in the player's preferences, the software renderer's level, whose look draws at half
-// resolution).
-// The cameras draw at the player's dynamic resolution as a shipped run does (the scale at which a
-// frame's work fits 20 ms of wall time on this machine, between 0.35 and 1), although the clock
-// advances by the fixed frame time; each run prints the scale its last frame drew at. The look on
-// against the look off as shipped compares the frames each settles at; the goal compares the two at
-// the same scale, 1.
-// Goals: the look on at most 40 ms of processor time and 20 ms of wall time a frame, the look at most
-// 1.5x the look off at the same scale, and, from one run of 10,000 frames for the look at each quality
-// level (low, the software renderer's, high) and for the look off, resident memory after 10,000 frames
-// at most 2 MB above that after frame 300 ("--no-memory" leaves these long runs out, "--memory-only"
-// runs only them). A child reports its figures on a line of its own; a run that reported none misses
-// its goal and makes the exit status 1. Pin it to two cores to measure the frame budget:
-// taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks
-// VELTO_GLES_DRAW_TIMES=100 build/Benchmarks/GameFrameBenchmarks --child on 300 prints the time of
-// each target's draws and clears (each finished alone) every 100 frames on stderr.
+// The shipped game's frame as it is played: the player started headless (750 x 1334, OpenGL ES on
+// Mesa) on the game's bundle as main starts it, at the game's fixed frame time of 0.02 s and seed 1,
+// in a fresh home whose preferences hold the quality level of the run, driven by an input script of
+// careful hands (AppShell/Tests/GameCarefulHands.h): the tutorial skipped, PLAY, the fire key held,
+// the cards' and the continue offer's buttons clicked, weaving from lane to lane, the level's end
+// and "Again", round after round. The figures are those of the played frames after the first run's
+// start ("TimedRunDirector: BeginRun"): each frame's processor time over all the process's threads
+// and its wall time, their median and 95th percentile.
+//
+// Each run is a child process of its own (the engine starts once per process). Two kinds of child:
+//   - this executable ("--child"), which starts the player in its own process as main does and
+//     drives its frames, measuring each around the display link's tick; only here can a run turn
+//     the look off or leave one effect out, which a user's player cannot;
+//   - the real velto-player on the same script with VELTO_FRAME_TIMES=1, which prints each tick's
+//     figures itself. Its figures are what a user's run costs; the goal that the benchmark's own
+//     run comes within 10 % of them keeps the in-process figures (the look's and the effects'
+//     costs) honest.
+// The runs: the game's look as shipped at each quality level (0, 1 = the software renderer's level,
+// 2) at the dynamic resolution's scale the game picks (as a shipped run: "auto"), in this process
+// and in the player, the two interleaved; at level 1, whose figures the goals read, two rounds of
+// the two and a third while a median swings more than 1.5x between them (each figure the median
+// of the rounds'). Then the look on and off at the fixed scale 1 (where both draw the scene at the
+// full size, the same way), rounds interleaved, at least two and more while one of their medians
+// swings more than 1.5x between the last two; and one run at level 1, scale 1, whose blocks of four
+// frames alternate the look as shipped and the look without one of its effects, effect after
+// effect: an effect's cost is the median of the differences of each block without it from the block
+// with it just before, each block's last two frames (the first two settle after the switch); the
+// two blocks of a pair meet the same load and nearly the same scene.
+// Memory: the resident memory after each frame of the longest played run (level 1, in this process,
+// through a level's end and "Again"), the largest of them against the one after the run's start.
+//
+// Goals: at level 1, a played frame's median wall time at most 20 ms and processor time at most
+// 40 ms; the look at most 1.5x the look off at the same scale; the benchmark's played frame within
+// 10 % of the player's (processor and wall time, the larger of the two ratios either way); the
+// resident memory at most 2 MB above that after the run's start. A figure that was not measured
+// misses. Pin it to two cores to measure the frame budget (scripts/benchmarks.py --pin 13,14, or
+// taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "AppShell/AppShellLayer.h"
+#include "AppShell/InputScript.h"
+#include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
@@ -59,48 +69,52 @@
 #include "GameScripts/StandardAssets/StandardAssets.h"
 #include "GameScripts/UI/GameUIScripts.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
-#include "ManagedApi/CoreModule/SystemInfo.h"
 #include "ManagedApi/UI/UIToolkit.h"
-#include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/DynamicResolution.h"
 #include "Runtime/GfxDevice/DynamicScaleManager.h"
+#include "Runtime/Math/Random.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Utilities/RepeatableRun.h"
 #include "Benchmarks/BenchmarkGoal.h"
 
 namespace ve = VeltoEngine;
 
 namespace
 {
-    constexpr int kWarmUpFrames = 150;  // the launch, the menu's start and the run scene's first frames
-    constexpr int kMeasuredFrames = 300;
     constexpr double kFrameTime = 0.02;
+    constexpr uint32_t kSeed = 1;
+    constexpr int kPlayedFrames = 1000;      // the frames each played run measures after its start
+    constexpr int kMemoryFrames = 3000;      // level 1's run in this process: through a level's end and "Again"
+    constexpr int kLookFrames = 400;         // each round of the look on and off at scale 1
+    // The effects' run: blocks of frames, the look as shipped and without one effect by turns, the
+    // first frames of each block left to settle after the switch (an effect switched back on remakes
+    // its targets and its history), each effect left out in this many blocks.
+    constexpr int kEffectBlockFrames = 4;
+    constexpr int kEffectSettleFrames = 2;
+    constexpr int kEffectBlocks = 24;
+    constexpr const char* kRunBegun = "TimedRunDirector: BeginRun";
+    constexpr const char* kBenchmarkFrameTag = "game frame: ";  // this executable's child, after each frame
+    constexpr const char* kPlayerFrameTag = "frame times: ";    // the player with VELTO_FRAME_TIMES=1
 
-    struct Figures
+    // From a fresh home: the tutorial skipped, the lobby's PLAY; then careful runs to their ends,
+    // each followed by "Again" (the level end's and the defeat summary's), as many as the frames need.
+    std::string PlayedScript()
     {
-        double processMsPerFrame = 0;  // user + system time of every thread
-        double mainMsPerFrame = 0;
-        double wallMsPerFrame = 0;
-        long residentStartKB = 0;
-        long residentEndKB = 0;
-        int stacksDisabled = 0;
-        int qualityLevel = -1;  // during the measured frames
-        float scale = 1.0f;     // the dynamic resolution's scale at the end of the measured frames
-    };
+        std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\nclick-text PLAY\n";
+        script += std::string("wait-log ") + kRunBegun + " within 1500\n";
+        for (int run = 0; run < 8; ++run)
+            script += CarefulRunToTheLevelsEnd() + "wait-text " + kRunOverText + " within 3000\nwait-frames 30\nclick-text " + kRunOverText +
+                      "\nwait-log " + kRunBegun + " within 900\n";
+        return script;
+    }
 
     double ProcessSeconds()
     {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    }
-
-    double MainThreadSeconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
     }
 
     long ResidentKB()
@@ -112,25 +126,21 @@ namespace
         return -1;
     }
 
-    // Disables every enabled post-processing behaviour; how many it disabled.
-    int DisableLooks()
+    std::vector<PostProcessing::PostProcessingBehaviour*> EnabledStacks()
     {
+        std::vector<PostProcessing::PostProcessingBehaviour*> enabled;
         managed::Array* stacks = ve::Object_FindObjectsOfType<PostProcessing::PostProcessingBehaviour>();
         const size_t count = stacks == nullptr ? 0 : managed::ArrayGetLength(stacks);
-        int disabled = 0;
         for (size_t i = 0; i < count; ++i)
         {
             auto* stack = reinterpret_cast<PostProcessing::PostProcessingBehaviour*>(managed::ArrayGetRef(stacks, i));
             if (stack != nullptr && ve::Behaviour_get_enabled(stack))
-            {
-                ve::Behaviour_set_enabled(stack, false);
-                ++disabled;
-            }
+                enabled.push_back(stack);
         }
-        return disabled;
+        return enabled;
     }
 
-    // The look's effects one run can leave out, by the profile's model.
+    // The look's effects one frame can leave out, by the profile's model.
     struct Effect
     {
         const char* name;
@@ -145,64 +155,48 @@ namespace
         {"dithering", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->dithering; }},
         {"motionblur", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->motionBlur; }},
     };
+    constexpr int kEffectCount = int(sizeof kEffects / sizeof kEffects[0]);
 
-    // Switches the named effect off in every enabled stack's profile; how many stacks had it on.
-    int DisableEffect(const char* name)
+    // Switches the effect off in every enabled stack's profile; the models it switched off.
+    std::vector<PostProcessing::PostProcessingModel*> DisableEffect(const Effect& effect)
     {
-        const Effect* effect = nullptr;
-        for (const Effect& candidate : kEffects)
-            if (std::strcmp(candidate.name, name) == 0)
-                effect = &candidate;
-        if (effect == nullptr)
-            return 0;
-        managed::Array* stacks = ve::Object_FindObjectsOfType<PostProcessing::PostProcessingBehaviour>();
-        const size_t count = stacks == nullptr ? 0 : managed::ArrayGetLength(stacks);
-        int disabled = 0;
-        for (size_t i = 0; i < count; ++i)
+        std::vector<PostProcessing::PostProcessingModel*> disabled;
+        for (PostProcessing::PostProcessingBehaviour* stack : EnabledStacks())
         {
-            auto* stack = reinterpret_cast<PostProcessing::PostProcessingBehaviour*>(managed::ArrayGetRef(stacks, i));
-            if (stack == nullptr || !ve::Behaviour_get_enabled(stack) || stack->profile == nullptr)
+            if (stack->profile == nullptr)
                 continue;
-            PostProcessing::PostProcessingModel* model = effect->model(stack->profile);
+            PostProcessing::PostProcessingModel* model = effect.model(stack->profile);
             if (model != nullptr && PostProcessing::PostProcessingModel_get_enabled(model))
             {
                 PostProcessing::PostProcessingModel_set_enabled(model, false);
-                ++disabled;
+                disabled.push_back(model);
             }
         }
         return disabled;
     }
 
-    // The tags of the lines a child prints its figures on, each at the start of a line of its own
-    // (the engine's log shares the child's output: a line break goes before the tag, in case the
-    // log's last line was left open).
-    constexpr const char* kFiguresTag = "game frame figures: ";
-    constexpr const char* kMemoryTag = "game frame memory: ";
-
-    // The rest of the first line of output that starts with tag; empty when there is none.
-    std::string OwnLine(const std::string& output, const char* tag)
+    // What a child run of this executable does to the look before each frame.
+    enum class LookMode
     {
-        const size_t length = std::strlen(tag);
-        for (size_t at = 0; at < output.size();)
+        kShipped,   // as the game sets it
+        kOff,       // every post-processing behaviour disabled
+        kEffects,   // frames alternate: as shipped, then without one effect, effect after effect
+    };
+
+    // One run in this process: the player as main starts it, played by the script, its figures
+    // printed after each frame on a line of their own: "game frame: <what> <processor ms> <wall ms>
+    // <resident KB> <scale>", <what> being "on", "off" or the effect left out ("!" before the name of
+    // an effect that was not on), after "~" in a frame that settles after a switch. The parent stops it once it has the frames it needs.
+    int RunChild(const char* bundle, const char* scriptFile, LookMode mode, float fixedScale)
+    {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        std::vector<InputStep> steps;
+        std::string error;
+        if (!LoadInputScript(scriptFile, steps, error))
         {
-            const size_t end = std::min(output.find('\n', at), output.size());
-            if (end - at >= length && output.compare(at, length, tag) == 0)
-                return output.substr(at + length, end - at - length);
-            at = end + 1;
+            std::printf("the input script '%s' does not read: %s\n", scriptFile, error.c_str());
+            return 2;
         }
-        return std::string();
-    }
-
-    bool LookOff(const char* look) { return std::strcmp(look, "off") == 0 || std::strcmp(look, "unscaled-off") == 0; }
-    bool LookUnscaled(const char* look) { return std::strcmp(look, "unscaled") == 0 || std::strcmp(look, "unscaled-off") == 0; }
-
-    // One run in this process: prints "game frame figures: <look> <process ms> <main ms> <wall ms> <start KB> <end KB> <disabled>
-    // <level> <scale>", or with memoryRun "game frame memory: <look> <KB after 300> <after 2,000> <after 10,000> <level> <scale>".
-    // look: "on", "off", "unscaled" and "unscaled-off" (the look on and off at the fixed scale 1), "bare", "full" (the look at
-    // the high quality level), "low" (the look at the low quality level) or the name of the one effect to leave out.
-    int RunChild(const char* bundle, const char* look, int measuredFrames, bool memoryRun)
-    {
-        const bool lookOn = !LookOff(look);
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -211,8 +205,11 @@ namespace
         SetAppShellBundleFolder(bundle);
         VeltoInitRuntime(bundle, 1, arguments);
         SetFixedFrameTime(kFrameTime);
-        // As a shipped run: the scale follows the measured frames (a fixed frame time alone would fix it at 1).
-        GetDynamicResolution().SetFixedScale(LookUnscaled(look) ? 1.0f : 0.0f);
+        SeedGlobalRandom(kSeed);
+        SetRepeatableRunClock([]() { return GetPlayerLoopFrameClock(); });
+        SetRepeatableRun(true, kSeed);
+        // 0: the scale follows the measured frames, as a shipped run's (a fixed frame time alone would fix it at 1).
+        GetDynamicResolution().SetFixedScale(fixedScale);
         RegisterSampleScripts();
         RegisterLogViewerScripts();
         RegisterStandardAssetsScripts();
@@ -222,6 +219,8 @@ namespace
         VeltoAppController controller(bundle, 0);
         ShellApplication application(controller, ShellWindowOptions());
         controller.SetApplication(&application);
+        controller.SetInputScript(std::make_unique<InputScriptRunner>(std::move(steps)));
+        (void)application.Input().Start();  // the script's events go through SDL's queue
         controller.DidFinishLaunching();
         application.PostEvent(kShellEventBecomeActive);
         if (!application.ProcessPending() || !controller.Flags().appReady || controller.DisplayLink() == nullptr)
@@ -229,89 +228,123 @@ namespace
             std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
             return 3;
         }
-        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+        std::vector<PostProcessing::PostProcessingModel*> leftOut;
+        std::string what = mode == LookMode::kOff ? "off" : "on";
+        for (long frame = 0;; ++frame)
         {
-            controller.DisplayLink()->Fire();
-            (void)application.ProcessPending();
-        }
-        Figures figures;
-        if (!lookOn)
-            figures.stacksDisabled = DisableLooks();
-        else if (std::strcmp(look, "bare") == 0)
-        {
-            // The stack on with every effect off: its image effect idle, the camera straight to the screen.
-            for (const Effect& effect : kEffects)
-                figures.stacksDisabled = std::max(figures.stacksDisabled, DisableEffect(effect.name));
-        }
-        else if (std::strcmp(look, "full") == 0)
-            ve::QualitySettings_SetQualityLevel(GameFlow::kHighQualityLevel, false);
-        else if (std::strcmp(look, "low") == 0)
-            ve::QualitySettings_SetQualityLevel(GameFlow::kLowQualityLevel, false);
-        else if (std::strcmp(look, "on") != 0 && std::strcmp(look, "unscaled") != 0)
-            figures.stacksDisabled = DisableEffect(look);
-        figures.qualityLevel = ve::QualitySettings_GetQualityLevel();
-
-        figures.residentStartKB = ResidentKB();
-        if (memoryRun)
-        {
-            // Resident memory after the look's first 300 frames, at 2,000 and at 10,000 frames.
-            long resident[3] = {0, 0, 0};
-            const int marks[3] = {300, 2000, 10000};
-            for (int frame = 1, mark = 0; mark < 3; ++frame)
+            if (mode == LookMode::kOff)
             {
-                controller.DisplayLink()->Fire();
-                (void)application.ProcessPending();
-                if (frame == marks[mark])
-                {
-                    resident[mark++] = ResidentKB();
-                    if (std::getenv("VELTO_BENCHMARK_TRACE_MEMORY") != nullptr)
-                        std::fprintf(stderr, "frame %d: %ld KB\n", frame, resident[mark - 1]);
-                }
-                else if (std::getenv("VELTO_BENCHMARK_TRACE_MEMORY") != nullptr && frame % 100 == 0)
-                    std::fprintf(stderr, "frame %d: %ld KB; managed heap %llu KB, %llu KB of it used\n", frame, ResidentKB(),
-                                 (unsigned long long)(managed::GCGetHeapSize() >> 10), (unsigned long long)(managed::GCGetUsedBytes() >> 10));
+                for (PostProcessing::PostProcessingBehaviour* stack : EnabledStacks())
+                    ve::Behaviour_set_enabled(stack, false);
             }
-            std::printf("\n%s%s %ld %ld %ld %d %.3f\n", kMemoryTag, look, resident[0], resident[1], resident[2], figures.qualityLevel,
-                        GetDynamicScaleManager().GetWidthScale());
-            std::fflush(stdout);
-            std::_Exit(0);
-        }
-        const double process = ProcessSeconds();
-        const double main = MainThreadSeconds();
-        const auto wall = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < measuredFrames; ++frame)
-        {
+            else if (mode == LookMode::kEffects && frame % kEffectBlockFrames == 0)
+            {
+                // A new block: the last one's effect back on, and every other block one effect off.
+                for (PostProcessing::PostProcessingModel* model : leftOut)
+                    PostProcessing::PostProcessingModel_set_enabled(model, true);
+                leftOut.clear();
+                const long block = frame / kEffectBlockFrames;
+                what = "on";
+                if (block % 2 == 1)
+                {
+                    const Effect& effect = kEffects[(block / 2) % kEffectCount];
+                    leftOut = DisableEffect(effect);
+                    what = std::string(leftOut.empty() ? "!" : "") + effect.name;
+                }
+            }
+            // The frames of a block that settle after the switch are marked "~".
+            const bool settling = mode == LookMode::kEffects && frame % kEffectBlockFrames < kEffectSettleFrames;
+            const double processor = ProcessSeconds();
+            const auto wall = std::chrono::steady_clock::now();
             controller.DisplayLink()->Fire();
-            (void)application.ProcessPending();
+            if (!application.ProcessPending() || controller.DisplayLink() == nullptr)
+                break;
+            const double wallMs = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+            const double processorMs = 1e3 * (ProcessSeconds() - processor);
+            std::printf("%s%s%s %.3f %.3f %ld %.3f\n", kBenchmarkFrameTag, settling ? "~" : "", what.c_str(), processorMs, wallMs, ResidentKB(),
+                        double(GetDynamicScaleManager().GetWidthScale()));
         }
-        figures.processMsPerFrame = 1e3 * (ProcessSeconds() - process) / measuredFrames;
-        figures.mainMsPerFrame = 1e3 * (MainThreadSeconds() - main) / measuredFrames;
-        figures.wallMsPerFrame = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count() / measuredFrames;
-        figures.residentEndKB = ResidentKB();
-        figures.scale = GetDynamicScaleManager().GetWidthScale();
-        std::printf("\n%s%s %.3f %.3f %.3f %ld %ld %d %d %.3f\n", kFiguresTag, look, figures.processMsPerFrame, figures.mainMsPerFrame,
-                    figures.wallMsPerFrame, figures.residentStartKB, figures.residentEndKB, figures.stacksDisabled, figures.qualityLevel,
-                    double(figures.scale));
         std::fflush(stdout);
-        // The engine is not torn down: the measured figures are out, and the process ends here.
         std::_Exit(0);
     }
 
-    // The output of this executable run as a child with the mode ("--child" or "--memory") and the look.
-    // Each child plays in a fresh home of its own (removed after it), so no run starts from what an
-    // earlier one saved: every run is the first start of a new save.
-    std::string ChildOutput(const char* self, const char* mode, const char* look)
+    // One measured frame.
+    struct Frame
     {
+        std::string what;  // this executable's runs: "on", "off", an effect's name (after "!" where it was not on), after "~" while settling
+        double processorMs = 0;
+        double wallMs = 0;
+        long residentKB = 0;
+        float scale = 1.0f;
+    };
+
+    // The frames a child printed after the first run's start (the frame in which it began left out),
+    // up to `wanted`; the child is stopped once they are in.
+    struct ChildRun
+    {
+        std::vector<Frame> frames;
+        bool nothingToMeasure = false;
+        bool begun = false;
+    };
+
+    // Writes the preferences of a fresh home's player: the one entry of the graphics quality level
+    // (the file's layout: the signature, the entry count, then a type byte, the key's length and
+    // bytes and the int's 4 bytes, little-endian).
+    bool WriteQualityPreference(const std::filesystem::path& home, int level)
+    {
+        const std::filesystem::path documents = home / ".local" / "share" / "velto3d" / "Documents";
+        std::error_code error;
+        std::filesystem::create_directories(documents, error);
+        std::ofstream file(documents / "GameBundle.prefs", std::ios::binary);
+        const std::string key = "VeltoGraphicsQuality";
+        auto u32 = [&file](uint32_t value) {
+            const char bytes[4] = {char(value & 0xff), char((value >> 8) & 0xff), char((value >> 16) & 0xff), char((value >> 24) & 0xff)};
+            file.write(bytes, 4);
+        };
+        file.write("VPREFS1\n", 8);
+        u32(1);
+        file.put(0);
+        u32(uint32_t(key.size()));
+        file.write(key.data(), std::streamsize(key.size()));
+        u32(uint32_t(level));
+        return bool(file);
+    }
+
+    bool ParseFrame(const std::string& line, bool player, Frame& frame)
+    {
+        const char* tag = player ? kPlayerFrameTag : kBenchmarkFrameTag;
+        const size_t at = line.find(tag);
+        if (at == std::string::npos)
+            return false;
+        const char* rest = line.c_str() + at + std::strlen(tag);
+        if (player)
+        {
+            int number = 0;
+            frame.scale = 0;  // the player does not print it
+            return std::sscanf(rest, "%d %lf %lf", &number, &frame.processorMs, &frame.wallMs) == 3;
+        }
+        char what[16] = {};
+        if (std::sscanf(rest, "%15s %lf %lf %ld %f", what, &frame.processorMs, &frame.wallMs, &frame.residentKB, &frame.scale) != 5)
+            return false;
+        frame.what = what;
+        return true;
+    }
+
+    // Runs one child (the arguments, argv[0] first) in a fresh home at the quality level and reads
+    // its frames after the first run's start until it has `wanted`.
+    ChildRun RunPlayed(const std::vector<std::string>& command, bool player, int level, int wanted)
+    {
+        ChildRun run;
         const char* temporary = std::getenv("TMPDIR");
         std::string home = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/velto-game-frame-XXXXXX";
         if (mkdtemp(home.data()) == nullptr)
-            return std::string();
-        int ends[2];
+            return run;
         std::error_code ignored;
-        if (pipe(ends) != 0)
+        int ends[2];
+        if (!WriteQualityPreference(home, level) || pipe(ends) != 0)
         {
             std::filesystem::remove_all(home, ignored);
-            return std::string();
+            return run;
         }
         const pid_t pid = fork();
         if (pid < 0)
@@ -319,187 +352,316 @@ namespace
             close(ends[0]);
             close(ends[1]);
             std::filesystem::remove_all(home, ignored);
-            return std::string();
+            return run;
         }
         if (pid == 0)
         {
             setenv("HOME", home.c_str(), 1);
             unsetenv("XDG_DATA_HOME");
             unsetenv("XDG_CACHE_HOME");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("VELTO_GAME_CONTROLS");
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("VELTO_GAME_LOG", "1", 1);
+            if (player)
+                setenv("VELTO_FRAME_TIMES", "1", 1);
             dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
             close(ends[0]);
             close(ends[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0)
-                dup2(null, STDERR_FILENO);
-            execl(self, self, mode, look, static_cast<char*>(nullptr));
+            std::vector<char*> argv;
+            for (const std::string& word : command)
+                argv.push_back(const_cast<char*>(word.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
             _exit(127);
         }
         close(ends[1]);
-        std::string output;
-        char buffer[4096];
-        for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;)
-            output.append(buffer, size_t(count));
+        std::string pending;
+        bool skipBeginFrame = false;
+        char buffer[8192];
+        for (ssize_t count; int(run.frames.size()) < wanted && (count = read(ends[0], buffer, sizeof buffer)) > 0;)
+        {
+            pending.append(buffer, size_t(count));
+            for (size_t end; int(run.frames.size()) < wanted && (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            {
+                const std::string line = pending.substr(0, end);
+                if (line.find("nothing to measure") != std::string::npos)
+                    run.nothingToMeasure = true;
+                if (!run.begun && line.find(kRunBegun) != std::string::npos)
+                {
+                    run.begun = true;
+                    skipBeginFrame = true;
+                    continue;
+                }
+                Frame frame;
+                if (!run.begun || !ParseFrame(line, player, frame))
+                    continue;
+                if (skipBeginFrame)
+                    skipBeginFrame = false;
+                else
+                    run.frames.push_back(std::move(frame));
+            }
+        }
+        kill(pid, SIGKILL);
         close(ends[0]);
         int status = 0;
         (void)waitpid(pid, &status, 0);
         std::filesystem::remove_all(home, ignored);
-        return output;
+        return run;
     }
 
-    // Resident memory of one look after 300, 2,000 and 10,000 frames; false when it reported nothing.
-    bool RunMemory(const char* self, const char* look, long (&residentKB)[3], int& qualityLevel, float& scale)
+    // The median (fraction 0.5, the mean of the middle two of an even count) or the value at the
+    // fraction's rank (0.95: the 95th percentile); not measured without values.
+    double Percentile(std::vector<double> values, double fraction)
     {
-        const std::string line = OwnLine(ChildOutput(self, "--memory", look), kMemoryTag);
-        char name[16] = {};
-        return std::sscanf(line.c_str(), "%15s %ld %ld %ld %d %f", name, &residentKB[0], &residentKB[1], &residentKB[2], &qualityLevel, &scale) == 6 &&
-               std::strcmp(name, look) == 0;
+        if (values.empty())
+            return kNotMeasured;
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        if (fraction == 0.5)
+            return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+        const size_t rank = std::clamp(size_t(std::ceil(fraction * double(n))), size_t(1), n);
+        return values[rank - 1];
     }
 
-    // Runs this executable as a child for one look; false when it reported nothing.
-    bool RunOnce(const char* self, const char* look, Figures& figures, bool& nothingToMeasure)
+    struct Summary
     {
-        const std::string output = ChildOutput(self, "--child", look);
-        nothingToMeasure = output.find("nothing to measure") != std::string::npos;
-        const std::string line = OwnLine(output, kFiguresTag);
-        char name[16] = {};
-        return std::sscanf(line.c_str(), "%15s %lf %lf %lf %ld %ld %d %d %f", name, &figures.processMsPerFrame, &figures.mainMsPerFrame,
-                           &figures.wallMsPerFrame, &figures.residentStartKB, &figures.residentEndKB, &figures.stacksDisabled, &figures.qualityLevel,
-                           &figures.scale) == 9 &&
-               std::strcmp(name, look) == 0;
+        double processorMedian = kNotMeasured, processorP95 = kNotMeasured, wallMedian = kNotMeasured, wallP95 = kNotMeasured;
+        size_t frames = 0;
+        float lastScale = 0;
+    };
+
+    // The figures of the first `count` frames (all with a negative count).
+    Summary Summarise(const std::vector<Frame>& frames, int count, int wanted)
+    {
+        Summary summary;
+        std::vector<double> processor, wall;
+        for (size_t i = 0; i < frames.size() && (count < 0 || int(i) < count); ++i)
+        {
+            processor.push_back(frames[i].processorMs);
+            wall.push_back(frames[i].wallMs);
+            summary.lastScale = frames[i].scale;
+        }
+        summary.frames = processor.size();
+        if (int(summary.frames) < wanted)
+            return summary;  // a run that ended early measured nothing whole
+        summary.processorMedian = Percentile(processor, 0.5);
+        summary.processorP95 = Percentile(processor, 0.95);
+        summary.wallMedian = Percentile(wall, 0.5);
+        summary.wallP95 = Percentile(wall, 0.95);
+        return summary;
     }
 
-    void Print(const char* name, const Figures& f)
+    void PrintSummary(const char* name, const Summary& s)
     {
-        std::printf("%-9s %8.2f ms processor time a frame, main thread %6.2f ms, wall %6.2f ms; resident %6.1f MB at the start, %6.1f MB at the end", name,
-                    f.processMsPerFrame, f.mainMsPerFrame, f.wallMsPerFrame, f.residentStartKB / 1024.0, f.residentEndKB / 1024.0);
-        if (f.stacksDisabled > 0)
-            std::printf(" (%d post-processing stack%s off)", f.stacksDisabled, f.stacksDisabled == 1 ? "" : "s");
-        // The cameras with effects draw at the dynamic resolution's scale (the others at the full
-        // size); below the high level the look's image pass draws at half of the camera's target and
-        // its last copy writes the full screen.
-        std::printf(", quality level %d, resolution scale: scene %.2f, image pass %.2f\n", f.qualityLevel, double(f.scale),
-                    f.qualityLevel < GameFlow::kHighQualityLevel ? 0.5 : 1.0);
+        std::printf("%-34s processor ms a frame: median %6.2f, p95 %6.2f; wall ms: median %6.2f, p95 %6.2f (%zu frames)", name, s.processorMedian,
+                    s.processorP95, s.wallMedian, s.wallP95, s.frames);
+        if (s.lastScale > 0)
+            std::printf(", scale at the end %.2f", double(s.lastScale));
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    // The larger of a/b and b/a: how far two figures lie apart, either way.
+    double Apart(double a, double b)
+    {
+        const double ratio = MeasuredRatio(a, b);
+        return std::isfinite(ratio) ? std::max(ratio, 1.0 / ratio) : kNotMeasured;
+    }
+
+    // Whether the last two rounds' medians lie within 1.5x of each other (false before two rounds).
+    bool Steady(const std::vector<Summary>& rounds)
+    {
+        if (rounds.size() < 2)
+            return false;
+        const Summary& a = rounds[rounds.size() - 2];
+        const Summary& b = rounds.back();
+        return Apart(a.processorMedian, b.processorMedian) <= 1.5 && Apart(a.wallMedian, b.wallMedian) <= 1.5;
+    }
+
+    // Each figure the median of the rounds' (a round that measured nothing makes it unmeasured).
+    Summary MedianOfRounds(const std::vector<Summary>& rounds)
+    {
+        Summary summary;
+        std::vector<double> figures[4];
+        for (const Summary& s : rounds)
+        {
+            figures[0].push_back(s.processorMedian);
+            figures[1].push_back(s.processorP95);
+            figures[2].push_back(s.wallMedian);
+            figures[3].push_back(s.wallP95);
+            summary.frames += s.frames;
+            summary.lastScale = s.lastScale;
+        }
+        double* out[4] = {&summary.processorMedian, &summary.processorP95, &summary.wallMedian, &summary.wallP95};
+        for (int f = 0; f < 4; ++f)
+            *out[f] = std::all_of(figures[f].begin(), figures[f].end(), [](double v) { return std::isfinite(v); }) ? Percentile(figures[f], 0.5)
+                                                                                                                    : kNotMeasured;
+        return summary;
+    }
+
+    std::vector<std::string> BenchmarkCommand(const std::string& script, const char* mode, const char* scale)
+    {
+        return {"/proc/self/exe", "--child", script, mode, scale};
+    }
+
+    std::vector<std::string> PlayerCommand(const std::string& script)
+    {
+        return {VELTO_PLAYER_EXECUTABLE, "--bundle", VELTO_GAME_BUNDLE, "--frame-time", "0.02", "--random-seed", std::to_string(kSeed),
+                "--graphics-api", "gles", "--resolution-scale", "auto", "--input-script", script};
     }
 }
 
 int main(int argc, char** argv)
 {
-    // "--child LOOK [FRAMES]": one run in this process, its figures on one line.
-    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(VELTO_GAME_BUNDLE, argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : kMeasuredFrames, false);
-    // "--memory LOOK": resident memory after 300, 2,000 and 10,000 frames of the look.
-    if (argc == 3 && std::strcmp(argv[1], "--memory") == 0)
-        return RunChild(VELTO_GAME_BUNDLE, argv[2], kMeasuredFrames, true);
-    const bool memoryRuns = !(argc == 2 && std::strcmp(argv[1], "--no-memory") == 0);
-    const bool frameRuns = !(argc == 2 && std::strcmp(argv[1], "--memory-only") == 0);
-    int exitCode = 0;
-
-    if (frameRuns)
+    // "--child SCRIPT MODE SCALE": one run in this process (MODE "on", "off" or "effects"; SCALE 0 for auto).
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
     {
-        // Every look twice, the rounds interleaved, the best of its two runs counting for each: the
-        // effect costs subtract like from like.
-        struct Look
-        {
-            const char* name;
-            Figures best;
-            bool have = false;
-        };
-        std::vector<Look> looks = {{"on", {}}, {"off", {}}, {"unscaled", {}}, {"unscaled-off", {}}, {"bare", {}}, {"full", {}}};
-        for (const Effect& effect : kEffects)
-            looks.push_back({effect.name, {}});
-        for (int round = 0; round < 2; ++round)
-            for (Look& look : looks)
-            {
-                Figures figures;
-                bool nothing = false;
-                if (!RunOnce("/proc/self/exe", look.name, figures, nothing))
-                {
-                    if (nothing)
-                    {
-                        std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
-                        return 0;
-                    }
-                    std::printf("the look-%s run reported nothing\n", look.name);
-                    exitCode = 1;
-                    continue;
-                }
-                if (!look.have || figures.processMsPerFrame < look.best.processMsPerFrame)
-                    look.best = figures;
-                look.have = true;
-            }
-        auto find = [&looks](const char* name) -> const Look& {
-            for (const Look& look : looks)
-                if (std::strcmp(look.name, name) == 0)
-                    return look;
-            return looks.front();
-        };
-        const Look& on = find("on");
-        const Look& off = find("off");
-        const Look& unscaled = find("unscaled");
-        const Look& unscaledOff = find("unscaled-off");
-        const Look& bare = find("bare");
-        const Look& full = find("full");
-        std::printf("The game's run scene, %d frames after %d warm-up frames at %.2f s a frame, 750 x 1334 headless, the best of two runs each:\n",
-                    kMeasuredFrames, kWarmUpFrames, kFrameTime);
-        if (on.have)
-            Print("look on", on.best);
-        if (off.have)
-            Print("look off", off.best);
-        if (unscaled.have)
-            Print("unscaled", unscaled.best);
-        if (unscaledOff.have)
-            Print("unscaled off", unscaledOff.best);
-        if (full.have)
-            Print("full look", full.best);
-        for (const Effect& effect : kEffects)
-        {
-            const Look& without = find(effect.name);
-            if (!without.have || !on.have)
-                continue;
-            if (without.best.stacksDisabled == 0)
-                std::printf("%-10s not on in the look\n", effect.name);
-            else
-                std::printf("%-10s %7.2f ms processor time a frame (the look without it: %.2f ms)\n", effect.name,
-                            on.best.processMsPerFrame - without.best.processMsPerFrame, without.best.processMsPerFrame);
-        }
-        if (off.have && off.best.stacksDisabled == 0)
-            std::printf("warning: no post-processing stack was on in the look-off run\n");
-        const double offMs = off.have ? off.best.processMsPerFrame : 0.0;
-        if (bare.have && offMs > 0)
-            std::printf("the stack with every effect off (the camera straight to the screen): %.2f ms processor time a frame, %.2fx the look off\n",
-                        bare.best.processMsPerFrame, bare.best.processMsPerFrame / offMs);
-        if (full.have && offMs > 0)
-            std::printf("full look / look off, processor time a frame: %.2fx\n", full.best.processMsPerFrame / offMs);
-        if (on.have && offMs > 0)
-            std::printf("look on / look off as shipped (each at its own dynamic resolution's scale: %.2f and %.2f), processor time a frame: %.2fx\n",
-                        double(on.best.scale), double(off.best.scale), on.best.processMsPerFrame / offMs);
-        const double sameScale = unscaled.have && unscaledOff.have ? MeasuredRatio(unscaled.best.processMsPerFrame, unscaledOff.best.processMsPerFrame)
-                                                                   : kNotMeasured;
-        ReportGoal("GameFrame look on / off at the same scale, processor time", sameScale, 1.5, GoalBound::kAtMost);
-        ReportGoal("GameFrame ms of processor time a frame with the look on", on.have ? on.best.processMsPerFrame : kNotMeasured, 40.0, GoalBound::kAtMost);
-        ReportGoal("GameFrame ms of wall time a frame with the look on", on.have ? on.best.wallMsPerFrame : kNotMeasured, 20.0, GoalBound::kAtMost);
+        const LookMode mode = std::strcmp(argv[3], "off") == 0 ? LookMode::kOff : std::strcmp(argv[3], "effects") == 0 ? LookMode::kEffects : LookMode::kShipped;
+        return RunChild(VELTO_GAME_BUNDLE, argv[2], mode, float(std::atof(argv[4])));
     }
-    if (memoryRuns)
-        // The look at each quality level (low, the software renderer's, high) and the look off.
-        for (const char* look : {"low", "on", "full", "off"})
+    int exitCode = 0;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string script = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/velto-game-frame-" +
+                               std::to_string(getpid()) + ".steps";
+    std::ofstream(script) << PlayedScript();
+
+    std::printf("The game as played (careful hands at seed %u, %.2f s a frame, 750 x 1334 headless), the frames after the first run's start:\n", kSeed,
+                kFrameTime);
+    // The look as shipped at each quality level, here and in the player, rounds interleaved; at
+    // level 1, whose figures the goals read, at least two rounds and more while one of the medians
+    // swings more than 1.5x between the last two (at most three).
+    const int levels[] = {GameFlow::kLowQualityLevel, GameFlow::kSoftwareRendererQualityLevel, GameFlow::kHighQualityLevel};
+    Summary here[3], player[3];
+    double memoryGrowthMB = kNotMeasured;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int level = levels[i];
+        const bool goalLevel = level == GameFlow::kSoftwareRendererQualityLevel;
+        std::vector<Summary> hereRounds, playerRounds;
+        while (hereRounds.size() < (goalLevel ? 3u : 1u) && !(hereRounds.size() >= (goalLevel ? 2u : 1u) && Steady(hereRounds) && Steady(playerRounds)))
         {
-            long resident[3] = {0, 0, 0};
-            int level = -1;
-            float scale = 1.0f;
-            const std::string name = std::string("GameFrame memory growth after frame 300, look ") + look + ", MB";
-            if (!RunMemory("/proc/self/exe", look, resident, level, scale))
+            // The first round at level 1 is also the longest played run: its memory.
+            const bool memoryRun = goalLevel && hereRounds.empty();
+            const ChildRun ran = RunPlayed(BenchmarkCommand(script, "on", "0"), false, level, memoryRun ? kMemoryFrames : kPlayedFrames);
+            if (ran.nothingToMeasure)
             {
-                std::printf("the look-%s memory run reported nothing\n", look);
-                ReportGoal(name, kNotMeasured, 2.0, GoalBound::kAtMost);
-                exitCode = 1;
-                continue;
+                std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
+                std::filesystem::remove(script);
+                return 0;
             }
-            std::printf("memory, look %-4s resident %6.1f MB after 300 frames, %6.1f MB after 2,000, %6.1f MB after 10,000: %+.1f MB after frame 300 "
-                        "(goal: at most 2 MB), quality level %d, resolution scale %.2f\n",
-                        look, resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0, (resident[2] - resident[0]) / 1024.0, level,
-                        double(scale));
-            ReportGoal(name, (resident[2] - resident[0]) / 1024.0, 2.0, GoalBound::kAtMost);
+            hereRounds.push_back(Summarise(ran.frames, kPlayedFrames, kPlayedFrames));
+            char name[64];
+            std::snprintf(name, sizeof name, "level %d, this process, round %zu:", level, hereRounds.size());
+            PrintSummary(name, hereRounds.back());
+            if (memoryRun && int(ran.frames.size()) == kMemoryFrames)
+            {
+                long peak = 0;
+                for (const Frame& frame : ran.frames)
+                    peak = std::max(peak, frame.residentKB);
+                const long start = ran.frames.front().residentKB;
+                memoryGrowthMB = (peak - start) / 1024.0;
+                std::printf("memory, level %d: resident %.1f MB after the run's start, %.1f MB after %d frames, the most %.1f MB: %+.2f MB\n", level,
+                            start / 1024.0, ran.frames.back().residentKB / 1024.0, kMemoryFrames, peak / 1024.0, memoryGrowthMB);
+            }
+            else if (memoryRun)
+                std::printf("memory, level %d: the run ended after %zu of its %d frames\n", level, ran.frames.size(), kMemoryFrames);
+            playerRounds.push_back(Summarise(RunPlayed(PlayerCommand(script), true, level, kPlayedFrames).frames, kPlayedFrames, kPlayedFrames));
+            std::snprintf(name, sizeof name, "level %d, velto-player, round %zu:", level, playerRounds.size());
+            PrintSummary(name, playerRounds.back());
         }
+        here[i] = MedianOfRounds(hereRounds);
+        player[i] = MedianOfRounds(playerRounds);
+        char name[64];
+        std::snprintf(name, sizeof name, "level %d, this process:", level);
+        PrintSummary(name, here[i]);
+        std::snprintf(name, sizeof name, "level %d, velto-player:", level);
+        PrintSummary(name, player[i]);
+        if (!std::isfinite(here[i].processorMedian) || !std::isfinite(player[i].processorMedian))
+            exitCode = 1;
+    }
+
+    // The look on and off at scale 1, rounds interleaved until no median swings more than 1.5x
+    // between the last two rounds (at most four).
+    const int lookLevel = GameFlow::kSoftwareRendererQualityLevel;
+    std::vector<Summary> onRounds, offRounds;
+    while (onRounds.size() < 4 && !(Steady(onRounds) && Steady(offRounds)))
+    {
+        onRounds.push_back(Summarise(RunPlayed(BenchmarkCommand(script, "on", "1"), false, lookLevel, kLookFrames).frames, -1, kLookFrames));
+        offRounds.push_back(Summarise(RunPlayed(BenchmarkCommand(script, "off", "1"), false, lookLevel, kLookFrames).frames, -1, kLookFrames));
+    }
+    for (size_t r = 0; r < onRounds.size(); ++r)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "level %d, scale 1, look on, round %zu:", lookLevel, r + 1);
+        PrintSummary(name, onRounds[r]);
+        std::snprintf(name, sizeof name, "level %d, scale 1, look off, round %zu:", lookLevel, r + 1);
+        PrintSummary(name, offRounds[r]);
+    }
+    const Summary on = MedianOfRounds(onRounds), off = MedianOfRounds(offRounds);
+    const double lookOn = on.processorMedian, lookOff = off.processorMedian, lookOnWall = on.wallMedian, lookOffWall = off.wallMedian;
+    std::printf("the look's own cost at level %d, scale 1 (the median of the rounds' medians): %.2f ms processor time a frame (%.2f against %.2f), "
+                "%.2f ms wall (%.2f against %.2f)\n",
+                lookLevel, lookOn - lookOff, lookOn, lookOff, lookOnWall - lookOffWall, lookOnWall, lookOffWall);
+
+    // Each effect: the settled frames of each block without it against those of the block with the
+    // look as shipped just before, the median of the blocks' differences.
+    {
+        const ChildRun ran = RunPlayed(BenchmarkCommand(script, "effects", "1"), false, lookLevel,
+                                       2 * kEffectBlockFrames * kEffectBlocks * kEffectCount + 2 * kEffectBlockFrames);
+        struct Block
+        {
+            std::string what;
+            double processorMs = 0, wallMs = 0;
+            int frames = 0;
+        };
+        std::vector<Block> blocks;
+        for (const Frame& frame : ran.frames)
+        {
+            const bool settling = !frame.what.empty() && frame.what[0] == '~';
+            const std::string what = settling ? frame.what.substr(1) : frame.what;
+            if (settling && (blocks.empty() || blocks.back().frames > 0 || blocks.back().what != what))
+                blocks.push_back(Block{what});
+            if (settling || blocks.empty() || blocks.back().what != what)
+                continue;
+            blocks.back().processorMs += frame.processorMs;
+            blocks.back().wallMs += frame.wallMs;
+            ++blocks.back().frames;
+        }
+        for (const Effect& effect : kEffects)
+        {
+            std::vector<double> processor, wall;
+            bool notOn = false;
+            for (size_t i = 1; i < blocks.size(); ++i)
+            {
+                const Block& with = blocks[i - 1];
+                const Block& without = blocks[i];
+                notOn = notOn || without.what == std::string("!") + effect.name;
+                if (with.what != "on" || without.what != effect.name || with.frames == 0 || without.frames == 0)
+                    continue;
+                processor.push_back(with.processorMs / with.frames - without.processorMs / without.frames);
+                wall.push_back(with.wallMs / with.frames - without.wallMs / without.frames);
+            }
+            if (processor.empty())
+                std::printf("%-10s %s\n", effect.name, notOn ? "not on in the look at this level" : "not measured");
+            else
+                std::printf("%-10s %6.2f ms processor time a frame, %6.2f ms wall (the median of %zu blocks without it against the block with it before)\n",
+                            effect.name, Percentile(processor, 0.5), Percentile(wall, 0.5), processor.size());
+        }
+    }
+    std::filesystem::remove(script);
+
+    const Summary& level1 = here[1];
+    const Summary& player1 = player[1];
+    ReportGoal("GameFrame played at level 1, median ms of wall time a frame", level1.wallMedian, 20.0, GoalBound::kAtMost);
+    ReportGoal("GameFrame played at level 1, median ms of processor time a frame", level1.processorMedian, 40.0, GoalBound::kAtMost);
+    ReportGoal("GameFrame played at level 1, look on / off at scale 1, processor time", MeasuredRatio(lookOn, lookOff), 1.5, GoalBound::kAtMost);
+    ReportGoal("GameFrame played at level 1, this process / velto-player, processor time (either way)",
+               Apart(level1.processorMedian, player1.processorMedian), 1.1, GoalBound::kAtMost);
+    ReportGoal("GameFrame played at level 1, this process / velto-player, wall time (either way)", Apart(level1.wallMedian, player1.wallMedian), 1.1,
+               GoalBound::kAtMost);
+    ReportGoal("GameFrame played at level 1, resident memory growth after the run's start, MB", memoryGrowthMB, 2.0, GoalBound::kAtMost);
     return exitCode;
 }

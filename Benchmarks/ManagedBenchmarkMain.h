@@ -1,16 +1,17 @@
 #pragma once
 // The main of a benchmark on the managed runtime: declares the benchmark's classes into the named
-// image, starts the runtime, runs the benchmarks with a best-rate reporter, lets the benchmark print
-// its ratios from that reporter and shuts the runtime down.
+// image, starts the runtime, runs the benchmarks (their repetitions interleaved) with a best-rate
+// reporter, lets the benchmark print its ratios from that reporter and shuts the runtime down.
 #include <cstdio>
 #include <benchmark/benchmark.h>
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 
 inline int RunManagedBenchmarks(int argc, char** argv, const char* imageName, void (*declare)(managed::Image*),
                                 void (*printRatios)(const BestRateReporter&))
 {
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     managed::RegisterImageContents(imageName, declare);
     managed::StartupOptions options;
     if (!managed::Startup(options))

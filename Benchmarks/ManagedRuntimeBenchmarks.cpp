@@ -1,8 +1,9 @@
 // The managed runtime's two hot paths against their C++ baselines, in one run: invoking a
 // two-argument instance method through the runtime invoke against calling it as a C++ virtual
 // function, and allocating 32-byte managed objects against malloc (and free) of 32 bytes, both in
-// bursts of live blocks. The
-// closing lines give the ratios of the fastest repetitions (the machine may be shared).
+// bursts of live blocks. The closing lines give the ratios of the median repetitions, nine of each,
+// interleaved (the machine may be shared: the fastest ones swung 1.8x between two runs of a loaded
+// machine).
 #include <benchmark/benchmark.h>
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/ManagedBenchmarkMain.h"
@@ -127,16 +128,16 @@ namespace
     }
 }
 
-BENCHMARK(BM_DirectVirtualCall)->Repetitions(5);
-BENCHMARK(BM_RuntimeInvoke)->Repetitions(5);
-BENCHMARK(BM_Malloc32)->Repetitions(5);
-BENCHMARK(BM_ManagedAllocate32)->Repetitions(5);
+BENCHMARK(BM_DirectVirtualCall)->Repetitions(9);
+BENCHMARK(BM_RuntimeInvoke)->Repetitions(9);
+BENCHMARK(BM_Malloc32)->Repetitions(9);
+BENCHMARK(BM_ManagedAllocate32)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
     return RunManagedBenchmarks(argc, argv, "Benchmarks.dll", &DeclareBenchmarkClasses, [](const BestRateReporter& reporter) {
-        const double direct = reporter.BestRate("BM_DirectVirtualCall"), invoke = reporter.BestRate("BM_RuntimeInvoke");
-        const double heap = reporter.BestRate("BM_Malloc32"), managedHeap = reporter.BestRate("BM_ManagedAllocate32");
+        const double direct = reporter.MedianRate("BM_DirectVirtualCall"), invoke = reporter.MedianRate("BM_RuntimeInvoke");
+        const double heap = reporter.MedianRate("BM_Malloc32"), managedHeap = reporter.MedianRate("BM_ManagedAllocate32");
         const double ratio = MeasuredRatio(direct, invoke);
         if (std::isfinite(ratio))
             std::printf("runtime invoke / direct virtual call, time per call: %.1fx\n", ratio);

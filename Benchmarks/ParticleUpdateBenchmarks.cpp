@@ -1,7 +1,9 @@
 // 100 particle systems of 1,000 particles each (gravity, no other module) advanced one frame through
 // the player-loop steps BeginUpdateAll and EndUpdateAll, one update job per system on a job queue of
 // 3 workers, against one plain structure-of-arrays loop over the same 100,000 particles on the main
-// thread doing the same gravity, integration, ageing and dead test.
+// thread doing the same gravity, integration, ageing and dead test. Nine repetitions of each,
+// interleaved; the ratio is that of their median rates (the best ones swung 1.8x between two runs
+// of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Benchmarks/ParticleBenchmarkSupport.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
@@ -204,14 +207,14 @@ namespace
     }
 }
 
-BENCHMARK(BM_ParticleUpdateJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_PlainParticleLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_ParticleUpdateJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9);
+BENCHMARK(BM_PlainParticleLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9);
 
 int main(int argc, char** argv)
 {
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     ParticleBenchmarkEnvironment environment(kWorkers, &ProvideTimeManagerClassImplementation);
     environment.SetUp();
     MakeSystems();
@@ -220,7 +223,7 @@ int main(int argc, char** argv)
 
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engineRate = reporter.BestRate("BM_ParticleUpdateJobs"), plainRate = reporter.BestRate("BM_PlainParticleLoop");
+    const double engineRate = reporter.MedianRate("BM_ParticleUpdateJobs"), plainRate = reporter.MedianRate("BM_PlainParticleLoop");
     const double ratio = MeasuredRatio(plainRate, engineRate);
     if (std::isfinite(ratio))
     {

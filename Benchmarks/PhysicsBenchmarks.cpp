@@ -3,8 +3,9 @@
 // through the job queue, the write-back to the transforms), against the same scene built in the
 // rigid-body library directly with the shapes, masses and solver settings the physics layer gives it,
 // stepped on one thread. Both print the mean height and the number of sleeping bodies at the end;
-// the closing line gives the ratio of the fastest repetitions. The two benchmarks' repetitions run
-// interleaved, so that a busy stretch of a shared machine falls on both alike.
+// the closing line gives the ratio of the median repetitions, nine of each (the fastest ones swung
+// 1.7x between two runs of a loaded machine). The two benchmarks' repetitions run interleaved, so
+// that a busy stretch of a shared machine falls on both alike.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -147,8 +148,8 @@ namespace
     }
 }
 
-BENCHMARK(BM_PhysicsManagerSimulate)->UseManualTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_LibraryDirectly)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_PhysicsManagerSimulate)->UseManualTime()->Iterations(1)->Repetitions(9);
+BENCHMARK(BM_LibraryDirectly)->UseManualTime()->Iterations(1)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
@@ -158,7 +159,7 @@ int main(int argc, char** argv)
     InitializeInterleaved(argc, argv);
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double layer = reporter.BestRate("BM_PhysicsManagerSimulate"), library = reporter.BestRate("BM_LibraryDirectly");
+    const double layer = reporter.MedianRate("BM_PhysicsManagerSimulate"), library = reporter.MedianRate("BM_LibraryDirectly");
     const double ratioFigure = MeasuredRatio(library, layer);
     if (std::isfinite(ratioFigure))
     {

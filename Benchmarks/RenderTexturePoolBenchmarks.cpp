@@ -1,7 +1,8 @@
 // Temporary render textures on a real headless ES context: eight 512 x 512 textures with a depth
 // buffer taken from the pool and given back each frame (with the frame's collection), against
-// creating and releasing the same eight render textures each frame. The ratio of the best rates is
-// printed; the pool is expected at least 10 times faster.
+// creating and releasing the same eight render textures each frame, nine repetitions of each,
+// interleaved. The ratio of the median rates is printed (the best ones swung 2.9x between two runs
+// of a loaded machine); the pool is expected at least 10 times faster.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -65,7 +66,7 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * kTexturesPerFrame);
     }
-    BENCHMARK(BM_PooledTemporaries)->Iterations(50)->Repetitions(7);
+    BENCHMARK(BM_PooledTemporaries)->Iterations(50)->Repetitions(9);
 
     void BM_CreateAndRelease(benchmark::State& state)
     {
@@ -87,7 +88,7 @@ namespace
             DeleteEngineObject(texture);
         state.SetItemsProcessed(state.iterations() * kTexturesPerFrame);
     }
-    BENCHMARK(BM_CreateAndRelease)->Iterations(50)->Repetitions(7);
+    BENCHMARK(BM_CreateAndRelease)->Iterations(50)->Repetitions(9);
 }
 
 int main(int argc, char** argv)
@@ -119,8 +120,8 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     RunInterleavedBenchmarks(argc, argv, reporter);
 
-    const double pooled = reporter.BestRate("BM_PooledTemporaries");
-    const double created = reporter.BestRate("BM_CreateAndRelease");
+    const double pooled = reporter.MedianRate("BM_PooledTemporaries");
+    const double created = reporter.MedianRate("BM_CreateAndRelease");
     const double ratio = MeasuredRatio(pooled, created);
     if (std::isfinite(ratio))
     {

@@ -1,6 +1,7 @@
 // One Update pass over 10,000 script components through the behaviour manager, against invoking the
 // same 10,000 Update methods directly through the runtime invoke, in one run. The closing line gives
-// the ratio of the fastest repetitions (the machine may be shared).
+// the ratio of the median repetitions, nine of each, interleaved (the machine may be shared: the
+// fastest ones swung 1.6x between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -73,15 +75,15 @@ namespace
     }
 }
 
-BENCHMARK(BM_BehaviourManagerUpdatePass)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
-BENCHMARK(BM_DirectRuntimeInvoke)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
+BENCHMARK(BM_BehaviourManagerUpdatePass)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(9);
+BENCHMARK(BM_DirectRuntimeInvoke)->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     // The script component tests' world: the object model, the runtime with the core module and the
     // test scripts, the layer's wiring, a woken script manager and a delayed-call manager.
     ScriptComponentTestEnvironment environment;
@@ -92,7 +94,7 @@ int main(int argc, char** argv)
 
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pass = reporter.BestRate("BM_BehaviourManagerUpdatePass"), direct = reporter.BestRate("BM_DirectRuntimeInvoke");
+    const double pass = reporter.MedianRate("BM_BehaviourManagerUpdatePass"), direct = reporter.MedianRate("BM_DirectRuntimeInvoke");
     const double ratio = MeasuredRatio(pass, direct);
     if (std::isfinite(ratio))
         std::printf("Update pass through the behaviour manager / direct runtime invoke, calls per second: %.2f\n", ratio);

@@ -1,7 +1,8 @@
 // GetComponent<T> of a script class on 10,000 game objects through the typed fast path
 // (GameObject::GetComponentFastPath writing into the caller's result slot), against
 // GetComponentFromScript called directly on the same objects, in one run. The closing line gives the
-// ratio of the fastest repetitions (the machine may be shared).
+// ratio of the median repetitions, nine of each, interleaved (the machine may be shared: the
+// fastest ones swung 1.7x between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/InterleavedRepetitions.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "Runtime/Export/Tests/ExportTestSupport.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -84,15 +86,15 @@ namespace
     }
 }
 
-BENCHMARK(BM_TypedGetComponent)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5);
-BENCHMARK(BM_GetComponentFromScriptDirect)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5);
+BENCHMARK(BM_TypedGetComponent)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(9);
+BENCHMARK(BM_GetComponentFromScriptDirect)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(9);
 
 int main(int argc, char** argv)
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     // The export tests' world: the object model, the runtime with the core module, the layers' wiring.
     ExportTestEnvironment environment;
     environment.SetUp();
@@ -105,7 +107,7 @@ int main(int argc, char** argv)
 
     BestRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double typed = reporter.BestRate("BM_TypedGetComponent"), direct = reporter.BestRate("BM_GetComponentFromScriptDirect");
+    const double typed = reporter.MedianRate("BM_TypedGetComponent"), direct = reporter.MedianRate("BM_GetComponentFromScriptDirect");
     const double ratioFigure = MeasuredRatio(typed, direct);
     if (std::isfinite(ratioFigure))
     {

@@ -138,7 +138,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build", help="the build directory (default: build)")
     parser.add_argument("--pin", metavar="CORES", default="", help="run each benchmark under taskset -c CORES, e.g. 12,13")
-    parser.add_argument("--timeout", type=float, default=1200, help="seconds before a benchmark is stopped (default: 1200)")
+    parser.add_argument("--timeout", type=float, default=2700,
+                        help="seconds before a benchmark is stopped (default: 2700; the played game's frames take the longest, about 25 minutes on 2 cores)")
     parser.add_argument("--only", metavar="REGEX", default="",
                         help="run only the benchmarks whose names match; the others' rows come from their last logs")
     parser.add_argument("--logs-only", action="store_true", help="run nothing: write the table from the last logs")

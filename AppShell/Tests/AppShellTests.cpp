@@ -694,6 +694,29 @@ TEST(PlayerProcessTest, TheFrameLimitAndTheSignalsEndThePlayerWithExitCodeZero)
     }
 }
 
+// VELTO_FRAME_TIMES=1: one "frame times:" line after each display-link tick, numbered by the frames
+// run (the start's two frames run before the ticks), each figure a time that cannot be negative and
+// the turn of the loop's wall time at least its tick's; without it no such line.
+TEST(PlayerProcessTest, TheFrameTimesLineFollowsEveryTickOnlyWhenAsked)
+{
+    const PlayerRun timed = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "6"}, 0, {"VELTO_FRAME_TIMES=1"});
+    ASSERT_EQ(0, timed.exitCode) << timed.output;
+    static const std::regex line(R"(frame times: (\d+) ([0-9.]+) ([0-9.]+) ([0-9.]+)\n)");
+    std::vector<int> frames;
+    for (auto it = std::sregex_iterator(timed.output.begin(), timed.output.end(), line); it != std::sregex_iterator(); ++it)
+    {
+        const std::smatch& match = *it;
+        frames.push_back(std::stoi(match[1]));
+        EXPECT_GE(std::stod(match[2]), 0.0) << match[0];
+        EXPECT_GE(std::stod(match[3]) + 0.001, std::stod(match[4])) << "the turn's wall time is less than its tick's: " << match[0];
+    }
+    EXPECT_EQ((std::vector<int>{3, 4, 5, 6}), frames) << timed.output;
+    EXPECT_EQ(CountOccurrences(timed.output, "frame times: "), frames.size()) << timed.output;
+    const PlayerRun plain = RunPlayerProcess({"--bundle", VELTO_SAMPLE_BUNDLE, "--frames", "4"}, 0, {"VELTO_FRAME_TIMES=0"});
+    ASSERT_EQ(0, plain.exitCode) << plain.output;
+    EXPECT_EQ(0u, CountOccurrences(plain.output, "frame times: ")) << plain.output;
+}
+
 // A bundle without "Data/boot.config": one notice, and the engine's command-line options still apply
 // (-force-clamped names the device's context level without extensions). The sample script's lines
 // reach standard output headless, one Update per frame up to the frame limit, then the process exits 0.
