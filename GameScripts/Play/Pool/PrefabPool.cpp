@@ -321,7 +321,22 @@ Transform* PrefabPool_Spawn(PrefabPool* self, Transform* prefab, Vector3 positio
             if (PoolFlag(self->useContainer, index))
                 ve::Transform_set_parent(instance, nullptr);
             if (pooled != nullptr)
+            {
                 IPooledObject_SetPoolPrefab(pooled, prefab);
+                // A grown instance that only its timed life returns is marked, switched off and on
+                // again as a reused one is, so its time runs and it comes back: left unmarked, it
+                // never came back, and every effect spawned past the busiest moment made one more.
+                // Other grown instances stay unmarked; their own ends (a hit, a fuse, a death)
+                // return them.
+                SpawnedObject* timed = ve::CastAs<SpawnedObject>(pooled);
+                if (timed != nullptr && timed->lifetime > 0.0f)
+                {
+                    IPooledObject_MarkPooled(pooled);
+                    ve::GameObject* object = ve::Component_get_gameObject(instance);
+                    ve::GameObject_SetActive(object, false);
+                    ve::GameObject_SetActive(object, true);
+                }
+            }
             else
                 PoolLog(std::string(GamePlay::kPoolNoComponentText) + ": " + PoolObjectName(prefab));
             PoolAddActive(self, prefab, instance);

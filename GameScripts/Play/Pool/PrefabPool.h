@@ -5,7 +5,9 @@
 // RegisterPrefab. Preloading a prefab instantiates its count of instances at the pool, marks each
 // pooled, gives it its prefab and deactivates it into the prefab's idle record; a spawn activates an
 // idle instance (its OnEnable runs at its old pose), then sets its position and rotation, and moves
-// it into the prefab's active record; with growth on, an exhausted prefab gets a new instance. A
+// it into the prefab's active record; with growth on, an exhausted prefab gets a new instance at the
+// pose, unmarked, except one with a timed life (a SpawnedObject's lifetime), which is marked and
+// enabled again as a reused one is, so its time runs out and it comes back. A
 // despawn deactivates the instance and moves it back; an object the pool never made is only
 // deactivated. Every warning goes through the game log (colour 5, size 12); exhaustion and unknown
 // prefabs, keys and ids give null silently.

@@ -100,10 +100,19 @@ TEST_F(PrefabPoolTest, EveryFormSpawnsARegisteredPrefabAtItsPoseAndGivesNullSile
     EXPECT_EQ(12, ActiveCount(prefab));
 }
 
-TEST_F(PrefabPoolTest, AnExhaustedPrefabGivesNullWithoutGrowthAndANewUnmarkedInstanceAtThePoseWithIt)
+// A grown instance with a timed life lives as a preloaded one does: when its time is up it comes
+// back, and later spawns take it again instead of growing the pool without end. One without a timed
+// life comes unmarked (its own end returns it).
+TEST_F(PrefabPoolTest, AnExhaustedPrefabGivesNullWithoutGrowthAndWithItANewInstanceAtThePoseThatATimedLifeBringsBack)
 {
-    ve::Transform* prefab = Registered("Crate", 1);
-    ASSERT_NE(nullptr, PrefabPool_SpawnAt(Pool(), prefab, Vector3{}));
+    ve::Transform* prefab = NewPrefab("Crate");
+    ScriptOf<SpawnedObject>(prefab, "SpawnedObject")->lifetime = 1.0f;
+    PrefabPool_RegisterPrefab(Pool(), prefab, 1);
+    ve::Transform* untimed = Registered("Block", 1);
+    Clock(1.0f);
+    Step(0.5f);  // the clock's delta is the engine's from here on
+    ve::Transform* first = PrefabPool_SpawnAt(Pool(), prefab, Vector3{});
+    ASSERT_NE(nullptr, first);
     EXPECT_EQ(nullptr, PrefabPool_SpawnAt(Pool(), prefab, Vector3{}));
     SetFlag(Pool()->allowGrowth, prefab, true);
     const ve::Quaternion turned = ve::Quaternion_Euler(0.0f, 90.0f, 0.0f);
@@ -114,8 +123,27 @@ TEST_F(PrefabPoolTest, AnExhaustedPrefabGivesNullWithoutGrowthAndANewUnmarkedIns
     EXPECT_FLOAT_EQ(7.0f, ve::Transform_get_position(grown).z);
     EXPECT_NEAR(90.0f, ve::Transform_get_eulerAngles(grown).y, 1e-3f);
     auto* spawned = ScriptOf<SpawnedObject>(grown, "SpawnedObject");
-    EXPECT_FALSE(spawned->pooled);
+    EXPECT_TRUE(spawned->pooled);
     EXPECT_EQ(prefab, spawned->poolPrefab);
+    EXPECT_FLOAT_EQ(1.0f, spawned->remainingLifetime);
+    EXPECT_EQ(2, ActiveCount(prefab));
+
+    ASSERT_NE(nullptr, PrefabPool_SpawnAt(Pool(), untimed, Vector3{}));
+    SetFlag(Pool()->allowGrowth, untimed, true);
+    ve::Transform* grownUntimed = PrefabPool_SpawnAt(Pool(), untimed, Vector3{});
+    ASSERT_NE(nullptr, grownUntimed);
+    EXPECT_FALSE(ScriptOf<SpawnedObject>(grownUntimed, "SpawnedObject")->pooled);
+    EXPECT_EQ(untimed, ScriptOf<SpawnedObject>(grownUntimed, "SpawnedObject")->poolPrefab);
+
+    for (int frame = 0; frame < 3; ++frame)
+        Step(0.5f);
+    EXPECT_FALSE(Active(first));
+    EXPECT_FALSE(Active(grown));
+    EXPECT_EQ(2, IdleCount(prefab));
+    EXPECT_EQ(0, ActiveCount(prefab));
+    ve::Transform* again[2] = {PrefabPool_SpawnAt(Pool(), prefab, Vector3{}), PrefabPool_SpawnAt(Pool(), prefab, Vector3{})};
+    EXPECT_TRUE((again[0] == first && again[1] == grown) || (again[0] == grown && again[1] == first));
+    EXPECT_EQ(0, IdleCount(prefab));
     EXPECT_EQ(2, ActiveCount(prefab));
 }
 
