@@ -35,6 +35,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Export/System/TouchKeyboardCalls.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
+#include "Runtime/PlayerLoop/TimeManager.h"
 
 namespace
 {
@@ -529,6 +530,10 @@ void VeltoAppController::RunFrame()
     RunInputScript();
     RunEngineFrame();
     ++m_FramesRun;
+    // On a fixed clock the frame does not follow the real time: headless, the display link's next
+    // tick need not wait for it.
+    if (m_DisplayLink && GetFixedFrameTime() > 0)
+        m_DisplayLink->NoteFixedClockFrame();
     if (m_RenderingAPI == 4)
         ReportMetalFrame();
     for (SavedFrame& saved : m_SaveFrames)

@@ -44,6 +44,8 @@ namespace
         "                   delta time, the fixed steps and all engine times come out the same however\n"
         "                   fast the machine is; anything else gives exit code 2. A bundle may ask for\n"
         "                   it with the line frame-time=SECONDS in Data/boot.config; this option wins.\n"
+        "                   Headless the frames then follow each other at once, without waiting for\n"
+        "                   the real time (in a window they keep the display's pace).\n"
         "  --random-seed N  seed the engine's random generator (what the scripts' Random draws from)\n"
         "                   with N, a whole number from 0 to 4294967295, instead of the calendar time in\n"
         "                   seconds; anything else gives exit code 2. With a fixed frame time as well\n"

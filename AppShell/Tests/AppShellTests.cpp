@@ -339,6 +339,57 @@ TEST(FrameDriverTest, PendingInputIsDeliveredAfterTheFrameOnlyAtTheScreensFullRa
     }
 }
 
+// After a display-link tick the loop waits for the next one's real time, except headless after a
+// frame on a fixed clock: nobody watches, and the next frame follows at once. In a window the frames
+// keep the display's pace, whatever the clock.
+TEST(FrameDriverTest, OnlyAHeadlessFrameOnAFixedClockGoesOnWithoutWaitingForTheRealTime)
+{
+    class EndingController : public FrameRecordingController
+    {
+    public:
+        ShellApplication* application = nullptr;
+        bool inWindow = false;
+
+    protected:
+        void RunEngineFrame() override
+        {
+            FrameRecordingController::RunEngineFrame();
+            inWindow = application->HasWindow();
+            if (std::count(steps.begin(), steps.end(), std::string("frame")) == 3)
+                application->PostEvent(kShellEventTerminate);
+        }
+    };
+    struct Case
+    {
+        bool inWindow;
+        double frameTime;
+        int waits;  // after the three ticks
+    };
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ScopedAppShellLayer shellLayer;
+    for (const Case& c : {Case{false, 0.02, 0}, Case{false, 0.0, 3}, Case{true, 0.02, 3}, Case{true, 0.0, 3}})
+    {
+        SCOPED_TRACE(std::string(c.inWindow ? "window" : "headless") + ", frame time " + std::to_string(c.frameTime));
+        SetFixedFrameTime(c.frameTime);
+        RecordingDelegate delegate;
+        ShellWindowOptions options;
+        options.openWindow = c.inWindow;
+        options.acceptDriverWithoutDisplay = true;
+        ShellApplication application(delegate, options);
+        EndingController controller;
+        controller.application = &application;
+        controller.SetApplication(&application);
+        controller.CreateDisplayLink();
+        application.Run();
+        EXPECT_EQ(3, std::count(controller.steps.begin(), controller.steps.end(), std::string("frame")));
+        EXPECT_EQ(c.inWindow, controller.inWindow);
+        EXPECT_EQ(c.waits, application.RealTimeWaits());
+        controller.DestroyDisplayLink();
+    }
+    SetFixedFrameTime(0);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
 // A stop request inside a display-link frame (the engine's stop path calls the shell's display-link
 // destruction from within the player loop): frames stop at once, the application's loop lives on
 // until the terminate, and nothing touches the destroyed display link.
@@ -615,52 +666,60 @@ TEST(AppControllerTest, TheScreenRequestSizesTheWindowAndTheScreenFollows)
 }
 
 // The whole life cycle on the sample, driven by the application object: launch, activation, the
-// deferred start, frames up to the limit, then the terminate path, which cleans up once.
+// deferred start, frames up to the limit, then the terminate path, which cleans up once. Headless,
+// each tick waits for the display link's next one while the engine's clock follows the real time;
+// on a fixed clock only the paused ticks wait, which ran no frame.
 TEST(AppControllerTest, TheSampleRunsToTheFrameLimitAndTerminates)
 {
-    RunInFreshProcess([&] {
-        char pattern[] = "/tmp/velto-shell-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        const std::string bundle = pattern;
-        std::string error;
-        ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
+    for (const double frameTime : {0.0, 0.02})
+    {
+        RunInFreshProcess([&] {
+            SCOPED_TRACE(frameTime);
+            SetFixedFrameTime(frameTime);
+            char pattern[] = "/tmp/velto-shell-XXXXXX";
+            ASSERT_NE(nullptr, mkdtemp(pattern));
+            const std::string bundle = pattern;
+            std::string error;
+            ASSERT_TRUE(contentbuilder::StartEngineAndWriteSampleBundle(bundle, error)) << error;
 
-        // The player's preferences go into the test's own folder.
-        const std::string savedHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
-        ASSERT_EQ(0, setenv("HOME", bundle.c_str(), 1));
-        PausingController controller(bundle, 5);
-        ShellApplication application(controller);
-        controller.SetApplication(&application);
-        ::testing::internal::CaptureStdout();
-        application.Run();
-        (void)setenv("HOME", savedHome.c_str(), 1);
-        const std::string output = ::testing::internal::GetCapturedStdout();
-        const size_t launched = output.find("-> applicationDidFinishLaunching()");
-        const size_t active = output.find("-> applicationDidBecomeActive()");
-        ASSERT_NE(std::string::npos, launched) << output;
-        EXPECT_GT(active, launched);
-        EXPECT_NE(std::string::npos, output.find("-> applicationWillTerminate()"));
-        EXPECT_TRUE(controller.Flags().appReady);
-        EXPECT_EQ(5, controller.FramesRun());
-        EXPECT_TRUE(VeltoIsCleanedUp());
-        // Two frames at the start (the first silent), then the display link: paused by the first tick and
-        // resumed by the fourth, the timer goes on ticking and orientation, surface and UI requests run on
-        // every tick, but engine frames only when not paused. The device presents each frame at the next
-        // one's start: four of the five frames are shown.
-        ASSERT_EQ(6u, controller.ticks.size());
-        for (size_t i = 0; i < controller.ticks.size(); ++i)
-        {
-            EXPECT_EQ(3, controller.ticks[i].requests) << i;
-            EXPECT_EQ(i >= 3, controller.ticks[i].frame) << i;
-        }
-        EXPECT_EQ(4, application.PresentCount());
+            // The player's preferences go into the test's own folder.
+            const std::string savedHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
+            ASSERT_EQ(0, setenv("HOME", bundle.c_str(), 1));
+            PausingController controller(bundle, 5);
+            ShellApplication application(controller);
+            controller.SetApplication(&application);
+            ::testing::internal::CaptureStdout();
+            application.Run();
+            (void)setenv("HOME", savedHome.c_str(), 1);
+            const std::string output = ::testing::internal::GetCapturedStdout();
+            const size_t launched = output.find("-> applicationDidFinishLaunching()");
+            const size_t active = output.find("-> applicationDidBecomeActive()");
+            ASSERT_NE(std::string::npos, launched) << output;
+            EXPECT_GT(active, launched);
+            EXPECT_NE(std::string::npos, output.find("-> applicationWillTerminate()"));
+            EXPECT_TRUE(controller.Flags().appReady);
+            EXPECT_EQ(5, controller.FramesRun());
+            EXPECT_TRUE(VeltoIsCleanedUp());
+            // Two frames at the start (the first silent), then the display link: paused by the first tick and
+            // resumed by the fourth, the timer goes on ticking and orientation, surface and UI requests run on
+            // every tick, but engine frames only when not paused. The device presents each frame at the next
+            // one's start: four of the five frames are shown.
+            ASSERT_EQ(6u, controller.ticks.size());
+            for (size_t i = 0; i < controller.ticks.size(); ++i)
+            {
+                EXPECT_EQ(3, controller.ticks[i].requests) << i;
+                EXPECT_EQ(i >= 3, controller.ticks[i].frame) << i;
+            }
+            EXPECT_EQ(4, application.PresentCount());
+            EXPECT_EQ(frameTime > 0 ? 3 : 6, application.RealTimeWaits());
 
-        // The engine starts once per process.
-        ::testing::internal::CaptureStdout();
-        controller.StartVelto();
-        EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("[VeltoAppController startVelto:] called after Velto has been initialized"));
-        nftw(bundle.c_str(), RemoveShellEntry, 16, FTW_DEPTH | FTW_PHYS);
-    });
+            // The engine starts once per process.
+            ::testing::internal::CaptureStdout();
+            controller.StartVelto();
+            EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("[VeltoAppController startVelto:] called after Velto has been initialized"));
+            nftw(bundle.c_str(), RemoveShellEntry, 16, FTW_DEPTH | FTW_PHYS);
+        });
+    }
 }
 
 // The player executable on the sample bundle: the frame limit, SIGTERM and SIGINT take the terminate

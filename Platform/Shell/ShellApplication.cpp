@@ -17,9 +17,12 @@ namespace
 
 void ShellFrameTimer::Fire()
 {
+    m_FixedClockFrame = false;
     if (!m_Paused && m_Tick)
         m_Tick();
 }
+
+bool TickWaitsForRealTime(bool inWindow, bool tickRanFixedClockFrame) { return inWindow || !tickRanFixedClockFrame; }
 
 double ShellFrameTimer::Interval() const { return 1.0 / (m_PreferredFPS > 0 ? m_PreferredFPS : 60); }
 
@@ -192,12 +195,18 @@ void ShellApplication::Run()
         // again, and without one the loop only waits for events.
         if (m_Timer != nullptr)
         {
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_Timer->Interval()));
-            // A late tick does not make the next ones hurry to catch up.
             const auto now = std::chrono::steady_clock::now();
-            if (next < now)
-                next = now;
-            std::this_thread::sleep_until(next);
+            if (!TickWaitsForRealTime(m_Window != nullptr, m_Timer->TickRanFixedClockFrame()))
+                next = now;  // on at once; a later wait counts its interval from here
+            else
+            {
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_Timer->Interval()));
+                // A late tick does not make the next ones hurry to catch up.
+                if (next < now)
+                    next = now;
+                ++m_RealTimeWaits;
+                std::this_thread::sleep_until(next);
+            }
         }
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,7 +1,8 @@
 #pragma once
 // The shell's Linux layer: an application object that runs its delegate's life cycle from one event
 // loop, with an event-injection interface for tests; the paced main-loop timer that stands in for
-// the display link; the main screen. When a display exists the application opens a window and maps
+// the display link (headless, a tick whose frame ran on a fixed clock is followed by the next at
+// once); the main screen. When a display exists the application opens a window and maps
 // its events (focus lost and gained, minimised and restored, close) onto the life cycle; without one
 // the loop runs headless. Either way the application becomes active right after launch. SIGINT and
 // SIGTERM take the terminate path; SIGPIPE is ignored.
@@ -54,12 +55,23 @@ public:
     void Fire();
     // Seconds between ticks at the preferred rate (a rate of 0 or less counts as 60).
     double Interval() const;
+    // Said from inside a tick: its frame stepped the engine's clock by a fixed time, so what it
+    // showed does not follow the real time. Forgotten as the next tick fires.
+    void NoteFixedClockFrame() { m_FixedClockFrame = true; }
+    bool TickRanFixedClockFrame() const { return m_FixedClockFrame; }
 
 private:
     std::function<void()> m_Tick;
     int m_PreferredFPS = 60;
     bool m_Paused = false;
+    bool m_FixedClockFrame = false;
 };
+
+// Whether the loop waits for the real time of the timer's next tick after a tick: always in a
+// window, where a person watches the frames at their pace; headless only when the tick ran no frame
+// on a fixed clock (a tick while the engine is paused, a movie over the paused game, which keep the
+// real time), for nobody watches a headless frame on a fixed clock and the next may follow at once.
+bool TickWaitsForRealTime(bool inWindow, bool tickRanFixedClockFrame);
 
 // The fallback frame interval of a timer without a preferred-rate setting: 60 divided by the rate in
 // single precision, truncated (60 gives 1, 30 gives 2, 20 gives 3, 40 gives 1).
@@ -159,6 +171,8 @@ public:
     // Counts the frames shown (the controller puts them onto the window's surface before).
     void Present() { ++m_PresentCount; }
     int PresentCount() const { return m_PresentCount; }
+    // How many times the loop waited for a tick's real time (TickWaitsForRealTime).
+    int RealTimeWaits() const { return m_RealTimeWaits; }
 
     // Pointers, text, editing keys and game controllers (started by Run).
     ShellInput& Input() { return m_Input; }
@@ -184,6 +198,7 @@ private:
     std::deque<std::function<void()>> m_Deferred;
     ShellFrameTimer* m_Timer = nullptr;
     int m_PresentCount = 0;
+    int m_RealTimeWaits = 0;
     bool m_Active = false;
     bool m_InBackground = false;
     bool m_Terminated = false;
