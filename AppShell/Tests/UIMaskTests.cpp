@@ -4,6 +4,7 @@
 // rects and culling, and both kinds of masking read back from the drawn frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ostream>
 
@@ -14,6 +15,9 @@
 #include "ManagedApi/UI/RectMask2D.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
+#include "Runtime/GfxDevice/GLES/GLEntryNames.h"
+#include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/Material/Material.h"
@@ -78,6 +82,35 @@ namespace
         return ::testing::AssertionFailure() << "read " << actual << ", expected " << expected;
     }
 
+    // The clears of the stencil alone that reach GL (the overlays' clear; a camera's clears its depth
+    // with it), counted while a counter is in place.
+    std::atomic<int> s_StencilOnlyClears{0};
+    PFNGLCLEARPROC s_RealClear = nullptr;
+    void GL_APIENTRY CountingClear(GLbitfield mask)
+    {
+        if (mask == GL_STENCIL_BUFFER_BIT)
+            ++s_StencilOnlyClears;
+        s_RealClear(mask);
+    }
+    struct StencilClearCounter
+    {
+        ApiGLES* api = GetCurrentApiGLES();
+        StencilClearCounter()
+        {
+            if (api == nullptr)
+                return;
+            s_RealClear = reinterpret_cast<PFNGLCLEARPROC>(api->GetEntry(kGL_glClear));
+            api->SetEntry(kGL_glClear, reinterpret_cast<void*>(&CountingClear));
+        }
+        ~StencilClearCounter()
+        {
+            if (api != nullptr)
+                api->SetEntry(kGL_glClear, reinterpret_cast<void*>(s_RealClear));
+        }
+        StencilClearCounter(const StencilClearCounter&) = delete;
+        StencilClearCounter& operator=(const StencilClearCounter&) = delete;
+    };
+
     struct MaskTest : UIGraphicTest
     {
         ui::MaskableGraphic* AddGraphic(ve::GameObject* parent, const char* name, ve::Vector2 size = {100, 100}, ve::Vector2 at = {0, 0})
@@ -96,8 +129,10 @@ namespace
         static ve::GameObject* ObjectOf(ve::Component* c) { return ve::Component_get_gameObject(c); }
 
         // The canvases' part of a frame drawn as the player draws it, and display 0 read back.
-        static BackBufferPicture DrawFrame()
+        // With `stencilClears`, the stencil-only clears the frame gave GL.
+        static BackBufferPicture DrawFrame(int* stencilClears = nullptr)
         {
+            s_StencilOnlyClears = 0;
             UI::CanvasManager& manager = *UI::GetCanvasManager();
             manager.UpdateCanvasRectTransforms();
             Frame();
@@ -105,7 +140,10 @@ namespace
             manager.EmitGeometryForCameras(1);
             GetRenderManager()->RenderDisplayCameras(0);
             manager.RenderOverlays(0);
-            return ReadBackBufferPicture();
+            BackBufferPicture picture = ReadBackBufferPicture();
+            if (stencilClears != nullptr)
+                *stencilClears = s_StencilOnlyClears;
+            return picture;
         }
         static Pixel At(const BackBufferPicture& picture, int x, int y)
         {
@@ -242,9 +280,13 @@ TEST_F(MaskTest, AShaderWithoutStencilPropertiesWarnsAndMasksNothing)
     EXPECT_GE(warnings, 2) << "one for the mask's materials, one for the graphic's";
 }
 
-TEST_F(MaskTest, OnMesaAMaskedGraphicDrawsOnlyInsideTheMask)
+TEST_F(MaskTest, OnMesaAMaskedGraphicDrawsOnlyInsideTheMaskAndOnlyAMaskClearsTheStencil)
 {
-    const BackBufferPicture before = DrawFrame();
+    const StencilClearCounter counter;
+    ASSERT_NE(nullptr, counter.api) << "the player draws with OpenGL ES";
+    int stencilClears = -1;
+    const BackBufferPicture before = DrawFrame(&stencilClears);
+    EXPECT_EQ(0, stencilClears) << "no overlay";
     ve::GameObject* canvas = MakeCanvas(0);
     ui::MaskableGraphic* masking = AddGraphic(canvas, "Mask", {100, 100});
     ui::Graphic_set_color(masking, ve::Color{1, 0, 0, 1});
@@ -255,9 +297,11 @@ TEST_F(MaskTest, OnMesaAMaskedGraphicDrawsOnlyInsideTheMask)
     const ve::Vector3 centre = ve::Transform_get_position(ve::GameObject_get_transform(canvas));
     const int x = int(centre.x), y = int(centre.y);
     ve::Behaviour_set_enabled(mask, false);
-    EXPECT_TRUE(Near(At(DrawFrame(), x + 120, y), Pixel{0, 255, 0})) << "unmasked, the graphic reaches past the mask";
+    EXPECT_TRUE(Near(At(DrawFrame(&stencilClears), x + 120, y), Pixel{0, 255, 0})) << "unmasked, the graphic reaches past the mask";
+    EXPECT_EQ(0, stencilClears) << "an overlay without a masked graphic leaves the stencil alone";
     ve::Behaviour_set_enabled(mask, true);
-    const BackBufferPicture after = DrawFrame();
+    const BackBufferPicture after = DrawFrame(&stencilClears);
+    EXPECT_EQ(1, stencilClears) << "the masked overlay starts from a cleared stencil";
     EXPECT_TRUE(Near(At(after, x, y), Pixel{0, 255, 0})) << "inside the mask";
     EXPECT_TRUE(Near(At(after, x + 40, y - 40), Pixel{0, 255, 0})) << "inside the mask";
     for (const auto& [dx, dy] : {std::pair{120, 0}, std::pair{0, -150}, std::pair{-180, 180}})

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderLoop.h"
 #include "Runtime/Graphics/VertexData.h"
 #include "Runtime/Math/AABB.h"
@@ -26,6 +27,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material/Material.h"
+#include "Runtime/Shaders/Material/SharedMaterialData.h"
+#include "Runtime/Shaders/ShaderAsset/PrismPassState.h"
+#include "Runtime/Shaders/ShaderAsset/PrismRuntimeShader.h"
 #include "Runtime/Shaders/ShaderAsset/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAsset/Shader.h"
 #include "Runtime/Shaders/ShaderAsset/ShaderPassContext.h"
@@ -42,6 +46,9 @@ namespace UI
         constexpr int kBuiltinScreenParams = 39;
         // Clear flags of the device: the stencil buffer only.
         constexpr int kClearStencil = 4;
+        // The overlays of a display start from a cleared stencil, cleared before their first draw
+        // that tests or writes it: a frame without masked graphics clears nothing.
+        bool s_OverlayStencilClearPending = false;
 
         int32_t PropertyID(const char* name)
         {
@@ -100,6 +107,35 @@ namespace UI
         }
 
         Camera* ResolveCamera(int32_t instanceID) { return PPtr<Camera>(instanceID); }
+
+        // Whether a pass of the material's subshader tests or changes the stencil with the material's
+        // values and the global sheet's: a pass without stencil block, or one that compares always
+        // and keeps every value (a graphic under no mask), does neither.
+        bool PassesUseStencil(Material& material, int subShaderIndex, const ShaderPropertySheet& global)
+        {
+            Shader* shader = material.GetShader();
+            Prism::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+            if (runtime == nullptr || subShaderIndex < 0 || subShaderIndex >= runtime->GetSubShaderCount())
+                return false;
+            constexpr uint8_t kCompareAlways = 8, kKeep = 0;
+            const auto faceUsesStencil = [](const GfxStencilFaceState& face) {
+                return face.compare != kCompareAlways || face.pass != kKeep || face.fail != kKeep || face.depthFail != kKeep;
+            };
+            SharedMaterialData* data = material.AcquireSharedMaterialData();
+            const Prism::SubShader& sub = runtime->GetSubShader(subShaderIndex);
+            bool uses = false;
+            for (int i = 0; i < sub.GetPassCount() && !uses; ++i)
+            {
+                GfxBlendState blend;
+                GfxDepthState depth;
+                GfxRasterState raster;
+                GfxStencilState stencil;
+                sub.GetPass(i)->m_State.ResolveDescriptors(&data->properties, &global, blend, depth, raster, stencil);
+                uses = stencil.stencilEnable != 0 && (faceUsesStencil(stencil.front) || faceUsesStencil(stencil.back));
+            }
+            data->Release();
+            return uses;
+        }
     }
 
     Material* GetDefaultCanvasMaterial()
@@ -276,8 +312,7 @@ namespace UI
     void BeginOverlayRendering(int displayIndex)
     {
         GfxDevice& device = GetGfxDevice();
-        const float clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        device.Clear(kClearStencil, clearColour, 1.0f, 0);
+        s_OverlayStencilClearPending = true;
         const Vector2f size = GetCanvasDisplaySize(displayIndex);
         const int width = int(std::floor(size.x + 0.5f)), height = int(std::floor(size.y + 0.5f));
         RectInt viewport;
@@ -330,6 +365,12 @@ namespace UI
         VertexChannelsInfo layout = {};
         const uint32_t stride = BuildDefaultChannelLayout(layout, uint32_t(output.channelMask), 0);
         const int passCount = context != nullptr ? material->GetPassCount() : 0;
+        if (passCount > 0 && s_OverlayStencilClearPending && PassesUseStencil(*material, subShader, context->properties))
+        {
+            const float clearColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            device.Clear(kClearStencil, clearColour, 1.0f, 0);
+            s_OverlayStencilClearPending = false;
+        }
         for (int pass = 0; pass < passCount; ++pass)
         {
             if (material->SetPass(pass, *context, subShader) == -1)

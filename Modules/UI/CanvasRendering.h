@@ -54,13 +54,15 @@ namespace UI
     // is null). Nothing when the sorting root's bounds are empty or the list refuses it.
     void EmitCanvasBatchGroup(Canvas& canvas, const BatchGroup& group, const Matrix4x4f& rootLocalToWorld, int layer, Camera* camera, int batchIndex);
 
-    // Before the first overlay canvas of a display: clears the stencil, sets the viewport and the
-    // screen parameters to the display's pixel size and "velto_GUIZTestMode" to 8.
+    // Before the first overlay canvas of a display: sets the viewport and the screen parameters to
+    // the display's pixel size and "velto_GUIZTestMode" to 8, and has the stencil cleared before the
+    // first draw of the display's overlays that tests or writes it (a mask's), none when none does.
     void BeginOverlayRendering(int displayIndex);
     // Draws the overlay canvas's batch groups (and its nested canvases' in their places) in its
     // display's pixel space.
     void DrawCanvasOverlay(Canvas& canvas);
     // Draws one group with its material (every pass), the clip keyword switched to the group's need
-    // for the draw and restored afterwards. Nothing without a material.
+    // for the draw and restored afterwards; first clears the stencil when the overlays' clear is still
+    // due and a pass of the material uses the stencil. Nothing without a material.
     void DrawCanvasBatchGroupOverlay(Canvas& canvas, const BatchGroup& group, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer);
 }
