@@ -21,20 +21,29 @@
 // the two and a third while a median swings more than 1.5x between them (each figure the median
 // of the rounds'). Then the look on and off at the fixed scale 1 (where both draw the scene at the
 // full size, the same way), rounds interleaved, at least two and more while one of their medians
-// swings more than 1.5x between the last two; and one run at level 1, scale 1, whose blocks of four
-// frames alternate the look as shipped and the look without one of its effects, effect after
-// effect: an effect's cost is the median of the differences of each block without it from the block
-// with it just before, each block's last two frames (the first two settle after the switch); the
-// two blocks of a pair meet the same load and nearly the same scene.
+// swings more than 1.5x between the last two; and one run at level 1, scale 1, with every draw
+// finished and timed alone (the OpenGL ES device's VELTO_GLES_DRAW_TIMES diagnostic), whose blocks of
+// four frames alternate the look as shipped and the look without one of its effects, effect after
+// effect. An effect's cost is the time of its own passes (the draws of its own shader: bloom's blur
+// pyramid, FXAA's pass, grading's lookup baking, motion blur's), their sum a frame over the settled
+// frames of the look as shipped (each block's last two; the first two settle after the switch), the
+// median of those frames: a sum of measured times, never below zero. Vignette, chromatic aberration
+// and dithering have no pass of their own, nor have effects whose own passes draw in no steady frame
+// (grading's lookup is baked only when its settings change): they are drawn within the look's last
+// passes (the uber pass, FXAA's), whose time with the effect and without it (the settled frames of the
+// blocks without it) is given instead, each the median of a frame's sum. The frame times of that run
+// are not used (the finished draws slow every frame alike).
 // Memory: the resident memory after each frame of the longest played run (level 1, in this process,
 // through a level's end and "Again"), the largest of them against the one after the run's start.
 //
 // Goals: at level 1, a played frame's median wall time at most 20 ms and processor time at most
 // 40 ms; the look at most 1.5x the look off at the same scale; the benchmark's played frame within
 // 10 % of the player's (processor and wall time, the larger of the two ratios either way); the
-// resident memory at most 2 MB above that after the run's start. A figure that was not measured
-// misses. Pin it to two cores to measure the frame budget (scripts/benchmarks.py --pin 13,14, or
-// taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks).
+// resident memory at most 2 MB above that after the run's start; each effect measured by its own
+// passes at most 5 ms of draw time a frame, each one drawn within the last passes at most 1.25x those
+// passes' time without it. A figure that was not measured misses (an effect not on at level 1 too).
+// Pin it to two cores to measure the frame budget (scripts/benchmarks.py --pin 13,14, or
+// taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks; "--effects" runs the effects' part alone).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -50,6 +59,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -61,8 +71,10 @@
 #include "AppShell/Tests/GameCarefulHands.h"
 #include "AppShell/VeltoAppController.h"
 #include "AppShell/VeltoShellInit.h"
+#include "GameScripts/Effects/Post/DepthTemporalComponents.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 #include "GameScripts/Effects/Post/PostProcessingModels.h"
+#include "GameScripts/Effects/Post/UberEffects.h"
 #include "GameScripts/Game/Flow/OptionsPause.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "GameScripts/Sample/SampleScript.h"
@@ -73,6 +85,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/rAziduZarezo/VeltoEngineEntry.h"
 #include "Runtime/GfxDevice/DynamicResolution.h"
+#include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
@@ -97,6 +110,8 @@ namespace
     constexpr const char* kRunBegun = "TimedRunDirector: BeginRun";
     constexpr const char* kBenchmarkFrameTag = "game frame: ";  // this executable's child, after each frame
     constexpr const char* kPlayerFrameTag = "frame times: ";    // the player with VELTO_FRAME_TIMES=1
+    constexpr const char* kDrawTag = "game draw: ";             // the effects' run: a shader's draw time before its frame's line
+    constexpr const char* kLookShaderPrefix = "Hidden/Velto/PostFx/";
 
     // From a fresh home: the tutorial skipped, the lobby's PLAY; then careful runs to their ends,
     // each followed by "Again" (the level end's and the defeat summary's), as many as the frames need.
@@ -140,21 +155,30 @@ namespace
         return enabled;
     }
 
-    // The look's effects one frame can leave out, by the profile's model.
+    // The look's effects one frame can leave out, by the profile's model, with the shader of their
+    // own passes (none for those drawn within the look's last passes).
     struct Effect
     {
         const char* name;
         PostProcessing::PostProcessingModel* (*model)(PostProcessing::PostProcessingProfile*);
+        const char* ownShader;
     };
     const Effect kEffects[] = {
-        {"bloom", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->bloom; }},
-        {"fxaa", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->antialiasing; }},
-        {"grading", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->colorGrading; }},
-        {"vignette", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->vignette; }},
-        {"chromatic", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->chromaticAberration; }},
-        {"dithering", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->dithering; }},
-        {"motionblur", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->motionBlur; }},
+        {"bloom", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->bloom; },
+         PostProcessing::Shaders::kBloom},
+        {"fxaa", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->antialiasing; },
+         PostProcessing::Shaders::kFxaa},
+        {"grading", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->colorGrading; },
+         PostProcessing::Shaders::kLutGenerator},
+        {"vignette", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->vignette; }, nullptr},
+        {"chromatic", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->chromaticAberration; },
+         nullptr},
+        {"dithering", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->dithering; }, nullptr},
+        {"motionblur", [](PostProcessing::PostProcessingProfile* p) -> PostProcessing::PostProcessingModel* { return p->motionBlur; },
+         PostProcessing::DepthShaders::kMotionBlur},
     };
+    // The look's last passes, within which the effects without passes of their own are drawn.
+    const char* const kLastPassShaders[] = {PostProcessing::Shaders::kUber, PostProcessing::Shaders::kFxaa};
     constexpr int kEffectCount = int(sizeof kEffects / sizeof kEffects[0]);
 
     // Switches the effect off in every enabled stack's profile; the models it switched off.
@@ -200,6 +224,10 @@ namespace
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The effects' run times every draw finished alone, its sums taken after each frame (the
+        // diagnostic's own report left to a frame count never reached).
+        if (mode == LookMode::kEffects)
+            setenv("VELTO_GLES_DRAW_TIMES", "2000000000", 1);
         static const char* const arguments[] = {"velto-player"};
         VeltoInitShell("velto-player");
         SetAppShellBundleFolder(bundle);
@@ -261,6 +289,10 @@ namespace
                 break;
             const double wallMs = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
             const double processorMs = 1e3 * (ProcessSeconds() - processor);
+            if (mode == LookMode::kEffects)
+                for (const auto& [label, seconds] : ApiGLES::TakeDrawTimesByProgramLabel())
+                    if (label.rfind(kLookShaderPrefix, 0) == 0)
+                        std::printf("%s%.4f %s\n", kDrawTag, 1e3 * seconds, label.c_str());
             std::printf("%s%s%s %.3f %.3f %ld %.3f\n", kBenchmarkFrameTag, settling ? "~" : "", what.c_str(), processorMs, wallMs, ResidentKB(),
                         double(GetDynamicScaleManager().GetWidthScale()));
         }
@@ -276,6 +308,7 @@ namespace
         double wallMs = 0;
         long residentKB = 0;
         float scale = 1.0f;
+        std::map<std::string, double> drawMs;  // the effects' run: the look's draw time a frame by shader
     };
 
     // The frames a child printed after the first run's start (the frame in which it began left out),
@@ -379,6 +412,7 @@ namespace
         }
         close(ends[1]);
         std::string pending;
+        std::map<std::string, double> drawMs;  // the lines before the next frame's
         bool skipBeginFrame = false;
         char buffer[8192];
         for (ssize_t count; int(run.frames.size()) < wanted && (count = read(ends[0], buffer, sizeof buffer)) > 0;)
@@ -395,9 +429,23 @@ namespace
                     skipBeginFrame = true;
                     continue;
                 }
+                if (const size_t at = line.find(kDrawTag); at != std::string::npos)
+                {
+                    double ms = 0;
+                    int used = 0;
+                    if (std::sscanf(line.c_str() + at + std::strlen(kDrawTag), "%lf %n", &ms, &used) == 1 && used > 0)
+                        drawMs[line.substr(at + std::strlen(kDrawTag) + size_t(used))] += ms;
+                    continue;
+                }
                 Frame frame;
                 if (!run.begun || !ParseFrame(line, player, frame))
+                {
+                    if (!run.begun)
+                        drawMs.clear();
                     continue;
+                }
+                frame.drawMs = std::move(drawMs);
+                drawMs.clear();
                 if (skipBeginFrame)
                     skipBeginFrame = false;
                 else
@@ -522,6 +570,8 @@ int main(int argc, char** argv)
         const LookMode mode = std::strcmp(argv[3], "off") == 0 ? LookMode::kOff : std::strcmp(argv[3], "effects") == 0 ? LookMode::kEffects : LookMode::kShipped;
         return RunChild(VELTO_GAME_BUNDLE, argv[2], mode, float(std::atof(argv[4])));
     }
+    // "--effects": the effects' run and goals alone.
+    const bool effectsOnly = argc == 2 && std::strcmp(argv[1], "--effects") == 0;
     int exitCode = 0;
     const char* temporary = std::getenv("TMPDIR");
     const std::string script = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/velto-game-frame-" +
@@ -536,7 +586,7 @@ int main(int argc, char** argv)
     const int levels[] = {GameFlow::kLowQualityLevel, GameFlow::kSoftwareRendererQualityLevel, GameFlow::kHighQualityLevel};
     Summary here[3], player[3];
     double memoryGrowthMB = kNotMeasured;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; !effectsOnly && i < 3; ++i)
     {
         const int level = levels[i];
         const bool goalLevel = level == GameFlow::kSoftwareRendererQualityLevel;
@@ -587,7 +637,7 @@ int main(int argc, char** argv)
     // between the last two rounds (at most four).
     const int lookLevel = GameFlow::kSoftwareRendererQualityLevel;
     std::vector<Summary> onRounds, offRounds;
-    while (onRounds.size() < 4 && !(Steady(onRounds) && Steady(offRounds)))
+    while (!effectsOnly && onRounds.size() < 4 && !(Steady(onRounds) && Steady(offRounds)))
     {
         onRounds.push_back(Summarise(RunPlayed(BenchmarkCommand(script, "on", "1"), false, lookLevel, kLookFrames).frames, -1, kLookFrames));
         offRounds.push_back(Summarise(RunPlayed(BenchmarkCommand(script, "off", "1"), false, lookLevel, kLookFrames).frames, -1, kLookFrames));
@@ -602,66 +652,100 @@ int main(int argc, char** argv)
     }
     const Summary on = MedianOfRounds(onRounds), off = MedianOfRounds(offRounds);
     const double lookOn = on.processorMedian, lookOff = off.processorMedian, lookOnWall = on.wallMedian, lookOffWall = off.wallMedian;
-    std::printf("the look's own cost at level %d, scale 1 (the median of the rounds' medians): %.2f ms processor time a frame (%.2f against %.2f), "
-                "%.2f ms wall (%.2f against %.2f)\n",
-                lookLevel, lookOn - lookOff, lookOn, lookOff, lookOnWall - lookOffWall, lookOnWall, lookOffWall);
+    if (!effectsOnly)
+        std::printf("the look's own cost at level %d, scale 1 (the median of the rounds' medians): %.2f ms processor time a frame (%.2f against %.2f), "
+                    "%.2f ms wall (%.2f against %.2f)\n",
+                    lookLevel, lookOn - lookOff, lookOn, lookOff, lookOnWall - lookOffWall, lookOnWall, lookOffWall);
 
-    // Each effect: the settled frames of each block without it against those of the block with the
-    // look as shipped just before, the median of the blocks' differences.
+    // Each effect: its own passes' draw time a frame over the settled frames of the look as shipped,
+    // or, drawn within the last passes, those passes' time with it and over the settled frames
+    // without it; each the median of the frames' sums.
+    struct EffectCost
+    {
+        double ownMs = kNotMeasured, lastWithMs = kNotMeasured, lastWithoutMs = kNotMeasured;
+        bool notOn = false;
+        bool byOwnPasses = false;
+    };
+    EffectCost effectCosts[kEffectCount];
     {
         const ChildRun ran = RunPlayed(BenchmarkCommand(script, "effects", "1"), false, lookLevel,
                                        2 * kEffectBlockFrames * kEffectBlocks * kEffectCount + 2 * kEffectBlockFrames);
-        struct Block
-        {
-            std::string what;
-            double processorMs = 0, wallMs = 0;
-            int frames = 0;
+        const auto sumOf = [](const Frame& frame, const char* const* shaders, size_t count) {
+            double ms = 0;
+            for (size_t i = 0; i < count; ++i)
+                if (const auto found = frame.drawMs.find(shaders[i]); found != frame.drawMs.end())
+                    ms += found->second;
+            return ms;
         };
-        std::vector<Block> blocks;
+        const size_t lastCount = sizeof kLastPassShaders / sizeof kLastPassShaders[0];
+        std::vector<double> lastWith;
         for (const Frame& frame : ran.frames)
+            if (frame.what == "on")
+                lastWith.push_back(sumOf(frame, kLastPassShaders, lastCount));
+        for (int e = 0; e < kEffectCount; ++e)
         {
-            const bool settling = !frame.what.empty() && frame.what[0] == '~';
-            const std::string what = settling ? frame.what.substr(1) : frame.what;
-            if (settling && (blocks.empty() || blocks.back().frames > 0 || blocks.back().what != what))
-                blocks.push_back(Block{what});
-            if (settling || blocks.empty() || blocks.back().what != what)
-                continue;
-            blocks.back().processorMs += frame.processorMs;
-            blocks.back().wallMs += frame.wallMs;
-            ++blocks.back().frames;
-        }
-        for (const Effect& effect : kEffects)
-        {
-            std::vector<double> processor, wall;
-            bool notOn = false;
-            for (size_t i = 1; i < blocks.size(); ++i)
+            const Effect& effect = kEffects[e];
+            EffectCost& cost = effectCosts[e];
+            std::vector<double> own, lastWithout;
+            bool ownDrawn = false;  // its own shader drew in a settled frame of the look as shipped
+            for (const Frame& frame : ran.frames)
             {
-                const Block& with = blocks[i - 1];
-                const Block& without = blocks[i];
-                notOn = notOn || without.what == std::string("!") + effect.name;
-                if (with.what != "on" || without.what != effect.name || with.frames == 0 || without.frames == 0)
-                    continue;
-                processor.push_back(with.processorMs / with.frames - without.processorMs / without.frames);
-                wall.push_back(with.wallMs / with.frames - without.wallMs / without.frames);
+                cost.notOn = cost.notOn || frame.what == std::string("!") + effect.name || frame.what == std::string("~!") + effect.name;
+                if (frame.what == "on" && effect.ownShader != nullptr)
+                {
+                    own.push_back(sumOf(frame, &effect.ownShader, 1));
+                    ownDrawn = ownDrawn || frame.drawMs.count(effect.ownShader) != 0;
+                }
+                if (frame.what == effect.name)
+                    lastWithout.push_back(sumOf(frame, kLastPassShaders, lastCount));
             }
-            if (processor.empty())
-                std::printf("%-10s %s\n", effect.name, notOn ? "not on in the look at this level" : "not measured");
+            // An effect whose own passes do not draw in steady frames (grading's lookup is baked when
+            // its settings change; FXAA folded into the uber pass) is measured as one drawn within the
+            // last passes.
+            cost.byOwnPasses = ownDrawn;
+            if (cost.notOn)
+                std::printf("%-10s not on in the look at this level\n", effect.name);
+            else if (ownDrawn)
+            {
+                cost.ownMs = Percentile(own, 0.5);
+                std::printf("%-10s %6.2f ms of draw time a frame in its own passes (%s; the median of %zu frames)\n", effect.name, cost.ownMs,
+                            effect.ownShader, own.size());
+            }
             else
-                std::printf("%-10s %6.2f ms processor time a frame, %6.2f ms wall (the median of %zu blocks without it against the block with it before)\n",
-                            effect.name, Percentile(processor, 0.5), Percentile(wall, 0.5), processor.size());
+            {
+                cost.lastWithMs = Percentile(lastWith, 0.5);
+                cost.lastWithoutMs = Percentile(lastWithout, 0.5);
+                std::printf("%-10s no pass of its own in steady frames; the last passes' draw time a frame %6.2f ms with it, %6.2f ms without it (medians of %zu and "
+                            "%zu frames)\n",
+                            effect.name, cost.lastWithMs, cost.lastWithoutMs, lastWith.size(), lastWithout.size());
+            }
         }
     }
     std::filesystem::remove(script);
 
-    const Summary& level1 = here[1];
-    const Summary& player1 = player[1];
-    ReportGoal("GameFrame played at level 1, median ms of wall time a frame", level1.wallMedian, 20.0, GoalBound::kAtMost);
-    ReportGoal("GameFrame played at level 1, median ms of processor time a frame", level1.processorMedian, 40.0, GoalBound::kAtMost);
-    ReportGoal("GameFrame played at level 1, look on / off at scale 1, processor time", MeasuredRatio(lookOn, lookOff), 1.5, GoalBound::kAtMost);
-    ReportGoal("GameFrame played at level 1, this process / velto-player, processor time (either way)",
-               Apart(level1.processorMedian, player1.processorMedian), 1.1, GoalBound::kAtMost);
-    ReportGoal("GameFrame played at level 1, this process / velto-player, wall time (either way)", Apart(level1.wallMedian, player1.wallMedian), 1.1,
-               GoalBound::kAtMost);
-    ReportGoal("GameFrame played at level 1, resident memory growth after the run's start, MB", memoryGrowthMB, 2.0, GoalBound::kAtMost);
+    if (!effectsOnly)
+    {
+        const Summary& level1 = here[1];
+        const Summary& player1 = player[1];
+        ReportGoal("GameFrame played at level 1, median ms of wall time a frame", level1.wallMedian, 20.0, GoalBound::kAtMost);
+        ReportGoal("GameFrame played at level 1, median ms of processor time a frame", level1.processorMedian, 40.0, GoalBound::kAtMost);
+        ReportGoal("GameFrame played at level 1, look on / off at scale 1, processor time", MeasuredRatio(lookOn, lookOff), 1.5, GoalBound::kAtMost);
+        ReportGoal("GameFrame played at level 1, this process / velto-player, processor time (either way)",
+                   Apart(level1.processorMedian, player1.processorMedian), 1.1, GoalBound::kAtMost);
+        ReportGoal("GameFrame played at level 1, this process / velto-player, wall time (either way)", Apart(level1.wallMedian, player1.wallMedian), 1.1,
+                   GoalBound::kAtMost);
+        ReportGoal("GameFrame played at level 1, resident memory growth after the run's start, MB", memoryGrowthMB, 2.0, GoalBound::kAtMost);
+    }
+    for (int e = 0; e < kEffectCount; ++e)
+    {
+        const Effect& effect = kEffects[e];
+        const EffectCost& cost = effectCosts[e];
+        if (cost.byOwnPasses)
+            ReportGoal(std::string("GameFrame played at level 1, ") + effect.name + ", ms of draw time a frame in its own passes",
+                       cost.notOn ? kNotMeasured : cost.ownMs, 5.0, GoalBound::kAtMost);
+        else
+            ReportGoal(std::string("GameFrame played at level 1, ") + effect.name + ", the last passes' draw time with it / without it",
+                       cost.notOn ? kNotMeasured : MeasuredRatio(cost.lastWithMs, cost.lastWithoutMs), 1.25, GoalBound::kAtMost);
+    }
     return exitCode;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <tuple>
 
 #include "Runtime/GfxDevice/GLES/DebugMarkerGLES.h"
@@ -68,15 +69,20 @@ namespace
         int framesPerReport = -1;
         int frames = 0;
         std::map<DrawTimeKey, DrawTimeSum> sums;
+        // The sums by program (0 for clears) not yet taken, and the programs' labels; a measuring
+        // tool takes them from another thread than the one that draws.
+        std::mutex takeLock;
+        std::map<uint32_t, double> untaken;
+        std::map<uint32_t, std::string> programLabels;
     };
     DrawTimes& GetDrawTimes()
     {
-        static DrawTimes s_Times = [] {
-            DrawTimes times;
+        static DrawTimes s_Times;
+        static std::once_flag s_Once;
+        std::call_once(s_Once, [] {
             const char* value = std::getenv("VELTO_GLES_DRAW_TIMES");
-            times.framesPerReport = value != nullptr ? std::max(1, std::atoi(value)) : 0;
-            return times;
-        }();
+            s_Times.framesPerReport = value != nullptr ? std::max(1, std::atoi(value)) : 0;
+        });
         return s_Times;
     }
 
@@ -369,9 +375,28 @@ void ApiGLES::EndTimedDraw(bool clear, int count)
     GLint viewport[4] = {0, 0, 0, 0};
     GLES_CALL(glGetIntegerv, GL_VIEWPORT, viewport);
     const DrawTimeKey key{m_Framebuffers[0].name, clear ? 0u : m_Program, viewport[2], viewport[3], !clear && IsEnabled(kGLCapBlend), clear, count};
-    DrawTimeSum& sum = GetDrawTimes().sums[key];
+    DrawTimes& times = GetDrawTimes();
+    DrawTimeSum& sum = times.sums[key];
     sum.seconds += seconds;
     ++sum.calls;
+    std::lock_guard<std::mutex> lock(times.takeLock);
+    times.untaken[key.program] += seconds;
+}
+
+std::map<std::string, double> ApiGLES::TakeDrawTimesByProgramLabel()
+{
+    std::map<std::string, double> byLabel;
+    DrawTimes& times = GetDrawTimes();
+    if (times.framesPerReport <= 0)
+        return byLabel;
+    std::lock_guard<std::mutex> lock(times.takeLock);
+    for (const auto& [program, seconds] : times.untaken)
+    {
+        const auto label = times.programLabels.find(program);
+        byLabel[label != times.programLabels.end() ? label->second : std::string()] += seconds;
+    }
+    times.untaken.clear();
+    return byLabel;
 }
 
 void ApiGLES::MarkDrawTimesFrame()
@@ -398,8 +423,19 @@ int ApiGLES::GetInteger(uint32_t parameter) const
     return value;
 }
 
+void ApiGLES::NoteProgramName(uint32_t program, const char* name)
+{
+    DrawTimes& times = GetDrawTimes();
+    if (name == nullptr || times.framesPerReport <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(times.takeLock);
+    times.programLabels[program] = name;
+}
+
 void ApiGLES::SetObjectLabel(int objectKind, uint32_t name, const char* label)
 {
+    if (objectKind == 2)
+        NoteProgramName(name, label);
     if (ApiCaps().hasDebugLabel)
         GLES_CALL(glLabelObject, m_Translate->GetObjectType(objectKind), name, 0, label);
 }

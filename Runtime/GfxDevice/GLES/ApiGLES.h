@@ -5,6 +5,8 @@
 // issues no GL call. One per device.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "Runtime/GfxDevice/GLES/GLEntryNames.h"
 #include "Runtime/Utilities/CoreString.h"
@@ -105,6 +107,12 @@ public:
     void Submit(int kind);
     // The draw-time diagnostic's frame mark (VELTO_GLES_DRAW_TIMES=N prints its sums every N frames).
     void MarkDrawTimesFrame();
+    // The draw-time diagnostic's times since the last call, in seconds, by the label of the program
+    // drawn with ("" for clears and unlabelled programs: a program is labelled with its shader's
+    // name); empty while the diagnostic is off.
+    static std::map<std::string, double> TakeDrawTimesByProgramLabel();
+    // Names a program for the diagnostic's times by label (nothing while it is off; no GL call).
+    static void NoteProgramName(uint32_t program, const char* name);
     // One glGetIntegerv value, 0 when the parameter is unknown.
     int GetInteger(uint32_t parameter) const;
     void SetObjectLabel(int objectKind, uint32_t name, const char* label);

@@ -379,6 +379,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const char* source, size_t length, GpuPro
 
     params.vertexChannelMask = (int32_t)channelMask;
     m_VertexChannelMask = channelMask;
+    ApiGLES::NoteProgramName(m_Variants[0].program, params.name);
     BindCurrent();
     GpuProgramParameters* layout = params.outputParameters != nullptr ? params.outputParameters : AllocateOutputParameters(params);
     ReflectGLSLProgram(*api, m_Variants[0].program, *layout, params.referencedNames, m_KeepsSources ? &m_Lists : nullptr);
