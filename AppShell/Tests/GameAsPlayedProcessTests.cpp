@@ -8,7 +8,8 @@
 // the resume countdown opens the pause once the run plays again; the shop lists the game's own
 // characters, each with its price, and an
 // upgrade's details show their words outside the tutorial; and
-// the touch stick held in a run shows none of the menus' gold.
+// the touch stick held in a run shows none of the menus' gold; with the runner at either edge of the
+// road, the ground beside the track reaches the bottom of the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -382,6 +383,51 @@ TEST(GameAsPlayedProcessTest, ThePowerUpCardStandsOverTheRunsHudAsTheEnemyCardDo
         EXPECT_NE(nullptr, FindScriptedText(shown, hud)) << hud << " is gone under the card: " << Joined(shown);
     EXPECT_NE(nullptr, FindScriptedText(listings[1], "Score")) << Joined(listings[1]);
     EXPECT_NE(std::string::npos, out.find(std::string("Screens: opened ") + GameNames::kCountdownScreen, out.find("Pickup: card shown for"))) << out;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(folder);
+}
+
+// The ground beside the track reaches the bottom of the screen with the runner at either edge of
+// the road: in the tutorial's run (held left, then held right) and in the timed run (held right),
+// the strip at the screen's side between the HUD's buttons shows no dark texel (the near end of a
+// ground that stopped short of the camera showed as a dark block there).
+TEST(GameAsPlayedProcessTest, TheGroundBesideTheTrackReachesTheBottomOfTheScreenAtEitherEdgeOfTheRoad)
+{
+    const std::filesystem::path folder = FreshTestFolder("game-as-played-ground");
+    const struct
+    {
+        const char* name;
+        bool left;
+    } edges[] = {{"tutorial-left", true}, {"tutorial-right", false}, {"timed-right", false}};
+    auto picture = [&folder](const char* name) { return (folder / (std::string(name) + ".png")).string(); };
+    std::string script = "wait-text Steer within 900\nwait-frames 30\nhold Left 40\nwait-frames 40\nsave-frame " + picture(edges[0].name) +
+                         "\nhold Right 80\nwait-frames 40\nsave-frame " + picture(edges[1].name) + "\n";
+    script += "click-text Skip\nwait-text PLAY within 900\nwait-frames 30\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\n"
+              "hold Right 40\nwait-frames 40\nsave-frame " +
+              picture(edges[2].name) + "\nquit\n";
+    const PlayerRun run = PlayScript(folder, script, 3000);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    for (const auto& edge : edges)
+    {
+        int width = 0, height = 0;
+        std::vector<ColorRGBA32> pixels;
+        ASSERT_TRUE(ReadSavedPNG(picture(edge.name), width, height, pixels)) << edge.name;
+        // The strip beside the barrier on the runner's side, clear of the HUD: at the screen's edge (a
+        // tenth of its width on the left, under the gun's button; a twentieth on the right, beside the
+        // special's caption), down to above the items' row.
+        const int left = edge.left ? 0 : width - width / 20, right = edge.left ? width / 10 : width;
+        const int top = int(0.68f * float(height)), bottom = int(0.86f * float(height));
+        int dark = 0, darkest = 255;
+        for (int yFromTop = top; yFromTop < bottom; ++yFromTop)
+            for (int x = left; x < right; ++x)
+            {
+                const ColorRGBA32& p = pixels[size_t(height - 1 - yFromTop) * size_t(width) + size_t(x)];
+                const int brightest = std::max({int(p.r), int(p.g), int(p.b)});
+                darkest = std::min(darkest, brightest);
+                dark += brightest <= 16 ? 1 : 0;
+            }
+        EXPECT_EQ(0, dark) << edge.name << ": the ground beside the track ends in view (its darkest texel's brightest channel " << darkest << ")";
+    }
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -609,6 +609,9 @@ namespace contentbuilder
                 scene.Add(piece);
             }
 
+            // How far behind the track's start the ground beside it begins: well behind the camera's
+            // rig in its fast pose (9 units behind the runner, who starts 2 units on).
+            constexpr float kGroundBehindStart = 30.0f;
             for (int variant = 0; variant < 2; ++variant)
             {
                 GameSceneObject environment;
@@ -623,8 +626,11 @@ namespace contentbuilder
                     GameSceneObject ground;
                     ground.name = side == 0 ? "GroundLeft" : "GroundRight";
                     ground.parent = environmentIndex;
-                    const float groundLength = run ? kRunGroundLength : kPieceLength * kPieces;
-                    ground.position = Vector3f(side == 0 ? -14.0f : 14.0f, -0.5f, groundLength / 2);
+                    // From behind the camera's farthest pose on: the camera looks down at the ground
+                    // beside the track from its rig behind the runner, so the ground's near end never
+                    // comes into the picture (the bottom of the screen would show its dark face).
+                    const float groundLength = (run ? kRunGroundLength : kPieceLength * kPieces) + kGroundBehindStart;
+                    ground.position = Vector3f(side == 0 ? -14.0f : 14.0f, -0.5f, groundLength / 2 - kGroundBehindStart);
                     ground.scale = Vector3f(20.0f, 1.0f, groundLength);
                     ground.mesh = assets.meshes.at("Cube");
                     ground.materials = {material};
