@@ -289,6 +289,8 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
                                "wait-text Open the shop within 900\n"
                                "texts\n" + lobbyButton +
                                "wait-text Buy your first character\n"
+                               "wait-frames 5\n"
+                               "texts\n"
                                "click 0.5 0.4753\n"
                                "wait-text Now buy an upgrade\n"
                                "click 0.5 0.4753\n"
@@ -307,7 +309,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
     std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(13u, listings.size()) << run.output;
+    ASSERT_EQ(14u, listings.size()) << run.output;
     // Each run step's prompt, in the keyboard scheme, names its keys only: its HUD has no fire button
     // or stick, and the scheme reads no mouse. (The seven prompts up to the second gun's, then the
     // item's after the enemy's.)
@@ -355,8 +357,28 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
                 EXPECT_FALSE(Overlap(*skips[0], text)) << text.words;
     }
 
+    // The shop's first step: its marker (the panel its words and button stand on) lies over none of
+    // the shop's words, the upgrade list's last description among them; only the character arrows
+    // at its sides stand over it.
+    {
+        using contentbuilder::kTutorialShopMarker;
+        ScriptedText shopMarker;
+        shopMarker.x = (kTutorialShopMarker.x - kTutorialShopMarker.width * 0.5f) / 750.0f;
+        shopMarker.width = kTutorialShopMarker.width / 750.0f;
+        shopMarker.y = 1.0f - (kTutorialShopMarker.y + kTutorialShopMarker.height * 0.5f) / 1334.0f;
+        shopMarker.height = kTutorialShopMarker.height / 1334.0f;
+        const std::vector<ScriptedText>& buyFirst = listings[1];
+        ASSERT_NE(nullptr, FindScriptedText(buyFirst, "A shotgun, +1 minimum speed")) << run.output;
+        for (const ScriptedText& text : buyFirst)
+        {
+            const bool ofTheMarker = text.words == "Buy your first character" ||
+                                     (text.words == "Buy" && text.y > shopMarker.y && text.y + text.height < shopMarker.y + shopMarker.height);
+            if (!ofTheMarker && text.words != "<" && text.words != ">")
+                EXPECT_FALSE(Overlap(shopMarker, text)) << "the shop step's marker over " << text.words;
+        }
+    }
     // The shop: the upgrade's three details in words, clear of the step's panel and marker.
-    const std::vector<ScriptedText>& shop = listings[1];
+    const std::vector<ScriptedText>& shop = listings[2];
     const ScriptedText* panel = FindScriptedText(shop, "Read the upgrade's details");
     const ScriptedText* marker = FindScriptedText(shop, "Close the upgrade's details");
     ASSERT_NE(nullptr, panel) << run.output;
@@ -379,13 +401,13 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
     EXPECT_FALSE(TextsHolding(shop, "Coins: ").empty()) << run.output;
 
     // The lobby again: its own balance only, the tutorial's gone with the shop.
-    const std::vector<ScriptedText>& lobby = listings[2];
+    const std::vector<ScriptedText>& lobby = listings[3];
     EXPECT_NE(nullptr, FindScriptedText(lobby, "PLAY")) << run.output;
     EXPECT_TRUE(TextsHolding(lobby, "Coins: ").empty()) << run.output;
 
     // "You are ready": the run's setup, whole: its items by name, its buttons, the marker clear of
     // the items.
-    const std::vector<ScriptedText>& setup = listings[3];
+    const std::vector<ScriptedText>& setup = listings[4];
     const ScriptedText* readyWords = FindScriptedText(setup, "You are ready");
     ASSERT_NE(nullptr, readyWords) << run.output;
     for (const char* item : {"Magnet", "Shield", "Boost"})

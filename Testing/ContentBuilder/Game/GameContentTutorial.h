@@ -71,8 +71,9 @@ namespace contentbuilder
     //   and what comes down the track to it stay in view;
     // - the lobby's over the level's picture between its arrows, clear of the level's words and
     //   goals under it and of its name and medals over it;
-    // - the shop's over the shop's stage, below its figures; the last step's over the run's setup
-    //   screen, higher, clear of its items.
+    // - the shop's over the shop's stage, below its figures and clear of its upgrade list's foot,
+    //   where the last upgrade's words end; the last step's over the run's setup screen, higher,
+    //   clear of its items.
     struct TutorialMarkerPlace
     {
         float x, y, width, height;
@@ -81,7 +82,7 @@ namespace contentbuilder
     inline constexpr int kTutorialLastStep = 17;
     inline constexpr TutorialMarkerPlace kTutorialRunMarker = {485, 240, 510, 120, 24};
     inline constexpr TutorialMarkerPlace kTutorialLobbyMarker = {375, 900, 450, 300, 30};
-    inline constexpr TutorialMarkerPlace kTutorialShopMarker = {375, 760, 700, 260, 30};
+    inline constexpr TutorialMarkerPlace kTutorialShopMarker = {375, 745, 700, 230, 30};
     inline constexpr TutorialMarkerPlace kTutorialLastMarker = {375, 1044, 700, 260, 30};
     constexpr TutorialMarkerPlace TutorialMarkerPlaceOf(int step)
     {
