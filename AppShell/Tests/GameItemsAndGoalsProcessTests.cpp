@@ -54,15 +54,6 @@ namespace
         return all;
     }
 
-    std::vector<const ScriptedText*> TextsOf(const std::vector<ScriptedText>& listing, const std::string& words)
-    {
-        std::vector<const ScriptedText*> found;
-        for (const ScriptedText& text : listing)
-            if (text.words == words)
-                found.push_back(&text);
-        return found;
-    }
-
     // The texels round the runner (the middle of the screen's lower half, above the item slots; the
     // saved frame's rows run from the bottom up) for which the test holds.
     template <class Test>

@@ -69,15 +69,6 @@ namespace
         return all;
     }
 
-    std::vector<const ScriptedText*> TextsOf(const std::vector<ScriptedText>& listing, const std::string& words)
-    {
-        std::vector<const ScriptedText*> found;
-        for (const ScriptedText& text : listing)
-            if (text.words == words)
-                found.push_back(&text);
-        return found;
-    }
-
     // The run's figures of the first line at or after `from` that starts with the prefix
     // (", at run time <s>, distance <m>, health <h>"): found false without one.
     struct Figures
