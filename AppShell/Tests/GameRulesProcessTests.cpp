@@ -194,6 +194,12 @@ texts
             runs.run = PlayScript(runs.folder, "timed-runs", steps + "click-text Menu\nwait-text PLAY\nwait-frames 30\nquit\n", 26000, kLevelsFirstSeed, true);
             return runs;
         }();
+        // Its folder goes when the tests' process ends, after every test that went on from it.
+        static const struct RemovedAtExit
+        {
+            std::filesystem::path folder;
+            ~RemovedAtExit() { std::filesystem::remove_all(folder); }
+        } removed{played.folder};
         return played;
     }
     // The listings of the timed runs' start, in their order.
