@@ -6,31 +6,24 @@
 //     the run setup's locked places stand at least as tall as the HUD's smallest figure, the banner
 //     clear of the HUD's pause button and the tutorial's skip button; every text of every screen
 //     the runs pass in a font of at least 24 points of the layout's 1334 (the HUD's figures are
-//     larger), none over another: the run's HUD (with an item on its slot too), the lobby (its goal
-//     medals after the timed runs too), the daily reward, the collection's three tabs and their
-//     cards, the run setup and its prices, the pause screen, the shop with an upgrade's details,
-//     the options page, the statistics with every section open and the level-end screen; a page
-//     over another screen (the lobby, the HUD) is read by its own texts;
+//     larger), none over another: the run's HUD (with an item on its slot too), the lobby, the daily
+//     reward, the collection's three tabs and their cards, the run setup and its prices, the pause
+//     screen, the shop with an upgrade's details, the options page and the statistics with every
+//     section open; a page over another screen (the lobby, the HUD) is read by its own texts;
 //   - the items: each item's card in the collection says what it does; the Magnet and the Shield,
 //     each bought and equipped in the run setup and used by its slot's key in a timed run, show
 //     their marks on the runner in the next frames (the ring's magenta round its feet, the plate's
 //     cyan ahead of it, colours the run shows nowhere else), and the Boost fills the runner's
 //     charge, health and ammunition under the pick-ups' glow; an item spent in a run left through
-//     the pause screen's "Menu" is gone from the run setup;
-//   - the level end: each goal the first timed run met is named with the coins it paid, the run's
-//     score and coins shown, each readable against the panel once the reveals are done;
-//   - the goals and the shots: three timed runs raise the distance achievement to its third level,
-//     which opens the target run; the lobby lists all three of its goals, and the weapon run's
-//     (bought open with the Heavy); in the target run a shot at the board in the runner's lane
-//     lights the first of the HUD's shot icons in the hit colour, a shot beside it the second in the
-//     miss colour.
+//     the pause screen's "Menu" is gone from the run setup.
+// (The level end, the lobby's goals and the target run's shot icons, which three careful timed runs
+// lead to, are read in GameRulesProcessTests.cpp, on the timed runs its levels' tests share.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,15 +52,6 @@ namespace
         for (const ScriptedText& text : listing)
             all += "\"" + text.words + "\" ";
         return all;
-    }
-
-    std::vector<const ScriptedText*> TextsOf(const std::vector<ScriptedText>& listing, const std::string& words)
-    {
-        std::vector<const ScriptedText*> found;
-        for (const ScriptedText& text : listing)
-            if (text.words == words)
-                found.push_back(&text);
-        return found;
     }
 
     // The texels round the runner (the middle of the screen's lower half, above the item slots; the
@@ -363,172 +347,6 @@ quit
     for (const ScriptedText& text : after)
         EXPECT_EQ(std::string::npos, text.words.find(" x")) << "the spent Magnet is held again: " << Words(after);
     EXPECT_EQ(1u, TextsOf(after, "Coins: 600").size()) << Words(after);
-    if (!HasFailure())
-        std::filesystem::remove_all(folder);
-}
-
-// The HUD's shot icons in the layout of 750 x 1334 from the bottom left: five squares of 44, 60 apart,
-// centred at x 375 and y 1084; the target run lights them in these colours.
-namespace
-{
-    constexpr float kShotIconsFirstX = 375 - 2 * 60, kShotIconsStep = 60, kShotIconsY = 1084;
-    constexpr int kHitColour[3] = {51, 255, 51}, kMissColour[3] = {255, 51, 51};
-}
-
-TEST(GameItemsAndGoalsProcessTest, TheLobbyListsEachLevelsGoalsAndTheTargetRunLightsAShotIconForAHitAndAMiss)
-{
-    const std::filesystem::path folder = FreshTestFolder("as-played-goals");
-    const std::filesystem::path levelEndFrame = folder / "level-end.png";
-    std::string script = "wait-text Skip\nclick-text Skip\nwait-text PLAY\nwait-frames 30\n";
-    for (int run = 0; run < 3; ++run)
-        // The first run's level end is read, and its frame saved, once its goals' rewards have all
-        // risen and faded.
-        script += std::string(run == 0 ? "click-text PLAY\n" : "click-text Again\n") + "wait-log TimedRunDirector: BeginRun\nwait-gone Level complete\n" +
-                  CarefulRunToTheLevelsEnd() + "wait-text Level complete within 2400\nwait-frames 30\n" +
-                  (run == 0 ? "wait-frames 120\ntexts\nsave-frame " + levelEndFrame.string() + "\n" : "");
-    const std::filesystem::path hit = folder / "hit.png", miss = folder / "miss.png";
-    script += R"(click-text Menu
-wait-text PLAY
-wait-frames 30
-texts
-click-text Shop
-wait-text Buy
-wait-frames 30
-click-text >
-wait-text Scout
-wait-frames 20
-click-text >
-wait-text Heavy
-wait-frames 20
-click-text Buy
-wait-frames 30
-key Escape
-wait-text PLAY
-wait-frames 30
-click-text >
-wait-text Target Run
-wait-frames 10
-texts
-click-text >
-wait-text Weapon Run
-wait-frames 10
-texts
-click-text <
-wait-text Target Run
-wait-frames 10
-click-text PLAY
-wait-log TargetRunDirector: scene prepared
-wait-text Pause
-wait-frames 150
-key Left Alt
-wait-frames 30
-save-frame )" + hit.string() +
-              R"(
-hold Right 8
-wait-frames 10
-key Left Alt
-wait-frames 30
-save-frame )" + miss.string() +
-              "\ntexts\nquit\n";
-    const PlayerRun run = PlayGame(script, folder, 26000);
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
-    // The seed's three careful runs each reach the level's end, and the third opens the target run.
-    ASSERT_EQ(1u, Occurrences(run.output, "AchievementTracker: level reached Distance, reward 500"))
-        << "seed 1's three careful timed runs no longer raise the distance achievement to its third level\n"
-        << run.output;
-    ASSERT_EQ(1u, Occurrences(run.output, "Shop: bought Heavy")) << run.output;
-    const std::vector<std::vector<ScriptedText>> all = ScriptedTextListings(run.output);
-    ASSERT_EQ(5u, all.size()) << run.output;
-    const std::vector<ScriptedText>& levelEnd = all[0];
-    const std::vector<ScriptedText>& lobbyAfterRuns = all[1];
-    const std::vector<ScriptedText>& targetHud = all[4];
-    const std::vector<std::vector<ScriptedText>> listings(all.begin() + 2, all.begin() + 4);
-
-    // The first run's level end: its goals' badges and rewards; the lobby after the timed runs: the
-    // level's medals say which goals its runs met; the target run's HUD. Every text of each in a
-    // font of at least the smallest size, none over another.
-    for (const char* words : {"Level complete", "Menu", "Again"})
-        EXPECT_EQ(1u, TextsOf(levelEnd, words).size()) << words << "\n" << Words(levelEnd);
-    ExpectLargeEnoughAndApart(levelEnd, "the level end");
-    // Each goal the first run met is named on its row with the coins it paid, beside it, and the
-    // run's score and coins are shown; each of these reads against the panel (a contrast of 4.5 or
-    // more in the frame saved after the reveals, when the rising amounts have faded).
-    const SavedFrame endFrame = ReadSavedFrame(levelEndFrame.string());
-    ASSERT_TRUE(endFrame.read) << run.output;
-    const std::string firstRun = run.output.substr(0, run.output.find(": click-text Again"));
-    const std::regex paidLine("LevelEndScreen: paid ([0-9]+) coins for ([^\n<]+)");
-    size_t goalsNamed = 0;
-    for (auto paid = std::sregex_iterator(firstRun.begin(), firstRun.end(), paidLine); paid != std::sregex_iterator(); ++paid, ++goalsNamed)
-    {
-        // (The caption above the rows names the goal revealed last as well.)
-        const std::vector<const ScriptedText*> coins = TextsOf(levelEnd, "+" + (*paid)[1].str() + " coins");
-        ASSERT_EQ(1u, coins.size()) << (*paid)[1] << "\n" << Words(levelEnd);
-        const ScriptedText* name = nullptr;
-        for (const ScriptedText* named : TextsOf(levelEnd, (*paid)[2].str()))
-            if (std::abs(named->CentreY() - coins[0]->CentreY()) < 0.01f && named->x + named->width < coins[0]->x + 0.001f)
-                name = named;
-        ASSERT_NE(nullptr, name) << "no row names " << (*paid)[2] << " beside its coins\n" << Words(levelEnd);
-        EXPECT_GE(TextContrast(endFrame, *name), 4.5) << (*paid)[2];
-        EXPECT_GE(TextContrast(endFrame, *coins[0]), 4.5) << (*paid)[1];
-    }
-    EXPECT_GE(goalsNamed, 1u) << "seed 1's first careful timed run no longer meets a goal\n" << firstRun;
-    for (const char* figure : {"Score: ", "Coins this run: "})
-    {
-        const ScriptedText* shown = FindScriptedText(levelEnd, figure);
-        ASSERT_NE(nullptr, shown) << figure << "\n" << Words(levelEnd);
-        EXPECT_GT(shown->words.size(), std::string(figure).size()) << shown->words;
-        EXPECT_GE(TextContrast(endFrame, *shown), 4.5) << shown->words;
-    }
-    EXPECT_EQ(1u, TextsOf(lobbyAfterRuns, "Goal 1 met").size()) << Words(lobbyAfterRuns);
-    EXPECT_EQ(1u, TextsOf(lobbyAfterRuns, "Friends").size()) << Words(lobbyAfterRuns);
-    ExpectLargeEnoughAndApart(lobbyAfterRuns, "the lobby after the timed runs");
-    EXPECT_GE(SmallestFigure(targetHud, &ScriptedText::size), kSmallestTextSize) << Words(targetHud);
-    ExpectLargeEnoughAndApart(targetHud, "the target run's HUD");
-
-    // Every goal of each open level, one line each, in order down the page, between the level's
-    // words and its play button.
-    const struct
-    {
-        const char* level;
-        std::vector<const char*> goals;
-    } levels[] = {{"Target Run", {"Finish", "Finish without the window", "Take every target"}},
-                  {"Weapon Run", {"Finish with a kill", "Finish with time to spare", "Land the special hit"}}};
-    for (size_t i = 0; i < 2; ++i)
-    {
-        const std::vector<ScriptedText>& lobby = listings[i];
-        ASSERT_NE(nullptr, FindScriptedText(lobby, levels[i].level)) << Words(lobby);
-        const std::vector<const ScriptedText*> play = TextsOf(lobby, "PLAY");
-        ASSERT_EQ(1u, play.size()) << Words(lobby);
-        float above = 0;
-        for (const char* goal : levels[i].goals)
-        {
-            const std::vector<const ScriptedText*> line = TextsOf(lobby, goal);
-            ASSERT_EQ(1u, line.size()) << levels[i].level << ": " << goal << "\n" << Words(lobby);
-            EXPECT_GT(line[0]->y, above) << goal;
-            EXPECT_LT(line[0]->y + line[0]->height, play[0]->y + 0.001f) << goal;
-            above = line[0]->y;
-        }
-    }
-
-    // The first shot takes the board in the runner's lane, the second, a lane further right, misses:
-    // the first icon lit in the hit colour, the second in the miss colour, the third still idle.
-    ASSERT_EQ(1u, Occurrences(run.output, "TargetRunDirector: hit")) << run.output;
-    ASSERT_EQ(1u, Occurrences(run.output, "TargetRunDirector: passed Target")) << run.output;
-    const size_t hitLine = run.output.find("TargetRunDirector: hit"), missLine = run.output.find("TargetRunDirector: passed Target");
-    EXPECT_LT(hitLine, missLine);
-    const SavedFrame afterHit = ReadSavedFrame(hit.string()), afterMiss = ReadSavedFrame(miss.string());
-    ASSERT_TRUE(afterHit.read && afterMiss.read) << run.output;
-    auto icon = [](const SavedFrame& frame, int index, const int colour[3]) {
-        const float x = (kShotIconsFirstX + kShotIconsStep * float(index)) / 750.0f, y = kShotIconsY / 1334.0f;
-        return SavedFrameDeviation(frame, int(x * float(frame.width)), int(y * float(frame.height)), colour);
-    };
-    EXPECT_LE(icon(afterHit, 0, kHitColour), 8);
-    EXPECT_GT(icon(afterHit, 1, kMissColour), 60);
-    EXPECT_LE(icon(afterMiss, 0, kHitColour), 8);
-    EXPECT_LE(icon(afterMiss, 1, kMissColour), 8);
-    EXPECT_GT(icon(afterMiss, 2, kMissColour), 60);
-    EXPECT_GT(icon(afterMiss, 2, kHitColour), 60);
     if (!HasFailure())
         std::filesystem::remove_all(folder);
 }

@@ -26,6 +26,16 @@ inline bool TextsOverlap(const ScriptedText& a, const ScriptedText& b)
     return a.x + kEdge < b.x + b.width && b.x + kEdge < a.x + a.width && a.y + kEdge < b.y + b.height && b.y + kEdge < a.y + a.height;
 }
 
+// The texts of a listing whose words are these, in its order.
+inline std::vector<const ScriptedText*> TextsOf(const std::vector<ScriptedText>& listing, const std::string& words)
+{
+    std::vector<const ScriptedText*> found;
+    for (const ScriptedText& text : listing)
+        if (text.words == words)
+            found.push_back(&text);
+    return found;
+}
+
 // The least of a measure (the height or the font size on the screen) over the figures (texts of
 // digits alone) of a listing of the HUD; 0 without one.
 inline float SmallestFigure(const std::vector<ScriptedText>& listing, float ScriptedText::*measure)
