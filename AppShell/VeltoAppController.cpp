@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/resource.h>
-
 #include "ManagedApi/UI/VisibleTexts.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Platform/Shell/ShellSystem.h"
@@ -36,18 +34,11 @@
 #include "Runtime/Export/System/TouchKeyboardCalls.h"
 #include "Runtime/PlayerLoop/PlayerLoop.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Utilities/ProcessorTime.h"
 
 namespace
 {
     VeltoAppController* g_AppController = nullptr;
-
-    // The process's processor time (user and system, every thread's), in seconds.
-    double ProcessProcessorSeconds()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    }
 
     // VELTO_FRAME_TIMES=1: after every display-link tick the player prints
     // "frame times: <frames run> <processor ms> <wall ms> <tick ms>" on a line of its own on standard

@@ -46,7 +46,6 @@
 // taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks; "--effects" runs the effects' part alone).
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +88,7 @@
 #include "Runtime/GfxDevice/DynamicScaleManager.h"
 #include "Runtime/Math/Random.h"
 #include "Runtime/PlayerLoop/TimeManager.h"
+#include "Runtime/Utilities/ProcessorTime.h"
 #include "Runtime/Utilities/RepeatableRun.h"
 #include "Benchmarks/BenchmarkGoal.h"
 
@@ -123,13 +123,6 @@ namespace
             script += CarefulRunToTheLevelsEnd() + "wait-text " + kRunOverText + " within 3000\nwait-frames 30\nclick-text " + kRunOverText +
                       "\nwait-log " + kRunBegun + " within 900\n";
         return script;
-    }
-
-    double ProcessSeconds()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     }
 
     long ResidentKB()
@@ -282,13 +275,13 @@ namespace
             }
             // The frames of a block that settle after the switch are marked "~".
             const bool settling = mode == LookMode::kEffects && frame % kEffectBlockFrames < kEffectSettleFrames;
-            const double processor = ProcessSeconds();
+            const double processor = ProcessProcessorSeconds();
             const auto wall = std::chrono::steady_clock::now();
             controller.DisplayLink()->Fire();
             if (!application.ProcessPending() || controller.DisplayLink() == nullptr)
                 break;
             const double wallMs = 1e3 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-            const double processorMs = 1e3 * (ProcessSeconds() - processor);
+            const double processorMs = 1e3 * (ProcessProcessorSeconds() - processor);
             if (mode == LookMode::kEffects)
                 for (const auto& [label, seconds] : ApiGLES::TakeDrawTimesByProgramLabel())
                     if (label.rfind(kLookShaderPrefix, 0) == 0)
