@@ -485,6 +485,19 @@ TEST(GameMenuScreensProcessTest, EachLevelShowsItsOwnMedalsAndTheShopNamesEachUp
     ASSERT_GE(after, 0) << Joined(whole.texts[2]);
     EXPECT_EQ(after - before, runCoins) << "the balance rose from " << before << " to " << after << ": " << Joined(whole.texts[1]);
     EXPECT_FALSE(Holding(whole.texts[1], " coins").empty()) << "seed 1's careful run no longer pays a goal: " << Joined(whole.texts[1]);
+    // Every coin of that total is named on the screen: the goals' "+N coins" rows, and under the
+    // total the coins picked up and the achievements' rewards (seed 1's run earns some of each).
+    int named = 0;
+    for (const std::string& row : Holding(whole.texts[1], " coins"))
+        if (std::regex_match(row, number, std::regex("\\+([0-9]+) coins")))
+            named += std::stoi(number[1]);
+    const std::vector<std::string> fromLine = Holding(whole.texts[1], "Picked up ");
+    ASSERT_EQ(1u, fromLine.size()) << Joined(whole.texts[1]);
+    ASSERT_TRUE(std::regex_match(fromLine[0], number, std::regex("Picked up ([0-9]+), achievements ([0-9]+)"))) << fromLine[0];
+    const int pickedUp = std::stoi(number[1]), achievements = std::stoi(number[2]);
+    EXPECT_GT(pickedUp, 0) << fromLine[0];
+    EXPECT_GT(achievements, 0) << fromLine[0];
+    EXPECT_EQ(runCoins, named + pickedUp + achievements) << Joined(whole.texts[1]);
 
     // The lobby after the run on.
     const std::vector<std::vector<ScriptedText>> texts(whole.texts.begin() + 2, whole.texts.end());

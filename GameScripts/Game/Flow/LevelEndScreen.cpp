@@ -155,6 +155,8 @@ namespace
             shown[goal] = true;
         }
         LeSetText(self->coinsText, GameFlow::kLevelEndCoinsPrefix + std::to_string(director->runCoins + director->bonusCoins + goalsPaid));
+        LeSetText(self->coinsFromText, GameFlow::kLevelEndPickedUpPrefix + std::to_string(director->runCoins) + GameFlow::kLevelEndAchievementsInfix +
+                                           std::to_string(director->bonusCoins));
         DataStore_Save();
         for (int32_t goal = 0; goal < GameFlow::kLevelGoalCount; ++goal)
         {
@@ -284,6 +286,7 @@ void DeclareLevelEndScreenClasses(managed::Image* image)
     screen.FieldOf("goalCoins", &LevelEndScreen::goalCoins, TypeRef{ArrayClassOf(ClassOf<ve::UI::Text>(), 1)});
     screen.FieldOf("scoreText", &LevelEndScreen::scoreText, TypeRef{ClassOf<ve::UI::Text>()});
     screen.FieldOf("coinsText", &LevelEndScreen::coinsText, TypeRef{ClassOf<ve::UI::Text>()});
+    screen.FieldOf("coinsFromText", &LevelEndScreen::coinsFromText, TypeRef{ClassOf<ve::UI::Text>()});
     screen.InstanceMethod<&LevelEndScreen_ctor>(".ctor");
     screen.Method<&LevelEndScreen::OnEnable>("OnEnable", kMethodPrivate);
     screen.Method<&LevelEndScreen::QuitToMenu>("QuitToMenu");

@@ -4,7 +4,8 @@
 // reward of every goal reached for the first time, marks it in the save's level record, saves, and
 // then reveals the reached goals one after another with a rising, fading amount label: each goal's
 // badge names its goal and, in a text of its own that stays, the coins it paid ("+100 coins", or
-// "Paid before"). The run's score and coins show from the start. Its buttons leave to the menu or
+// "Paid before"). The run's score and coins show from the start, and under the coins where they
+// came from besides the goals: the coins picked up and the achievements' rewards. Its buttons leave to the menu or
 // restart the level in place.
 //
 // A goal whose reward or label is missing is logged and skipped; the save is always written, so
@@ -40,6 +41,8 @@ namespace GameFlow
     inline constexpr const char* kLevelEndPaidBefore = "Paid before";
     inline constexpr const char* kLevelEndScorePrefix = "Score: ";
     inline constexpr const char* kLevelEndCoinsPrefix = "Coins this run: ";
+    inline constexpr const char* kLevelEndPickedUpPrefix = "Picked up ";
+    inline constexpr const char* kLevelEndAchievementsInfix = ", achievements ";
 
     // The label's state at t of its animation: local height, scale and alpha.
     struct PopInPose
@@ -62,6 +65,7 @@ public:
     managed::Array* goalCoins;     // Text[]: on each badge, the coins its goal paid
     VeltoEngine::UI::Text* scoreText;
     VeltoEngine::UI::Text* coinsText;
+    VeltoEngine::UI::Text* coinsFromText;  // the run's coins besides the goals': picked up, achievements
 
     void OnEnable();
     void QuitToMenu();

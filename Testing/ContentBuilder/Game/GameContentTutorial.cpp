@@ -525,6 +525,7 @@ namespace contentbuilder
             }
             const int score = b.Figure(levelEnd, "LevelEndScore", 375, kLevelEndScoreY, 600, 50, 32, ve::TextAnchor::MiddleCenter);
             const int coins = b.Figure(levelEnd, "LevelEndCoins", 375, kLevelEndScoreY - 60, 600, 50, 32, ve::TextAnchor::MiddleCenter);
+            const int coinsFrom = b.Figure(levelEnd, "LevelEndCoinsFrom", 375, kLevelEndScoreY - 112, 600, 40, 26, ve::TextAnchor::MiddleCenter);
             b.Caption(b.Button(levelEnd, kLevelEndMenuButtonObject, 250, 300, 240, 100, levelEnd, "LevelEndScreen", "QuitToMenu"), "Menu");
             b.Caption(b.Button(levelEnd, kLevelEndRestartButtonObject, 500, 300, 240, 100, levelEnd, "LevelEndScreen", "Restart"), "Again");
             b.At(levelEnd).link = [=](const GameSceneObjects& made, GameObject& go, std::string&) {
@@ -545,6 +546,7 @@ namespace contentbuilder
                 }
                 screen->scoreText = TutTextOf(made, score);
                 screen->coinsText = TutTextOf(made, coins);
+                screen->coinsFromText = TutTextOf(made, coinsFrom);
                 return true;
             };
         }

@@ -108,7 +108,7 @@ namespace contentbuilder
     // The level end's rows of met goals (their centres from the bottom left; the first at the top),
     // the amounts' places beside them, and the score line (the coins line under it).
     inline constexpr float kLevelEndRowX = 360, kLevelEndRowWidth = 600, kLevelEndRowHeight = 90, kLevelEndFirstRowY = 860, kLevelEndRowStep = 120;
-    inline constexpr float kLevelEndAmountX = 705, kLevelEndScoreY = 500;
+    inline constexpr float kLevelEndAmountX = 705, kLevelEndScoreY = 580;
     inline constexpr float kLevelEndRevealSeconds = 1.0f;
     // The sound test panel's sliders and buttons.
     inline constexpr const char* kSoundTestMusicVolumeObject = "MusicVolumeSlider";
