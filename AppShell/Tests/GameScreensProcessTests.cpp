@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -49,38 +48,6 @@ namespace
     // A frame while the run's setup shows with the menu hands, its first slot drawn (it opens near
     // frame 270 and shows for the 60 frames before the driver's Return starts the run).
     constexpr int kSetupFrame = 290;
-
-    // The texels within 3 of the colour on every channel in columns left..right and rows
-    // bottom..top (rows from the bottom), with their bounding box.
-    struct ColourTexels
-    {
-        size_t count = 0;
-        int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
-        void Add(int column, int row)
-        {
-            ++count;
-            left = std::min(left, column);
-            right = std::max(right, column);
-            bottom = std::min(bottom, row);
-            top = std::max(top, row);
-        }
-    };
-    ColourTexels FindColourTexels(const SavedFrame& frame, int left, int bottom, int right, int top, std::initializer_list<const int*> colours)
-    {
-        ColourTexels found;
-        for (int row = std::max(0, bottom); row < std::min(frame.height, top); ++row)
-            for (int column = std::max(0, left); column < std::min(frame.width, right); ++column)
-            {
-                const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
-                for (const int* c : colours)
-                    if (std::abs(p.r - c[0]) <= 3 && std::abs(p.g - c[1]) <= 3 && std::abs(p.b - c[2]) <= 3)
-                    {
-                        found.Add(column, row);
-                        break;
-                    }
-            }
-        return found;
-    }
 
     // The light glyph texels (every channel 140 or more) in a rect of the layout (its centre and
     // size in the 750 x 1334 screen the canvas scales from, from the bottom left): a caption's
