@@ -18,6 +18,7 @@
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace
 {
@@ -275,8 +276,8 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
 
 // The menus by the keyboard (--driver RunInput, its menu hands): in the lobby, after a click on its
 // shop button, Escape goes back from the shop to the lobby; the down arrow moves the selection from
-// the play button to the run's setup, Return opens that screen, and Return on its play button
-// starts the run.
+// the play button to the run's setup, Return opens that screen (its equipped bar's open place, empty,
+// in the run's open slot colour), and Return on its play button starts the run.
 TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFromTheLobby)
 {
     const std::filesystem::path folder = FreshTestFolder("game-menu-keys");
@@ -316,5 +317,11 @@ TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFr
     ASSERT_GE(disc.count, 200u) << "frame " << kSetupFrame << " no longer shows the run's setup with its first slot: the content has moved it; choose another seed\n" << out;
     const float width = float(disc.right - disc.left + 1), height = float(disc.top - disc.bottom + 1);
     EXPECT_NEAR(1.0f, width / height, 0.08f) << "the first slot's picture is " << width << " by " << height;
+    // The equipped bar's open place, empty on a fresh save: in the run's open slot colour all over,
+    // at its edge and at its middle (a blank white square read as a missing picture).
+    namespace cb = contentbuilder;
+    const float placeMiddleY = cb::kInventoryPlacesY + cb::kInventoryPlaceSize * 0.5f;
+    for (const float x : {cb::kInventoryPlacesX + 5, cb::kInventoryPlacesX + cb::kInventoryPlaceSize * 0.5f})
+        EXPECT_LE(SavedFrameDeviation(frame, int(x * scale), int(placeMiddleY * scale), cb::kHudUnlockedSlotColour), 3) << "the open place at " << x;
     std::filesystem::remove_all(folder);
 }
