@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentMenu.h"
+#include "Testing/ContentBuilder/Game/GameContentShop.h"
 
 namespace
 {
@@ -49,38 +49,6 @@ namespace
     // A frame while the run's setup shows with the menu hands, its first slot drawn (it opens near
     // frame 270 and shows for the 60 frames before the driver's Return starts the run).
     constexpr int kSetupFrame = 290;
-
-    // The texels within 3 of the colour on every channel in columns left..right and rows
-    // bottom..top (rows from the bottom), with their bounding box.
-    struct ColourTexels
-    {
-        size_t count = 0;
-        int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
-        void Add(int column, int row)
-        {
-            ++count;
-            left = std::min(left, column);
-            right = std::max(right, column);
-            bottom = std::min(bottom, row);
-            top = std::max(top, row);
-        }
-    };
-    ColourTexels FindColourTexels(const SavedFrame& frame, int left, int bottom, int right, int top, std::initializer_list<const int*> colours)
-    {
-        ColourTexels found;
-        for (int row = std::max(0, bottom); row < std::min(frame.height, top); ++row)
-            for (int column = std::max(0, left); column < std::min(frame.width, right); ++column)
-            {
-                const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
-                for (const int* c : colours)
-                    if (std::abs(p.r - c[0]) <= 3 && std::abs(p.g - c[1]) <= 3 && std::abs(p.b - c[2]) <= 3)
-                    {
-                        found.Add(column, row);
-                        break;
-                    }
-            }
-        return found;
-    }
 
     // The light glyph texels (every channel 140 or more) in a rect of the layout (its centre and
     // size in the 750 x 1334 screen the canvas scales from, from the bottom left): a caption's
@@ -308,8 +276,8 @@ TEST(GameScreensProcessTest, PDuringARunShowsThePauseScreenWithItsCaptionedButto
 
 // The menus by the keyboard (--driver RunInput, its menu hands): in the lobby, after a click on its
 // shop button, Escape goes back from the shop to the lobby; the down arrow moves the selection from
-// the play button to the run's setup, Return opens that screen, and Return on its play button
-// starts the run.
+// the play button to the run's setup, Return opens that screen (its equipped bar's open place, empty,
+// in the run's open slot colour), and Return on its play button starts the run.
 TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFromTheLobby)
 {
     const std::filesystem::path folder = FreshTestFolder("game-menu-keys");
@@ -349,5 +317,11 @@ TEST(GameScreensProcessTest, EscapeLeavesTheShopAndTheArrowsAndReturnStartARunFr
     ASSERT_GE(disc.count, 200u) << "frame " << kSetupFrame << " no longer shows the run's setup with its first slot: the content has moved it; choose another seed\n" << out;
     const float width = float(disc.right - disc.left + 1), height = float(disc.top - disc.bottom + 1);
     EXPECT_NEAR(1.0f, width / height, 0.08f) << "the first slot's picture is " << width << " by " << height;
+    // The equipped bar's open place, empty on a fresh save: in the run's open slot colour all over,
+    // at its edge and at its middle (a blank white square read as a missing picture).
+    namespace cb = contentbuilder;
+    const float placeMiddleY = cb::kInventoryPlacesY + cb::kInventoryPlaceSize * 0.5f;
+    for (const float x : {cb::kInventoryPlacesX + 5, cb::kInventoryPlacesX + cb::kInventoryPlaceSize * 0.5f})
+        EXPECT_LE(SavedFrameDeviation(frame, int(x * scale), int(placeMiddleY * scale), cb::kHudUnlockedSlotColour), 3) << "the open place at " << x;
     std::filesystem::remove_all(folder);
 }

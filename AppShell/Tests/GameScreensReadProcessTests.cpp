@@ -1,7 +1,8 @@
 // The real player on the game's shipped bundle (build/GameBundle), headless, at a fixed frame time
 // and driven only by its --input-script, reading the texts a person sees: the HUD names its item
 // slots, the lives and the special gun's shots, and the tutorial's hint stands below its figures;
-// the tutorial played by hand through its lobby steps shows the bought upgrade's details in words,
+// the tutorial played by hand shows the heating step's gauge clear of its prompt and of the HUD's
+// texts and buttons, filling as the fire is held; played through its lobby steps it shows the bought upgrade's details in words,
 // keeps its balance to the shop and ends on the run's setup with its buttons and one skip button;
 // each scheme's tutorial prompts name its own controls only, and under the keyboard and the mouse
 // schemes no HUD text stands over the runner; the mouse scheme steers the runner far with a small
@@ -19,7 +20,10 @@
 #include <vector>
 
 #include "AppShell/Tests/GameCarefulHands.h"
+#include "AppShell/Tests/GameTextChecks.h"
 #include "AppShell/Tests/PlayerProcessTestSupport.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
+#include "Testing/ContentBuilder/Game/GameContentPresent.h"
 #include "Testing/ContentBuilder/Game/GameContentTutorial.h"
 
 namespace
@@ -66,15 +70,28 @@ namespace
         return run;
     }
 
+    // The frames of the heating step a test saves (none: empty): one as its prompt shows, before the
+    // fire key goes down, and one kHeldGaugeFrames frames into the held fire.
+    struct GaugeFrames
+    {
+        std::string beforeFire, fireHeld;
+    };
+    constexpr int kHeldGaugeFrames = 60;
+
     // The tutorial's run done by the keyboard, each step's keys once its prompt shows: steer, climb,
     // a side jump and a jump (each after the landing before it) and back to the middle, fire, the
-    // automatic gun's gauge filled and cooled, the second gun, the enemy shot down while the runner
-    // sweeps from side to side with its guns firing (and back to the middle, where the pick-ups
-    // come), the first item used. The steps given run once each of the seven prompts of the steps
-    // before the enemy's shows (steer to the second gun), once the enemy's does, and once the
-    // item's does (after the kill).
-    std::string TutorialRunSteps(const std::string& atEachPrompt = "", const std::string& atTheEnemy = "", const std::string& afterTheKill = "")
+    // automatic gun's gauge filled and cooled (fire held 200 frames), the second gun, the enemy shot
+    // down while the runner sweeps from side to side with its guns firing (and back to the middle,
+    // where the pick-ups come), the first item used. The steps given run once each of the seven
+    // prompts of the steps before the enemy's shows (steer to the second gun), once the enemy's does,
+    // and once the item's does (after the kill).
+    std::string TutorialRunSteps(const std::string& atEachPrompt = "", const std::string& atTheEnemy = "", const std::string& afterTheKill = "",
+                                 const GaugeFrames& gauge = {})
     {
+        const std::string heating = gauge.beforeFire.empty() ? std::string("hold Left Ctrl 200\n")
+                                                             : "save-frame " + gauge.beforeFire + "\nkey-down Left Ctrl\nwait-frames " +
+                                                                   std::to_string(kHeldGaugeFrames) + "\nsave-frame " + gauge.fireHeld + "\nwait-frames " +
+                                                                   std::to_string(200 - kHeldGaugeFrames - 1) + "\nkey-up Left Ctrl\n";
         return "wait-text Steer: hold Left or Right\n" + atEachPrompt +
                "hold Right 15\n"
                "hold Left 15\n"
@@ -91,8 +108,7 @@ namespace
                "wait-log Player: landed within 300\n"
                "wait-text Fire: Left Ctrl within 300\n" + atEachPrompt +
                "key Left Ctrl\n"
-               "wait-text Hold fire until within 300\n" + atEachPrompt +
-               "hold Left Ctrl 200\n"
+               "wait-text Hold fire until within 300\n" + atEachPrompt + heating +
                "wait-text Second gun within 900\n" + atEachPrompt +
                "key Left Shift\n"
                "wait-text Shoot an enemy down within 300\n" + atTheEnemy +
@@ -134,6 +150,72 @@ namespace
                     return &text;
                 }
         return nullptr;
+    }
+
+    // The heating step: the gauge its prompt names, the HUD's heat bar, stands on the screen clear of
+    // its prompt and of every other text of the HUD (the buttons' captions, the items' slots and the
+    // figures among them) and of the item slots and the action buttons; and it fills as the fire is
+    // held: empty in the frame before the fire key goes down, a good part full kHeldGaugeFrames
+    // frames into the held fire (the automatic gun that heats stands on the second mount: a gauge of
+    // the first gun alone stays empty). The bar's heat colour in the frames lies within its place.
+    void ExpectTheHeatingStepsGaugeSeenAndFilling(const std::vector<ScriptedText>& listing, const GaugeFrames& gauge)
+    {
+        namespace cb = contentbuilder;
+        ScriptedText bar;
+        bar.x = (cb::kHudHeatBarX - cb::kHudHeatBarWidth * 0.5f) / 750.0f;
+        bar.width = cb::kHudHeatBarWidth / 750.0f;
+        bar.y = (cb::kHudHeatBarY - cb::kHudHeatBarHeight * 0.5f) / 1334.0f;
+        bar.height = cb::kHudHeatBarHeight / 1334.0f;
+        EXPECT_GE(bar.x, 0.0f);
+        EXPECT_LE(bar.x + bar.width, 1.0f);
+        EXPECT_GE(bar.y, 0.0f);
+        EXPECT_LE(bar.y + bar.height, 1.0f);
+        const ScriptedText* prompt = FindScriptedText(listing, "Hold fire until the orange gauge at the top is full");
+        ASSERT_NE(nullptr, prompt) << "the heating step's prompt does not show";
+        EXPECT_FALSE(prompt->cut) << prompt->words;
+        for (const ScriptedText& text : listing)
+            EXPECT_FALSE(Overlap(bar, text)) << "\"" << text.words << "\" stands over the heat bar";
+        // The item slots and the action buttons (centres and sizes from the bottom left).
+        std::vector<ScriptedText> buttons;
+        auto addButton = [&buttons](float x, float y, float width, float height) {
+            ScriptedText button;
+            button.x = (x - width * 0.5f) / 750.0f;
+            button.width = width / 750.0f;
+            button.y = 1.0f - (y + height * 0.5f) / 1334.0f;
+            button.height = height / 1334.0f;
+            buttons.push_back(button);
+        };
+        for (float x : cb::kHudItemFrameX)
+            addButton(x, cb::kHudItemFrameY, cb::kHudItemFrameSize, cb::kHudItemFrameSize);
+        for (int i = 0; i < 3; ++i)
+            addButton(cb::kHudActionX[i], cb::kHudActionY[i], cb::kHudActionSize[i], cb::kHudActionSize[i]);
+        for (const ScriptedText& button : buttons)
+            EXPECT_FALSE(Overlap(bar, button)) << "a HUD button at (" << button.x << ", " << button.y << ") stands over the heat bar";
+
+        // The bar's fill: how far from its left end its colour reaches, in each frame (the top fifth
+        // of the screen searched, rows from the bottom).
+        auto fill = [&bar](const std::string& file, const char* which) {
+            const SavedFrame frame = ReadSavedFrame(file);
+            EXPECT_TRUE(frame.read) << which;
+            if (!frame.read)
+                return -1.0f;
+            const ColourTexels heat =
+                FindColourTexels(frame, 0, int(0.8f * float(frame.height)), frame.width, frame.height, {cb::kHudHeatBarColour});
+            if (heat.count == 0)
+                return 0.0f;
+            const float texelX = 1.0f / float(frame.width), texelY = 1.0f / float(frame.height);
+            EXPECT_GE(float(heat.left) * texelX, bar.x - texelX) << which;
+            EXPECT_LE(float(heat.right + 1) * texelX, bar.x + bar.width + texelX) << which;
+            EXPECT_GE(1.0f - float(heat.top + 1) * texelY, bar.y - texelY) << which;
+            EXPECT_LE(1.0f - float(heat.bottom) * texelY, bar.y + bar.height + texelY) << which;
+            return (float(heat.right + 1) * texelX - bar.x) / bar.width;
+        };
+        const float before = fill(gauge.beforeFire, "before the fire");
+        const float held = fill(gauge.fireHeld, "fire held");
+        EXPECT_LT(before, 0.05f) << "the gauge is not empty before the fire";
+        // Two of the four seconds that fill it, less the bar's smoothing: near 0.4.
+        EXPECT_GT(held, 0.25f) << "the gauge does not fill while the fire is held";
+        EXPECT_LT(held, 0.55f);
     }
 
     // The lobby's play button pressed after the tutorial's skip: the first level's run begins.
@@ -272,20 +354,21 @@ TEST(GameScreensReadProcessTest, EachSchemesPromptNamesItsOwnControlsAndNoHudTex
 }
 
 // A fresh save's tutorial played by the keyboard and clicks on its markers' buttons: through the
-// run's steps into the lobby, the shop (a character, an upgrade whose details show in words beside the
+// run's steps (the heating step's gauge seen and filling) into the lobby, the shop (a character, an upgrade whose details show in words beside the
 // tutorial's balance), the lobby again without that balance, and at "You are ready" the run's setup
 // with its items and buttons; one skip button all the way.
 TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsSetupWithItsButtonsAndOneSkip)
 {
     const std::filesystem::path folder = FreshTestFolder("screens-read-tutorial");
     const std::string ready = (folder / "ready.png").string();
+    const GaugeFrames gauge = {(folder / "gauge-before.png").string(), (folder / "gauge-held.png").string()};
     // The markers' buttons: the lobby's over the level's picture, the shop's in the middle of the
     // screen, 0.475 from the top.
     using contentbuilder::kTutorialLobbyMarker;
     const std::string lobbyButton =
         "click 0.5 " + std::to_string(1.0f - (kTutorialLobbyMarker.y - kTutorialLobbyMarker.height * 0.5f + contentbuilder::kTutorialMarkerButtonY) / 1334.0f) +
         "\n";
-    const std::string script = TutorialRunSteps("texts\n", "texts\n", "texts\n") +
+    const std::string script = TutorialRunSteps("texts\n", "texts\n", "texts\n", gauge) +
                                "wait-text Open the shop within 900\n"
                                "texts\n" + lobbyButton +
                                "wait-text Buy your first character\n"
@@ -321,6 +404,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsLobbyStepsPlayedByHandEndOnTheRunsS
         prompts.push_back(prompt->words);
     }
     EXPECT_EQ("Fire: Left Ctrl", prompts[4]);
+    ExpectTheHeatingStepsGaugeSeenAndFilling(listings[5], gauge);
     listings.erase(listings.begin() + 8);
     listings.erase(listings.begin(), listings.begin() + 7);
     // The enemy step's words below the runner, clear of the track ahead, where the runner's shots

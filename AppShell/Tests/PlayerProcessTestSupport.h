@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -424,6 +425,38 @@ inline size_t SavedFrameBrightTexels(const SavedFrame& frame, int left, int bott
             count += p.r >= floor && p.g >= floor && p.b >= floor ? 1 : 0;
         }
     return count;
+}
+
+// The texels within 3 of the colour on every channel in columns left..right and rows
+// bottom..top (rows from the bottom), with their bounding box.
+struct ColourTexels
+{
+    size_t count = 0;
+    int left = 1 << 30, bottom = 1 << 30, right = -1, top = -1;
+    void Add(int column, int row)
+    {
+        ++count;
+        left = std::min(left, column);
+        right = std::max(right, column);
+        bottom = std::min(bottom, row);
+        top = std::max(top, row);
+    }
+};
+inline ColourTexels FindColourTexels(const SavedFrame& frame, int left, int bottom, int right, int top, std::initializer_list<const int*> colours)
+{
+    ColourTexels found;
+    for (int row = std::max(0, bottom); row < std::min(frame.height, top); ++row)
+        for (int column = std::max(0, left); column < std::min(frame.width, right); ++column)
+        {
+            const ColorRGBA32& p = frame.pixels[size_t(row) * size_t(frame.width) + size_t(column)];
+            for (const int* c : colours)
+                if (std::abs(p.r - c[0]) <= 3 && std::abs(p.g - c[1]) <= 3 && std::abs(p.b - c[2]) <= 3)
+                {
+                    found.Add(column, row);
+                    break;
+                }
+        }
+    return found;
 }
 
 inline SavedFrame RunPlayerSavingFrame(const std::string& bundle, int frame, const std::string& tag, bool headless = true)

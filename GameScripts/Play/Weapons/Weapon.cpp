@@ -1,5 +1,6 @@
 #include "GameScripts/Play/Weapons/Weapon.h"
 
+#include <algorithm>
 #include <string>
 
 #include "GameScripts/Game/Core/LogTool.h"
@@ -210,9 +211,14 @@ float Weapon_GetFirstGunHeat(Weapon* self)
 {
     ve::RequireReceiver(self);
     GunList guns(self->guns);
-    if (guns.Count() == 0 || guns[0] == nullptr || guns[0]->heatCapacity == 0.0f)
-        return 0.0f;
-    return guns[0]->heat / guns[0]->heatCapacity;
+    float hottest = 0.0f;
+    for (int32_t i = 0; i < guns.Count(); ++i)
+    {
+        const WeaponGun* gun = guns[i];
+        if (gun != nullptr && gun->automatic && gun->heatCapacity > 0.0f)
+            hottest = std::max(hottest, gun->heat / gun->heatCapacity);
+    }
+    return hottest;
 }
 
 int32_t Weapon_CountReady(Weapon* self)

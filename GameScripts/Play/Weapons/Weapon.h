@@ -4,6 +4,11 @@
 // reserve, or one magazine per secondary gun) and the special gun's magazine. Callers pull and
 // release triggers and add ammunition; each gun decides for itself when a shot leaves.
 //
+// The heat the HUD's gauge shows (GetFirstGunHeat) is that of the hottest main gun that overheats:
+// an automatic one with a heat capacity, its heat over its capacity; 0 when no main gun overheats.
+// A semi-automatic gun never overheats, and gun 0 need not be the one that heats (the tutorial's
+// heating step fires the automatic gun of the second mount).
+//
 // Rounds are prefab references (one entry per round), never instances. A gun index at or above the
 // count of main guns is ignored, and so is a negative one.
 //

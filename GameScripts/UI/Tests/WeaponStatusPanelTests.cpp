@@ -33,6 +33,7 @@ namespace
             weapon = AddGameScript<Weapon>("Weapon", NewUIObject("Weapon", nullptr, false));
             weapon->sharedReserve = true;
             gun = AddGameScript<WeaponGun>("WeaponGun", NewUIObject("Gun", nullptr, false));
+            gun->automatic = true;  // a gun that heats: the gauge's
             managed::ListOf<WeaponGun*>(weapon->guns).Add(gun);
             ve::GameObject* root = NewUIObject("Status", nullptr, false);
             panel = AddGameScript<WeaponStatusPanel>("WeaponStatusPanel", root);
@@ -55,7 +56,7 @@ namespace
     };
 }
 
-TEST_F(WeaponStatusPanelTest, TheTintFollowsTheFirstGunsFillAndAnEmptyCapacityShowsTheEmptyColour)
+TEST_F(WeaponStatusPanelTest, TheTintFollowsTheHeatingGunsFillAndAnEmptyCapacityShowsTheEmptyColour)
 {
     struct Case
     {

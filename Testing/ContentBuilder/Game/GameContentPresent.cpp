@@ -99,7 +99,6 @@ namespace contentbuilder
             return index;
         }
 
-        constexpr int kHeatColour[3] = {250, 140, 30};
         constexpr int kChargeColour[3] = {40, 200, 250};
         constexpr int kSegmentColour[3] = {20, 20, 40};
         constexpr int kContinueColour[3] = {60, 60, 90};
@@ -122,7 +121,7 @@ namespace contentbuilder
                 if (self == nullptr)
                     return true;
                 self->healthBar = PresentObject(made, kHudHealthBarObject);
-                self->heatBar = PresentObject(made, "PlayerHudHeat");
+                self->heatBar = PresentObject(made, kHudHeatBarObject);
                 self->chargeBar = PresentObject(made, "PlayerHudCharge");
                 self->scoreLabel = PresentScript<ve::Component>(made, "PlayerHudScore", "Text");
                 self->coinsLabel = PresentScript<ve::Component>(made, "PlayerHudCoins", "Text");
@@ -139,7 +138,8 @@ namespace contentbuilder
             // The three bars follow their values.
             PresentImage(scene, assets, root, kHudHealthBarObject, kHudHealthBarX, kHudHealthBarY, kHudHealthBarWidth, kHudHealthBarHeight, kHudHealthBarColour,
                          true, true);
-            PresentImage(scene, assets, root, "PlayerHudHeat", 375, 178, 300, 12, kHeatColour, true, true);
+            PresentImage(scene, assets, root, kHudHeatBarObject, kHudHeatBarX, kHudHeatBarY, kHudHeatBarWidth, kHudHeatBarHeight, kHudHeatBarColour, true,
+                         true);
             const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 202, 300, 16, kChargeColour, true, true);
             for (size_t i = 0; i < std::size(kSegmentNames); ++i)
                 PresentImage(scene, assets, charge, kSegmentNames[i], 60.0f * float(i + 1), 8, 4, 16, kSegmentColour);
@@ -390,7 +390,7 @@ namespace contentbuilder
                 self->fillImage = static_cast<ve::UI::ImageGraphic*>(PresentScriptOn(&go, "Image"));
             return true;
         };
-        const int pulse = PresentImage(scene, assets, canvas, "PulseImage", 375, 200, 200, 60, kHeatColour);
+        const int pulse = PresentImage(scene, assets, canvas, "PulseImage", 375, 200, 200, 60, kHudHeatBarColour);
         scene.objects[size_t(pulse)].scripts.push_back(GameScriptOf(assets, "ColourPulse"));
         scene.objects[size_t(pulse)].link = [](const GameSceneObjects&, GameObject& go, std::string&) {
             auto* self = static_cast<ColourPulse*>(PresentScriptOn(&go, "ColourPulse"));
@@ -405,8 +405,8 @@ namespace contentbuilder
         };
         const int loading = AddGameTopLeftRect(scene, canvas, "LoadingAnimator", 375, 1100, 400, 200);
         scene.objects[size_t(loading)].scripts.push_back(GameScriptOf(assets, "LoadingAnimator"));
-        PresentImage(scene, assets, loading, "LoadingMarkA", 100, 100, 40, 40, kHeatColour);
-        PresentImage(scene, assets, loading, "LoadingMarkB", 300, 100, 40, 40, kHeatColour);
+        PresentImage(scene, assets, loading, "LoadingMarkA", 100, 100, 40, 40, kHudHeatBarColour);
+        PresentImage(scene, assets, loading, "LoadingMarkB", 300, 100, 40, 40, kHudHeatBarColour);
         AddGameTopLeftRect(scene, canvas, "LoadingSway", 200, 1000, 60, 60);
         AddGameTopLeftRect(scene, canvas, "LoadingSpin", 550, 1000, 60, 60);
         PresentText(scene, assets, canvas, "LoadingText", 375, 1250, 300, 50);

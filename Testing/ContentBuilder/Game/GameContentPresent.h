@@ -32,6 +32,12 @@ namespace contentbuilder
     // left; 300 x 24 pixels, below the HUD's top bar).
     inline constexpr int kHudHealthBarColour[3] = {230, 40, 60};
     inline constexpr float kHudHealthBarX = 375, kHudHealthBarY = 150, kHudHealthBarWidth = 300, kHudHealthBarHeight = 24;
+    // The heat bar (the gauge of the hottest automatic gun, the tutorial's heating step's): its flat
+    // colour and its place (its centre, from the top left), under the health bar, clear of the
+    // score's and coins' words at its right and of the tutorial's hint and prompt below.
+    inline constexpr const char* kHudHeatBarObject = "PlayerHudHeat";
+    inline constexpr int kHudHeatBarColour[3] = {250, 140, 30};
+    inline constexpr float kHudHeatBarX = 375, kHudHeatBarY = 178, kHudHeatBarWidth = 300, kHudHeatBarHeight = 12;
     // The score's and the coins' rows right of the bars (pixels from the top left, each rect's centre):
     // the words right-aligned in theirs, the number left-aligned in its own after them.
     inline constexpr float kHudScoreRowY = 150, kHudCoinsRowY = 195, kHudRowHeight = 40;

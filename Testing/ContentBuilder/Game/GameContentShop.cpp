@@ -6,6 +6,7 @@
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "Testing/ContentBuilder/Game/GameBundleParts.h"
+#include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentText.h"
 #include "Testing/ContentBuilder/Game/GameContentUI.h"
 #include "Runtime/2D/Sprite.h"
@@ -520,8 +521,10 @@ namespace contentbuilder
         // key one blink and one owned graphic.
         constexpr float kDisplayCanvasScale = 0.01f;
 
-        constexpr int kInventoryPlaces = 4;
-        constexpr float kPlaceSize = 120, kPlaceSpacing = 160, kPlacesX = 75, kPlacesY = 300;
+        constexpr float kPlaceSize = kInventoryPlaceSize, kPlaceSpacing = kInventoryPlaceSpacing, kPlacesX = kInventoryPlacesX, kPlacesY = kInventoryPlacesY;
+        constexpr VeltoEngine::Color kOpenPlaceTint = {float(kHudUnlockedSlotColour[0]) / 255.0f, float(kHudUnlockedSlotColour[1]) / 255.0f,
+                                                       float(kHudUnlockedSlotColour[2]) / 255.0f, 1.0f};
+        constexpr VeltoEngine::Color kLockedPlaceTint = {kInventoryLockedPlaceShade, kInventoryLockedPlaceShade, kInventoryLockedPlaceShade, 1.0f};
 
         std::string PlaceName(const char* part, int i) { return std::string("InventoryPlace") + part + std::to_string(i); }
 
@@ -539,7 +542,9 @@ namespace contentbuilder
             for (int i = 0; i < kInventoryPlaces; ++i)
             {
                 GameSceneObject frame = UIObject(PlaceName("", i).c_str(), content, kPlacesX + kPlaceSpacing * float(i), kPlacesY, kPlaceSize, kPlaceSize, true);
-                frame.scripts = {ColouredImage(assets, 1, 1, 1, 1), ToolkitScript(assets, "Button")};
+                // A new save has one open place: the frames start as the panel tints them.
+                const VeltoEngine::Color tint = i == 0 ? kOpenPlaceTint : kLockedPlaceTint;
+                frame.scripts = {ColouredImage(assets, tint.r, tint.g, tint.b, tint.a), ToolkitScript(assets, "Button")};
                 const int frameIndex = scene.Add(frame);
                 GameSceneObject icon = UIObject(PlaceName("Icon", i).c_str(), frameIndex, 10, 10, kPlaceSize - 20, kPlaceSize - 20, true);
                 icon.scripts = {ColouredImage(assets, 1, 1, 1, 0)};
@@ -600,8 +605,8 @@ namespace contentbuilder
                 auto* slot = static_cast<ItemSlot*>(ScriptOn(slotObject, "ItemSlot"));
                 if (panel == nullptr || slot == nullptr)
                     return true;  // the game's classes are not compiled into this builder
-                panel->unlockedTint = ve::Color{1, 1, 1, 1};
-                panel->lockedTint = ve::Color{0.3f, 0.3f, 0.3f, 1};
+                panel->unlockedTint = kOpenPlaceTint;
+                panel->lockedTint = kLockedPlaceTint;
                 std::vector<managed::Object*> frames, icons, locks;
                 for (int i = 0; i < kInventoryPlaces; ++i)
                 {

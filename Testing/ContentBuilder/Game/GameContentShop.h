@@ -98,6 +98,13 @@ namespace contentbuilder
     // square item's, keeps its shape), the spacing between them.
     inline constexpr float kInventorySlotsX = 75, kInventorySlotsY = 600, kInventorySlotsWidth = 600, kInventorySlotsHeight = 150;
     inline constexpr float kInventorySlotSize = kInventorySlotsHeight, kInventorySlotSpacing = 40;
+    // The equipped bar's places (the first one's bottom left, their size and the step between them)
+    // and the locked ones' grey under their band; an open place takes the colour of the run's open
+    // item slot (kHudUnlockedSlotColour): empty, a coloured square, never a blank white one, which
+    // reads as a missing picture.
+    inline constexpr int kInventoryPlaces = 4;
+    inline constexpr float kInventoryPlaceSize = 120, kInventoryPlaceSpacing = 160, kInventoryPlacesX = 75, kInventoryPlacesY = 300;
+    inline constexpr float kInventoryLockedPlaceShade = 0.3f;
 
     // The shop's parts of a character's display model (the prefab's first object is its root): a
     // ShopCharacterModel, a small world-space canvas over the figure with the badge, the hidden

@@ -29,14 +29,15 @@ namespace contentbuilder
     inline constexpr const char* kTutorialSkipButtonObject = "TutorialSkipButton";
     inline constexpr const char* kTutorialSkipCaption = "Skip";
     // The step panels' instructions, in the panels' order: steer, climb, action A (step 18, a side
-    // jump), action B (step 19, a jump), primary, weapon, secondary, shop, item.
+    // jump), action B (step 19, a jump), primary, weapon (it names where the HUD's heat bar stands
+    // among the bars at the top), secondary, shop, item.
     inline constexpr const char* kTutorialPanelTexts[9] = {
         "Steer: hold Left or Right, move the mouse, or drag the stick",
         "Climb and dive: hold Up or Down, move the mouse, or drag the stick",
         "Jump to the side: Z or C, or swipe left or right",
         "Jump: X, or swipe up",
         "Fire: Left Ctrl, the left mouse button, or the Fire button",
-        "Hold fire until the gauge is full, then let it cool",
+        "Hold fire until the orange gauge at the top is full, then let it cool",
         "Second gun: Shift or Alt, the right or middle mouse button, or Gun or Special",
         "Read the upgrade's details, then close them",
         "Use your item: 1, or tap its slot",

@@ -98,7 +98,7 @@ namespace
         static bool Active(ve::GameObject* object) { return ve::GameObject_get_activeSelf(object); }
         static bool Segment(size_t i) { return Active(static_cast<ve::GameObject*>(managed::ArrayGetRef(g_HudDouble.segments, i))); }
 
-        // A player (its set-up has run) with a weapon of one main gun; a director.
+        // A player (its set-up has run) with a weapon of one automatic main gun (the gauge's); a director.
         void NewRun()
         {
             Clock();
@@ -107,7 +107,7 @@ namespace
             ve::Transform_SetParent(ve::Component_get_transform(weapon), ve::Component_get_transform(player));
             Step(0.0f);
             player->weapon = weapon;
-            mainGun = AddGun(weapon, 0);
+            mainGun = AddGun(weapon, 0, true);
             mainGun->heatCapacity = 10.0f;
             director = NewDirector();
             Step(0.0f);

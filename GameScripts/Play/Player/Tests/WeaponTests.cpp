@@ -297,6 +297,36 @@ namespace
         EXPECT_EQ(0.0f, Weapon_GetFirstGunHeat(weapon));
     }
 
+    // The HUD's gauge follows the hottest main gun that overheats, wherever it is mounted: a
+    // semi-automatic first gun (whose heat only grows, never to an overheat) leaves it to the
+    // automatic gun after it.
+    TEST_F(WeaponTest, TheGaugesHeatIsTheHottestAutomaticMainGunsWhereverItIsMounted)
+    {
+        const struct
+        {
+            const char* what;
+            bool firstAutomatic;
+            float firstCapacity, firstHeat, secondCapacity, secondHeat, gauge;
+        } cases[] = {
+            {"a semi-automatic first gun without a capacity", false, 0.0f, 3.0f, 4.0f, 2.0f, 0.5f},
+            {"a semi-automatic first gun with a capacity", false, 12.0f, 30.0f, 4.0f, 1.0f, 0.25f},
+            {"the first automatic gun hotter", true, 12.0f, 9.0f, 4.0f, 1.0f, 0.75f},
+            {"the second automatic gun overheated", true, 12.0f, 3.0f, 4.0f, 4.0f, 1.0f},
+            {"no gun with a capacity", false, 0.0f, 3.0f, 0.0f, 2.0f, 0.0f},
+        };
+        for (const auto& c : cases)
+        {
+            Weapon* weapon = NewWeapon();
+            WeaponGun* first = AddGun(weapon, 0, c.firstAutomatic);
+            WeaponGun* second = AddGun(weapon, 0, true);
+            first->heatCapacity = c.firstCapacity;
+            first->heat = c.firstHeat;
+            second->heatCapacity = c.secondCapacity;
+            second->heat = c.secondHeat;
+            EXPECT_FLOAT_EQ(c.gauge, Weapon_GetFirstGunHeat(weapon)) << c.what;
+        }
+    }
+
     // The player's special gun fires what its count says once special rounds were loaded: a gun with
     // its own projectile spends a round with each shot, and with none left neither its projectile
     // nor the secondary guns' shared reserve leaves. Never loaded, it fires as any gun does.
