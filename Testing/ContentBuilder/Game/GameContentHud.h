@@ -99,6 +99,9 @@ namespace contentbuilder
         inline constexpr const char* kSpecial = "Special";
         inline constexpr const char* kTutorialHint = "Tutorial";
         inline constexpr const char* kLives = "Lives";
+        // The bars' names: the running energy (its end exhausts the runner) and the hit points.
+        inline constexpr const char* kHealth = "Health";
+        inline constexpr const char* kCharge = "Charge";
         // The item slots' captions, followed by the slot's number (its key).
         inline constexpr const char* kItemSlot = "Item ";
     }
