@@ -1,14 +1,15 @@
 // The real player on the game's shipped bundle (build/GameBundle), headless, at a fixed frame time
 // and driven only by its --input-script, reading the texts a person sees: the HUD names its item
-// slots, the lives and the special gun's shots, and the tutorial's hint stands below its figures;
-// the tutorial played by hand shows the heating step's gauge clear of its prompt and of the HUD's
-// texts and buttons, filling as the fire is held; played through its lobby steps it shows the bought upgrade's details in words,
+// slots, the lives, the special gun's shots and its three bars, and the tutorial's hint stands below
+// its figures; the tutorial played by hand shows the heating step's gauge clear of its prompt and of
+// the HUD's texts and buttons, filling as the fire is held; played through its lobby steps it shows
+// the bought upgrade's details in words,
 // keeps its balance to the shop and ends on the run's setup with its buttons and one skip button;
 // each scheme's tutorial prompts name its own controls only, and under the keyboard and the mouse
 // schemes no HUD text stands over the runner; the mouse scheme steers the runner far with a small
 // move; a swipe of a tenth of a second on the touch screen flips the runner; scripts/pictures.sh
 // writes today's first frame and lobby; the tutorial's run opens no card and hurts nobody, and the
-// first level's first card shows its species.
+// first level's HUD names its bars, and its first card shows its species and cuts no text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "Testing/ContentBuilder/Game/GameContentHud.h"
 #include "Testing/ContentBuilder/Game/GameContentPresent.h"
 #include "Testing/ContentBuilder/Game/GameContentTutorial.h"
+#include "Testing/ContentBuilder/Game/GameContentUI.h"
 
 namespace
 {
@@ -41,6 +43,125 @@ namespace
     bool Overlap(const ScriptedText& a, const ScriptedText& b)
     {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    }
+
+    namespace cb = contentbuilder;
+
+    // A rect of the game's 750 x 1334 layout (its centre and size, pixels from the top left) as a
+    // listing gives a text's: fractions of the screen from its top left.
+    ScriptedText LayoutRect(float x, float y, float width, float height)
+    {
+        ScriptedText rect;
+        rect.x = (x - width / 2) / cb::kGameUIReferenceWidth;
+        rect.y = (y - height / 2) / cb::kGameUIReferenceHeight;
+        rect.width = width / cb::kGameUIReferenceWidth;
+        rect.height = height / cb::kGameUIReferenceHeight;
+        return rect;
+    }
+
+    // The distance of a saved frame's texels around a point of the layout (pixels from the top left)
+    // from the colour.
+    int LayoutDeviation(const SavedFrame& frame, float x, float y, const int colour[3])
+    {
+        const int column = int(x * float(frame.width) / cb::kGameUIReferenceWidth);
+        const int row = frame.height - 1 - int(y * float(frame.height) / cb::kGameUIReferenceHeight);
+        return SavedFrameDeviation(frame, column, row, colour);
+    }
+
+    // Whether a text's rect lies wholly inside another rect (to the listing's rounding).
+    bool Within(const ScriptedText& text, const ScriptedText& rect)
+    {
+        constexpr float kEdge = 0.0005f;
+        return text.x + kEdge >= rect.x && text.y + kEdge >= rect.y && text.x + text.width <= rect.x + rect.width + kEdge &&
+               text.y + text.height <= rect.y + rect.height + kEdge;
+    }
+
+    // The HUD's two bars named during a run: each word listed once, whole, large enough and on the
+    // screen, beside its bar (its rect ends where the bar starts, less than a hundredth of the screen
+    // before it, and its middle is the bar's row), clear of every other text of the listing; in the
+    // frame saved with the listing it reads with a contrast of 4.5 or more, and the bar's colour
+    // stands right after its rect on its row (the bars fill from their start).
+    void ExpectTheBarsNamed(const std::vector<ScriptedText>& listing, const SavedFrame* frame, const std::string& screen)
+    {
+        const struct
+        {
+            const char* words;
+            float y, height;  // the bar's row
+            const int* colour;  // the bar's own, read right after the word; none for the heat, empty until a gun heats
+        } bars[] = {{cb::RunCaptions::kHealth, cb::kHudHealthBarY, cb::kHudHealthBarHeight, cb::kHudHealthBarColour},
+                    {cb::RunCaptions::kHeat, cb::kHudHeatBarY, cb::kHudHeatBarHeight, nullptr},
+                    {cb::RunCaptions::kCharge, cb::kHudChargeBarY, cb::kHudChargeBarHeight, cb::kHudChargeBarColour}};
+        for (const auto& bar : bars)
+        {
+            const std::vector<const ScriptedText*> found = TextsOf(listing, bar.words);
+            ASSERT_EQ(1u, found.size()) << screen << ": " << bar.words;
+            const ScriptedText& word = *found[0];
+            ExpectLargeEnoughAndWhole(word, screen);
+            EXPECT_GE(word.x, 0.0f) << bar.words;
+            EXPECT_GE(word.y, 0.0f) << bar.words;
+            EXPECT_LE(word.x + word.width, 1.0f) << bar.words;
+            EXPECT_LE(word.y + word.height, 1.0f) << bar.words;
+            const ScriptedText rect = LayoutRect(cb::kHudBarX, bar.y, cb::kHudBarWidth, bar.height);
+            EXPECT_LE(word.x + word.width, rect.x + 0.0005f) << bar.words << " over its bar";
+            EXPECT_GT(word.x + word.width, rect.x - 0.01f) << bar.words << " away from its bar";
+            EXPECT_NEAR(rect.CentreY(), word.CentreY(), 0.002f) << bar.words << " off its bar's row";
+            for (const ScriptedText& other : listing)
+                if (&other != &word)
+                    EXPECT_FALSE(TextsOverlap(word, other)) << screen << ": " << bar.words << " / " << other.words;
+            if (frame == nullptr)
+                continue;
+            EXPECT_GE(TextContrast(*frame, word), 4.5) << screen << ": " << bar.words;
+            if (bar.colour == nullptr)
+                continue;
+            const float end = (word.x + word.width) * cb::kGameUIReferenceWidth;
+            EXPECT_LE(LayoutDeviation(*frame, end + 12, word.CentreY() * cb::kGameUIReferenceHeight, bar.colour), 8) << screen << ": " << bar.words;
+        }
+    }
+
+    // While the enemy card is up (its listing and saved frame, and the run's HUD's listing before it
+    // opened): the card's panel stands where the layout puts it (its colour just inside each edge,
+    // another just outside); no text is cut by its edge, each stands either wholly inside the panel
+    // (the card's own, and the HUD's it covers) or wholly clear of it and of its button (whose
+    // caption stands inside the button); the card's own texts (those where no text of the HUD stood)
+    // inside the panel, its three figures' words among them (an achievement's banner over the HUD's
+    // top bar may have come meanwhile).
+    void ExpectNoTextCutByTheCard(const std::vector<ScriptedText>& card, const SavedFrame& frame, const std::vector<ScriptedText>& hud)
+    {
+        const ScriptedText panel = LayoutRect(cb::kCardPanelX, cb::kCardPanelY, cb::kCardPanelWidth, cb::kCardPanelHeight);
+        const float left = cb::kCardPanelX - cb::kCardPanelWidth / 2, right = left + cb::kCardPanelWidth;
+        const float top = cb::kCardPanelY - cb::kCardPanelHeight / 2, bottom = top + cb::kCardPanelHeight;
+        const struct
+        {
+            float x, y, dx, dy;  // a point of an edge, and inwards
+        } edges[] = {{left, cb::kCardPanelY, 1, 0}, {right, cb::kCardPanelY, -1, 0}, {cb::kCardPanelX, top, 0, 1}, {cb::kCardPanelX, bottom, 0, -1}};
+        for (const auto& edge : edges)
+        {
+            constexpr float kStep = 10;
+            EXPECT_LE(LayoutDeviation(frame, edge.x + edge.dx * kStep, edge.y + edge.dy * kStep, cb::kCardPanelColour), 8) << edge.x << ", " << edge.y;
+            EXPECT_GT(LayoutDeviation(frame, edge.x - edge.dx * kStep, edge.y - edge.dy * kStep, cb::kCardPanelColour), 8) << edge.x << ", " << edge.y;
+        }
+        // The button's place is measured from the bottom left.
+        const ScriptedText button =
+            LayoutRect(cb::kCardButtonX, cb::kGameUIReferenceHeight - cb::kCardButtonY, cb::kCardButtonWidth, cb::kCardButtonHeight);
+        for (const ScriptedText& text : card)
+        {
+            if (Within(text, panel))
+                continue;
+            EXPECT_FALSE(TextsOverlap(text, panel)) << "\"" << text.words << "\" is cut by the card's edge";
+            if (text.words == cb::kCardButtonCaption)
+                EXPECT_TRUE(Within(text, button)) << text.words;
+            else
+                EXPECT_FALSE(TextsOverlap(text, button)) << "\"" << text.words << "\" is under the card's button";
+        }
+        const float topBarFoot = (cb::kGameUIReferenceHeight - cb::kHudTopBarY + cb::kHudTopBarHeight / 2) / cb::kGameUIReferenceHeight;
+        for (const ScriptedText& own : PageTexts(card, hud))
+            if (own.words != cb::kCardButtonCaption && own.y >= topBarFoot)
+                EXPECT_TRUE(Within(own, panel)) << "the card's \"" << own.words << "\" outside its panel at (" << own.x << ", " << own.y << ")";
+        for (const char* figure : cb::kEnemyCardFigureWords)
+        {
+            const std::vector<const ScriptedText*> named = TextsOf(card, figure);
+            EXPECT_TRUE(std::any_of(named.begin(), named.end(), [&](const ScriptedText* text) { return Within(*text, panel); })) << figure;
+        }
     }
 
     // A run of the shipped bundle with the game's log on and the control scheme chosen (empty: the
@@ -170,7 +291,7 @@ namespace
         EXPECT_LE(bar.x + bar.width, 1.0f);
         EXPECT_GE(bar.y, 0.0f);
         EXPECT_LE(bar.y + bar.height, 1.0f);
-        const ScriptedText* prompt = FindScriptedText(listing, "Hold fire until the orange gauge at the top is full");
+        const ScriptedText* prompt = FindScriptedText(listing, "Hold fire until the Heat gauge is full");
         ASSERT_NE(nullptr, prompt) << "the heating step's prompt does not show";
         EXPECT_FALSE(prompt->cut) << prompt->words;
         for (const ScriptedText& text : listing)
@@ -272,6 +393,8 @@ TEST(GameScreensReadProcessTest, TheHudNamesItsItemSlotsLivesAndSpecialShotsAndT
     }
     // Its words name the keyboard scheme's keys only.
     EXPECT_EQ(hint, ExpectPromptOfTheScheme(texts, kKeyboardWords));
+    // The bars' names, clear of the lives, the score, the coins and the hint.
+    ExpectTheBarsNamed(texts, nullptr, "the tutorial's HUD");
     std::filesystem::remove_all(folder);
 }
 
@@ -666,13 +789,16 @@ TEST(GameScreensReadProcessTest, AfterALevelsEndTheLobbyShowsNothingOfTheRunAndI
 // tutorial's own enemy and pick-ups, so no card opens over its steps and nothing hurts the runner.
 // The enemy's prompt says, whole, that its practice kill scores nothing, and once it is shot down
 // the score still reads 0 (the tutorial's enemy pays no score, coins or statistics).
-// Then, skipped from the lobby, the first level's first enemy card: its species' title in words
-// inside the card and clear of every other text, its picture the species' own (its colour, not the
-// card's plain bar colour).
+// Then, skipped from the lobby, the first level's run: a second in, its HUD names the health and the
+// charge bars beside them, readably. Its first enemy card: its species' title in words inside the
+// card and clear of every other text, its picture the species' own (its colour, not the card's plain
+// bar colour), and no text of the card or of the HUD under it cut by the card's edge (the clock
+// above it, the special shots' word at its side).
 TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFirstLevelsCardShowsItsSpecies)
 {
     const std::filesystem::path folder = FreshTestFolder("screens-read-cards");
     const std::string cardFrame = (folder / "card.png").string();
+    const std::string hudFrame = (folder / "hud.png").string();
     const std::string script = TutorialRunSteps("", "wait-frames 5\ntexts\n", "wait-frames 5\ntexts\n") +
                                "wait-text Open the shop within 900\n"
                                "click-text Skip\n"
@@ -682,8 +808,12 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
                                "wait-text PLAY within 900\n"
                                "click 0.5 0.7\n"
                                "wait-log TimedRunDirector: BeginRun within 1500\n"
+                               "wait-frames 30\n"
+                               "texts\n"
+                               "save-frame " + hudFrame + "\n"
                                "wait-log Enemy card: within 3000\n"
-                               "wait-frames 5\n"
+                               // Past the card's fade in.
+                               "wait-frames 10\n"
                                "texts\n"
                                "save-frame " + cardFrame + "\n"
                                "quit\n";
@@ -695,7 +825,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
     for (const char* unwanted : {"Player: hurt", "Enemy card: ", "Pickup: card shown for ", "Enemy: killed "})
         EXPECT_EQ(std::string::npos, tutorial.find(unwanted)) << unwanted << "\n" << tutorial;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(run.output);
-    ASSERT_EQ(3u, listings.size()) << run.output;
+    ASSERT_EQ(4u, listings.size()) << run.output;
     // The enemy's step: its prompt whole, saying what its kill is worth.
     const std::vector<const ScriptedText*> prompt = TextsHolding(listings[0], "Shoot an enemy down");
     ASSERT_EQ(1u, prompt.size()) << run.output;
@@ -719,7 +849,16 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
     ASSERT_TRUE(std::regex_search(afterSkip, shown, std::regex("Enemy card: ([A-Za-z-]+)(<|\\n)"))) << afterSkip;
     const std::string species = shown[1].str();
     ASSERT_EQ("Drone", species) << "the seed's run no longer meets the Drone first: choose another seed\n" << afterSkip;
-    const std::vector<ScriptedText>& texts = listings[2];
+    // The first level's HUD a second into the run names its bars.
+    const SavedFrame hud = ReadSavedFrame(hudFrame);
+    ASSERT_TRUE(hud.read) << run.output;
+    ExpectTheBarsNamed(listings[2], &hud, "the first level's HUD");
+
+    const std::vector<ScriptedText>& texts = listings[3];
+    SavedFrame picture;
+    ASSERT_TRUE(ReadSavedPNG(cardFrame, picture.width, picture.height, picture.pixels)) << run.output;
+    ASSERT_GT(picture.width, 0);
+    ExpectNoTextCutByTheCard(texts, picture, listings[2]);
     const ScriptedText* title = nullptr;
     for (const ScriptedText& text : texts)
         if (text.words == species)
@@ -735,12 +874,9 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
         if (&text != title)
             EXPECT_FALSE(Overlap(*title, text)) << text.words << " over " << species;
 
-    // The picture's middle, a little right of and below its centre (the card's picture stands at
-    // (375, 567) of the 750 x 1334 screen the canvas scales from), in the Drone's body colour.
+    // The picture's middle, a little right of and above its centre (the card's picture stands at
+    // (375, 600) of the 750 x 1334 screen the canvas scales from), in the Drone's body colour.
     constexpr int kDroneBody[3] = {150, 60, 250};
-    SavedFrame picture;
-    ASSERT_TRUE(ReadSavedPNG(cardFrame, picture.width, picture.height, picture.pixels)) << run.output;
-    ASSERT_GT(picture.width, 0);
     const float scale = float(picture.width) / 750.0f;
     const ColorRGBA32 middle = picture.pixels[size_t(picture.height - 1 - int(580 * scale)) * size_t(picture.width) + size_t(385 * scale)];
     EXPECT_NEAR(kDroneBody[0], int(middle.r), 40);

@@ -99,6 +99,11 @@ namespace contentbuilder
         inline constexpr const char* kSpecial = "Special";
         inline constexpr const char* kTutorialHint = "Tutorial";
         inline constexpr const char* kLives = "Lives";
+        // The bars' names: the running energy (its end exhausts the runner), the hottest automatic
+        // gun's heat and the hit points.
+        inline constexpr const char* kHealth = "Health";
+        inline constexpr const char* kCharge = "Charge";
+        inline constexpr const char* kHeat = "Heat";
         // The item slots' captions, followed by the slot's number (its key).
         inline constexpr const char* kItemSlot = "Item ";
     }

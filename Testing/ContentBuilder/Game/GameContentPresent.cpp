@@ -99,14 +99,20 @@ namespace contentbuilder
             return index;
         }
 
-        constexpr int kChargeColour[3] = {40, 200, 250};
         constexpr int kSegmentColour[3] = {20, 20, 40};
         constexpr int kContinueColour[3] = {60, 60, 90};
-        constexpr int kCardColour[3] = {30, 30, 60};
         constexpr int kCardBarColour[3] = {200, 200, 60};
         constexpr int kCardPictureTint[3] = {255, 255, 255};
         constexpr int kCardButtonColour[3] = {60, 180, 60};
         constexpr const char* kSegmentNames[] = {"PlayerHudSegment0", "PlayerHudSegment1", "PlayerHudSegment2", "PlayerHudSegment3"};
+        // The middle of a card's panel, across (its texts and picture are centred on it).
+        constexpr float kCardMiddle = kCardPanelWidth / 2;
+
+        // A bar's name on the bar's row (its centre's y), in the column of the bars' words.
+        int PresentAddBarWord(GameSceneDescription& scene, const GameAssetSet& assets, int parent, const std::string& name, float barY, const char* words)
+        {
+            return PresentWords(scene, assets, parent, name, kHudBarWordsX, barY, kHudBarWordsWidth, kHudBarWordsHeight, words);
+        }
 
         void PresentAddHudWidgets(GameSceneDescription& scene, const GameAssetSet& assets, int content)
         {
@@ -122,7 +128,7 @@ namespace contentbuilder
                     return true;
                 self->healthBar = PresentObject(made, kHudHealthBarObject);
                 self->heatBar = PresentObject(made, kHudHeatBarObject);
-                self->chargeBar = PresentObject(made, "PlayerHudCharge");
+                self->chargeBar = PresentObject(made, kHudChargeBarObject);
                 self->scoreLabel = PresentScript<ve::Component>(made, "PlayerHudScore", "Text");
                 self->coinsLabel = PresentScript<ve::Component>(made, "PlayerHudCoins", "Text");
                 self->readyCountLabel = PresentScript<ve::Component>(made, "PlayerHudReady", "Text");
@@ -140,9 +146,17 @@ namespace contentbuilder
                          true, true);
             PresentImage(scene, assets, root, kHudHeatBarObject, kHudHeatBarX, kHudHeatBarY, kHudHeatBarWidth, kHudHeatBarHeight, kHudHeatBarColour, true,
                          true);
-            const int charge = PresentImage(scene, assets, root, "PlayerHudCharge", 375, 202, 300, 16, kChargeColour, true, true);
+            const int charge = PresentImage(scene, assets, root, kHudChargeBarObject, kHudBarX, kHudChargeBarY, kHudBarWidth, kHudChargeBarHeight,
+                                            kHudChargeBarColour, true, true);
+            // The charge's fifths.
             for (size_t i = 0; i < std::size(kSegmentNames); ++i)
-                PresentImage(scene, assets, charge, kSegmentNames[i], 60.0f * float(i + 1), 8, 4, 16, kSegmentColour);
+                PresentImage(scene, assets, charge, kSegmentNames[i], kHudBarWidth / 5 * float(i + 1), kHudChargeBarHeight / 2, 4, kHudChargeBarHeight,
+                             kSegmentColour);
+            // What a person reads the three by: the health drains as the runner runs, the heat rises
+            // as an automatic gun fires, the charge falls as shots hit.
+            PresentAddBarWord(scene, assets, root, "PlayerHudHealthWord", kHudHealthBarY, RunCaptions::kHealth);
+            PresentAddBarWord(scene, assets, root, "PlayerHudHeatWord", kHudHeatBarY, RunCaptions::kHeat);
+            PresentAddBarWord(scene, assets, root, "PlayerHudChargeWord", kHudChargeBarY, RunCaptions::kCharge);
             // The score and the coins right of the bars, each number after its words on its row.
             for (const auto& [figure, word, words, y] : {std::tuple{"PlayerHudScore", "PlayerHudScoreWord", RunCaptions::kScore, kHudScoreRowY},
                                                          std::tuple{"PlayerHudCoins", "PlayerHudCoinsWord", RunCaptions::kCoins, kHudCoinsRowY}})
@@ -205,7 +219,7 @@ namespace contentbuilder
 
         void PresentAddEnemyCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)
         {
-            const int panel = PresentImage(scene, assets, content, kEnemyCardObject, 375, 667, 600, 800, kCardColour);
+            const int panel = PresentImage(scene, assets, content, kEnemyCardObject, kCardPanelX, kCardPanelY, kCardPanelWidth, kCardPanelHeight, kCardPanelColour);
             GameSceneObject& object = scene.objects[size_t(panel)];
             object.scripts.push_back(GameScriptOf(assets, "EnemyCard"));
             object.link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
@@ -223,19 +237,19 @@ namespace contentbuilder
                 card->pictures = GameEnemyCardPictures();
                 return PresentCallShowOnItsScreen(go, card, "the enemy card", error);
             };
-            PresentText(scene, assets, panel, "EnemyCardTitle", 300, 80, 500, 60);
+            PresentText(scene, assets, panel, "EnemyCardTitle", kCardMiddle, 80, 500, 60);
             // White, so that the species' picture shows in its own colours.
-            PresentImage(scene, assets, panel, "EnemyCardPicture", 300, 300, 300, 300, kCardPictureTint);
-            PresentText(scene, assets, panel, "EnemyCardText", 300, 520, 500, 60);
-            PresentText(scene, assets, panel, "EnemyCardDetail", 300, 590, 500, 60);
+            PresentImage(scene, assets, panel, "EnemyCardPicture", kCardMiddle, 300, 300, 300, kCardPictureTint);
+            PresentText(scene, assets, panel, "EnemyCardText", kCardMiddle, 520, 500, 60);
+            PresentText(scene, assets, panel, "EnemyCardDetail", kCardMiddle, 590, 500, 60);
             // The species' three figures as bars, each named on its left: its health, its speed and
             // its bolts' damage (the definition's card bars).
-            PresentWords(scene, assets, panel, "EnemyCardWordA", 110, 660, 160, 36, kEnemyCardFigureWords[0]);
-            PresentWords(scene, assets, panel, "EnemyCardWordB", 110, 700, 160, 36, kEnemyCardFigureWords[1]);
-            PresentWords(scene, assets, panel, "EnemyCardWordC", 110, 740, 160, 36, kEnemyCardFigureWords[2]);
-            PresentImage(scene, assets, panel, "EnemyCardBarA", 360, 660, 320, 16, kCardBarColour, true, true);
-            PresentImage(scene, assets, panel, "EnemyCardBarB", 360, 700, 320, 16, kCardBarColour, true, true);
-            PresentImage(scene, assets, panel, "EnemyCardBarC", 360, 740, 320, 16, kCardBarColour, true, true);
+            PresentWords(scene, assets, panel, "EnemyCardWordA", kCardMiddle - 190, 660, 160, 36, kEnemyCardFigureWords[0]);
+            PresentWords(scene, assets, panel, "EnemyCardWordB", kCardMiddle - 190, 700, 160, 36, kEnemyCardFigureWords[1]);
+            PresentWords(scene, assets, panel, "EnemyCardWordC", kCardMiddle - 190, 740, 160, 36, kEnemyCardFigureWords[2]);
+            PresentImage(scene, assets, panel, "EnemyCardBarA", kCardMiddle + 60, 660, 320, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarB", kCardMiddle + 60, 700, 320, 16, kCardBarColour, true, true);
+            PresentImage(scene, assets, panel, "EnemyCardBarC", kCardMiddle + 60, 740, 320, 16, kCardBarColour, true, true);
             PresentAddCardButton(scene, assets, content, panel, "EnemyCardClose", "EnemyCard");
         }
 
@@ -244,7 +258,7 @@ namespace contentbuilder
         // screen's show fills it and stops the clock, its button closes it into the resume countdown.
         void PresentAddPowerUpCard(GameSceneDescription& scene, const GameAssetSet& assets, int content)
         {
-            const int panel = PresentImage(scene, assets, content, kPowerUpCardObject, 375, 667, 600, 800, kCardColour);
+            const int panel = PresentImage(scene, assets, content, kPowerUpCardObject, kCardPanelX, kCardPanelY, kCardPanelWidth, kCardPanelHeight, kCardPanelColour);
             GameSceneObject& object = scene.objects[size_t(panel)];
             object.scripts.push_back(GameScriptOf(assets, "ItemInfoCard"));
             object.link = [](const GameSceneObjects& made, GameObject& go, std::string& error) {
@@ -259,11 +273,11 @@ namespace contentbuilder
                 card->pictures = GameItemCardPictures();
                 return PresentCallShowOnItsScreen(go, card, "the power-up card", error);
             };
-            PresentText(scene, assets, panel, "PowerUpCardKind", 300, 60, 500, 50, kHudWordsSize, ve::TextAnchor::MiddleCenter);
-            PresentText(scene, assets, panel, "PowerUpCardTitle", 300, 130, 500, 60, kHudFigureSize, ve::TextAnchor::MiddleCenter);
-            PresentImage(scene, assets, panel, "PowerUpCardPicture", 300, 360, 300, 300, kCardPictureTint);
-            PresentText(scene, assets, panel, "PowerUpCardText", 300, 580, 540, 100, kHudWordsSize, ve::TextAnchor::MiddleCenter);
-            PresentImage(scene, assets, panel, "PowerUpCardValue", 300, 690, 400, 20, kCardBarColour, true, true);
+            PresentText(scene, assets, panel, "PowerUpCardKind", kCardMiddle, 60, 500, 50, kHudWordsSize, ve::TextAnchor::MiddleCenter);
+            PresentText(scene, assets, panel, "PowerUpCardTitle", kCardMiddle, 130, 500, 60, kHudFigureSize, ve::TextAnchor::MiddleCenter);
+            PresentImage(scene, assets, panel, "PowerUpCardPicture", kCardMiddle, 360, 300, 300, kCardPictureTint);
+            PresentText(scene, assets, panel, "PowerUpCardText", kCardMiddle, 580, 540, 100, kHudWordsSize, ve::TextAnchor::MiddleCenter);
+            PresentImage(scene, assets, panel, "PowerUpCardValue", kCardMiddle, 690, 400, 20, kCardBarColour, true, true);
             PresentAddCardButton(scene, assets, content, panel, "PowerUpCardClose", "ItemInfoCard");
         }
 
@@ -383,7 +397,7 @@ namespace contentbuilder
         screen.rectPlaced = true;
         screen.overlayCanvas = true;
         const int canvas = scene.Add(screen);
-        const int fill = PresentImage(scene, assets, canvas, "LoadingFill", 375, 900, 120, 120, kChargeColour);
+        const int fill = PresentImage(scene, assets, canvas, "LoadingFill", 375, 900, 120, 120, kHudChargeBarColour);
         scene.objects[size_t(fill)].scripts.push_back(GameScriptOf(assets, "FillSpinner"));
         scene.objects[size_t(fill)].link = [](const GameSceneObjects&, GameObject& go, std::string&) {
             if (auto* self = static_cast<FillSpinner*>(PresentScriptOn(&go, "FillSpinner")))

@@ -2,8 +2,8 @@
 // The game bundle's HUD player widgets, enemy card and presentation scene:
 // - On the game screen's content, "PlayerHudWidgets" (HudPlayerWidgets) with its widgets along the top
 //   edge: the health bar (a flat "PlayerHudHealth" in kHudHealthBarColour), the heat and charge bars,
-//   the score and coin labels, the ready and reserve counts, the continue object with its label and
-//   four charge segment markers.
+//   the health's and the charge's words beside their bars, the score and coin labels, the ready and
+//   reserve counts, the continue object with its label and four charge segment markers.
 // - The enemy card screen ("EnemyCard", an overlay): its content carries the EnemyCard with its
 //   title, two texts, picture and three bars; the screen's show fills it (EnemyCard.Show).
 // - The resume countdown on the countdown screen's content (three digits of 0.3 s), started by the
@@ -28,16 +28,25 @@ namespace contentbuilder
     inline constexpr const char* kPresentationTestScene = "PresentationTest";
     inline constexpr const char* kHudWidgetsObject = "PlayerHudWidgets";
     inline constexpr const char* kHudHealthBarObject = "PlayerHudHealth";
-    // The health bar's flat colour and its place in the 750 x 1334 frame (its centre, from the top
-    // left; 300 x 24 pixels, below the HUD's top bar).
+    inline constexpr const char* kHudChargeBarObject = "PlayerHudCharge";
+    // The bars below the HUD's top bar start right of a column of their words: each bar's name
+    // right-aligned on the bar's row (PresentAddBarWord), clear of the lives' panel at the health
+    // row's left; the bars end before the score's and the coins' rows. Places in the 750 x 1334
+    // frame, each rect's centre from the top left: the bars from 300 to 525, the words from 185 to
+    // 295. The rows stand apart by a word's height, so that a bar between health and charge (at
+    // 178) has room for its word too.
+    inline constexpr float kHudBarX = 412.5f, kHudBarWidth = 225;
+    inline constexpr float kHudBarWordsX = 240, kHudBarWordsWidth = 110, kHudBarWordsHeight = 30;
+    // The health bar's flat colour and its place (24 pixels high); the charge bar's colour and row.
     inline constexpr int kHudHealthBarColour[3] = {230, 40, 60};
-    inline constexpr float kHudHealthBarX = 375, kHudHealthBarY = 150, kHudHealthBarWidth = 300, kHudHealthBarHeight = 24;
+    inline constexpr float kHudHealthBarX = kHudBarX, kHudHealthBarY = 150, kHudHealthBarWidth = kHudBarWidth, kHudHealthBarHeight = 24;
+    inline constexpr int kHudChargeBarColour[3] = {40, 200, 250};
+    inline constexpr float kHudChargeBarY = 212, kHudChargeBarHeight = 16;
     // The heat bar (the gauge of the hottest automatic gun, the tutorial's heating step's): its flat
-    // colour and its place (its centre, from the top left), under the health bar, clear of the
-    // score's and coins' words at its right and of the tutorial's hint and prompt below.
+    // colour and its row between health and charge, its word in the same column.
     inline constexpr const char* kHudHeatBarObject = "PlayerHudHeat";
     inline constexpr int kHudHeatBarColour[3] = {250, 140, 30};
-    inline constexpr float kHudHeatBarX = 375, kHudHeatBarY = 178, kHudHeatBarWidth = 300, kHudHeatBarHeight = 12;
+    inline constexpr float kHudHeatBarX = kHudBarX, kHudHeatBarY = 178, kHudHeatBarWidth = kHudBarWidth, kHudHeatBarHeight = 12;
     // The score's and the coins' rows right of the bars (pixels from the top left, each rect's centre):
     // the words right-aligned in theirs, the number left-aligned in its own after them.
     inline constexpr float kHudScoreRowY = 150, kHudCoinsRowY = 195, kHudRowHeight = 40;
@@ -45,6 +54,11 @@ namespace contentbuilder
     inline constexpr int32_t kHudWordsSize = 24, kHudFigureSize = 28;
     inline constexpr const char* kEnemyCardObject = "EnemyCardPanel";
     inline constexpr const char* kPowerUpCardObject = "PowerUpCardPanel";
+    // Both cards' panel (its centre from the top left and its size): below the timed runs' clock (to
+    // 284), over the ready and the special counts with their words at either side (from 40 to 160,
+    // from 590 to 710, down to 1020), which it covers whole, and above its button.
+    inline constexpr float kCardPanelX = 375, kCardPanelY = 685, kCardPanelWidth = 680, kCardPanelHeight = 770;
+    inline constexpr int kCardPanelColour[3] = {30, 30, 60};
     // Both cards' button, below the card (layout points from the bottom left).
     inline constexpr float kCardButtonX = 375, kCardButtonY = 215, kCardButtonWidth = 300, kCardButtonHeight = 80;
     inline constexpr const char* kCardButtonCaption = "Continue";

@@ -37,7 +37,7 @@ namespace contentbuilder
         "Jump to the side: Z or C, or swipe left or right",
         "Jump: X, or swipe up",
         "Fire: Left Ctrl, the left mouse button, or the Fire button",
-        "Hold fire until the orange gauge at the top is full, then let it cool",
+        "Hold fire until the Heat gauge is full, then let it cool",
         "Second gun: Shift or Alt, the right or middle mouse button, or Gun or Special",
         "Read the upgrade's details, then close them",
         "Use your item: 1, or tap its slot",
