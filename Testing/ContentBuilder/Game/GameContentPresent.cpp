@@ -144,6 +144,8 @@ namespace contentbuilder
             // The three bars follow their values.
             PresentImage(scene, assets, root, kHudHealthBarObject, kHudHealthBarX, kHudHealthBarY, kHudHealthBarWidth, kHudHealthBarHeight, kHudHealthBarColour,
                          true, true);
+            // The heat's track shows where its gauge will fill: the bar is empty until a gun heats.
+            PresentImage(scene, assets, root, "PlayerHudHeatTrack", kHudHeatBarX, kHudHeatBarY, kHudHeatBarWidth, kHudHeatBarHeight, kHudHeatTrackColour);
             PresentImage(scene, assets, root, kHudHeatBarObject, kHudHeatBarX, kHudHeatBarY, kHudHeatBarWidth, kHudHeatBarHeight, kHudHeatBarColour, true,
                          true);
             const int charge = PresentImage(scene, assets, root, kHudChargeBarObject, kHudBarX, kHudChargeBarY, kHudBarWidth, kHudChargeBarHeight,

@@ -33,20 +33,21 @@ namespace contentbuilder
     // right-aligned on the bar's row (PresentAddBarWord), clear of the lives' panel at the health
     // row's left; the bars end before the score's and the coins' rows. Places in the 750 x 1334
     // frame, each rect's centre from the top left: the bars from 300 to 525, the words from 185 to
-    // 295. The rows stand apart by a word's height, so that a bar between health and charge (at
-    // 178) has room for its word too.
+    // 295. The rows (health 150, heat 181, charge 215) stand apart by more than a word's height, so
+    // no word touches another.
     inline constexpr float kHudBarX = 412.5f, kHudBarWidth = 225;
     inline constexpr float kHudBarWordsX = 240, kHudBarWordsWidth = 110, kHudBarWordsHeight = 30;
     // The health bar's flat colour and its place (24 pixels high); the charge bar's colour and row.
     inline constexpr int kHudHealthBarColour[3] = {230, 40, 60};
     inline constexpr float kHudHealthBarX = kHudBarX, kHudHealthBarY = 150, kHudHealthBarWidth = kHudBarWidth, kHudHealthBarHeight = 24;
     inline constexpr int kHudChargeBarColour[3] = {40, 200, 250};
-    inline constexpr float kHudChargeBarY = 212, kHudChargeBarHeight = 16;
+    inline constexpr float kHudChargeBarY = 215, kHudChargeBarHeight = 16;
     // The heat bar (the gauge of the hottest automatic gun, the tutorial's heating step's): its flat
     // colour and its row between health and charge, its word in the same column.
     inline constexpr const char* kHudHeatBarObject = "PlayerHudHeat";
     inline constexpr int kHudHeatBarColour[3] = {250, 140, 30};
-    inline constexpr float kHudHeatBarX = kHudBarX, kHudHeatBarY = 178, kHudHeatBarWidth = kHudBarWidth, kHudHeatBarHeight = 12;
+    inline constexpr int kHudHeatTrackColour[3] = {70, 50, 40};
+    inline constexpr float kHudHeatBarX = kHudBarX, kHudHeatBarY = 181, kHudHeatBarWidth = kHudBarWidth, kHudHeatBarHeight = 12;
     // The score's and the coins' rows right of the bars (pixels from the top left, each rect's centre):
     // the words right-aligned in theirs, the number left-aligned in its own after them.
     inline constexpr float kHudScoreRowY = 150, kHudCoinsRowY = 195, kHudRowHeight = 40;
