@@ -1,8 +1,10 @@
 // A parallel for over 1,000,000 cheap items on the job system against the same loop on one thread.
 // Each iteration times the serial loop and then the parallel for, so both see the same machine
-// load; the speed-up of the best times (and of the mean times) is printed for every worker count
-// (the job system's own, one fewer than the cores the process may use, and one, unless that is the
-// same count) against the goal of at least 1.6 times as fast; a goal line for each count.
+// load; the goal reads the median of the iterations' own speed-ups (the speed-up of the best times,
+// which swung 2x between two runs of a loaded machine as the best serial and the best parallel
+// time fell in different stretches, and of the mean times are printed beside it), for every worker
+// count (the job system's own, one fewer than the cores the process may use, and one, unless that
+// is the same count) against the goal of at least 1.6 times as fast; a goal line for each count.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -117,7 +119,7 @@ int main(int argc, char** argv)
     // The job system's own worker count, and one worker where that is another count: on two cores
     // both are one worker, measured once.
     auto* parallelFor = benchmark::RegisterBenchmark("BM_ParallelForAgainstSerial", &BM_ParallelForAgainstSerial);
-    parallelFor->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime();
+    parallelFor->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
     if (JobQueueThreadCountFor(-1, UsableProcessorCount()) != 1)
         parallelFor->Arg(1);
     benchmark::Initialize(&argc, argv);
@@ -129,10 +131,10 @@ int main(int argc, char** argv)
     bool ok = !reporter.failed && !reporter.results.empty();
     for (const SpeedUpResult& r : reporter.results)
     {
-        printf("parallel for, %d worker%s + main thread on %d cores: best %.0f us against %.0f us serial: %.2fx as fast "
-               "(mean times: %.2fx)\n",
-               r.workers, r.workers == 1 ? "" : "s", cores, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
-        ReportGoal("Job, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, kRequiredSpeedUp, GoalBound::kAtLeast);
+        printf("parallel for, %d worker%s + main thread on %d cores: the median iteration %.2fx as fast as its serial loop "
+               "(best %.0f us against %.0f us serial: %.2fx; mean times: %.2fx)\n",
+               r.workers, r.workers == 1 ? "" : "s", cores, r.speedUpMedian, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
+        ReportGoal("Job, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpMedian, kRequiredSpeedUp, GoalBound::kAtLeast);
     }
     return ok ? 0 : 1;
 }
