@@ -169,11 +169,11 @@ namespace
 int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured("Cloud", 0.5, GoalBound::kAtLeast);
     CreateFileSystem();
     char pattern[] = "/tmp/velto-cloud-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
-        return 1;
+        return ReportUnmeasured("Cloud", 0.5, GoalBound::kAtLeast);
     g_Folder = pattern;
     MakeLines();
 

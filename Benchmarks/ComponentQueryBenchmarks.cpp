@@ -82,7 +82,7 @@ int main()
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured("ComponentQuery", 3, GoalBound::kAtMost);
     // The script manager tests' world: the object model, the runtime with the fixture classes, a woken
     // script manager and the script component's doubles.
     MonoTestEnvironment environment;

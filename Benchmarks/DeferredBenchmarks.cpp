@@ -114,7 +114,7 @@ int main()
     {
         std::printf("%s\n", failure);
         std::fflush(stdout);
-        return 1;
+        return ReportUnmeasured("Deferred, the whole frame's wall time", kDeferredExpected, GoalBound::kAtMost);
     }
 
     std::vector<double> deferredProcessor, forwardProcessor;

@@ -59,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -369,8 +370,20 @@ namespace
         std::string pending;
         std::map<std::string, double> drawMs;  // the lines before the next frame's
         bool skipNextFrame = false;            // the frame in which the run began, or one the child was stopped in
+        std::deque<std::string> lastLines;     // its last lines that were no frame's, for a run that ends short
 
         bool Done() const { return int(run.frames.size()) >= wanted; }
+
+        // A run that ended before it had its frames says so, with the child's last lines.
+        void ReportShort() const
+        {
+            if (Done())
+                return;
+            std::printf("%s ended after %zu of its %d frames%s; its last lines:\n", player ? "the player" : "this process's run", run.frames.size(), wanted,
+                        run.begun ? "" : " (its run never began)");
+            for (const std::string& line : lastLines)
+                std::printf("    %s\n", line.c_str());
+        }
 
         void Feed(const char* data, size_t count)
         {
@@ -402,6 +415,12 @@ namespace
             {
                 if (!run.begun)
                     drawMs.clear();
+                if (line.find(kBenchmarkFrameTag) == std::string::npos && line.find(kPlayerFrameTag) == std::string::npos)
+                {
+                    lastLines.push_back(line.substr(0, 300));
+                    if (lastLines.size() > 8)
+                        lastLines.pop_front();
+                }
                 return;
             }
             frame.drawMs = std::move(drawMs);
@@ -515,6 +534,7 @@ namespace
             return reader.run;
         (void)ReadFrames(child, reader, 0);
         StopChild(child);
+        reader.ReportShort();
         return reader.run;
     }
 
@@ -576,6 +596,8 @@ namespace
                 reader.skipNextFrame = true;
             kill(children[1 - turn].pid, SIGCONT);
         }
+        readers[0].ReportShort();
+        readers[1].ReportShort();
         return {std::move(readers[0].run), std::move(readers[1].run)};
     }
 
@@ -706,8 +728,9 @@ int main(int argc, char** argv)
     // swings more than 1.5x between the last two (at most three).
     const int levels[] = {GameFlow::kLowQualityLevel, GameFlow::kSoftwareRendererQualityLevel, GameFlow::kHighQualityLevel};
     Summary here[3], player[3];
+    bool nothingToMeasure = false;
     double memoryGrowthMB = kNotMeasured;
-    for (int i = 0; !effectsOnly && i < 3; ++i)
+    for (int i = 0; !effectsOnly && !nothingToMeasure && i < 3; ++i)
     {
         const int level = levels[i];
         const bool goalLevel = level == GameFlow::kSoftwareRendererQualityLevel;
@@ -724,9 +747,10 @@ int main(int argc, char** argv)
                                                            memoryRun ? kMemoryFrames : kPlayedFrames, kPlayedFrames);
             if (ran.nothingToMeasure)
             {
+                // Every goal is still printed: unmeasured, each misses.
                 std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
-                std::filesystem::remove(script);
-                return 0;
+                nothingToMeasure = true;
+                break;
             }
             hereRounds.push_back(Summarise(ran.frames, kPlayedFrames, kPlayedFrames));
             char name[64];
@@ -763,7 +787,7 @@ int main(int argc, char** argv)
     // between the last two rounds (at most four).
     const int lookLevel = GameFlow::kSoftwareRendererQualityLevel;
     std::vector<Summary> onRounds, offRounds;
-    while (!effectsOnly && !playedOnly && onRounds.size() < 4 && !(Steady(onRounds) && Steady(offRounds)))
+    while (!effectsOnly && !playedOnly && !nothingToMeasure && onRounds.size() < 4 && !(Steady(onRounds) && Steady(offRounds)))
     {
         const auto [on, off] = RunPlayedByTurns(BenchmarkCommand(script, "on", "1"), false, BenchmarkCommand(script, "off", "1"), false, lookLevel,
                                                 kLookFrames, kLookFrames);
@@ -795,7 +819,7 @@ int main(int argc, char** argv)
         bool byOwnPasses = false;
     };
     EffectCost effectCosts[kEffectCount];
-    if (!playedOnly)
+    if (!playedOnly && !nothingToMeasure)
     {
         const ChildRun ran = RunPlayed(BenchmarkCommand(script, "effects", "1"), false, lookLevel,
                                        2 * kEffectBlockFrames * kEffectBlocks * kEffectCount + 2 * kEffectBlockFrames);

@@ -19,6 +19,7 @@
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Utilities/EngineStart.h"
 
 namespace
@@ -108,14 +109,17 @@ namespace
 
 int main(int argc, char** argv)
 {
+    // The job system's own worker count, for the goal line of a run that measured nothing.
+    const int ownWorkers = JobQueueThreadCountFor(-1, UsableProcessorCount());
+    const std::string ownGoal = "Job, " + std::to_string(ownWorkers) + (ownWorkers == 1 ? " worker" : " workers");
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return 1;
+        return ReportUnmeasured(ownGoal, kRequiredSpeedUp, GoalBound::kAtLeast);
     }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured(ownGoal, kRequiredSpeedUp, GoalBound::kAtLeast);
     // The job system's own worker count, and one worker where that is another count: on two cores
     // both are one worker, measured once.
     auto* parallelFor = benchmark::RegisterBenchmark("BM_ParallelForAgainstSerial", &BM_ParallelForAgainstSerial);
@@ -129,6 +133,8 @@ int main(int argc, char** argv)
 
     const int cores = benchmark_goal::UsableCores();
     bool ok = !reporter.failed && !reporter.results.empty();
+    if (reporter.results.empty())
+        ReportGoal(ownGoal, kNotMeasured, kRequiredSpeedUp, GoalBound::kAtLeast);
     for (const SpeedUpResult& r : reporter.results)
     {
         printf("parallel for, %d worker%s + main thread on %d cores: the median iteration %.2fx as fast as its serial loop "

@@ -176,7 +176,7 @@ namespace
 int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured("LegacyAnimation", 1.5, GoalBound::kAtMost);
     LegacyBenchmarkEnvironment environment;
     environment.SetUp();
     Scene scene;
@@ -190,7 +190,7 @@ int main()
     if (std::fabs(engine.x - plain.x) > 1e-4f || std::fabs(engine.y - plain.y) > 1e-4f || std::fabs(engine.z - plain.z) > 1e-4f)
     {
         std::printf("the engine's pose (%f, %f, %f) differs from the plain loop's (%f, %f, %f)\n", engine.x, engine.y, engine.z, plain.x, plain.y, plain.z);
-        return 1;
+        return ReportUnmeasured("LegacyAnimation", 1.5, GoalBound::kAtMost);
     }
 
     const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &PlainRound, RoundClock::kThreadProcessor);

@@ -184,19 +184,22 @@ namespace
 
 int main(int argc, char** argv)
 {
+    // The workers the jobs would run on, for the goal line of a run that measured nothing.
+    const int workers = WorkersOnUsableCores(kMostWorkers);
+    const std::string ownGoal = "LineStrip, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     }
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     InstallEGLLayer();
     InitializeShaderPropertyNames();
     s_Device = CreateHeadlessGLESDevice();
     if (s_Device == nullptr)
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     SetGfxDeviceForTests(s_Device);
 
     benchmark::Initialize(&argc, argv);
@@ -205,6 +208,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     bool ok = !reporter.failed && !reporter.results.empty();
+    if (reporter.results.empty())
+        ReportGoal(ownGoal, kNotMeasured, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     for (const SpeedUpResult& r : reporter.results)
     {
         const double required = SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, r.workers + 1);

@@ -156,8 +156,7 @@ int main()
     if (!managed::Startup(options))
     {
         std::fprintf(stderr, "the managed runtime did not start\n");
-        ReportGoal("LogViewer", kNotMeasured, 2.0, GoalBound::kAtMost);
-        return 1;
+        return ReportUnmeasured("LogViewer", 2.0, GoalBound::kAtMost);
     }
     ViewerBenchRatios();
     managed::Shutdown();

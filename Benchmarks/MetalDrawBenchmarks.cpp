@@ -136,7 +136,8 @@ int main(int argc, char** argv)
     if (device == nullptr)
     {
         printf("no Metal device over the layer: nothing to measure\n");
-        return 1;
+        ReportGoal("render pipeline state", kNotMeasured, 20.0, GoalBound::kAtLeast);
+        return ReportUnmeasured("world matrix per draw", 3.0, GoalBound::kAtMost);
     }
     const char* vertexSource = "vertex float4 vmain(uint vid [[vertex_id]]) { return float4(0.0); }\n";
     const char* fragmentSource = "fragment half4 fmain() { return half4(1.0); }\n";

@@ -215,13 +215,13 @@ namespace
 int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured("ParticleUpdate", 1.0, GoalBound::kAtMost);
     const int workers = WorkersOnUsableCores(kMostWorkers);
     ParticleBenchmarkEnvironment environment(workers, &ProvideTimeManagerClassImplementation);
     environment.SetUp();
     MakeSystems();
     if (!SameMotion())
-        return 1;
+        return ReportUnmeasured("ParticleUpdate", 1.0, GoalBound::kAtMost);
     PlainParticles plain = MakePlain();
     g_Plain = &plain;
 

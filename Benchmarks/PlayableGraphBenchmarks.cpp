@@ -143,20 +143,25 @@ namespace
 
 int main(int argc, char** argv)
 {
+    // The workers the jobs would run on, for the goal line of a run that measured nothing.
+    const int workers = WorkersOnUsableCores(kWorkers);
+    const std::string ownGoal = "PlayableGraph, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kRequiredSpeedUp, workers + 1), GoalBound::kAtLeast);
     }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kRequiredSpeedUp, workers + 1), GoalBound::kAtLeast);
     benchmark::Initialize(&argc, argv);
     SpeedUpReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     bool ok = !reporter.failed && !reporter.results.empty();
+    if (reporter.results.empty())
+        ReportGoal(ownGoal, kNotMeasured, SpeedUpGoalOnThreads(kRequiredSpeedUp, workers + 1), GoalBound::kAtLeast);
     for (const SpeedUpResult& r : reporter.results)
     {
         printf("1,000 graphs of ten playables: DirectorUpdate row on %d worker%s + main thread (%d cores) %.0f us, Traverse one after the other "

@@ -227,7 +227,7 @@ inline int RunGridFrameBenchmarks(const GridFrameSetup& setup)
     {
         std::printf("%s\n", failure);
         std::fflush(stdout);
-        return 1;
+        return ReportUnmeasured(std::string(setup.items) + ", frame / direct draws", setup.expected, GoalBound::kAtMost);
     }
 
     std::vector<double> frameWalls, directWalls;

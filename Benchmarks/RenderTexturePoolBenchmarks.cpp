@@ -90,14 +90,14 @@ namespace
 int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured("RenderTexturePool", 10.0, GoalBound::kAtLeast);
     RenderTextureBenchmarkEnvironment environment;
     environment.SetUp();
     InstallEGLLayer();
     InstallImageLayer();
     GfxDevice* device = CreateHeadlessGLESDevice();
     if (device == nullptr)
-        return 1;
+        return ReportUnmeasured("RenderTexturePool", 10.0, GoalBound::kAtLeast);
     TextureIdMap::Create();
     SetRealGfxDevice(device);
     RenderTexture::InitializeSurfaceMap();
@@ -108,7 +108,7 @@ int main()
         if (probe == nullptr || !probe->IsCreated())
         {
             printf("a 512 x 512 render texture with depth could not be made\n");
-            return 1;
+            return ReportUnmeasured("RenderTexturePool", 10.0, GoalBound::kAtLeast);
         }
         GetRenderBufferManager()->ReleaseTempBuffer(probe);
     }
