@@ -6,7 +6,8 @@
 // it alike, and the median leaves out the rounds on which one side alone was slowed; a ratio of two
 // separately timed bests, or of two medians measured seconds apart, moves with the load instead.
 // Rounds come in blocks, at least two and at least `minSeconds` of them, and more while the last two
-// blocks' ratios lie more than `steady` apart (up to `maxBlocks`): a figure that still swings is
+// blocks' ratios lie more than `steady` apart (up to `maxBlocks`, or `maxSeconds` once two blocks
+// are in, so that a slow benchmark's run stays within minutes): a figure that still swings is
 // measured for longer, and a short one over stretches of the machine's load long enough to meet
 // the next run's. The first calls of each side (cold caches, first allocations, lazily made state)
 // are left out.
@@ -33,6 +34,7 @@ struct AlternatingPlan
     int roundsPerBlock = 15;  // rounds a block
     int maxBlocks = 40;       // blocks at most
     double minSeconds = 3.0;  // wall-clock seconds of rounds at least
+    double maxSeconds = 60.0; // and no more blocks after these (two blocks at the least)
     double steady = 1.2;      // the last two blocks' ratios within this factor end the measuring
 };
 
@@ -128,7 +130,7 @@ inline AlternatingResult TimeAlternatingRoundsTimedBySides(const std::function<d
             const double apart = MeasuredRatio(std::max(last, before), std::min(last, before));
             result.steady = std::isfinite(apart) && apart <= plan.steady;
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (result.steady && seconds >= plan.minSeconds)
+            if ((result.steady && seconds >= plan.minSeconds) || seconds >= plan.maxSeconds)
                 break;
         }
     }

@@ -556,28 +556,39 @@ namespace
         readers[0].wanted = firstWanted;
         readers[1].player = secondPlayer;
         readers[1].wanted = secondWanted;
-        Child children[2] = {StartChild(firstCommand, firstPlayer, level), Child()};
-        if (children[0].pid >= 0)
-        {
-            // The second starts stopped: the first's start-up runs alone.
-            children[1] = StartChild(secondCommand, secondPlayer, level);
-            if (children[1].pid >= 0)
-                kill(children[1].pid, SIGSTOP);
-        }
-        bool running[2] = {children[0].pid >= 0, children[1].pid >= 0};
+        // The second starts at its first turn: the first's start-up runs alone, and no child waits
+        // stopped before it has even started its program.
+        const std::vector<std::string>* commands[2] = {&firstCommand, &secondCommand};
+        Child children[2];
+        bool started[2] = {false, false};
+        bool running[2] = {true, true};
+        const auto resume = [&](int which) {
+            if (started[which] && running[which] && children[which].pid >= 0)
+                kill(children[which].pid, SIGCONT);
+        };
         for (int turn = 0; running[0] || running[1]; turn = 1 - turn)
         {
             if (!running[turn])
                 continue;
             Child& child = children[turn];
             FrameReader& reader = readers[turn];
+            if (!started[turn])
+            {
+                started[turn] = true;
+                child = StartChild(*commands[turn], reader.player, level);
+                if (child.pid < 0)
+                {
+                    running[turn] = false;
+                    resume(1 - turn);
+                    continue;
+                }
+            }
             const bool other = running[1 - turn];
             if (!ReadFrames(child, reader, other ? kTurnFrames : 0) || reader.Done())
             {
                 running[turn] = false;
                 StopChild(child);
-                if (other)
-                    kill(children[1 - turn].pid, SIGCONT);
+                resume(1 - turn);
                 continue;
             }
             if (!other)
@@ -594,7 +605,7 @@ namespace
             (void)fcntl(child.output, F_SETFL, flags);
             if (reader.run.begun)
                 reader.skipNextFrame = true;
-            kill(children[1 - turn].pid, SIGCONT);
+            resume(1 - turn);
         }
         readers[0].ReportShort();
         readers[1].ReportShort();
