@@ -4,9 +4,15 @@
 // alternating rounds of ten frames each (the calling thread's processor time) and the ratio is the
 // median of the rounds' own (the median rates of nine interleaved repetitions of each, measured
 // apart, swung between two runs of a loaded machine); the pool is expected at least 10 times faster.
+// The C heap's thresholds are fixed first: left to glibc's own choice, which moves with a process's
+// first frees, the textures' megabyte allocations came from fresh pages (each one faulted in) in
+// some runs and from reused heap memory in others, creating took 1.2 to 4.2 ms a frame and the
+// figure swung 3x between two runs; fixed, every run creates from reused memory (about 1 ms a
+// frame), the cheaper baseline.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/AlternatingRounds.h"
@@ -89,6 +95,8 @@ namespace
 
 int main()
 {
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)mallopt(M_TRIM_THRESHOLD, 1 << 30);
     if (!StartEngine(EngineStartProfile::kCore))
         return ReportUnmeasured("RenderTexturePool", 10.0, GoalBound::kAtLeast);
     RenderTextureBenchmarkEnvironment environment;
