@@ -102,6 +102,14 @@ inline bool ReportGoal(const std::string& name, double figure, double goal, Goal
     return GoalMet(figure, goal, bound);
 }
 
+// For a benchmark that cannot measure (no context to draw on, a setup or a check that failed): its
+// goal line, unmeasured, so that the goal misses rather than going missing; answers the exit code 1.
+inline int ReportUnmeasured(const std::string& name, double goal, GoalBound bound)
+{
+    ReportGoal(name, kNotMeasured, goal, bound);
+    return 1;
+}
+
 // For a benchmark of two functions doing the same work, the engine's and its baseline's: a main that
 // runs them and prints the baseline's best processor time per iteration over the engine's (how
 // many times as fast the engine is) against a goal of at least minimumSpeedUp.

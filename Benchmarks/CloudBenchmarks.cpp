@@ -2,8 +2,10 @@
 // job thread in blocks of 300 (a folder per block with its "s" and "e" files), against writing the
 // same lines with fwrite, 300 to a file, in a plain loop. The queue's time runs from the first
 // event queued until the last block is on disk; the time the caller spends queueing is shown too,
-// since the caller never waits for the disk. Prints the ratio of the two throughputs.
-#include <benchmark/benchmark.h>
+// since the caller never waits for the disk. The two are timed in alternating rounds of one run each
+// (wall-clock time: the disk and the job thread count) and the ratio of the throughputs is the
+// median of the rounds' own (that of the best repetitions of each, measured apart, swung between two
+// runs of a loaded machine, whose disk other processes share).
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -19,8 +21,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
-#include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "Modules/CloudWebServices/CloudEventQueue.h"
 #include "Modules/CloudWebServices/CloudJobScheduler.h"
 #include "Modules/CloudWebServices/QueuedEvent.h"
@@ -78,128 +79,138 @@ namespace
         return lines;
     }
 
-    void BM_CloudEventQueueArchive(benchmark::State& state)
+    using namespace VeltoEngine::CloudWebService;
+
+    // One run of the queue: the seconds from the first event queued until the last block is on disk
+    // (the events made before, the archive checked once and emptied after, untimed); not measured
+    // where the queue refused anything or lost an event.
+    double QueueArchiveRun(CloudJobScheduler& scheduler, double& queueSeconds, bool& checked)
     {
-        using namespace VeltoEngine::CloudWebService;
         const std::string archive = g_Folder + "/queue";
         (void)mkdir(archive.c_str(), 0755);
-        CloudJobScheduler scheduler;
-        if (!scheduler.Start())
+        DataProducer producer;
+        if (!producer.Start(archive.c_str(), &scheduler) || !producer.StartSession(kHeader, kEventsPerBlock, 3600))
         {
-            state.SkipWithError("the scheduler did not start");
-            return;
+            std::printf("the event queue did not start\n");
+            return kNotMeasured;
         }
-        double queueSeconds = 0;
-        bool checked = false;
-        for (auto _ : state)
+        // The events as their producers hand them over: made before they are queued.
+        std::vector<QueuedEvent*> events;
+        events.reserve(g_Lines.size());
+        for (const core::string& line : g_Lines)
+            events.push_back(QueuedEvent::Create(line));
+
+        bool ok = true;
+        const auto start = std::chrono::steady_clock::now();
+        for (QueuedEvent* event : events)
         {
-            DataProducer producer;
-            if (!producer.Start(archive.c_str(), &scheduler) || !producer.StartSession(kHeader, kEventsPerBlock, 3600))
-            {
-                state.SkipWithError("the event queue did not start");
-                break;
-            }
-            // The events as their producers hand them over: made before they are queued.
-            state.PauseTiming();
-            std::vector<QueuedEvent*> events;
-            events.reserve(g_Lines.size());
-            for (const core::string& line : g_Lines)
-                events.push_back(QueuedEvent::Create(line));
-            state.ResumeTiming();
-
-            const auto start = std::chrono::steady_clock::now();
-            for (QueuedEvent* event : events)
-            {
-                if (!producer.Queue(event))
-                    state.SkipWithError("an event was refused");
-                event->Release();
-            }
-            queueSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            // The last block is finished by the job of the last event, or here when none is left.
-            (void)producer.EndSession();
-            // The job thread runs its jobs in order: once a marker job ran, every event's job
-            // (and the block it finished) is done.
-            std::atomic<bool> done{false};
-            if (!scheduler.ScheduleJob([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &done))
-                state.SkipWithError("the marker job was refused");
-            while (!done.load())
-                std::this_thread::yield();
-            (void)producer.Stop();
-
-            state.PauseTiming();
-            if (!checked)
-            {
-                checked = true;
-                if (CountArchivedLines(archive) != kEventCount)
-                    state.SkipWithError("the archive does not hold every event");
-            }
-            RemoveFolderContents(archive);
-            state.ResumeTiming();
+            ok = producer.Queue(event) && ok;
+            event->Release();
         }
-        (void)scheduler.Stop();
-        state.SetItemsProcessed(int64_t(state.iterations()) * kEventCount);
-        state.counters["queue_ms_per_run"] = benchmark::Counter(queueSeconds * 1000.0 / double(state.iterations()));
+        const auto queued = std::chrono::steady_clock::now();
+        // The last block is finished by the job of the last event, or here when none is left.
+        (void)producer.EndSession();
+        // The job thread runs its jobs in order: once a marker job ran, every event's job (and the
+        // block it finished) is done.
+        std::atomic<bool> done{false};
+        ok = scheduler.ScheduleJob([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &done) && ok;
+        while (ok && !done.load())
+            std::this_thread::yield();
+        const auto end = std::chrono::steady_clock::now();
+        (void)producer.Stop();
+        queueSeconds = std::chrono::duration<double>(queued - start).count();
+
+        if (ok && !checked)
+        {
+            checked = true;
+            if (CountArchivedLines(archive) != kEventCount)
+            {
+                std::printf("the archive does not hold every event\n");
+                ok = false;
+            }
+        }
+        RemoveFolderContents(archive);
+        if (!ok)
+            std::printf("an event or the marker job was refused, or an event was lost\n");
+        return ok ? std::chrono::duration<double>(end - start).count() : kNotMeasured;
     }
 
-    void BM_FwriteBaseline(benchmark::State& state)
+    // The same lines with fwrite, 300 to a file; the files removed after, untimed.
+    double FwriteRun()
     {
         const std::string folder = g_Folder + "/fwrite";
         (void)mkdir(folder.c_str(), 0755);
-        for (auto _ : state)
+        const auto start = std::chrono::steady_clock::now();
+        FILE* file = nullptr;
+        for (int i = 0; i < kEventCount; ++i)
         {
-            FILE* file = nullptr;
-            for (int i = 0; i < kEventCount; ++i)
+            if (i % kEventsPerBlock == 0)
             {
-                if (i % kEventsPerBlock == 0)
+                if (file != nullptr)
+                    fclose(file);
+                file = fopen((folder + "/" + std::to_string(i / kEventsPerBlock)).c_str(), "wb");
+                if (file == nullptr)
                 {
-                    if (file != nullptr)
-                        fclose(file);
-                    file = fopen((folder + "/" + std::to_string(i / kEventsPerBlock)).c_str(), "wb");
-                    if (file == nullptr)
-                    {
-                        state.SkipWithError("fopen failed");
-                        return;
-                    }
+                    std::printf("fopen failed\n");
+                    return kNotMeasured;
                 }
-                const core::string& line = g_Lines[size_t(i)];
-                fwrite(line.c_str(), 1, line.size(), file);
-                fputc('\n', file);
             }
-            fclose(file);
-            state.PauseTiming();
-            RemoveFolderContents(folder);
-            state.ResumeTiming();
+            const core::string& line = g_Lines[size_t(i)];
+            fwrite(line.c_str(), 1, line.size(), file);
+            fputc('\n', file);
         }
-        state.SetItemsProcessed(int64_t(state.iterations()) * kEventCount);
+        fclose(file);
+        const auto end = std::chrono::steady_clock::now();
+        RemoveFolderContents(folder);
+        return std::chrono::duration<double>(end - start).count();
     }
 }
 
-BENCHMARK(BM_CloudEventQueueArchive)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_FwriteBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)->UseRealTime();
-
-int main(int argc, char** argv)
+int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured("Cloud", 0.5, GoalBound::kAtLeast);
     CreateFileSystem();
     char pattern[] = "/tmp/velto-cloud-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
-        return 1;
+        return ReportUnmeasured("Cloud", 0.5, GoalBound::kAtLeast);
     g_Folder = pattern;
     MakeLines();
 
-    InitializeInterleaved(argc, argv);
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double queueRate = reporter.BestRate("BM_CloudEventQueueArchive"), fwriteRate = reporter.BestRate("BM_FwriteBaseline");
-    const double ratioFigure = MeasuredRatio(queueRate, fwriteRate);
-    if (std::isfinite(ratioFigure))
+    double ratioFigure = kNotMeasured;
+    VeltoEngine::CloudWebService::CloudJobScheduler scheduler;
+    if (!scheduler.Start())
+        std::printf("the scheduler did not start\n");
+    else
     {
-        std::printf("event queue and archive / fwrite, 100,000 events of about 200 bytes in blocks of 300: %.2fx as fast\n",
-                    ratioFigure);
+        std::vector<double> queueSeconds;
+        bool checked = false;
+        AlternatingPlan plan;
+        plan.roundsPerBlock = 7;
+        plan.maxBlocks = 6;
+        plan.minSeconds = 6.0;
+        const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides(
+            &FwriteRun,
+            [&] {
+                double queued = 0;
+                const double seconds = QueueArchiveRun(scheduler, queued, checked);
+                queueSeconds.push_back(queued);
+                return seconds;
+            },
+            plan);
+        (void)scheduler.Stop();
+        PrintAlternatingRounds("fwrite against the event queue and archive, one run of 100,000 events each a round", rounds);
+        // The times' ratio, fwrite's over the queue's, is the queue's throughput over fwrite's.
+        ratioFigure = rounds.ratio;
+        if (std::isfinite(ratioFigure))
+        {
+            std::printf("the caller's time queueing 100,000 events: %.1f ms (the median run)\n",
+                        1e3 * alternating_rounds::Median(queueSeconds));
+            std::printf("event queue and archive / fwrite, 100,000 events of about 200 bytes in blocks of 300: %.2fx as fast\n",
+                        ratioFigure);
+        }
     }
     ReportGoal("Cloud", ratioFigure, 0.5, GoalBound::kAtLeast);
-    benchmark::Shutdown();
     g_Lines.clear();
     (void)std::system(("rm -rf '" + g_Folder + "'").c_str());
     DestroyFileSystem();

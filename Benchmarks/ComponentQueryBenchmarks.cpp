@@ -1,8 +1,9 @@
 // A first-only component query for a script class through ExecuteComponentQuery against a plain loop
 // over the same components comparing their script classes, in one run: one game object with a
 // transform and seven script behaviours whose wrappers exist, the asked class on the last one. The
-// closing line gives the ratio of the median repetitions, nine of each, interleaved (the machine may
-// be shared: the fastest ones swung 1.6x between two runs of a loaded machine).
+// two are timed in alternating rounds of 200,000 queries each (the calling thread's processor time)
+// and the closing line gives the median of the rounds' ratios (the machine may be shared: the ratio
+// of the median repetitions of each, measured apart, swung 1.6x between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,8 +11,7 @@
 #include <malloc.h>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
-#include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "Runtime/Mono/ScriptingObjectQueries.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Tests/MonoTestSupport.h"
@@ -20,7 +20,7 @@
 
 namespace
 {
-    constexpr int64_t kQueries = 1000000;
+    constexpr int kQueriesPerRound = 200000;
 
     struct QueryFixture
     {
@@ -46,23 +46,22 @@ namespace
     };
     QueryFixture gQuery;
 
-    void BM_ExecuteComponentQuery(benchmark::State& state)
+    bool QueryRound()
     {
-        for (auto _ : state)
+        for (int i = 0; i < kQueriesPerRound; ++i)
             benchmark::DoNotOptimize(ExecuteComponentQuery(gQuery.query));
-        if (ScriptingObjectGetClass(ExecuteComponentQuery(gQuery.query)) != gQuery.asked)
-            state.SkipWithError("the query did not find the asked script class");
-        state.SetItemsProcessed(int64_t(state.iterations()));
+        return ScriptingObjectGetClass(ExecuteComponentQuery(gQuery.query)) == gQuery.asked;
     }
 
     // The same walk by hand: the script class of every script behaviour compared with the asked one.
-    void BM_PlainScriptClassLoop(benchmark::State& state)
+    bool PlainRound()
     {
         const GameObject& gameObject = *gQuery.gameObject;
         ScriptingClassPtr asked = gQuery.asked;
-        for (auto _ : state)
+        ScriptingObjectPtr found = nullptr;
+        for (int i = 0; i < kQueriesPerRound; ++i)
         {
-            ScriptingObjectPtr found = nullptr;
+            found = nullptr;
             for (const ComponentPair& pair : gameObject.GetComponentContainer())
             {
                 if (!pair.component->Is(TYPEOF(MonoBehaviour)))
@@ -75,19 +74,15 @@ namespace
             }
             benchmark::DoNotOptimize(found);
         }
-        state.SetItemsProcessed(int64_t(state.iterations()));
+        return found != nullptr;
     }
 }
 
-BENCHMARK(BM_ExecuteComponentQuery)->Iterations(kQueries)->Repetitions(9);
-BENCHMARK(BM_PlainScriptClassLoop)->Iterations(kQueries)->Repetitions(9);
-
-int main(int argc, char** argv)
+int main()
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    InitializeInterleaved(argc, argv);
+        return ReportUnmeasured("ComponentQuery", 3, GoalBound::kAtMost);
     // The script manager tests' world: the object model, the runtime with the fixture classes, a woken
     // script manager and the script component's doubles.
     MonoTestEnvironment environment;
@@ -104,15 +99,15 @@ int main(int argc, char** argv)
         benchmark::DoNotOptimize(ExecuteComponentQuery(gQuery.query));
     const size_t heapAfter = mallinfo2().uordblks;
 
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double query = reporter.MedianRate("BM_ExecuteComponentQuery"), plain = reporter.MedianRate("BM_PlainScriptClassLoop");
-    const double ratio = MeasuredRatio(plain, query);
+    const AlternatingResult rounds = TimeAlternatingRounds(&QueryRound, &PlainRound, RoundClock::kThreadProcessor);
+    PrintAlternatingRounds("ExecuteComponentQuery against the plain loop, 200,000 first-only queries a round", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
         std::printf("ExecuteComponentQuery / plain loop, time per first-only script-class query: %.2fx\n", ratio);
+    else
+        std::printf("a round failed: the query did not find the asked script class\n");
     ReportGoal("ComponentQuery", ratio, 3, GoalBound::kAtMost);
     std::printf("C heap bytes in use after 1000 first-only queries: %+lld\n", static_cast<long long>(heapAfter) - static_cast<long long>(heapBefore));
-    benchmark::Shutdown();
     environment.TearDown();
     return 0;
 }

@@ -5,15 +5,17 @@
 // touches a quad is one more additive pass of it. The goal reads the wall-clock time of the whole frame,
 // the rasterizer's threads and the glFinish included (the paths give the rasterizer different work:
 // the drawing thread's time alone leaves out the G-buffer's and the lights' pixels): the deferred frame
-// is expected at most 0.8 times the forward one. The drawing thread's processor times are printed
-// beside it.
-#include <benchmark/benchmark.h>
+// is expected at most 0.8 times the forward one. The two paths are timed in alternating rounds of
+// two frames each and the goal reads the median of the rounds' ratios (that of the best repetitions
+// of each, measured apart, swung between two runs of a loaded machine); the drawing thread's
+// processor times are printed beside it.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/Camera/Lighting/Light.h"
@@ -63,21 +65,17 @@ namespace
         return true;
     }
 
-    void DeferredFrameOnPath(benchmark::State& state, int path)
+    // A round of frames on the path: their wall-clock seconds, the drawing thread's processor
+    // seconds kept in `processor`.
+    double FramesOnPath(int path, std::vector<double>& processor)
     {
         s_DeferredCamera->SetRenderingPath(path);
-        RenderManager& manager = *GetRenderManager();
-        auto finish = gridframe::GL<PFNGLFINISHPROC>(kGL_glFinish);
-        for (auto _ : state)
-        {
-            manager.RenderDisplayCameras(0);
-            finish();
-        }
-        state.SetItemsProcessed(state.iterations() * int64_t(gridframe::s_Direct.worlds.size()));
+        const double wall = RoundClockSeconds(RoundClock::kWall), drawing = RoundClockSeconds(RoundClock::kThreadProcessor);
+        for (int i = 0; i < gridframe::kFramesPerRound; ++i)
+            gridframe::RenderDisplayCamerasFinished();
+        processor.push_back(RoundClockSeconds(RoundClock::kThreadProcessor) - drawing);
+        return RoundClockSeconds(RoundClock::kWall) - wall;
     }
-
-    void BM_DeferredPath(benchmark::State& state) { DeferredFrameOnPath(state, 3); }
-    void BM_ForwardPath(benchmark::State& state) { DeferredFrameOnPath(state, 1); }
 
     // One frame on each path: both must draw (the deferred one through its G-buffer, not falling back).
     bool DeferredFramesDraw()
@@ -97,7 +95,7 @@ namespace
     }
 }
 
-int main(int argc, char** argv)
+int main()
 {
     HeadlessPlayer player(VELTO_DEFERRED_SAMPLE_BUNDLE);
     const GridFrameSetup setup{VELTO_DEFERRED_SAMPLE_BUNDLE, "Quad", TYPEOF(MeshRenderer), nullptr, 40, 25, 0.8f, "1,000 quads", false, kDeferredExpected};
@@ -116,29 +114,24 @@ int main(int argc, char** argv)
     {
         std::printf("%s\n", failure);
         std::fflush(stdout);
-        return 1;
+        return ReportUnmeasured("Deferred, the whole frame's wall time", kDeferredExpected, GoalBound::kAtMost);
     }
 
-    benchmark::RegisterBenchmark("BM_DeferredPath", &BM_DeferredPath)->Iterations(5)->Repetitions(5);
-    benchmark::RegisterBenchmark("BM_ForwardPath", &BM_ForwardPath)->Iterations(5)->Repetitions(5);
-    InitializeInterleaved(argc, argv);
-    gridframe::FrameTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double count = double(gridframe::s_Direct.worlds.size());
-    const double deferred = reporter.BestRate("BM_DeferredPath"), forward = reporter.BestRate("BM_ForwardPath");
-    if (deferred > 0 && forward > 0)
+    std::vector<double> deferredProcessor, forwardProcessor;
+    const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides([&] { return FramesOnPath(3, deferredProcessor); },
+                                                                       [&] { return FramesOnPath(1, forwardProcessor); });
+    PrintAlternatingRounds("the deferred path against the forward path, two frames a round", rounds);
+    const double deferred = alternating_rounds::Median(deferredProcessor), forward = alternating_rounds::Median(forwardProcessor);
+    if (std::isfinite(rounds.ratio))
         std::printf("1,000 quads under 16 point lights, processor time of the drawing thread: %.2f ms a frame deferred, %.2f ms forward: "
                     "deferred takes %.2fx the forward time\n",
-                    1e3 * count / deferred, 1e3 * count / forward, forward / deferred);
-    const double deferredWall = reporter.BestWallSeconds("BM_DeferredPath"), forwardWall = reporter.BestWallSeconds("BM_ForwardPath");
-    const double ratio = MeasuredRatio(deferredWall, forwardWall);
+                    1e3 * deferred / gridframe::kFramesPerRound, 1e3 * forward / gridframe::kFramesPerRound, deferred / forward);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
         std::printf("the whole frame's wall-clock time with the rasterizer's threads: %.2f ms deferred, %.2f ms forward: deferred takes %.2fx "
                     "the forward time\n",
-                    1e3 * deferredWall, 1e3 * forwardWall, ratio);
+                    1e3 * rounds.firstSeconds / gridframe::kFramesPerRound, 1e3 * rounds.secondSeconds / gridframe::kFramesPerRound, ratio);
     }
     ReportGoal("Deferred, the whole frame's wall time", ratio, kDeferredExpected, GoalBound::kAtMost);
     return 0;

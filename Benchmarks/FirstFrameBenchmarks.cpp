@@ -4,12 +4,12 @@
 // manager (culling, node preparation, per-object lights, sorting, the forward jobs, then glFinish)
 // against the same 1,000 draws issued directly through the device's GL entry table with the
 // program, vertex array and texture the frame left bound: per draw the world matrix uniform and
-// glDrawElements, then glFinish. The ratio of the best rates is printed; the frame is expected within
-// 2 times the direct draws.
+// glDrawElements, then glFinish. The median of alternating rounds' ratios is printed; the frame is
+// expected within 2 times the direct draws.
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"
 
-int main(int argc, char** argv)
+int main()
 {
     GridFrameSetup setup{};
     setup.bundle = VELTO_SAMPLE_ONE_SCENE_BUNDLE;
@@ -21,5 +21,5 @@ int main(int argc, char** argv)
     setup.items = "1,000 quads";
     setup.oneDrawPerCopy = true;
     setup.expected = 2.0;
-    return RunGridFrameBenchmarks(argc, argv, setup);
+    return RunGridFrameBenchmarks(setup);
 }

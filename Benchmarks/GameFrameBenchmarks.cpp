@@ -17,10 +17,12 @@
 //     costs) honest.
 // The runs: the game's look as shipped at each quality level (0, 1 = the software renderer's level,
 // 2) at the dynamic resolution's scale the game picks (as a shipped run: "auto"), in this process
-// and in the player, the two interleaved; at level 1, whose figures the goals read, two rounds of
+// and in the player, the two played by turns on the same cores (fifty frames of one while the other
+// is stopped, the frame each was stopped in left out: two runs a minute apart met different loads of
+// a shared machine, and their wall times swung 1.5x); at level 1, whose figures the goals read, two rounds of
 // the two and a third while a median swings more than 1.5x between them (each figure the median
 // of the rounds'). Then the look on and off at the fixed scale 1 (where both draw the scene at the
-// full size, the same way), rounds interleaved, at least two and more while one of their medians
+// full size, the same way), the two by turns in each round, at least two and more while one of their medians
 // swings more than 1.5x between the last two; and one run at level 1, scale 1, with every draw
 // finished and timed alone (the OpenGL ES device's VELTO_GLES_DRAW_TIMES diagnostic), whose blocks of
 // four frames alternate the look as shipped and the look without one of its effects, effect after
@@ -43,7 +45,8 @@
 // passes at most 5 ms of draw time a frame, each one drawn within the last passes at most 1.25x those
 // passes' time without it. A figure that was not measured misses (an effect not on at level 1 too).
 // Pin it to two cores to measure the frame budget (scripts/benchmarks.py --pin 13,14, or
-// taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks; "--effects" runs the effects' part alone).
+// taskset -c 13,14 build/Benchmarks/GameFrameBenchmarks; "--effects" runs the effects' part alone,
+// "--played" level 1's played rounds in this process and the player alone, with their goals).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -56,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -356,21 +360,100 @@ namespace
         return true;
     }
 
-    // Runs one child (the arguments, argv[0] first) in a fresh home at the quality level and reads
-    // its frames after the first run's start until it has `wanted`.
-    ChildRun RunPlayed(const std::vector<std::string>& command, bool player, int level, int wanted)
+    // What a child prints, read line by line into its frames after the first run's start (the frame
+    // in which it began left out) up to `wanted`.
+    struct FrameReader
     {
+        bool player = false;
+        int wanted = 0;
         ChildRun run;
+        std::string pending;
+        std::map<std::string, double> drawMs;  // the lines before the next frame's
+        bool skipNextFrame = false;            // the frame in which the run began, or one the child was stopped in
+        std::deque<std::string> lastLines;     // its last lines that were no frame's, for a run that ends short
+
+        bool Done() const { return int(run.frames.size()) >= wanted; }
+
+        // A run that ended before it had its frames says so, with the child's last lines.
+        void ReportShort() const
+        {
+            if (Done())
+                return;
+            std::printf("%s ended after %zu of its %d frames%s; its last lines:\n", player ? "the player" : "this process's run", run.frames.size(), wanted,
+                        run.begun ? "" : " (its run never began)");
+            for (const std::string& line : lastLines)
+                std::printf("    %s\n", line.c_str());
+        }
+
+        void Feed(const char* data, size_t count)
+        {
+            pending.append(data, count);
+            for (size_t end; !Done() && (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                Line(pending.substr(0, end));
+        }
+
+        void Line(const std::string& line)
+        {
+            if (line.find("nothing to measure") != std::string::npos)
+                run.nothingToMeasure = true;
+            if (!run.begun && line.find(kRunBegun) != std::string::npos)
+            {
+                run.begun = true;
+                skipNextFrame = true;
+                return;
+            }
+            if (const size_t at = line.find(kDrawTag); at != std::string::npos)
+            {
+                double ms = 0;
+                int used = 0;
+                if (std::sscanf(line.c_str() + at + std::strlen(kDrawTag), "%lf %n", &ms, &used) == 1 && used > 0)
+                    drawMs[line.substr(at + std::strlen(kDrawTag) + size_t(used))] += ms;
+                return;
+            }
+            Frame frame;
+            if (!run.begun || !ParseFrame(line, player, frame))
+            {
+                if (!run.begun)
+                    drawMs.clear();
+                if (line.find(kBenchmarkFrameTag) == std::string::npos && line.find(kPlayerFrameTag) == std::string::npos)
+                {
+                    lastLines.push_back(line.substr(0, 300));
+                    if (lastLines.size() > 8)
+                        lastLines.pop_front();
+                }
+                return;
+            }
+            frame.drawMs = std::move(drawMs);
+            drawMs.clear();
+            if (skipNextFrame)
+                skipNextFrame = false;
+            else
+                run.frames.push_back(std::move(frame));
+        }
+    };
+
+    // One child (the arguments, argv[0] first) started in a fresh home at the quality level, its
+    // standard output and error on `output`; no process (-1) where it could not be started.
+    struct Child
+    {
+        pid_t pid = -1;
+        int output = -1;
+        std::string home;
+    };
+
+    Child StartChild(const std::vector<std::string>& command, bool player, int level)
+    {
+        Child child;
         const char* temporary = std::getenv("TMPDIR");
         std::string home = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/velto-game-frame-XXXXXX";
         if (mkdtemp(home.data()) == nullptr)
-            return run;
+            return child;
         std::error_code ignored;
         int ends[2];
         if (!WriteQualityPreference(home, level) || pipe(ends) != 0)
         {
             std::filesystem::remove_all(home, ignored);
-            return run;
+            return child;
         }
         const pid_t pid = fork();
         if (pid < 0)
@@ -378,7 +461,7 @@ namespace
             close(ends[0]);
             close(ends[1]);
             std::filesystem::remove_all(home, ignored);
-            return run;
+            return child;
         }
         if (pid == 0)
         {
@@ -404,53 +487,129 @@ namespace
             _exit(127);
         }
         close(ends[1]);
-        std::string pending;
-        std::map<std::string, double> drawMs;  // the lines before the next frame's
-        bool skipBeginFrame = false;
-        char buffer[8192];
-        for (ssize_t count; int(run.frames.size()) < wanted && (count = read(ends[0], buffer, sizeof buffer)) > 0;)
-        {
-            pending.append(buffer, size_t(count));
-            for (size_t end; int(run.frames.size()) < wanted && (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-            {
-                const std::string line = pending.substr(0, end);
-                if (line.find("nothing to measure") != std::string::npos)
-                    run.nothingToMeasure = true;
-                if (!run.begun && line.find(kRunBegun) != std::string::npos)
-                {
-                    run.begun = true;
-                    skipBeginFrame = true;
-                    continue;
-                }
-                if (const size_t at = line.find(kDrawTag); at != std::string::npos)
-                {
-                    double ms = 0;
-                    int used = 0;
-                    if (std::sscanf(line.c_str() + at + std::strlen(kDrawTag), "%lf %n", &ms, &used) == 1 && used > 0)
-                        drawMs[line.substr(at + std::strlen(kDrawTag) + size_t(used))] += ms;
-                    continue;
-                }
-                Frame frame;
-                if (!run.begun || !ParseFrame(line, player, frame))
-                {
-                    if (!run.begun)
-                        drawMs.clear();
-                    continue;
-                }
-                frame.drawMs = std::move(drawMs);
-                drawMs.clear();
-                if (skipBeginFrame)
-                    skipBeginFrame = false;
-                else
-                    run.frames.push_back(std::move(frame));
-            }
-        }
-        kill(pid, SIGKILL);
-        close(ends[0]);
+        child.pid = pid;
+        child.output = ends[0];
+        child.home = home;
+        return child;
+    }
+
+    void StopChild(Child& child)
+    {
+        if (child.pid < 0)
+            return;
+        kill(child.pid, SIGKILL);
+        close(child.output);
         int status = 0;
-        (void)waitpid(pid, &status, 0);
-        std::filesystem::remove_all(home, ignored);
-        return run;
+        (void)waitpid(child.pid, &status, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(child.home, ignored);
+        child.pid = -1;
+    }
+
+    // Reads the child's output into the reader until it has its frames, or `frames` more of them
+    // (0: no limit), or the output ends; false once it ended.
+    bool ReadFrames(Child& child, FrameReader& reader, size_t frames)
+    {
+        const size_t until = frames == 0 ? size_t(-1) : reader.run.frames.size() + frames;
+        char buffer[8192];
+        while (!reader.Done() && reader.run.frames.size() < until)
+        {
+            const ssize_t count = read(child.output, buffer, sizeof buffer);
+            if (count <= 0)
+                return false;
+            reader.Feed(buffer, size_t(count));
+        }
+        return true;
+    }
+
+    // Runs one child in a fresh home at the quality level and reads its frames after the first
+    // run's start until it has `wanted`.
+    ChildRun RunPlayed(const std::vector<std::string>& command, bool player, int level, int wanted)
+    {
+        FrameReader reader;
+        reader.player = player;
+        reader.wanted = wanted;
+        Child child = StartChild(command, player, level);
+        if (child.pid < 0)
+            return reader.run;
+        (void)ReadFrames(child, reader, 0);
+        StopChild(child);
+        reader.ReportShort();
+        return reader.run;
+    }
+
+    // Two children played by turns on the same cores: one runs kTurnFrames measured frames while the
+    // other is stopped (SIGSTOP), then the other, so that both meet the same stretches of a shared
+    // machine's load, as two runs one after the other a minute apart do not (their wall times, whose
+    // second core the other processes take or leave, swung 1.5x between such runs). Once stopped,
+    // a child's lines already written are read; the frame it was stopped in (the first after it
+    // goes on) holds the stop and is left out. One that has its frames or ended leaves the other to
+    // run alone.
+    constexpr size_t kTurnFrames = 50;
+
+    std::pair<ChildRun, ChildRun> RunPlayedByTurns(const std::vector<std::string>& firstCommand, bool firstPlayer,
+                                                   const std::vector<std::string>& secondCommand, bool secondPlayer, int level, int firstWanted,
+                                                   int secondWanted)
+    {
+        FrameReader readers[2];
+        readers[0].player = firstPlayer;
+        readers[0].wanted = firstWanted;
+        readers[1].player = secondPlayer;
+        readers[1].wanted = secondWanted;
+        // The second starts at its first turn: the first's start-up runs alone, and no child waits
+        // stopped before it has even started its program.
+        const std::vector<std::string>* commands[2] = {&firstCommand, &secondCommand};
+        Child children[2];
+        bool started[2] = {false, false};
+        bool running[2] = {true, true};
+        const auto resume = [&](int which) {
+            if (started[which] && running[which] && children[which].pid >= 0)
+                kill(children[which].pid, SIGCONT);
+        };
+        for (int turn = 0; running[0] || running[1]; turn = 1 - turn)
+        {
+            if (!running[turn])
+                continue;
+            Child& child = children[turn];
+            FrameReader& reader = readers[turn];
+            if (!started[turn])
+            {
+                started[turn] = true;
+                child = StartChild(*commands[turn], reader.player, level);
+                if (child.pid < 0)
+                {
+                    running[turn] = false;
+                    resume(1 - turn);
+                    continue;
+                }
+            }
+            const bool other = running[1 - turn];
+            if (!ReadFrames(child, reader, other ? kTurnFrames : 0) || reader.Done())
+            {
+                running[turn] = false;
+                StopChild(child);
+                resume(1 - turn);
+                continue;
+            }
+            if (!other)
+                continue;
+            // Stopped for the other's turn: what it wrote before the stop is read.
+            kill(child.pid, SIGSTOP);
+            int status = 0;
+            (void)waitpid(child.pid, &status, WUNTRACED);
+            const int flags = fcntl(child.output, F_GETFL);
+            (void)fcntl(child.output, F_SETFL, flags | O_NONBLOCK);
+            char buffer[8192];
+            for (ssize_t count; !reader.Done() && (count = read(child.output, buffer, sizeof buffer)) > 0;)
+                reader.Feed(buffer, size_t(count));
+            (void)fcntl(child.output, F_SETFL, flags);
+            if (reader.run.begun)
+                reader.skipNextFrame = true;
+            resume(1 - turn);
+        }
+        readers[0].ReportShort();
+        readers[1].ReportShort();
+        return {std::move(readers[0].run), std::move(readers[1].run)};
     }
 
     // The median (fraction 0.5, the mean of the middle two of an even count) or the value at the
@@ -565,6 +724,8 @@ int main(int argc, char** argv)
     }
     // "--effects": the effects' run and goals alone.
     const bool effectsOnly = argc == 2 && std::strcmp(argv[1], "--effects") == 0;
+    // "--played": level 1's played rounds and their goals alone.
+    const bool playedOnly = argc == 2 && std::strcmp(argv[1], "--played") == 0;
     int exitCode = 0;
     const char* temporary = std::getenv("TMPDIR");
     const std::string script = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/velto-game-frame-" +
@@ -578,22 +739,29 @@ int main(int argc, char** argv)
     // swings more than 1.5x between the last two (at most three).
     const int levels[] = {GameFlow::kLowQualityLevel, GameFlow::kSoftwareRendererQualityLevel, GameFlow::kHighQualityLevel};
     Summary here[3], player[3];
+    bool nothingToMeasure = false;
     double memoryGrowthMB = kNotMeasured;
-    for (int i = 0; !effectsOnly && i < 3; ++i)
+    for (int i = 0; !effectsOnly && !nothingToMeasure && i < 3; ++i)
     {
         const int level = levels[i];
         const bool goalLevel = level == GameFlow::kSoftwareRendererQualityLevel;
+        if (playedOnly && !goalLevel)
+            continue;
         std::vector<Summary> hereRounds, playerRounds;
         while (hereRounds.size() < (goalLevel ? 3u : 1u) && !(hereRounds.size() >= (goalLevel ? 2u : 1u) && Steady(hereRounds) && Steady(playerRounds)))
         {
             // The first round at level 1 is also the longest played run: its memory.
             const bool memoryRun = goalLevel && hereRounds.empty();
-            const ChildRun ran = RunPlayed(BenchmarkCommand(script, "on", "0"), false, level, memoryRun ? kMemoryFrames : kPlayedFrames);
+            // This process and the player by turns (the player's frames are in after this one's
+            // first kMemoryFrames in the memory run: then this process plays on alone).
+            const auto [ran, playerRan] = RunPlayedByTurns(BenchmarkCommand(script, "on", "0"), false, PlayerCommand(script), true, level,
+                                                           memoryRun ? kMemoryFrames : kPlayedFrames, kPlayedFrames);
             if (ran.nothingToMeasure)
             {
+                // Every goal is still printed: unmeasured, each misses.
                 std::printf("no headless OpenGL ES 3 context or no player: nothing to measure\n");
-                std::filesystem::remove(script);
-                return 0;
+                nothingToMeasure = true;
+                break;
             }
             hereRounds.push_back(Summarise(ran.frames, kPlayedFrames, kPlayedFrames));
             char name[64];
@@ -611,7 +779,7 @@ int main(int argc, char** argv)
             }
             else if (memoryRun)
                 std::printf("memory, level %d: the run ended after %zu of its %d frames\n", level, ran.frames.size(), kMemoryFrames);
-            playerRounds.push_back(Summarise(RunPlayed(PlayerCommand(script), true, level, kPlayedFrames).frames, kPlayedFrames, kPlayedFrames));
+            playerRounds.push_back(Summarise(playerRan.frames, kPlayedFrames, kPlayedFrames));
             std::snprintf(name, sizeof name, "level %d, velto-player, round %zu:", level, playerRounds.size());
             PrintSummary(name, playerRounds.back());
         }
@@ -630,10 +798,12 @@ int main(int argc, char** argv)
     // between the last two rounds (at most four).
     const int lookLevel = GameFlow::kSoftwareRendererQualityLevel;
     std::vector<Summary> onRounds, offRounds;
-    while (!effectsOnly && onRounds.size() < 4 && !(Steady(onRounds) && Steady(offRounds)))
+    while (!effectsOnly && !playedOnly && !nothingToMeasure && onRounds.size() < 4 && !(Steady(onRounds) && Steady(offRounds)))
     {
-        onRounds.push_back(Summarise(RunPlayed(BenchmarkCommand(script, "on", "1"), false, lookLevel, kLookFrames).frames, -1, kLookFrames));
-        offRounds.push_back(Summarise(RunPlayed(BenchmarkCommand(script, "off", "1"), false, lookLevel, kLookFrames).frames, -1, kLookFrames));
+        const auto [on, off] = RunPlayedByTurns(BenchmarkCommand(script, "on", "1"), false, BenchmarkCommand(script, "off", "1"), false, lookLevel,
+                                                kLookFrames, kLookFrames);
+        onRounds.push_back(Summarise(on.frames, -1, kLookFrames));
+        offRounds.push_back(Summarise(off.frames, -1, kLookFrames));
     }
     for (size_t r = 0; r < onRounds.size(); ++r)
     {
@@ -645,7 +815,7 @@ int main(int argc, char** argv)
     }
     const Summary on = MedianOfRounds(onRounds), off = MedianOfRounds(offRounds);
     const double lookOn = on.processorMedian, lookOff = off.processorMedian, lookOnWall = on.wallMedian, lookOffWall = off.wallMedian;
-    if (!effectsOnly)
+    if (!effectsOnly && !playedOnly)
         std::printf("the look's own cost at level %d, scale 1 (the median of the rounds' medians): %.2f ms processor time a frame (%.2f against %.2f), "
                     "%.2f ms wall (%.2f against %.2f)\n",
                     lookLevel, lookOn - lookOff, lookOn, lookOff, lookOnWall - lookOffWall, lookOnWall, lookOffWall);
@@ -660,6 +830,7 @@ int main(int argc, char** argv)
         bool byOwnPasses = false;
     };
     EffectCost effectCosts[kEffectCount];
+    if (!playedOnly && !nothingToMeasure)
     {
         const ChildRun ran = RunPlayed(BenchmarkCommand(script, "effects", "1"), false, lookLevel,
                                        2 * kEffectBlockFrames * kEffectBlocks * kEffectCount + 2 * kEffectBlockFrames);
@@ -722,14 +893,15 @@ int main(int argc, char** argv)
         const Summary& player1 = player[1];
         ReportGoal("GameFrame played at level 1, median ms of wall time a frame", level1.wallMedian, 20.0, GoalBound::kAtMost);
         ReportGoal("GameFrame played at level 1, median ms of processor time a frame", level1.processorMedian, 40.0, GoalBound::kAtMost);
-        ReportGoal("GameFrame played at level 1, look on / off at scale 1, processor time", MeasuredRatio(lookOn, lookOff), 1.5, GoalBound::kAtMost);
+        if (!playedOnly)
+            ReportGoal("GameFrame played at level 1, look on / off at scale 1, processor time", MeasuredRatio(lookOn, lookOff), 1.5, GoalBound::kAtMost);
         ReportGoal("GameFrame played at level 1, this process / velto-player, processor time (either way)",
                    Apart(level1.processorMedian, player1.processorMedian), 1.1, GoalBound::kAtMost);
         ReportGoal("GameFrame played at level 1, this process / velto-player, wall time (either way)", Apart(level1.wallMedian, player1.wallMedian), 1.1,
                    GoalBound::kAtMost);
         ReportGoal("GameFrame played at level 1, resident memory growth after the run's start, MB", memoryGrowthMB, 2.0, GoalBound::kAtMost);
     }
-    for (int e = 0; e < kEffectCount; ++e)
+    for (int e = 0; !playedOnly && e < kEffectCount; ++e)
     {
         const Effect& effect = kEffects[e];
         const EffectCost& cost = effectCosts[e];

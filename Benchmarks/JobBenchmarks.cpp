@@ -1,8 +1,10 @@
 // A parallel for over 1,000,000 cheap items on the job system against the same loop on one thread.
 // Each iteration times the serial loop and then the parallel for, so both see the same machine
-// load; the speed-up of the best times (and of the mean times) is printed for every worker count
-// (the job system's own, one fewer than the cores the process may use, and one, unless that is the
-// same count) against the goal of at least 1.6 times as fast; a goal line for each count.
+// load; the goal reads the median of the iterations' own speed-ups (the speed-up of the best times,
+// which swung 2x between two runs of a loaded machine as the best serial and the best parallel
+// time fell in different stretches, and of the mean times are printed beside it), for every worker
+// count (the job system's own, one fewer than the cores the process may use, and one, unless that
+// is the same count) against the goal of at least 1.6 times as fast; a goal line for each count.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ProcessorCount.h"
 #include "Runtime/Utilities/EngineStart.h"
 
 namespace
@@ -106,18 +109,21 @@ namespace
 
 int main(int argc, char** argv)
 {
+    // The job system's own worker count, for the goal line of a run that measured nothing.
+    const int ownWorkers = JobQueueThreadCountFor(-1, UsableProcessorCount());
+    const std::string ownGoal = "Job, " + std::to_string(ownWorkers) + (ownWorkers == 1 ? " worker" : " workers");
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return 1;
+        return ReportUnmeasured(ownGoal, kRequiredSpeedUp, GoalBound::kAtLeast);
     }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured(ownGoal, kRequiredSpeedUp, GoalBound::kAtLeast);
     // The job system's own worker count, and one worker where that is another count: on two cores
     // both are one worker, measured once.
     auto* parallelFor = benchmark::RegisterBenchmark("BM_ParallelForAgainstSerial", &BM_ParallelForAgainstSerial);
-    parallelFor->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime();
+    parallelFor->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
     if (JobQueueThreadCountFor(-1, UsableProcessorCount()) != 1)
         parallelFor->Arg(1);
     benchmark::Initialize(&argc, argv);
@@ -127,12 +133,14 @@ int main(int argc, char** argv)
 
     const int cores = benchmark_goal::UsableCores();
     bool ok = !reporter.failed && !reporter.results.empty();
+    if (reporter.results.empty())
+        ReportGoal(ownGoal, kNotMeasured, kRequiredSpeedUp, GoalBound::kAtLeast);
     for (const SpeedUpResult& r : reporter.results)
     {
-        printf("parallel for, %d worker%s + main thread on %d cores: best %.0f us against %.0f us serial: %.2fx as fast "
-               "(mean times: %.2fx)\n",
-               r.workers, r.workers == 1 ? "" : "s", cores, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
-        ReportGoal("Job, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, kRequiredSpeedUp, GoalBound::kAtLeast);
+        printf("parallel for, %d worker%s + main thread on %d cores: the median iteration %.2fx as fast as its serial loop "
+               "(best %.0f us against %.0f us serial: %.2fx; mean times: %.2fx)\n",
+               r.workers, r.workers == 1 ? "" : "s", cores, r.speedUpMedian, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
+        ReportGoal("Job, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpMedian, kRequiredSpeedUp, GoalBound::kAtLeast);
     }
     return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // 200 legacy Animation components, each blending two looping clips of 20 transforms (a position and
 // a rotation curve per transform) at weights 0.6 and 0.4, advanced by the legacy animation manager's
 // update of its list at 60 Hz, against evaluating the same curves, blending them with the same
-// weights and writing the transforms' local positions and rotations in a plain loop.
-#include <benchmark/benchmark.h>
+// weights and writing the transforms' local positions and rotations in a plain loop. The two are
+// timed in alternating rounds of ten frames each (the calling thread's processor time) and the goal
+// reads the median of the rounds' ratios (the ratio of the best repetitions of each, measured apart,
+// swung between two runs of a loaded machine).
 
 #include <chrono>
 #include <cmath>
@@ -11,7 +13,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/LegacyAnimation.h"
 #include "Runtime/Objects/EngineClassImplementation.h"
@@ -154,29 +156,27 @@ namespace
 
     Scene* g_Scene = nullptr;
 
-    void BM_LegacyAnimationUpdate(benchmark::State& state)
+    constexpr int kFramesPerRound = 10;
+
+    bool EngineRound()
     {
-        for (auto _ : state)
+        for (int i = 0; i < kFramesPerRound; ++i)
             g_Scene->EngineFrame();
-        state.SetItemsProcessed(int64_t(state.iterations()) * kComponents);
+        return true;
     }
 
-    void BM_PlainBlendLoop(benchmark::State& state)
+    bool PlainRound()
     {
-        for (auto _ : state)
+        for (int i = 0; i < kFramesPerRound; ++i)
             g_Scene->BaselineFrame();
-        state.SetItemsProcessed(int64_t(state.iterations()) * kComponents);
+        return true;
     }
 }
 
-BENCHMARK(BM_LegacyAnimationUpdate)->Repetitions(5);
-BENCHMARK(BM_PlainBlendLoop)->Repetitions(5);
-
-int main(int argc, char** argv)
+int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    benchmark::Initialize(&argc, argv);
+        return ReportUnmeasured("LegacyAnimation", 1.5, GoalBound::kAtMost);
     LegacyBenchmarkEnvironment environment;
     environment.SetUp();
     Scene scene;
@@ -190,13 +190,12 @@ int main(int argc, char** argv)
     if (std::fabs(engine.x - plain.x) > 1e-4f || std::fabs(engine.y - plain.y) > 1e-4f || std::fabs(engine.z - plain.z) > 1e-4f)
     {
         std::printf("the engine's pose (%f, %f, %f) differs from the plain loop's (%f, %f, %f)\n", engine.x, engine.y, engine.z, plain.x, plain.y, plain.z);
-        return 1;
+        return ReportUnmeasured("LegacyAnimation", 1.5, GoalBound::kAtMost);
     }
 
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engineRate = reporter.BestRate("BM_LegacyAnimationUpdate"), plainRate = reporter.BestRate("BM_PlainBlendLoop");
-    const double ratio = MeasuredRatio(plainRate, engineRate);
+    const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &PlainRound, RoundClock::kThreadProcessor);
+    PrintAlternatingRounds("legacy animation update against the plain blend loop, ten frames a round", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
         std::printf("legacy animation update / plain blend loop, time for 200 components of 20 transforms: %.2fx\n",
@@ -204,6 +203,5 @@ int main(int argc, char** argv)
     }
     ReportGoal("LegacyAnimation", ratio, 1.5, GoalBound::kAtMost);
     g_Scene = nullptr;
-    benchmark::Shutdown();
     return 0;
 }

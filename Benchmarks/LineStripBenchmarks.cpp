@@ -3,8 +3,9 @@
 // references on its line's blocks), all writing one chunk of the dynamic vertex buffer of a real
 // headless ES device. The baseline: the same builder called for each line in turn on one thread, into
 // plain memory. Each iteration times the baseline, then the jobs, so both see the same machine load;
-// the first iteration also checks that both wrote the same bytes. The goal on the speed-up of the best
-// times follows the threads that run the jobs (the workers and the main thread): 2 times as fast on
+// the first iteration also checks that both wrote the same bytes. The goal on the median of the
+// iterations' own speed-ups (that of the best times, printed beside it, swung between two runs of a
+// loaded machine) follows the threads that run the jobs (the workers and the main thread): 2 times as fast on
 // four, and on fewer what the same share of parallel work gives (1.5 on two).
 #include <benchmark/benchmark.h>
 
@@ -178,24 +179,27 @@ namespace
         DestroyJobSystem();
     }
 
-    BENCHMARK(BM_LineStripJobsAgainstOneThread)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+    BENCHMARK(BM_LineStripJobsAgainstOneThread)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
 }
 
 int main(int argc, char** argv)
 {
+    // The workers the jobs would run on, for the goal line of a run that measured nothing.
+    const int workers = WorkersOnUsableCores(kMostWorkers);
+    const std::string ownGoal = "LineStrip, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     }
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     InstallEGLLayer();
     InitializeShaderPropertyNames();
     s_Device = CreateHeadlessGLESDevice();
     if (s_Device == nullptr)
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     SetGfxDeviceForTests(s_Device);
 
     benchmark::Initialize(&argc, argv);
@@ -204,13 +208,16 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     bool ok = !reporter.failed && !reporter.results.empty();
+    if (reporter.results.empty())
+        ReportGoal(ownGoal, kNotMeasured, SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, workers + 1), GoalBound::kAtLeast);
     for (const SpeedUpResult& r : reporter.results)
     {
         const double required = SpeedUpGoalOnThreads(kSpeedUpOnFourThreads, r.workers + 1);
         printf("1,000 line strips of 64 positions: jobs on %d worker%s + main thread (%d cores) %.0f us, one thread %.0f us: %.2fx as fast "
-               "(mean times: %.2fx)\n",
-               r.workers, r.workers == 1 ? "" : "s", benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
-        ReportGoal("LineStrip, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest, required, GoalBound::kAtLeast);
+               "(mean times: %.2fx); the median iteration %.2fx as fast\n",
+               r.workers, r.workers == 1 ? "" : "s", benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
+               r.speedUpMedian);
+        ReportGoal("LineStrip, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpMedian, required, GoalBound::kAtLeast);
     }
 
     SetGfxDeviceForTests(nullptr);

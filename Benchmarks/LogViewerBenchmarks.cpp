@@ -4,9 +4,10 @@
 // with no handler on the event. The engine's log handler is a stand-in that does what the system
 // layer does with a message: it writes the line to the log file (here /dev/null) and raises the
 // threaded log event on the logging thread. The viewer's engine queries (clock, scene, screen,
-// touches, its object) are stand-ins too. The closing line gives the ratio of the best wall-clock
-// times (the machine may be shared).
-#include <benchmark/benchmark.h>
+// touches, its object) are stand-ins too. The two are timed in alternating rounds of one run each
+// (wall-clock time: the logging threads' work counts), the viewer's handler on the event only in
+// its own runs, and the closing line gives the median of the rounds' ratios (that of the best
+// wall-clock times of each, measured apart, swung between two runs of a loaded machine).
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Benchmarks/ManagedBenchmarkMain.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "GameScripts/LogViewer/LogViewer.h"
 #include "ManagedApi/CoreModule/ApplicationApi.h"
 #include "ManagedApi/CoreModule/DebugApi.h"
@@ -104,45 +105,60 @@ namespace
             LogViewer_Update(viewer);
     }
 
-    void LoggingWithViewer(benchmark::State& state)
+    // One run with the viewer: its handler on the event for the run only, the lines it stored
+    // checked and cleared after it, untimed.
+    double LoggingWithViewer(LogViewer* viewer, managed::Delegate* handler)
+    {
+        VeltoEngine::Application_add_logMessageReceivedThreaded(handler);
+        const auto start = std::chrono::steady_clock::now();
+        ViewerBenchRun(viewer);
+        const auto end = std::chrono::steady_clock::now();
+        VeltoEngine::Application_remove_logMessageReceivedThreaded(handler);
+        const bool stored = viewer->allEntries->m_Size == kViewerThreads * kViewerLines;
+        if (!stored)
+            std::printf("the viewer did not store every line\n");
+        LogViewer_Clear(viewer);
+        return stored ? std::chrono::duration<double>(end - start).count() : kNotMeasured;
+    }
+
+    double LoggingWithoutHandler()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ViewerBenchRun(nullptr);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    void ViewerBenchRatios()
     {
         managed::Delegate* handler = nullptr;
         LogViewer* viewer = ViewerBenchNewViewer(handler);
-        const managed::GCHandle held = managed::GCHandleNew(viewer, false);
-        for (auto _ : state)
-        {
-            ViewerBenchRun(viewer);
-            state.PauseTiming();
-            if (viewer->allEntries->m_Size != kViewerThreads * kViewerLines)
-                state.SkipWithError("the viewer did not store every line");
-            LogViewer_Clear(viewer);
-            state.ResumeTiming();
-        }
         VeltoEngine::Application_remove_logMessageReceivedThreaded(handler);
+        const managed::GCHandle held = managed::GCHandleNew(viewer, false);
+        AlternatingPlan plan;
+        plan.roundsPerBlock = 7;
+        plan.maxBlocks = 6;
+        plan.minSeconds = 6.0;
+        const AlternatingResult rounds =
+            TimeAlternatingRoundsTimedBySides([&] { return LoggingWithViewer(viewer, handler); }, &LoggingWithoutHandler, plan);
         managed::GCHandleFree(held);
-        state.SetItemsProcessed(state.iterations() * kViewerThreads * kViewerLines);
-    }
-    BENCHMARK(LoggingWithViewer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-
-    void LoggingWithoutHandler(benchmark::State& state)
-    {
-        for (auto _ : state)
-            ViewerBenchRun(nullptr);
-        state.SetItemsProcessed(state.iterations() * kViewerThreads * kViewerLines);
-    }
-    BENCHMARK(LoggingWithoutHandler)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
-
-    void ViewerBenchRatios(const BestRateReporter& reporter)
-    {
-        const double baseline = reporter.BestWallSeconds("LoggingWithoutHandler"), viewer = reporter.BestWallSeconds("LoggingWithViewer");
-        const double ratio = baseline > 0 && viewer > 0 ? viewer / baseline : kNotMeasured;
+        PrintAlternatingRounds("logging with the viewer against logging without a handler, one run of 100,000 lines each a round", rounds);
+        const double ratio = rounds.ratio;
         std::printf("logging with the viewer / logging without a handler, time: %.2f\n", ratio);
         ReportGoal("LogViewer", ratio, 2.0, GoalBound::kAtMost);
     }
 }
 
-int main(int argc, char** argv)
+int main()
 {
     RegisterLogViewerScripts();
-    return RunManagedBenchmarks(argc, argv, "LogViewerBenchmarks.dll", &ViewerBenchDeclare, &ViewerBenchRatios);
+    managed::RegisterImageContents("LogViewerBenchmarks.dll", &ViewerBenchDeclare);
+    managed::StartupOptions options;
+    if (!managed::Startup(options))
+    {
+        std::fprintf(stderr, "the managed runtime did not start\n");
+        return ReportUnmeasured("LogViewer", 2.0, GoalBound::kAtMost);
+    }
+    ViewerBenchRatios();
+    managed::Shutdown();
+    return 0;
 }

@@ -3,7 +3,10 @@
 // descriptor and the layer's creation). Expected at least 20 times as fast. And per draw, a new world
 // matrix written through BeforeDrawCall's path (the constant-buffer write, copied to a fresh layout
 // because the last one was bound, and bound again) against memcpy of the same 128-byte layout and
-// matrix into a ring. Expected within 3 times.
+// matrix into a ring. Expected within 3 times; the two are timed in alternating rounds of five
+// frames each (the calling thread's processor time) and the goal reads the median of the rounds'
+// ratios (that of the best repetitions of each, measured apart, swung between two runs of a loaded
+// machine).
 //
 // Where a draw's time goes (about 110 to 190 ns against 10 to 12 ns for the ring): about half is
 // BeforeDrawCall, mostly the copy on write of the constant-buffer layout (the bound layout is never
@@ -18,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/MetalBenchmarkSupport.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -69,11 +73,13 @@ namespace
     const GpuProgramParameters* s_Descriptions[kShaderStageCount] = {};
     const int kDraws = 2000;
 
-    void BM_WorldMatrixThroughBeforeDrawCall(benchmark::State& state)
+    constexpr int kFramesPerRound = 5;
+
+    bool WorldMatrixThroughBeforeDrawCall()
     {
         Matrix4x4f world;
         world.SetIdentity();
-        for (auto _ : state)
+        for (int frame = 0; frame < kFramesPerRound; ++frame)
         {
             for (int i = 0; i < kDraws; ++i)
             {
@@ -91,31 +97,30 @@ namespace
             s_Gfx->SetRenderTargets(s_Target);
             s_Gfx->SetShadersThreadable(s_Programs, s_Descriptions, nullptr);
         }
-        state.SetItemsProcessed(state.iterations() * kDraws);
+        return true;
     }
-    BENCHMARK(BM_WorldMatrixThroughBeforeDrawCall)->Iterations(20)->Repetitions(3);
 
-    void BM_WorldMatrixMemcpyRing(benchmark::State& state)
+    std::vector<uint8_t> s_Ring((size_t)kDraws * 128 + 128);
+
+    bool WorldMatrixMemcpyRing()
     {
-        std::vector<uint8_t> ring((size_t)kDraws * 128 + 128);
         Matrix4x4f world;
         world.SetIdentity();
         uint8_t layout[128] = {};
-        for (auto _ : state)
+        for (int frame = 0; frame < kFramesPerRound; ++frame)
         {
             for (int i = 0; i < kDraws; ++i)
             {
                 world.m_Data[12] = (float)i;
-                uint8_t* slot = ring.data() + (size_t)i * 128;
+                uint8_t* slot = s_Ring.data() + (size_t)i * 128;
                 std::memcpy(slot, layout, 128);
                 std::memcpy(slot, world.m_Data, 64);
                 std::memcpy(layout, slot, 128);
                 benchmark::DoNotOptimize(slot);
             }
         }
-        state.SetItemsProcessed(state.iterations() * kDraws);
+        return true;
     }
-    BENCHMARK(BM_WorldMatrixMemcpyRing)->Iterations(20)->Repetitions(3);
 }
 
 int main(int argc, char** argv)
@@ -131,7 +136,8 @@ int main(int argc, char** argv)
     if (device == nullptr)
     {
         printf("no Metal device over the layer: nothing to measure\n");
-        return 1;
+        ReportGoal("render pipeline state", kNotMeasured, 20.0, GoalBound::kAtLeast);
+        return ReportUnmeasured("world matrix per draw", 3.0, GoalBound::kAtMost);
     }
     const char* vertexSource = "vertex float4 vmain(uint vid [[vertex_id]]) { return float4(0.0); }\n";
     const char* fragmentSource = "fragment half4 fmain() { return half4(1.0); }\n";
@@ -182,8 +188,13 @@ int main(int argc, char** argv)
     BestRateReporter reporter;
     RunMetalBenchmarks(argc, argv, reporter);
     PrintMetalRatio(reporter, "render pipeline state", "BM_PipelineCacheHits", "a cache hit", "BM_PipelineBuiltEachTime", "built each time", 20.0, false);
-    PrintMetalRatio(reporter, "world matrix per draw", "BM_WorldMatrixThroughBeforeDrawCall", "through BeforeDrawCall", "BM_WorldMatrixMemcpyRing",
-                    "by memcpy into a ring", 3.0, true);
+    const AlternatingResult world = TimeAlternatingRounds(&WorldMatrixThroughBeforeDrawCall, &WorldMatrixMemcpyRing, RoundClock::kThreadProcessor);
+    PrintAlternatingRounds("world matrix per draw through BeforeDrawCall against memcpy into a ring, five frames of 2,000 draws a round", world);
+    if (std::isfinite(world.ratio))
+        std::printf("world matrix per draw: %.1f ns through BeforeDrawCall, %.1f ns by memcpy into a ring: the time through BeforeDrawCall is %.2fx the "
+                    "time by memcpy into a ring\n",
+                    1e9 * world.firstSeconds / (kFramesPerRound * kDraws), 1e9 * world.secondSeconds / (kFramesPerRound * kDraws), world.ratio);
+    ReportGoal("world matrix per draw", world.ratio, 3.0, GoalBound::kAtMost);
     device->SetShadersThreadable(nullptr, nullptr, nullptr);
     device->FinishRendering();
     device->DestroyRenderSurface(color);

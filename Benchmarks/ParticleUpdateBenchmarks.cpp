@@ -1,9 +1,11 @@
 // 100 particle systems of 1,000 particles each (gravity, no other module) advanced one frame through
 // the player-loop steps BeginUpdateAll and EndUpdateAll, one update job per system on a job queue of
-// 3 workers, against one plain structure-of-arrays loop over the same 100,000 particles on the main
-// thread doing the same gravity, integration, ageing and dead test. Nine repetitions of each,
-// interleaved; the ratio is that of their median rates (the best ones swung 1.8x between two runs
-// of a loaded machine).
+// up to 3 workers (one fewer than the cores the process may use, as the engine makes it: more
+// workers than cores only wait for each other), against one plain structure-of-arrays loop over the
+// same 100,000 particles on the main thread doing the same gravity, integration, ageing and dead
+// test. The two are timed in alternating rounds of five frames each (wall-clock time: the jobs run
+// on the workers) and the ratio is the median of the rounds' own (the median rates of nine
+// interleaved repetitions of each, measured apart, swung between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,9 +13,9 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
-#include "Benchmarks/InterleavedRepetitions.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/ParticleBenchmarkSupport.h"
+#include "Benchmarks/SpeedUpRuns.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
 #include "Modules/ParticleSystem/Core/ParticleSystem.h"
 #include "Modules/ParticleSystem/Core/PlaybackSettings.h"
@@ -36,7 +38,7 @@ namespace
 {
     constexpr int kSystems = 100;
     constexpr int kParticlesPerSystem = 1000;
-    constexpr int kWorkers = 3;
+    constexpr int kMostWorkers = 3;
     constexpr float kGravity = -9.81f;
     constexpr float kInvLifetime = 1.0e-6f;  // no particle dies during the run
 
@@ -168,22 +170,25 @@ namespace
         p.count = count;
     }
 
-    void BM_ParticleUpdateJobs(benchmark::State& state)
+    constexpr int kFramesPerRound = 5;
+
+    bool EngineRound()
     {
-        for (auto _ : state)
+        for (int i = 0; i < kFramesPerRound; ++i)
             EngineFrame();
-        state.SetItemsProcessed(int64_t(state.iterations()) * kSystems * kParticlesPerSystem);
+        return true;
     }
 
-    void BM_PlainParticleLoop(benchmark::State& state)
+    PlainParticles* g_Plain = nullptr;
+
+    bool PlainRound()
     {
-        PlainParticles plain = MakePlain();
-        for (auto _ : state)
+        for (int i = 0; i < kFramesPerRound; ++i)
         {
-            PlainFrame(plain, 0.02f);
-            benchmark::DoNotOptimize(plain.position[1].data());
+            PlainFrame(*g_Plain, 0.02f);
+            benchmark::DoNotOptimize(g_Plain->position[1].data());
         }
-        state.SetItemsProcessed(int64_t(state.iterations()) * kSystems * kParticlesPerSystem);
+        return true;
     }
 
     // One frame through the jobs moves a particle where one plain frame moves it.
@@ -207,30 +212,28 @@ namespace
     }
 }
 
-BENCHMARK(BM_ParticleUpdateJobs)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9);
-BENCHMARK(BM_PlainParticleLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9);
-
-int main(int argc, char** argv)
+int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    InitializeInterleaved(argc, argv);
-    ParticleBenchmarkEnvironment environment(kWorkers, &ProvideTimeManagerClassImplementation);
+        return ReportUnmeasured("ParticleUpdate", 1.0, GoalBound::kAtMost);
+    const int workers = WorkersOnUsableCores(kMostWorkers);
+    ParticleBenchmarkEnvironment environment(workers, &ProvideTimeManagerClassImplementation);
     environment.SetUp();
     MakeSystems();
     if (!SameMotion())
-        return 1;
+        return ReportUnmeasured("ParticleUpdate", 1.0, GoalBound::kAtMost);
+    PlainParticles plain = MakePlain();
+    g_Plain = &plain;
 
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engineRate = reporter.MedianRate("BM_ParticleUpdateJobs"), plainRate = reporter.MedianRate("BM_PlainParticleLoop");
-    const double ratio = MeasuredRatio(plainRate, engineRate);
+    const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &PlainRound, RoundClock::kWall);
+    PrintAlternatingRounds("particle update jobs against the plain loop, five frames a round", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
-        std::printf("particle update jobs on %d workers / plain loop, time for 100 systems of 1,000 particles: %.2fx\n",
-                    kWorkers, ratio);
+        std::printf("particle update jobs on %d worker%s / plain loop, time for 100 systems of 1,000 particles: %.2fx\n", workers,
+                    workers == 1 ? "" : "s", ratio);
     }
     ReportGoal("ParticleUpdate", ratio, 1.0, GoalBound::kAtMost);
-    benchmark::Shutdown();
+    g_Plain = nullptr;
     return 0;
 }

@@ -3,8 +3,9 @@
 // fewer than the cores the process may use). The
 // baseline: the same graphs traversed one after the other on the main thread with Traverse. Each
 // iteration times the baseline, then the row, so both see the same machine load; the first
-// iteration also checks that both advanced every leaf by the same time. The speed-up of the best
-// times is printed against its goal: at least 1.5 times as fast on four threads, and on fewer what
+// iteration also checks that both advanced every leaf by the same time. The median of the
+// iterations' own speed-ups is printed against its goal (that of the best times, printed beside it,
+// swung between two runs of a loaded machine: the two bests fall in different stretches): at least 1.5 times as fast on four threads, and on fewer what
 // the same share of parallel work gives.
 #include <benchmark/benchmark.h>
 
@@ -137,31 +138,37 @@ namespace
         DestroyJobSystem();
     }
 
-    BENCHMARK(BM_DirectorRowAgainstSerialTraversal)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+    BENCHMARK(BM_DirectorRowAgainstSerialTraversal)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
 }
 
 int main(int argc, char** argv)
 {
+    // The workers the jobs would run on, for the goal line of a run that measured nothing.
+    const int workers = WorkersOnUsableCores(kWorkers);
+    const std::string ownGoal = "PlayableGraph, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kRequiredSpeedUp, workers + 1), GoalBound::kAtLeast);
     }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
+        return ReportUnmeasured(ownGoal, SpeedUpGoalOnThreads(kRequiredSpeedUp, workers + 1), GoalBound::kAtLeast);
     benchmark::Initialize(&argc, argv);
     SpeedUpReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     bool ok = !reporter.failed && !reporter.results.empty();
+    if (reporter.results.empty())
+        ReportGoal(ownGoal, kNotMeasured, SpeedUpGoalOnThreads(kRequiredSpeedUp, workers + 1), GoalBound::kAtLeast);
     for (const SpeedUpResult& r : reporter.results)
     {
         printf("1,000 graphs of ten playables: DirectorUpdate row on %d worker%s + main thread (%d cores) %.0f us, Traverse one after the other "
-               "%.0f us: %.2fx as fast (mean times: %.2fx)\n",
-               r.workers, r.workers == 1 ? "" : "s", benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
-        ReportGoal("PlayableGraph, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpBest,
+               "%.0f us: %.2fx as fast (mean times: %.2fx); the median iteration %.2fx as fast\n",
+               r.workers, r.workers == 1 ? "" : "s", benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
+               r.speedUpMedian);
+        ReportGoal("PlayableGraph, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpMedian,
                    SpeedUpGoalOnThreads(kRequiredSpeedUp, r.workers + 1), GoalBound::kAtLeast);
     }
     return ok ? 0 : 1;

@@ -3,7 +3,10 @@
 // copied into a grid filling the main camera's view, against the same quads drawn directly through
 // the device's GL entry table with the program, vertex array and texture the frame left bound (per
 // quad the world matrix uniform and glDrawElements, then glFinish). The player starts on the bundle as
-// main starts it; the ratio of the best rates is printed against the expected one.
+// main starts it; the two are timed in alternating rounds of two frames each (the drawing thread's
+// processor time, the wall-clock time beside it) and the median of the rounds' ratios is printed
+// against the expected one (the ratio of the best repetitions of each, measured apart, swung
+// between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessPlayer.h"
 #include "Benchmarks/InterleavedRepetitions.h"
@@ -71,19 +75,15 @@ namespace gridframe
         return reinterpret_cast<Entry>(static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi().GetEntry(entry));
     }
 
-    inline void RenderDisplayCameras(benchmark::State& state)
+    // One frame through the render manager, finished.
+    inline void RenderDisplayCamerasFinished()
     {
-        RenderManager& manager = *GetRenderManager();
-        auto finish = GL<PFNGLFINISHPROC>(kGL_glFinish);
-        for (auto _ : state)
-        {
-            manager.RenderDisplayCameras(0);
-            finish();
-        }
-        state.SetItemsProcessed(state.iterations() * int64_t(s_Direct.worlds.size()));
+        GetRenderManager()->RenderDisplayCameras(0);
+        GL<PFNGLFINISHPROC>(kGL_glFinish)();
     }
 
-    inline void DirectDrawCalls(benchmark::State& state)
+    // The same quads drawn directly, finished.
+    inline void DirectDrawCalls()
     {
         auto useProgram = GL<PFNGLUSEPROGRAMPROC>(kGL_glUseProgram);
         auto bindVertexArray = GL<PFNGLBINDVERTEXARRAYPROC>(kGL_glBindVertexArray);
@@ -91,21 +91,31 @@ namespace gridframe
         auto bindTexture = GL<PFNGLBINDTEXTUREPROC>(kGL_glBindTexture);
         auto matrix4fv = GL<PFNGLUNIFORMMATRIX4FVPROC>(kGL_glUniformMatrix4fv);
         auto drawElements = GL<PFNGLDRAWELEMENTSPROC>(kGL_glDrawElements);
-        auto finish = GL<PFNGLFINISHPROC>(kGL_glFinish);
-        for (auto _ : state)
+        useProgram(GLuint(s_Direct.program));
+        bindVertexArray(GLuint(s_Direct.vertexArray));
+        activeTexture(GLenum(s_Direct.activeTexture));
+        bindTexture(GL_TEXTURE_2D, GLuint(s_Direct.texture));
+        for (const Matrix4x4f& world : s_Direct.worlds)
         {
-            useProgram(GLuint(s_Direct.program));
-            bindVertexArray(GLuint(s_Direct.vertexArray));
-            activeTexture(GLenum(s_Direct.activeTexture));
-            bindTexture(GL_TEXTURE_2D, GLuint(s_Direct.texture));
-            for (const Matrix4x4f& world : s_Direct.worlds)
-            {
-                matrix4fv(s_Direct.worldLocation, 1, GL_FALSE, world.GetPtr());
-                drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-            }
-            finish();
+            matrix4fv(s_Direct.worldLocation, 1, GL_FALSE, world.GetPtr());
+            drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
-        state.SetItemsProcessed(state.iterations() * int64_t(s_Direct.worlds.size()));
+        GL<PFNGLFINISHPROC>(kGL_glFinish)();
+    }
+
+    constexpr int kFramesPerRound = 2;
+
+    // A side of the alternating rounds: a round's frames on the drawing thread's processor clock,
+    // their wall-clock time kept in `walls`.
+    template<class Frame>
+    double TimedFrames(Frame frame, std::vector<double>& walls)
+    {
+        const double wall = RoundClockSeconds(RoundClock::kWall), processor = RoundClockSeconds(RoundClock::kThreadProcessor);
+        for (int i = 0; i < kFramesPerRound; ++i)
+            frame();
+        const double processorSeconds = RoundClockSeconds(RoundClock::kThreadProcessor) - processor;
+        walls.push_back(RoundClockSeconds(RoundClock::kWall) - wall);
+        return processorSeconds;
     }
 
     inline GameObject* FindGameObject(const char* name)
@@ -200,9 +210,9 @@ namespace gridframe
     }
 }
 
-// Starts the player headless on the bundle, builds the grid, runs both benchmarks interleaved and
-// prints their ratio; 1 when the scene could not be set up.
-inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& setup)
+// Starts the player headless on the bundle, builds the grid, times the frame and the direct draws in
+// alternating rounds and prints their ratio; 1 when the scene could not be set up.
+inline int RunGridFrameBenchmarks(const GridFrameSetup& setup)
 {
     using namespace gridframe;
     HeadlessPlayer player(setup.bundle);
@@ -217,31 +227,24 @@ inline int RunGridFrameBenchmarks(int argc, char** argv, const GridFrameSetup& s
     {
         std::printf("%s\n", failure);
         std::fflush(stdout);
-        return 1;
+        return ReportUnmeasured(std::string(setup.items) + ", frame / direct draws", setup.expected, GoalBound::kAtMost);
     }
 
-    benchmark::RegisterBenchmark("BM_RenderDisplayCameras", &RenderDisplayCameras)->Iterations(20)->Repetitions(5);
-    benchmark::RegisterBenchmark("BM_DirectDraws", &DirectDrawCalls)->Iterations(20)->Repetitions(5);
-    InitializeInterleaved(argc, argv);
-    FrameTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const double count = double(s_Direct.worlds.size());
-    const double frame = reporter.BestRate("BM_RenderDisplayCameras");
-    const double direct = reporter.BestRate("BM_DirectDraws");
-    const double ratio = MeasuredRatio(direct, frame);
+    std::vector<double> frameWalls, directWalls;
+    const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides([&] { return TimedFrames(&RenderDisplayCamerasFinished, frameWalls); },
+                                                                       [&] { return TimedFrames(&DirectDrawCalls, directWalls); });
+    PrintAlternatingRounds("the frame through the render manager against the direct draws, two frames a round", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
         std::printf("%s, processor time of the drawing thread: %.2f ms a frame through the render manager, %.2f ms as direct GL "
                     "draws: the frame takes %.2fx the time\n",
-                    setup.items, 1e3 * count / frame, 1e3 * count / direct, ratio);
+                    setup.items, 1e3 * rounds.firstSeconds / kFramesPerRound, 1e3 * rounds.secondSeconds / kFramesPerRound, ratio);
     }
     ReportGoal(std::string(setup.items) + ", frame / direct draws", ratio, setup.expected, GoalBound::kAtMost);
-    const double frameWall = reporter.BestWallSeconds("BM_RenderDisplayCameras");
-    const double directWall = reporter.BestWallSeconds("BM_DirectDraws");
-    if (frameWall > 0 && directWall > 0)
-        std::printf("%s, wall-clock time with the rasterizer's threads: %.2f ms a frame, %.2f ms direct: %.2fx\n", setup.items, 1e3 * frameWall,
-                    1e3 * directWall, frameWall / directWall);
+    const double frameWall = alternating_rounds::Median(frameWalls), directWall = alternating_rounds::Median(directWalls);
+    if (std::isfinite(frameWall) && std::isfinite(directWall))
+        std::printf("%s, wall-clock time with the rasterizer's threads: %.2f ms a frame, %.2f ms direct: %.2fx (the median rounds)\n", setup.items,
+                    1e3 * frameWall / kFramesPerRound, 1e3 * directWall / kFramesPerRound, frameWall / directWall);
     return 0;
 }

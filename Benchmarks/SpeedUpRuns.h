@@ -90,7 +90,8 @@ public:
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
             auto counter = [&](const char* name) { return double(run.counters.at(name)); };
-            const double median = run.counters.count("speedup_median") != 0 ? counter("speedup_median") : 0.0;
+            // No pair (or no counter) gives no median: its goal misses rather than reading a zero.
+            const double median = run.counters.count("speedup_median") != 0 && counter("speedup_median") > 0 ? counter("speedup_median") : kNotMeasured;
             results.push_back(SpeedUpResult{int(counter("workers")), counter("serial_best_us"), counter("parallel_best_us"),
                                             counter("speedup_best"), counter("speedup_mean"), median});
         }

@@ -6,11 +6,12 @@
 // directly through the device's GL entry table with the program, vertex array and texture a frame
 // of the sprites joined into one dynamic batch leaves bound (the material's instancing switched off
 // for that one frame): per quad the world matrix uniform and glDrawElements, then glFinish. The
-// ratio of the best rates is printed; the frame is expected within 0.75 times the direct draws.
+// median of alternating rounds' ratios is printed; the frame is expected within 0.75 times the direct
+// draws.
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/2D/SpriteRenderer.h"
 
-int main(int argc, char** argv)
+int main()
 {
     static const char* const disabled[] = {"Quad", "Sprite FlipX", "Sprite Tinted", "Sprite Sliced", nullptr};
     GridFrameSetup setup{};
@@ -24,5 +25,5 @@ int main(int argc, char** argv)
     setup.items = "2,000 sprites";
     setup.oneDrawPerCopy = false;
     setup.expected = 0.75;
-    return RunGridFrameBenchmarks(argc, argv, setup);
+    return RunGridFrameBenchmarks(setup);
 }

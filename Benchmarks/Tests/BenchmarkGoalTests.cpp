@@ -1,11 +1,16 @@
-// The verdict every benchmark's goal line gives, and the cores the benchmarks count.
+// The verdict every benchmark's goal line gives, the figure of alternating rounds, and the cores the
+// benchmarks count.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <sched.h>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
 
 namespace
@@ -66,6 +71,83 @@ namespace
         EXPECT_EQ("goal: Speed: 0.5 against 1.5 (>=): missed", GoalLine("Speed", 0.5, 1.5, GoalBound::kAtLeast));
         EXPECT_EQ("goal: Frame ms: unmeasured against 20 (<=): missed", GoalLine("Frame ms", kNotMeasured, 20, GoalBound::kAtMost));
         EXPECT_EQ("goal: Speed: unmeasured against 1.5 (>=): missed", GoalLine("Speed", MeasuredRatio(0, 3), 1.5, GoalBound::kAtLeast));
+    }
+
+    // Alternating rounds of two scripted sides: each call answers the seconds its script gives for
+    // that call (the warm-up calls first), so the rounds' figures follow from the scripts alone.
+    struct ScriptedSide
+    {
+        std::vector<double> seconds;
+        std::string* calls = nullptr;
+        char name = 'a';
+        size_t next = 0;
+
+        double operator()()
+        {
+            if (calls != nullptr)
+                *calls += name;
+            const double value = next < seconds.size() ? seconds[next] : seconds.back();
+            ++next;
+            return value;
+        }
+    };
+
+    AlternatingPlan ScriptedPlan(int maxBlocks)
+    {
+        AlternatingPlan plan;
+        plan.warmUp = 1;
+        plan.roundsPerBlock = 5;
+        plan.maxBlocks = maxBlocks;
+        plan.minSeconds = 0;      // the blocks' agreement alone ends the rounds
+        plan.maxSeconds = 1e9;
+        return plan;
+    }
+
+    TEST(AlternatingRounds, TheFigureIsTheMedianOfTheRoundsOwnRatiosInTurnedOrder)
+    {
+        // In each block of five rounds the first side takes twice the second's time in three (two of
+        // them under a load that slows both fourfold) and three times in two (the first side alone
+        // slowed): the rounds' own ratios give 2, where the ratio of the sides' median times would
+        // give 3. The warm-up's calls are slow and left out.
+        std::string calls;
+        ScriptedSide first{{9, 2, 8, 8, 3, 3, 2, 8, 8, 3, 3}, &calls, 'a'};
+        ScriptedSide second{{9, 1, 4, 4, 1, 1, 1, 4, 4, 1, 1}, &calls, 'b'};
+        const AlternatingResult result = TimeAlternatingRoundsTimedBySides(std::ref(first), std::ref(second), ScriptedPlan(6));
+        EXPECT_DOUBLE_EQ(2.0, result.ratio);
+        EXPECT_DOUBLE_EQ(3.0, result.firstSeconds);
+        EXPECT_DOUBLE_EQ(1.0, result.secondSeconds);
+        EXPECT_EQ(2, result.blocks);
+        EXPECT_EQ(10, result.rounds);
+        EXPECT_TRUE(result.steady);
+        // The warm-up, then each round's two calls, their order turned every round.
+        EXPECT_EQ("ab" "ab" "ba" "ab" "ba" "ab" "ba" "ab" "ba" "ab" "ba", calls);
+    }
+
+    TEST(AlternatingRounds, BlocksThatDisagreeAreMeasuredForLongerAndASideThatFailsLeavesNoFigure)
+    {
+        // Blocks of ratio 1 and 3 by turns never agree: the rounds go on to the last block.
+        ScriptedSide first{{1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3}};
+        ScriptedSide second{{1}};
+        const AlternatingResult swinging = TimeAlternatingRoundsTimedBySides(std::ref(first), std::ref(second), ScriptedPlan(4));
+        EXPECT_EQ(4, swinging.blocks);
+        EXPECT_EQ(20, swinging.rounds);
+        EXPECT_FALSE(swinging.steady);
+        EXPECT_DOUBLE_EQ(2.0, swinging.ratio);
+
+        struct Case { const char* what; std::vector<double> first, second; };
+        const Case cases[] = {
+            {"a failed warm-up", {kNotMeasured}, {1}},
+            {"a failed round of the first side", {1, 1, 1, kNotMeasured}, {1}},
+            {"a failed round of the second side", {1}, {1, 1, 1, 1, 1, 1, kNotMeasured}},
+            {"a round of no time", {1, 1, 0}, {1}},
+        };
+        for (const Case& c : cases)
+        {
+            ScriptedSide a{c.first}, b{c.second};
+            const AlternatingResult result = TimeAlternatingRoundsTimedBySides(std::ref(a), std::ref(b), ScriptedPlan(4));
+            EXPECT_FALSE(std::isfinite(result.ratio)) << c.what;
+            EXPECT_FALSE(ReportGoal("case", result.ratio, 1e9, GoalBound::kAtMost)) << c.what;
+        }
     }
 
     TEST(BenchmarkGoal, CountsTheCoresOfTheAffinityMask)
