@@ -544,7 +544,8 @@ namespace
 
     // The player, headless and without sound output, a few frames at the fixed frame time and a
     // known seed, on one rasteriser thread, in a fresh home, with standard output and standard error
-    // each into a file of its own.
+    // each into a file of its own. The test reads no pixel: the cameras draw at the lowest scale the
+    // option takes (what is read and uploaded is the same at any scale; the frames cost less).
     void RunStart(Start& start, const std::filesystem::path& folder)
     {
         const std::filesystem::path home = folder / "home";
@@ -565,7 +566,7 @@ namespace
         environment.push_back("SDL_AUDIODRIVER=dummy");
         environment.push_back("LP_NUM_THREADS=1");
         std::vector<std::string> arguments = {VELTO_PLAYER_EXECUTABLE, "--frame-time", "0.02", "--random-seed", "1", "--screen", "375x667",
-                                              "--resolution-scale", "0.35", "--bundle", start.bundle, "--frames", kFrames};
+                                              "--resolution-scale", "0.125", "--bundle", start.bundle, "--frames", kFrames};
         std::vector<char*> argv, envp;
         for (std::string& a : arguments)
             argv.push_back(a.data());

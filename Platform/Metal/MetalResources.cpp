@@ -439,8 +439,25 @@ namespace mtl
             return;
         }
         std::scoped_lock lock(m_Storage->mutex, source.m_Storage->mutex);
-        const std::vector<uint8_t>& pixels = source.m_Storage->Image(from.first, from.second);
         const size_t bytes = m_Storage->ImageBytes(to.first);
+        // A source image that holds nothing but a clear not yet looked at (a multisampled target
+        // cleared and resolved into the drawable in every frame) hands the clear on: the copy takes
+        // the same pending pixel, and neither image's bytes are written now. Only where the copy
+        // would have come out the same: both images of the copy's size, a whole number of pixels.
+        if (const auto fill = source.m_Storage->pendingFills.find(from); fill != source.m_Storage->pendingFills.end())
+        {
+            const auto sized = [bytes](const Storage& storage, const std::pair<int, int>& key) {
+                const auto image = storage.images.find(key);
+                return image == storage.images.end() || image->second.size() == bytes;
+            };
+            if (source.m_Storage->ImageBytes(from.first) == bytes && bytes % fill->second.size() == 0 && sized(*source.m_Storage, from) &&
+                sized(*m_Storage, to))
+            {
+                m_Storage->pendingFills[to] = fill->second;
+                return;
+            }
+        }
+        const std::vector<uint8_t>& pixels = source.m_Storage->Image(from.first, from.second);
         // A clear still waiting on the target is overwritten by a copy of the whole image; under a
         // smaller one its pixels stay where the copy does not reach.
         if (const auto pending = m_Storage->pendingFills.find(to); pending != m_Storage->pendingFills.end() && pixels.size() >= bytes)

@@ -358,6 +358,28 @@ TEST_F(MetalLayerTest, AClearStandsUntilItsImageIsWrittenOrReadAndTheLastOneWins
         EXPECT_EQ(expected, (std::array<uint8_t, 4>{image[size_t(pixel) * 4], image[size_t(pixel) * 4 + 1], image[size_t(pixel) * 4 + 2], image[size_t(pixel) * 4 + 3]}))
             << "pixel " << pixel;
     }
+
+    // A copy from an image that holds nothing but its clear takes the clear over what it held; a
+    // write into either afterwards changes that one alone.
+    const auto sharedTexture = [&] {
+        return MakeTexture(*device, mtl::kPixelFormatRGBA8Unorm, 4, 4, 1, mtl::kTextureUsageRenderTarget | mtl::kTextureUsageShaderRead,
+                           mtl::kStorageModeShared);
+    };
+    mtl::TextureRef cleared = sharedTexture(), copy = sharedTexture();
+    cleared->FillImage(0, 0, {10, 20, 30, 40});
+    copy->WriteImage(0, 0, std::vector<uint8_t>(64, 200));
+    copy->WriteImageFrom(0, 0, *cleared, 0, 0);
+    copy->ReplaceRegion(mtl::Region::Make2D(0, 0, 1, 1), 0, white, 4);
+    cleared->ReplaceRegion(mtl::Region::Make2D(3, 3, 1, 1), 0, white, 4);
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 255, 255, 255}), copy->ReadRGBA8(0, 0));
+    EXPECT_EQ((std::array<uint8_t, 4>{10, 20, 30, 40}), copy->ReadRGBA8(3, 3));
+    EXPECT_EQ((std::array<uint8_t, 4>{10, 20, 30, 40}), cleared->ReadRGBA8(0, 0));
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 255, 255, 255}), cleared->ReadRGBA8(3, 3));
+    const std::vector<uint8_t> copied = copy->CopyImage(0, 0);
+    ASSERT_EQ(64u, copied.size());
+    const uint8_t clear[4] = {10, 20, 30, 40};
+    for (size_t at = 4; at < copied.size(); ++at)
+        EXPECT_EQ(clear[at % 4], copied[at]) << "byte " << at;
     EXPECT_TRUE(device->ValidationFailures().empty());
 }
 
