@@ -675,7 +675,8 @@ namespace
         static const std::vector<RepairFamily> families = {
             {"a component that did not load removed from its game object",
              {"! Removing it!", "Component could not be loaded when loading game object. Cleaning up!"},
-             {"CheckConsistency: GameObject does not reference component ", "Transform component could not be found on game object. Adding one!"}},
+             {"CheckConsistency: GameObject does not reference component ", "Transform component could not be found on game object. Adding one!",
+              "CheckConsistency: Transform child has another parent"}},
             {"a component whose game object reference is broken given back to its game object", {"has a broken GameObject reference. Fixing!"},
              {"CheckConsistency: GameObject does not reference component "}},
             {"an object whose class is not produced left out", {"Could not produce class with ID "}, {}},
@@ -866,7 +867,7 @@ namespace
                 continue;
             }
             ++refused;
-            EXPECT_EQ(1, start.exitCode) << start.output;
+            EXPECT_EQ(1, start.exitCode) << start.what << "\n" << start.errors << start.output;
             const std::string named = "The player data file '";
             if (start.damage.exemption == Exemption::kPlayerSettingsValue && start.output.find(named) == std::string::npos &&
                 start.output.find("PlayerInitEngineGraphics: GPU not supported; ") != std::string::npos)

@@ -32,7 +32,10 @@ void Component::CheckConsistency()
     if (m_GameObject->GetComponentIndex(this) >= 0)
         return;
     ErrorStringObjectFormat(GetInstanceID(), "CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName());
-    m_GameObject->AddComponentInternal(this);
+    if (Is(TYPEOF(Transform)))
+        m_GameObject->ReadoptTransform(this);
+    else
+        m_GameObject->AddComponentInternal(this);
 }
 
 const char* Component::GetName() const { return m_GameObject ? m_GameObject->GetName() : GetClassName(); }
@@ -336,6 +339,40 @@ void GameObject::LinkComponent(Component* component)
     component->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
     component->AwakeAfterLoad(IsActiveInHierarchy() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
+}
+
+void GameObject::ReadoptTransform(Component* transform)
+{
+    // Called by a transform's check while a load's objects are checked. The object's load found no
+    // transform on its list and made one; this one, holding the links the data gave, is kept. Each other leaves as in RepairTransforms, the one checked never: the
+    // caller goes on with it.
+    const TypeRecord* rectType = TYPEOF(RectTransform);
+    for (size_t i = 0; i < m_Components.size();)
+    {
+        Component* other = m_Components[i].component;
+        if (other == nullptr || other == transform || !other->Is(TYPEOF(Transform)))
+        {
+            ++i;
+            continue;
+        }
+        if (TransformHierarchy())
+        {
+            if (transform->Is(rectType) && !other->Is(rectType))
+                TransformHierarchy()->MergeIntoRectTransform(transform, other);
+            else
+                TransformHierarchy()->MergeInto(transform, other);
+        }
+        RemoveComponentEntry(i);
+        other->m_GameObject = nullptr;
+        DeleteEngineObject(other);
+    }
+    // Linked without its awake: the load's queue awakes it after every object's check, when the
+    // links the other checks mend are final. Built now, its hierarchy would hold children those
+    // checks take away, and free them with its root.
+    m_Components.insert(m_Components.begin(), ComponentPair::FromComponent(transform));
+    transform->m_GameObject = this;
+    transform->SetHideFlags(GetHideFlags());
+    UpdateSupportedMessages();
 }
 
 void GameObject::AddComponentInternal(Component* component)

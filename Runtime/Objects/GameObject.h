@@ -106,6 +106,10 @@ public:
 
     // Components.
     void AddComponentInternal(Component* component);
+    // A transform that names this object but is missing from its list (damaged data) comes back at
+    // index 0 in place of any transform the object was given meanwhile: their parent, children and
+    // scene-root entry move to it and they are deleted, so the object never holds two.
+    void ReadoptTransform(Component* transform);
     void InsertComponentFirst(Component* component);
     void AddComponentAndLink(Component* component);
     void SetTransformComponent(Component* transform);

@@ -409,6 +409,44 @@ TEST_F(GameObjectTest, ComponentRepairAddsItselfToItsGameObject)
     }
 }
 
+// Damaged data: an object whose list lost its transform was given a fresh one by its load's repair;
+// the lost transform, still naming the object and holding the links the data gave (here a child),
+// is found by its own check. It comes back first, in the fresh one's place: the fresh one merged into
+// it and deleted, so the object holds one transform. It is not awoken then: the load's queue awakes
+// it once every object's check has mended the links (a hierarchy built before would keep children
+// the later checks take away).
+TEST_F(GameObjectTest, ALostTransformComesBackInPlaceOfTheOneItsObjectWasGiven)
+{
+    GameObject* go = Make("go");
+    GameObject* child = Make("child", go);
+    FakeTransform* lost = Transform(go);
+    auto& list = go->GetComponentContainerInternal();
+    list.erase(list.begin());  // the damaged entry, dropped by the load
+    {
+        LogCapture log;
+        go->CheckConsistency();
+        EXPECT_TRUE(log.Contains("Transform component could not be found on game object. Adding one!"));
+    }
+    FakeTransform* given = Transform(go);
+    ASSERT_NE(given, lost);
+    ASSERT_NE(given, nullptr);
+    const int32_t givenID = given->GetInstanceID();
+    const int awakesBefore = lost->awakes;
+    {
+        LogCapture log;
+        lost->CheckConsistency();
+        EXPECT_TRUE(log.Contains("CheckConsistency: GameObject does not reference component Transform. Fixing."));
+    }
+    ASSERT_EQ(go->GetComponentCount(), 2u);
+    EXPECT_EQ(go->GetComponentPtrAtIndex(0), lost);
+    EXPECT_EQ(go->GetComponentPtrAtIndex(1), Recorder(go));
+    EXPECT_EQ(lost->mergedFrom, (std::vector<std::string>{"merge:Transform"}));
+    EXPECT_EQ(FindRegisteredObject(givenID), nullptr) << "the given transform was not deleted";
+    EXPECT_EQ(Transform(child)->parent, lost);
+    EXPECT_EQ(lost->awakes, awakesBefore);
+    EXPECT_EQ(lost->GetGameObjectPtr(), go);
+}
+
 TEST_F(GameObjectTest, CopyStateFromTakesLayerTagActivityAndName)
 {
     GameObject* source = Make("source");

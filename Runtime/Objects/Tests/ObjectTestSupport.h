@@ -56,8 +56,10 @@ public:
     static const TypeRecord* GetClassTypeRecord() { return TYPEOF(Transform); }
 
     void SetParent(FakeTransform* parent);
+    void AwakeAfterLoad(AwakeFromLoadMode) override { ++awakes; }
 
     FakeTransform* parent = nullptr;
+    int awakes = 0;
     std::vector<FakeTransform*> children;
     float localX = 0, localY = 0;
     float anchoredX = 0, anchoredY = 0;

@@ -164,7 +164,7 @@ namespace contentbuilder
                 p.actions[i] = button;
             }
             // The hint the tutorial's run shows, hidden again when the HUD next comes up: under the
-            // bars and their words (the charge's down to 227 from the top), clear of the score's and
+            // bars and their words (the charge's down to 230 from the top), clear of the score's and
             // coins' words at the right and above the tutorial's step panels.
             p.hint = b.Words(content, "HudTutorialHint", 375, 1077, 260, 50, RunCaptions::kTutorialHint, 30);
             b.At(p.hint).active = false;
