@@ -35,13 +35,14 @@
 // passes (the uber pass, FXAA's), whose time with the effect and without it (the settled frames of the
 // blocks without it) is given instead, each the median of a frame's sum. The frame times of that run
 // are not used (the finished draws slow every frame alike).
-// Memory: the resident memory after each frame of the longest played run (level 1, in this process,
-// through a level's end and "Again"), the largest of them against the one after the run's start.
+// Memory: the resident memory after each frame of the longest played run at each quality level (the
+// level's first round in this process, 10,000 frames: several level ends and "Again"), the largest of
+// them against the one after the run's start.
 //
 // Goals: at level 1, a played frame's median wall time at most 20 ms and processor time at most
 // 40 ms; the look at most 1.5x the look off at the same scale; the benchmark's played frame within
-// 10 % of the player's (processor and wall time, the larger of the two ratios either way); the
-// resident memory at most 2 MB above that after the run's start; each effect measured by its own
+// 10 % of the player's (processor and wall time, the larger of the two ratios either way); at each
+// level, the resident memory at most 2 MB above that after the run's start; each effect measured by its own
 // passes at most 5 ms of draw time a frame, each one drawn within the last passes at most 1.25x those
 // passes' time without it. A figure that was not measured misses (an effect not on at level 1 too).
 // Pin it to two cores to measure the frame budget (scripts/benchmarks.py --pin 13,14, or
@@ -103,7 +104,7 @@ namespace
     constexpr double kFrameTime = 0.02;
     constexpr uint32_t kSeed = 1;
     constexpr int kPlayedFrames = 1000;      // the frames each played run measures after its start
-    constexpr int kMemoryFrames = 3000;      // level 1's run in this process: through a level's end and "Again"
+    constexpr int kMemoryFrames = 10000;     // each level's first run in this process: through level ends and "Again"
     constexpr int kLookFrames = 400;         // each round of the look on and off at scale 1
     // The effects' run: blocks of frames, the look as shipped and without one effect by turns, the
     // first frames of each block left to settle after the switch (an effect switched back on remakes
@@ -123,7 +124,7 @@ namespace
     {
         std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\nclick-text PLAY\n";
         script += std::string("wait-log ") + kRunBegun + " within 1500\n";
-        for (int run = 0; run < 8; ++run)
+        for (int run = 0; run < 16; ++run)
             script += CarefulRunToTheLevelsEnd() + "wait-text " + kRunOverText + " within 3000\nwait-frames 30\nclick-text " + kRunOverText +
                       "\nwait-log " + kRunBegun + " within 900\n";
         return script;
@@ -740,7 +741,7 @@ int main(int argc, char** argv)
     const int levels[] = {GameFlow::kLowQualityLevel, GameFlow::kSoftwareRendererQualityLevel, GameFlow::kHighQualityLevel};
     Summary here[3], player[3];
     bool nothingToMeasure = false;
-    double memoryGrowthMB = kNotMeasured;
+    double memoryGrowthMB[3] = {kNotMeasured, kNotMeasured, kNotMeasured};
     for (int i = 0; !effectsOnly && !nothingToMeasure && i < 3; ++i)
     {
         const int level = levels[i];
@@ -750,10 +751,10 @@ int main(int argc, char** argv)
         std::vector<Summary> hereRounds, playerRounds;
         while (hereRounds.size() < (goalLevel ? 3u : 1u) && !(hereRounds.size() >= (goalLevel ? 2u : 1u) && Steady(hereRounds) && Steady(playerRounds)))
         {
-            // The first round at level 1 is also the longest played run: its memory.
-            const bool memoryRun = goalLevel && hereRounds.empty();
+            // The first round at each level is also its longest played run: its memory.
+            const bool memoryRun = hereRounds.empty();
             // This process and the player by turns (the player's frames are in after this one's
-            // first kMemoryFrames in the memory run: then this process plays on alone).
+            // first kMemoryFrames in a memory run: then this process plays on alone).
             const auto [ran, playerRan] = RunPlayedByTurns(BenchmarkCommand(script, "on", "0"), false, PlayerCommand(script), true, level,
                                                            memoryRun ? kMemoryFrames : kPlayedFrames, kPlayedFrames);
             if (ran.nothingToMeasure)
@@ -773,9 +774,9 @@ int main(int argc, char** argv)
                 for (const Frame& frame : ran.frames)
                     peak = std::max(peak, frame.residentKB);
                 const long start = ran.frames.front().residentKB;
-                memoryGrowthMB = (peak - start) / 1024.0;
+                memoryGrowthMB[i] = (peak - start) / 1024.0;
                 std::printf("memory, level %d: resident %.1f MB after the run's start, %.1f MB after %d frames, the most %.1f MB: %+.2f MB\n", level,
-                            start / 1024.0, ran.frames.back().residentKB / 1024.0, kMemoryFrames, peak / 1024.0, memoryGrowthMB);
+                            start / 1024.0, ran.frames.back().residentKB / 1024.0, kMemoryFrames, peak / 1024.0, memoryGrowthMB[i]);
             }
             else if (memoryRun)
                 std::printf("memory, level %d: the run ended after %zu of its %d frames\n", level, ran.frames.size(), kMemoryFrames);
@@ -899,7 +900,9 @@ int main(int argc, char** argv)
                    Apart(level1.processorMedian, player1.processorMedian), 1.1, GoalBound::kAtMost);
         ReportGoal("GameFrame played at level 1, this process / velto-player, wall time (either way)", Apart(level1.wallMedian, player1.wallMedian), 1.1,
                    GoalBound::kAtMost);
-        ReportGoal("GameFrame played at level 1, resident memory growth after the run's start, MB", memoryGrowthMB, 2.0, GoalBound::kAtMost);
+        for (int i = 0; i < 3; ++i)
+            ReportGoal("GameFrame played at level " + std::to_string(levels[i]) + ", resident memory growth over 10,000 frames after the run's start, MB",
+                       memoryGrowthMB[i], 2.0, GoalBound::kAtMost);
     }
     for (int e = 0; !playedOnly && e < kEffectCount; ++e)
     {

@@ -17,6 +17,10 @@ namespace managed
 {
     namespace
     {
+        // The collector's pace (see Startup).
+        constexpr GC_word kCollectorFreeSpaceDivisor = 24;
+        constexpr size_t kCollectorMinimumAllocation = size_t(1) << 20;
+
         struct RuntimeState
         {
             bool collectorReady = false;
@@ -75,10 +79,15 @@ namespace managed
         {
             GC_INIT();
             GC_allow_register_threads();
-            // Start with room: a small heap collects after every few hundred kilobytes.
-            constexpr size_t kInitialHeap = size_t(32) << 20;
-            if (GC_get_heap_size() < kInitialHeap)
-                (void)GC_expand_hp(kInitialHeap - GC_get_heap_size());
+            // The collector collects once about (its roots + twice the live heap) / divisor bytes
+            // were allocated since the last collection, and the heap holds that much beside what
+            // lives. The roots are the program's static data, tens of megabytes in a player against
+            // a few megabytes of live objects: at the collector's own divisor a player spread some
+            // ten megabytes over fresh pages between collections (and a heap made large in advance
+            // was filled before the first). This divisor collects after a megabyte or so; the
+            // floor keeps small programs from collecting after every few hundred kilobytes.
+            GC_set_free_space_divisor(kCollectorFreeSpaceDivisor);
+            GC_set_min_bytes_allocd(kCollectorMinimumAllocation);
             state.collectorReady = true;
         }
         state.arguments.clear();

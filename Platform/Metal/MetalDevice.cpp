@@ -11,6 +11,10 @@ namespace mtl
 {
     namespace
     {
+        // The committed buffers whose records are kept: a few frames' worth. Each record holds every
+        // call of its buffer (a played frame's is some hundreds of kilobytes), so this bounds what
+        // the recording costs in memory however long the device runs.
+        const size_t kRecentRecords = 8;
         // Spare record storage: a few frames' worth, none larger than a heavy frame's record.
         const size_t kSpareRecords = 4;
         const size_t kSpareRecordEntries = size_t(1) << 16;
@@ -58,7 +62,7 @@ namespace mtl
             current.presents += int(buffer.Presented().size());
             recent.emplace_back(buffer.Name(), buffer.RecordEntries());
             lastRecordEntries = recent.back().second->size();
-            while (recent.size() > 64)
+            while (recent.size() > kRecentRecords)
             {
                 std::shared_ptr<const std::vector<RecordEntry>> dropped = std::move(recent.front().second);
                 recent.pop_front();

@@ -1501,7 +1501,7 @@ namespace mtl
         FrameSummary CurrentFrame() const;
         std::vector<FrameSummary> Frames() const;
         void CloseFrame();
-        // The records of the last 64 committed command buffers, oldest first.
+        // The records of the last 8 committed command buffers, oldest first.
         std::vector<CommandBufferRecord> RecentRecords() const;
 
         // Completion. Held: committed buffers wait until released, one per ReleaseCompletion.

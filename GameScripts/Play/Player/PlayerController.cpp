@@ -208,6 +208,36 @@ namespace
         }
     }
 
+    // Destroys an object at the end of the frame, inactive from now on: nothing of it runs meanwhile.
+    void PcDiscard(ve::Component* part)
+    {
+        if (!PcLive(part))
+            return;
+        ve::GameObject* object = ve::Component_get_gameObject(part);
+        ve::GameObject_SetActive(object, false);
+        ve::Object_Destroy(object);
+    }
+
+    // A reset sets the current character up afresh: the model and the guns of the last set-up go
+    // (kept, every reset would leave one more of each behind, and the old guns would fire with the new).
+    void PcDiscardLastSetUp(PlayerController* self)
+    {
+        PcDiscard(self->characterModel);
+        self->characterModel = nullptr;
+        Weapon* weapon = self->weapon;
+        if (!PcLive(weapon))
+            return;
+        for (managed::ListObject* list : {weapon->guns, weapon->secondaryGuns})
+        {
+            managed::ListOf<WeaponGun*> guns(list);
+            for (int32_t i = 0; i < guns.Count(); ++i)
+                PcDiscard(guns[i]);
+            managed::ListClearRaw(list);
+        }
+        PcDiscard(weapon->specialGun);
+        weapon->specialGun = nullptr;
+    }
+
     void PcSetShadowActive(PlayerController* self, bool active)
     {
         if (PcLive(self->shadow))
@@ -830,6 +860,7 @@ void PlayerController_OnDestroy(PlayerController* self)
     self->costRoutine = nullptr;
     self->jumpLandingRoutine = nullptr;
     self->shieldSpinRoutine = nullptr;
+    self->characterModel = nullptr;
 }
 
 void PlayerController_Start(PlayerController* self)
@@ -941,7 +972,7 @@ void PlayerController_SpawnCharacterModel(PlayerController* self)
         return;
     ve::GameObject* prefab = ResourceRegistry_GetCharacterPrefab(registry, self->characterDefinition->charA);
     if (PcLive(prefab))
-        (void)PcInstantiateUnder(prefab, self->body);
+        self->characterModel = PcInstantiateUnder(prefab, self->body);
 }
 
 void PlayerController_MountWeapons(PlayerController* self)
@@ -1096,6 +1127,7 @@ void PlayerController_ResetForNewGame(PlayerController* self)
             ve::Transform_set_localEulerAngles(pivot, Vector3{0.0f, 0.0f, 0.0f});
         }
     PcDeactivateBodyChildren(self);
+    PcDiscardLastSetUp(self);
     LogTool_Log("Player: reset for a new game", 2, 12);
     if (PcLive(Actor_GetBody(self)))
         ve::GameObject_SetActive(ve::Component_get_gameObject(Actor_GetBody(self)), true);
@@ -1951,6 +1983,7 @@ void DeclarePlayerControllerClasses(managed::Image* image)
     player.FieldOf("nearMissClips", &PlayerController::nearMissClips, TypeRef{clips});
     player.Field("nearMissChance", &PlayerController::nearMissChance);
     player.FieldOf("shieldSpinRoutine", &PlayerController::shieldSpinRoutine, TypeRef{ClassOf<ve::Coroutine>()}, kFieldPrivate | kFieldNotSerialized);
+    player.Field("characterModel", &PlayerController::characterModel, kFieldPrivate | kFieldNotSerialized);
     player.Field("baseKept", &PlayerController::baseKept, kFieldPrivate | kFieldNotSerialized);
     player.Field("baseHandling", &PlayerController::baseHandling, kFieldPrivate | kFieldNotSerialized);
     player.Field("baseMaxCharge", &PlayerController::baseMaxCharge, kFieldPrivate | kFieldNotSerialized);

@@ -160,6 +160,7 @@ public:
     managed::Array* nearMissClips;  // AudioClip[]
     float nearMissChance;
     VeltoEngine::Coroutine* shieldSpinRoutine;  // kept by the intro; runs until the next reset
+    VeltoEngine::Transform* characterModel;     // the model the last set-up made under the body
     // The record's handling, charge and health before the first derivation: every set-up derives
     // from them again, so a reset does not compound the multipliers.
     bool baseKept;

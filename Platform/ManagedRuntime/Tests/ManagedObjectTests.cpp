@@ -1,6 +1,9 @@
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -179,6 +182,30 @@ namespace
         }
         return first;
     }
+}
+
+// The collector paces itself by the roots too, and a player's static data are tens of megabytes of
+// them: short-lived objects allocated steadily with that many roots are collected before the heap
+// holds more than a few megabytes beside what lives (every page of it resident once handed out).
+TEST(ManagedCollection, SteadyGarbageKeepsTheHeapSmallWithAPlayersRoots)
+{
+    constexpr size_t kRoots = size_t(32) << 20;
+    char* roots = static_cast<char*>(std::calloc(kRoots, 1));  // never written: scanned, not resident
+    ASSERT_NE(roots, nullptr);
+    GC_add_roots(roots, roots + kRoots);
+    Class* bytes = GetCoreClass("System", "Byte");
+    GCCollect();
+    const uint64_t live = GCGetUsedBytes();
+    uint64_t most = GCGetHeapSize();
+    for (int i = 0; i < 400000; ++i)  // 400,000 arrays of 128 bytes: about 50 MB
+    {
+        (void)ArrayNew(bytes, 96);
+        if (i % 10000 == 0)
+            most = std::max(most, GCGetHeapSize());
+    }
+    GC_remove_roots(roots, roots + kRoots);
+    std::free(roots);
+    EXPECT_LT(most, live + (uint64_t(8) << 20)) << "a heap of up to " << most << " bytes for " << live << " live";
 }
 
 TEST(ManagedCollection, ObjectsReachableFromFieldsAndStaticsSurviveCollections)

@@ -3,6 +3,8 @@
 // write, refused creations answer null with their error, and nothing outlives its last reference.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <array>
 #include <cstring>
 #include <thread>
@@ -588,6 +590,35 @@ TEST_F(MetalLayerTest, TheDeviceAnswersAsSetAndTheBundleHoldsTheNineteenClasses)
     EXPECT_FALSE(bundle.ClassNamed("MTLSamplerDescriptor"));
     bundle.Reset();
     EXPECT_TRUE(bundle.ClassNamed("MTLSamplerDescriptor"));
+}
+
+// The device keeps the records of its latest buffers only: however many frames a long run commits,
+// the memory the records hold stops growing once a few frames are in.
+TEST_F(MetalLayerTest, TheKeptRecordsStopGrowingAfterAFewFrames)
+{
+    mtl::RenderPipelineStateRef pipeline = PlainPipeline();
+    // A frame of 500 draws, each its own line of text (about 150 bytes held with its entry).
+    auto frame = [&]() {
+        mtl::CommandBufferRef committed = queue->MakeCommandBuffer();
+        mtl::RenderCommandEncoderRef encoder = committed->MakeRenderCommandEncoder(ColourPass(target));
+        encoder->SetRenderPipelineState(pipeline);
+        for (int draw = 0; draw < 500; ++draw)
+            encoder->DrawPrimitives(mtl::kPrimitiveTypeTriangle, draw, 3);
+        encoder->EndEncoding();
+        committed->Commit();
+        committed->WaitUntilCompleted();
+    };
+    for (int i = 0; i < 16; ++i)
+        frame();
+    const size_t warm = mallinfo2().uordblks;
+    for (int i = 0; i < 80; ++i)
+        frame();
+    const size_t later = mallinfo2().uordblks;
+    // Kept for 64 buffers, the 48 more records of this run would hold over 3 MB more.
+    EXPECT_LT(later, warm + 64 * 1024) << "from " << warm << " to " << later << " bytes in use";
+    const std::vector<mtl::CommandBufferRecord> records = device->RecentRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ("drawPrimitives:Triangle vertexStart:499 vertexCount:3 instanceCount:1", records.back().lines[501]);
 }
 
 TEST_F(MetalLayerTest, EachCallIsOneLineAndEachFrameHasASummary)

@@ -931,15 +931,39 @@ namespace
         EXPECT_EQ(1, Lines(log, "no guns mounted"));
     }
 
-    TEST_F(PlayerControllerTest, AfterEveryResetOneModelIsActiveUnderTheBodyBesideTheKeptChild)
+    TEST_F(PlayerControllerTest, AfterEveryResetOneModelIsUnderTheBodyBesideTheKeptChildAndOneGunOnEachUsedMount)
     {
         StoreWithCharacters({{"saved", "SavedModel", 20}});
+        auto* registry = ResourceRegistry::GetInstance();
+        managed::ListOf<PrefabEntry*>(registry->weapons).Add(NewPrefabEntry(managed::StringNew("TestGun"), NewManagedGunPrefab("TestGun")));
+        CharacterDefinition* character = managed::ListOf<CharacterDefinition*>(DataStore::GetInstance()->definitions->characterDefs)[0];
+        character->keyListA = Keys({"TestGun"});
+        character->keyListB = Keys({"TestGun"});
+        character->extraA = managed::StringNew("TestGun");
         NewPlayer();
+        // The guns under a mount point, active or not, once the frame's destructions are done.
+        auto gunsUnder = [](ve::Transform* mount) {
+            int guns = 0;
+            for (int32_t i = 0; i < ve::Transform_get_childCount(mount); ++i)
+                guns += ve::Component_GetComponent<WeaponGun>(ve::Transform_GetChild(mount, i)) != nullptr;
+            return guns;
+        };
         for (int reset = 0; reset < 3; ++reset)
         {
             PlayerController_ResetForNewGame(player);
             EXPECT_EQ(std::vector<std::string>{"SavedModel(Clone)"}, ActiveModels()) << reset;
             EXPECT_TRUE(ve::GameObject_get_activeSelf(ve::Component_get_gameObject(player->keptBodyChild))) << reset;
+            Step(0.0f);
+            // The last set-up's model and guns are gone, not only hidden: the body holds the kept
+            // child and the one model, the weapon its character's three guns.
+            EXPECT_EQ(2, ve::Transform_get_childCount(player->body)) << reset;
+            ASSERT_EQ(1, managed::ListOf<WeaponGun*>(weapon->guns).Count()) << reset;
+            ASSERT_EQ(1, managed::ListOf<WeaponGun*>(weapon->secondaryGuns).Count()) << reset;
+            ASSERT_NE(nullptr, weapon->specialGun) << reset;
+            EXPECT_EQ(1, gunsUnder(managed::ListOf<ve::Transform*>(weapon->gunMounts)[0])) << reset;
+            EXPECT_EQ(0, gunsUnder(managed::ListOf<ve::Transform*>(weapon->gunMounts)[1])) << reset;
+            EXPECT_EQ(1, gunsUnder(managed::ListOf<ve::Transform*>(weapon->secondaryMounts)[0])) << reset;
+            EXPECT_EQ(1, gunsUnder(weapon->specialMount)) << reset;
         }
     }
 
