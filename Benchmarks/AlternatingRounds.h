@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -62,15 +63,8 @@ namespace alternating_rounds
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
-    // The median of the values (the mean of the middle two of an even count); not measured for none.
-    inline double Median(std::vector<double> values)
-    {
-        if (values.empty())
-            return kNotMeasured;
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-    }
+    // The median of the values; not measured for none.
+    inline double Median(std::vector<double> values) { return values.empty() ? kNotMeasured : MedianOf(std::move(values)); }
 
     // The seconds one call of the side took; not measured when it reports a failure.
     inline double Time(const std::function<bool()>& side, RoundClock clock)

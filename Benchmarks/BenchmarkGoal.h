@@ -6,10 +6,12 @@
 // scripts/benchmarks.py collects those lines from every benchmark into docs/benchmarks.md's table.
 // The cores are those the process may run on (its affinity mask, as taskset sets it), not the
 // machine's: a benchmark pinned to two cores of fifteen has two.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
 
@@ -78,6 +80,19 @@ inline double MeasuredRatio(double numerator, double denominator)
     if (!std::isfinite(numerator) || !std::isfinite(denominator) || numerator <= 0 || denominator <= 0)
         return kNotMeasured;
     return numerator / denominator;
+}
+
+// The median of the values (the mean of the middle two for an even count); 0 for none.
+inline double MedianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + long(middle), values.end());
+    double median = values[middle];
+    if (values.size() % 2 == 0)
+        median = (median + *std::max_element(values.begin(), values.begin() + long(middle))) / 2;
+    return median;
 }
 
 // The goal line of one figure: "unmeasured" in the figure's place when it is not finite.

@@ -22,19 +22,6 @@ inline double SpeedUpGoalOnThreads(double goalOnFour, int threads)
     return 1.0 / ((1.0 - parallelShare) + parallelShare / double(threads));
 }
 
-// The median of the values (the mean of the middle two for an even count); 0 for none.
-inline double MedianOf(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    const size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + long(middle), values.end());
-    double median = values[middle];
-    if (values.size() % 2 == 0)
-        median = (median + *std::max_element(values.begin(), values.begin() + long(middle))) / 2;
-    return median;
-}
-
 struct SpeedUpTimes
 {
     double bestSerial = 1e9, bestParallel = 1e9, totalSerial = 0, totalParallel = 0;

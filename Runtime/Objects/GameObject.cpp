@@ -333,46 +333,37 @@ void GameObject::CollectReferences(std::vector<int32_t>& out) const
 
 // Components ------------------------------------------------------------------------------------
 
-void GameObject::LinkComponent(Component* component)
+void GameObject::AttachComponent(Component* component)
 {
     component->m_GameObject = this;
     component->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
+}
+
+void GameObject::LinkComponent(Component* component)
+{
+    AttachComponent(component);
     component->AwakeAfterLoad(IsActiveInHierarchy() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
 }
 
 void GameObject::ReadoptTransform(Component* transform)
 {
     // Called by a transform's check while a load's objects are checked. The object's load found no
-    // transform on its list and made one; this one, holding the links the data gave, is kept. Each other leaves as in RepairTransforms, the one checked never: the
-    // caller goes on with it.
-    const TypeRecord* rectType = TYPEOF(RectTransform);
+    // transform on its list and made one; this one, holding the links the data gave, is kept. Each
+    // other leaves as in RepairTransforms, the one checked never: the caller goes on with it.
     for (size_t i = 0; i < m_Components.size();)
     {
         Component* other = m_Components[i].component;
         if (other == nullptr || other == transform || !other->Is(TYPEOF(Transform)))
-        {
             ++i;
-            continue;
-        }
-        if (TransformHierarchy())
-        {
-            if (transform->Is(rectType) && !other->Is(rectType))
-                TransformHierarchy()->MergeIntoRectTransform(transform, other);
-            else
-                TransformHierarchy()->MergeInto(transform, other);
-        }
-        RemoveComponentEntry(i);
-        other->m_GameObject = nullptr;
-        DeleteEngineObject(other);
+        else
+            MergeTransformAway(transform, other, transform->Is(TYPEOF(RectTransform)) && !other->Is(TYPEOF(RectTransform)));
     }
-    // Linked without its awake: the load's queue awakes it after every object's check, when the
+    // Attached without its awake: the load's queue awakes it after every object's check, when the
     // links the other checks mend are final. Built now, its hierarchy would hold children those
     // checks take away, and free them with its root.
     m_Components.insert(m_Components.begin(), ComponentPair::FromComponent(transform));
-    transform->m_GameObject = this;
-    transform->SetHideFlags(GetHideFlags());
-    UpdateSupportedMessages();
+    AttachComponent(transform);
 }
 
 void GameObject::AddComponentInternal(Component* component)
@@ -752,6 +743,20 @@ void GameObject::CheckConsistency()
     RepairTransforms();
 }
 
+void GameObject::MergeTransformAway(Component* survivor, Component* loser, bool asRect)
+{
+    if (TransformHierarchy())
+    {
+        if (asRect)
+            TransformHierarchy()->MergeIntoRectTransform(survivor, loser);
+        else
+            TransformHierarchy()->MergeInto(survivor, loser);
+    }
+    RemoveComponentEntry(size_t(GetComponentIndex(loser)));
+    loser->m_GameObject = nullptr;
+    DeleteEngineObject(loser);
+}
+
 void GameObject::RepairTransforms()
 {
     const int32_t self = GetInstanceID();
@@ -794,25 +799,19 @@ void GameObject::RepairTransforms()
             }
 
             Component* loser = transform;
+            bool asRect = false;
             if (!classesDiffered && transform->GetType() != survivor->GetType())
             {
-                classesDiffered = true;
+                classesDiffered = asRect = true;
                 if (!survivor->Is(rectType) && transform->Is(rectType))
                 {
                     loser = survivor;
                     survivor = transform;
                 }
-                if (TransformHierarchy())
-                    TransformHierarchy()->MergeIntoRectTransform(survivor, loser);
             }
-            else if (TransformHierarchy())
-                TransformHierarchy()->MergeInto(survivor, loser);
-
             // Whether the current entry or an earlier one leaves, index i then names the entry after
             // the current one.
-            RemoveComponentEntry(size_t(GetComponentIndex(loser)));
-            loser->m_GameObject = nullptr;
-            DeleteEngineObject(loser);
+            MergeTransformAway(survivor, loser, asRect);
         }
     }
 

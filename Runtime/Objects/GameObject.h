@@ -177,7 +177,13 @@ public:
     };
 
 private:
+    // The component takes this object as its own (its object, hide flags, the object's messages);
+    // linking awakes it as well.
+    void AttachComponent(Component* component);
     void LinkComponent(Component* component);
+    // The loser's links move to the survivor (a rect transform's way with asRect), and the loser
+    // leaves the list and is deleted.
+    void MergeTransformAway(Component* survivor, Component* loser, bool asRect);
     void ActivateRecursively(AwakeFromLoadQueue& queue, int operation);
     void RunActivationWalk(int operation);
     void UpdateActiveListMembership(bool active);

@@ -5,8 +5,8 @@
 // then reveals the reached goals one after another with a rising, fading amount label: each goal's
 // badge names its goal and, in a text of its own that stays, the coins it paid ("+100 coins", or
 // "Paid before"). The run's score and coins show from the start, and under the coins where they
-// came from besides the goals: the coins picked up and the achievements' rewards. Its buttons leave to the menu or
-// restart the level in place.
+// came from besides the goals: the coins picked up and the achievements' rewards. Its buttons
+// leave to the menu or restart the level in place.
 //
 // A goal whose reward or label is missing is logged and skipped; the save is always written, so
 // coins paid are never lost.
