@@ -60,7 +60,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -96,11 +95,14 @@
 #include "Runtime/Utilities/ProcessorTime.h"
 #include "Runtime/Utilities/RepeatableRun.h"
 #include "Benchmarks/BenchmarkGoal.h"
+#include "Benchmarks/PlayedFrameReader.h"
 
 namespace ve = VeltoEngine;
 
 namespace
 {
+    using namespace PlayedRun;
+
     constexpr double kFrameTime = 0.02;
     constexpr uint32_t kSeed = 1;
     constexpr int kPlayedFrames = 1000;      // the frames each played run measures after its start
@@ -112,10 +114,6 @@ namespace
     constexpr int kEffectBlockFrames = 4;
     constexpr int kEffectSettleFrames = 2;
     constexpr int kEffectBlocks = 24;
-    constexpr const char* kRunBegun = "TimedRunDirector: BeginRun";
-    constexpr const char* kBenchmarkFrameTag = "game frame: ";  // this executable's child, after each frame
-    constexpr const char* kPlayerFrameTag = "frame times: ";    // the player with VELTO_FRAME_TIMES=1
-    constexpr const char* kDrawTag = "game draw: ";             // the effects' run: a shader's draw time before its frame's line
     constexpr const char* kLookShaderPrefix = "Hidden/Velto/PostFx/";
 
     // From a fresh home: the tutorial skipped, the lobby's PLAY; then careful runs to their ends,
@@ -298,26 +296,6 @@ namespace
         std::_Exit(0);
     }
 
-    // One measured frame.
-    struct Frame
-    {
-        std::string what;  // this executable's runs: "on", "off", an effect's name (after "!" where it was not on), after "~" while settling
-        double processorMs = 0;
-        double wallMs = 0;
-        long residentKB = 0;
-        float scale = 1.0f;
-        std::map<std::string, double> drawMs;  // the effects' run: the look's draw time a frame by shader
-    };
-
-    // The frames a child printed after the first run's start (the frame in which it began left out),
-    // up to `wanted`; the child is stopped once they are in.
-    struct ChildRun
-    {
-        std::vector<Frame> frames;
-        bool nothingToMeasure = false;
-        bool begun = false;
-    };
-
     // Writes the preferences of a fresh home's player: the one entry of the graphics quality level
     // (the file's layout: the signature, the entry count, then a type byte, the key's length and
     // bytes and the int's 4 bytes, little-endian).
@@ -340,98 +318,6 @@ namespace
         u32(uint32_t(level));
         return bool(file);
     }
-
-    bool ParseFrame(const std::string& line, bool player, Frame& frame)
-    {
-        const char* tag = player ? kPlayerFrameTag : kBenchmarkFrameTag;
-        const size_t at = line.find(tag);
-        if (at == std::string::npos)
-            return false;
-        const char* rest = line.c_str() + at + std::strlen(tag);
-        if (player)
-        {
-            int number = 0;
-            frame.scale = 0;  // the player does not print it
-            return std::sscanf(rest, "%d %lf %lf", &number, &frame.processorMs, &frame.wallMs) == 3;
-        }
-        char what[16] = {};
-        if (std::sscanf(rest, "%15s %lf %lf %ld %f", what, &frame.processorMs, &frame.wallMs, &frame.residentKB, &frame.scale) != 5)
-            return false;
-        frame.what = what;
-        return true;
-    }
-
-    // What a child prints, read line by line into its frames after the first run's start (the frame
-    // in which it began left out) up to `wanted`.
-    struct FrameReader
-    {
-        bool player = false;
-        int wanted = 0;
-        ChildRun run;
-        std::string pending;
-        std::map<std::string, double> drawMs;  // the lines before the next frame's
-        bool skipNextFrame = false;            // the frame in which the run began, or one the child was stopped in
-        std::deque<std::string> lastLines;     // its last lines that were no frame's, for a run that ends short
-
-        bool Done() const { return int(run.frames.size()) >= wanted; }
-
-        // A run that ended before it had its frames says so, with the child's last lines.
-        void ReportShort() const
-        {
-            if (Done())
-                return;
-            std::printf("%s ended after %zu of its %d frames%s; its last lines:\n", player ? "the player" : "this process's run", run.frames.size(), wanted,
-                        run.begun ? "" : " (its run never began)");
-            for (const std::string& line : lastLines)
-                std::printf("    %s\n", line.c_str());
-        }
-
-        void Feed(const char* data, size_t count)
-        {
-            pending.append(data, count);
-            for (size_t end; !Done() && (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-                Line(pending.substr(0, end));
-        }
-
-        void Line(const std::string& line)
-        {
-            if (line.find("nothing to measure") != std::string::npos)
-                run.nothingToMeasure = true;
-            if (!run.begun && line.find(kRunBegun) != std::string::npos)
-            {
-                run.begun = true;
-                skipNextFrame = true;
-                return;
-            }
-            if (const size_t at = line.find(kDrawTag); at != std::string::npos)
-            {
-                double ms = 0;
-                int used = 0;
-                if (std::sscanf(line.c_str() + at + std::strlen(kDrawTag), "%lf %n", &ms, &used) == 1 && used > 0)
-                    drawMs[line.substr(at + std::strlen(kDrawTag) + size_t(used))] += ms;
-                return;
-            }
-            Frame frame;
-            if (!run.begun || !ParseFrame(line, player, frame))
-            {
-                if (!run.begun)
-                    drawMs.clear();
-                if (line.find(kBenchmarkFrameTag) == std::string::npos && line.find(kPlayerFrameTag) == std::string::npos)
-                {
-                    lastLines.push_back(line.substr(0, 300));
-                    if (lastLines.size() > 8)
-                        lastLines.pop_front();
-                }
-                return;
-            }
-            frame.drawMs = std::move(drawMs);
-            drawMs.clear();
-            if (skipNextFrame)
-                skipNextFrame = false;
-            else
-                run.frames.push_back(std::move(frame));
-        }
-    };
 
     // One child (the arguments, argv[0] first) started in a fresh home at the quality level, its
     // standard output and error on `output`; no process (-1) where it could not be started.

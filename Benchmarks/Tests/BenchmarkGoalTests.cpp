@@ -1,8 +1,10 @@
-// The verdict every benchmark's goal line gives, the figure of alternating rounds, and the cores the
-// benchmarks count.
+// The verdict every benchmark's goal line gives, the figure of alternating rounds, the cores the
+// benchmarks count, and the frames a played run of the game gives them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
+#include "Benchmarks/PlayedFrameReader.h"
 
 namespace
 {
@@ -165,6 +168,42 @@ namespace
         ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
         EXPECT_EQ(1, benchmark_goal::UsableCores());
         ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
+    }
+    // A played run's frames are those after the game's own line of the run's start, the frame in
+    // which it began left out: the input script's echo of the step that waits for that line comes
+    // before the level has loaded, and frames counted from it would hold the load and its memory.
+    TEST(PlayedFrameReader, TheFramesBeginAfterTheGamesOwnRunStartNotTheScriptsEchoOfIt)
+    {
+        struct Case { bool player; const char* frameLine; };
+        const Case cases[] = {
+            {false, "game frame: on 30.000 20.000 %d 0.350\n"},
+            {true, "frame times: 7 30.000 %d.000\n"},
+        };
+        for (const Case& c : cases)
+        {
+            PlayedRun::FrameReader reader;
+            reader.player = c.player;
+            reader.wanted = 10;
+            auto frame = [&](int figure) {
+                char line[96];
+                std::snprintf(line, sizeof line, c.frameLine, figure);
+                reader.Feed(line, std::strlen(line));
+            };
+            const std::string echo = "Input script: step 6: wait-log TimedRunDirector: BeginRun within 1500\n";
+            reader.Feed(echo.data(), echo.size());
+            frame(1000);  // the level loads
+            EXPECT_FALSE(reader.run.begun) << c.frameLine;
+            const std::string begun = "TimedRunDirector: BeginRun\nGameDirector:Start ()\n";
+            reader.Feed(begun.data(), begun.size());
+            frame(2000);  // the frame in which the run began
+            frame(3000);
+            frame(3100);
+            ASSERT_TRUE(reader.run.begun) << c.frameLine;
+            ASSERT_EQ(2u, reader.run.frames.size()) << c.frameLine;
+            const auto figure = [&](const PlayedRun::Frame& f) { return c.player ? long(f.wallMs) : f.residentKB; };
+            EXPECT_EQ(3000, figure(reader.run.frames[0])) << c.frameLine;
+            EXPECT_EQ(3100, figure(reader.run.frames[1])) << c.frameLine;
+        }
     }
 }
 

@@ -1049,6 +1049,14 @@ namespace contentbuilder
                 GraphicsSettings& graphics = static_cast<GraphicsSettings&>(*manager);
                 if (options.sprites)
                     graphics.SetSpritesDefaultMaterial(spriteSample.GetMaterialID());
+                for (const std::string& name : options.alwaysIncludedMapperShaders)
+                    for (size_t i = 0; i < options.mapperShaders.size(); ++i)
+                        if (options.mapperShaders[i].name == name)
+                        {
+                            ShaderRef shader;
+                            shader.instanceID = mapperShaderReferences[i]->GetInstanceID();
+                            graphics.GetAlwaysIncludedShaders().push_back(shader);
+                        }
                 BuiltinShaderSettings& screenSpaceShadows = graphics.GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows);
                 screenSpaceShadows.mode = 1;
                 screenSpaceShadows.shader.instanceID = screenSpaceShadowsReference->GetInstanceID();

@@ -170,6 +170,9 @@ namespace contentbuilder
         // Shaders scripts find by name: written into the default resources from kMapperShaderFirstLocalID
         // on and named in the shader name table.
         std::vector<ShaderAssetDescription> mapperShaders;
+        // Names among mapperShaders the graphics settings load before the first scene (their always-
+        // included shaders), so that a script's first find of one reads no file and compiles nothing.
+        std::vector<std::string> alwaysIncludedMapperShaders;
         // The behaviour goes on the sound sample's "Speaker" rather than on "Sample".
         bool scriptOnSpeaker = false;
         // The "Speaker" source has no clip.

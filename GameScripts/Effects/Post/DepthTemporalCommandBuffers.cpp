@@ -462,6 +462,8 @@ namespace PostProcessing
                                         ve::SystemInfo_get_graphicsDeviceType(), context->interrupted);
     }
 
+    int32_t MotionBlurComponent::GetCameraFlags() { return postfx::MotionBlurCameraFlags(model->m_Settings.shutterAngle); }
+
     void MotionBlurComponent::OnDisable()
     {
         if (m_FrameBlendingFilter != nullptr)

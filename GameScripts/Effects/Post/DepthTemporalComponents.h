@@ -199,7 +199,7 @@ namespace PostProcessing
         bool m_FirstFrame;
 
         bool active() override;
-        int32_t GetCameraFlags() override { return kDepthTextureDepth | kDepthTextureMotionVectors; }
+        int32_t GetCameraFlags() override;
         int32_t GetCameraEvent() override { return 18; }
         const char* GetName() override { return "Motion Blur"; }
         void OnEnable() override { m_FirstFrame = true; }

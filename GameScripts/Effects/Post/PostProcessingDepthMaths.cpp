@@ -51,6 +51,8 @@ namespace postfx
         return enabled && ((shutterAngle > 0.0f && supportsMotionVectors) || frameBlending > 0.0f) && deviceType != 8 && !interrupted;
     }
 
+    int32_t MotionBlurCameraFlags(float shutterAngle) { return shutterAngle > 0.0f ? kDepthFlag | kMotionVectorsFlag : 0; }
+
     // ---- Temporal antialiasing ----
 
     float HaltonSequence(int32_t index, int32_t radix)

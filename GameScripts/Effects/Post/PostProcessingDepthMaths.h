@@ -59,6 +59,9 @@ namespace postfx
     // The ring slots of the four frames before the current frame count, the newest first.
     void FrameBlendingSlots(int32_t frameCount, int32_t slots[4]);
     bool MotionBlurActive(bool enabled, float shutterAngle, float frameBlending, bool supportsMotionVectors, int32_t deviceType, bool interrupted);
+    // What the camera renders for motion blur: depth and motion vectors for the shutter's
+    // reconstruction; nothing for frame blending alone, whose passes read neither.
+    int32_t MotionBlurCameraFlags(float shutterAngle);
 
     // ---- Temporal antialiasing ----
     // The radical inverse of index in the base.

@@ -83,21 +83,25 @@ namespace
     };
 }
 
+// The camera renders depth and motion vectors (flags 5) only for the shutter's reconstruction: frame
+// blending alone reads neither, and a depth pass of the whole scene each frame for it would be drawn
+// for nothing.
 TEST_F(PostDepthComponentsTest, MotionBlurRunsForFrameBlendingAloneButNeedsMotionVectorsForItsShutter)
 {
     auto* blur = NewComponent<pp::MotionBlurComponent>(Profile()->motionBlur);
     pp::MotionBlurModel* model = Profile()->motionBlur;
     model->m_Enabled = true;
-    struct Case { float shutter, blending; bool vectors; int32_t device; bool active; };
-    for (const Case& c : {Case{270, 0, false, 11, false}, Case{270, 0, true, 11, true}, Case{0, 0.5f, false, 11, true}, Case{270, 0.5f, true, 8, false}})
+    struct Case { float shutter, blending; bool vectors; int32_t device; bool active; int32_t flags; };
+    for (const Case& c : {Case{270, 0, false, 11, false, 5}, Case{270, 0, true, 11, true, 5}, Case{0, 0.5f, false, 11, true, 0},
+                          Case{0, 0.5f, true, 11, true, 0}, Case{270, 0.5f, true, 11, true, 5}, Case{270, 0.5f, true, 8, false, 5}})
     {
         model->m_Settings.shutterAngle = c.shutter;
         model->m_Settings.frameBlending = c.blending;
         g_Answers.motionVectors = c.vectors;
         g_Answers.deviceType = c.device;
         EXPECT_EQ(c.active, blur->active()) << c.shutter << " " << c.blending << " " << c.vectors << " " << c.device;
+        EXPECT_EQ(c.flags, blur->GetCameraFlags()) << c.shutter << " " << c.blending;
     }
-    EXPECT_EQ(5, blur->GetCameraFlags());
     EXPECT_EQ(18, blur->GetCameraEvent());
     pp::PostProcessingContext_Interrupt(context);
     EXPECT_FALSE(blur->active());

@@ -1119,6 +1119,9 @@ namespace contentbuilder
         if (options.playTestScene == kPostMotionScene)
             sample.maximumDeltaTime = kPostMotionMaximumDeltaTime;
         sample.mapperShaders = GamePostMapperShaders();
+        // Motion blur's passes first draw when a run gathers speed: their shaders load with the game,
+        // not in a frame of the run.
+        sample.alwaysIncludedMapperShaders = GameAlwaysIncludedPostShaders();
         sample.textureResources = GamePostNoiseTextures();
         if (!WriteSampleBundle(folder, sample, error))
             return false;

@@ -1,6 +1,7 @@
 #include "Testing/ContentBuilder/Game/GameContentPost.h"
 
 #include "GameScripts/Effects/Camera/CameraImageEffects.h"
+#include "GameScripts/Effects/Post/DepthTemporalComponents.h"
 #include "GameScripts/Effects/Post/PostProcessingBehaviour.h"
 #include "GameScripts/Effects/Post/PostProcessingModels.h"
 #include "GameScripts/Game/Flow/GameDirector.h"
@@ -160,6 +161,8 @@ namespace contentbuilder
             shaders.push_back(std::move(shader));
         return shaders;
     }
+
+    std::vector<std::string> GameAlwaysIncludedPostShaders() { return {PostProcessing::DepthShaders::kMotionBlur, PostProcessing::DepthShaders::kCopy}; }
 
     void SetGameLevelLooksOn(bool on) { g_LevelLooksOn = on; }
 

@@ -26,6 +26,9 @@ namespace contentbuilder
     [[nodiscard]] bool MakeGamePostAssets(const MakeBuiltObject& make, GameSharedFile& shared, GameAssetSet& assets, std::string& error);
     // The stack's and the palette shaders, which the scripts find by name (the bundle's shader name table).
     std::vector<ShaderAssetDescription> GamePostMapperShaders();
+    // The names among them that load before the first scene: those of an effect first drawn in the
+    // middle of a run (motion blur's frame blending, which starts at speed).
+    std::vector<std::string> GameAlwaysIncludedPostShaders();
     // Dithering's 64 noise textures (64 x 64, a fixed seed) under their resource paths.
     std::vector<SampleOptions::TextureResource> GamePostNoiseTextures();
     // The camera's post-processing, looks and image effects on the camera object (the stack enabled

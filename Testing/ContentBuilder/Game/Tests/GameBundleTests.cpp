@@ -38,6 +38,7 @@
 #include "Runtime/Graphics/Mesh/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Misc/Settings/BuildSettings.h"
+#include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Misc/Settings/PlayerSettings.h"
 #include "Runtime/Misc/Settings/QualitySettings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -258,6 +259,29 @@ TEST_F(GameBundleTest, TheManagersListTheScenesInOrderWithTheScreenQualityAndLay
     const std::pair<int, const char*> layers[] = {{8, "Track"}, {9, "Obstacle"}, {10, "Enemy"}, {11, "Pickup"}, {12, "Trigger"}};
     for (const auto& [layer, name] : layers)
         EXPECT_EQ(name, std::string(tags->LayerToName(layer).c_str())) << layer;
+}
+
+// Motion blur's frame blending first draws when a run gathers speed: its shaders are among the
+// graphics settings' always-included shaders, which the player loads before the first scene, so that
+// no frame of a run reads a shader's file or compiles its programs.
+TEST_F(GameBundleTest, TheGraphicsSettingsLoadTheShadersOfMotionBlurBeforeTheFirstScene)
+{
+    Write();
+    GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(Read("globalgamemanagers", kGraphicsSettingsSlot + 1));
+    ASSERT_NE(nullptr, graphics);
+    // Each reference names a shader scripts find by name, in the default resources (which the
+    // player mounts under its library folder) from kMapperShaderFirstLocalID on.
+    const std::vector<contentbuilder::ShaderAssetDescription> mapped = contentbuilder::GamePostMapperShaders();
+    std::vector<std::string> names;
+    for (const ShaderRef& reference : graphics->GetAlwaysIncludedShaders())
+    {
+        SerializedObjectIdentifier identifier;
+        ASSERT_TRUE(InstanceIDToFileAndPathID(reference.instanceID, identifier));
+        const int64_t index = identifier.localIdentifierInFile - contentbuilder::kMapperShaderFirstLocalID;
+        names.push_back(index >= 0 && index < int64_t(mapped.size()) ? mapped[size_t(index)].name : "(not a shader found by name)");
+    }
+    const std::vector<std::string> expected = {PostProcessing::DepthShaders::kMotionBlur, PostProcessing::DepthShaders::kCopy};
+    EXPECT_EQ(expected, names);
 }
 
 // Each scene holds the roots of the game's scene table, in order, no two of one name; the target
