@@ -27,6 +27,16 @@
 
 namespace
 {
+    // A fence joins the device's pending ones with those whose jobs have finished dropped: nothing
+    // needs to wait for them any more, and a device whose frames never wait for the pending fences
+    // (the render thread's real device, of every device that ends its own dynamic-VBO frame) would
+    // otherwise keep the fence of every job of every frame it ever ran.
+    void AddPendingFence(std::vector<JobFence>& fences, const JobFence& fence)
+    {
+        fences.erase(std::remove_if(fences.begin(), fences.end(), [](const JobFence& pending) { return IsFenceDone(pending); }), fences.end());
+        fences.push_back(fence);
+    }
+
     void RunOneGeometryJob(void* userData)
     {
         auto* pair = static_cast<std::pair<GeometryJobFunc*, GeometryJobData*>*>(userData);
@@ -161,7 +171,7 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobInst
             }
         }
         dispatcher.ScheduleJob(entry.fence, &RunOneGeometryJob, new std::pair<GeometryJobFunc*, GeometryJobData*>(job, &output));
-        m_Containers->pendingFences.push_back(entry.fence);
+        AddPendingFence(m_Containers->pendingFences, entry.fence);
     }
 }
 
@@ -185,7 +195,7 @@ void GfxDevice::ScheduleGeometryJobsToTempMemory(GeometryJobFunc* job, GeometryJ
             output.vertexData = entry.block;
         }
         dispatcher.ScheduleJob(entry.fence, &RunOneGeometryJob, new std::pair<GeometryJobFunc*, GeometryJobData*>(job, &output));
-        m_Containers->pendingFences.push_back(entry.fence);
+        AddPendingFence(m_Containers->pendingFences, entry.fence);
         if (postSchedule != nullptr)
             postSchedule(&entry.fence);
     }
@@ -254,7 +264,7 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* job, GeometryJob
     {
         DynamicVBOJobBatch* batch = new DynamicVBOJobBatch{job, completion, records};
         ScheduleJobForEach(fence, &RunDynamicVBOJob, batch, count, &CompleteDynamicVBOJobs);
-        m_Containers->pendingFences.push_back(fence);
+        AddPendingFence(m_Containers->pendingFences, fence);
     }
     if (haveChunk)
     {

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevicePrivate.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxDeviceTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -35,6 +36,7 @@ namespace
 
         GfxBuffer* GetScratchBuffer(int kind, int count, int* outStride) override { return GfxDevice::GetScratchBuffer(kind, count, outStride); }
         void WaitForPendingGeometryJobs() override { GfxDevice::WaitForPendingGeometryJobs(); }
+        size_t PendingFenceCount() const { return m_Containers->pendingFences.size(); }
         DynamicVBO* CreateDynamicVBO() override
         {
             ++vboCreated;
@@ -138,6 +140,65 @@ namespace
         EXPECT_EQ(2u, device.endWrites.size());
         device.DeleteBuffer(vertices);
         device.DeleteBuffer(indices);
+    }
+
+    std::atomic<bool> g_HoldJob{false};
+    void FillWithSevensWhenLetGo(GeometryJobData* data)
+    {
+        while (g_HoldJob.load())
+            std::this_thread::yield();
+        FillWithSevens(data);
+    }
+
+    // Every device of the player ends its own dynamic-VBO frame, so no frame waits for the pending
+    // fences: those of finished jobs are dropped as new ones come, or frame after frame of skinning
+    // (every job, by buffer or into temporary memory) would keep growing the list. A fence whose job
+    // still runs stays until the wait.
+    TEST_F(GeometryJobsTest, TheFencesOfFinishedJobsDoNotPileUpWhileNoFrameWaitsForThem)
+    {
+        GfxBuffer* vertices = MakeBuffer(device, 64);
+        for (int frame = 0; frame < 500; ++frame)
+        {
+            for (bool temporary : {false, true})
+            {
+                const GeometryJobHandle handle = device.CreateGeometryJobHandle();
+                GeometryJobData output;
+                GeometryJobInstruction instruction;
+                instruction.handle = handle;
+                instruction.data = &output;
+                instruction.vertexBuffer = vertices;
+                instruction.vertexSize = 32;
+                if (temporary)
+                    device.ScheduleGeometryJobsToTempMemory(&FillWithSevens, nullptr, &instruction, 1);
+                else
+                    device.ScheduleGeometryJobs(&FillWithSevens, &instruction, 1);
+                device.EndGeometryJob(handle);
+            }
+        }
+        EXPECT_LE(device.PendingFenceCount(), 1u);
+
+        g_HoldJob = true;
+        const GeometryJobHandle held = device.CreateGeometryJobHandle();
+        GeometryJobData heldOutput;
+        GeometryJobInstruction heldInstruction;
+        heldInstruction.handle = held;
+        heldInstruction.data = &heldOutput;
+        heldInstruction.vertexBuffer = vertices;
+        heldInstruction.vertexSize = 32;
+        device.ScheduleGeometryJobs(&FillWithSevensWhenLetGo, &heldInstruction, 1);
+        const GeometryJobHandle next = device.CreateGeometryJobHandle();
+        GeometryJobData nextOutput;
+        GeometryJobInstruction nextInstruction = heldInstruction;
+        nextInstruction.handle = next;
+        nextInstruction.data = &nextOutput;
+        device.ScheduleGeometryJobs(&FillWithSevens, &nextInstruction, 1);
+        EXPECT_GE(device.PendingFenceCount(), 2u) << "the running job's fence was dropped";
+        g_HoldJob = false;
+        device.WaitForPendingGeometryJobs();
+        EXPECT_EQ(0u, device.PendingFenceCount());
+        device.EndGeometryJob(held);
+        device.EndGeometryJob(next);
+        device.DeleteBuffer(vertices);
     }
 
     TEST_F(GeometryJobsTest, FailedMappingHandsTheJobNullAndItsSizeAndEndingWritesNothingBack)
