@@ -157,47 +157,41 @@ namespace
     TEST_F(GeometryJobsTest, TheFencesOfFinishedJobsDoNotPileUpWhileNoFrameWaitsForThem)
     {
         GfxBuffer* vertices = MakeBuffer(device, 64);
+        // A job writing 32 bytes of the buffer through its own handle and output.
+        auto job = [&](GeometryJobData& output) {
+            GeometryJobInstruction instruction;
+            instruction.handle = device.CreateGeometryJobHandle();
+            instruction.data = &output;
+            instruction.vertexBuffer = vertices;
+            instruction.vertexSize = 32;
+            return instruction;
+        };
         for (int frame = 0; frame < 500; ++frame)
         {
             for (bool temporary : {false, true})
             {
-                const GeometryJobHandle handle = device.CreateGeometryJobHandle();
                 GeometryJobData output;
-                GeometryJobInstruction instruction;
-                instruction.handle = handle;
-                instruction.data = &output;
-                instruction.vertexBuffer = vertices;
-                instruction.vertexSize = 32;
+                const GeometryJobInstruction instruction = job(output);
                 if (temporary)
                     device.ScheduleGeometryJobsToTempMemory(&FillWithSevens, nullptr, &instruction, 1);
                 else
                     device.ScheduleGeometryJobs(&FillWithSevens, &instruction, 1);
-                device.EndGeometryJob(handle);
+                device.EndGeometryJob(instruction.handle);
             }
         }
         EXPECT_LE(device.PendingFenceCount(), 1u);
 
         g_HoldJob = true;
-        const GeometryJobHandle held = device.CreateGeometryJobHandle();
-        GeometryJobData heldOutput;
-        GeometryJobInstruction heldInstruction;
-        heldInstruction.handle = held;
-        heldInstruction.data = &heldOutput;
-        heldInstruction.vertexBuffer = vertices;
-        heldInstruction.vertexSize = 32;
-        device.ScheduleGeometryJobs(&FillWithSevensWhenLetGo, &heldInstruction, 1);
-        const GeometryJobHandle next = device.CreateGeometryJobHandle();
-        GeometryJobData nextOutput;
-        GeometryJobInstruction nextInstruction = heldInstruction;
-        nextInstruction.handle = next;
-        nextInstruction.data = &nextOutput;
-        device.ScheduleGeometryJobs(&FillWithSevens, &nextInstruction, 1);
+        GeometryJobData heldOutput, nextOutput;
+        const GeometryJobInstruction held = job(heldOutput), next = job(nextOutput);
+        device.ScheduleGeometryJobs(&FillWithSevensWhenLetGo, &held, 1);
+        device.ScheduleGeometryJobs(&FillWithSevens, &next, 1);
         EXPECT_GE(device.PendingFenceCount(), 2u) << "the running job's fence was dropped";
         g_HoldJob = false;
         device.WaitForPendingGeometryJobs();
         EXPECT_EQ(0u, device.PendingFenceCount());
-        device.EndGeometryJob(held);
-        device.EndGeometryJob(next);
+        device.EndGeometryJob(held.handle);
+        device.EndGeometryJob(next.handle);
         device.DeleteBuffer(vertices);
     }
 
