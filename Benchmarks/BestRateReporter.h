@@ -66,10 +66,7 @@ private:
         auto it = values.find(function);
         if (it == values.end() || it->second.empty())
             return 0.0;
-        std::vector<double> sorted = it->second;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 != 0 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+        return MedianOf(it->second);
     }
 
     std::map<std::string, double> m_BestRate;

@@ -505,10 +505,10 @@ namespace
     {
         if (values.empty())
             return kNotMeasured;
+        if (fraction == 0.5)
+            return MedianOf(std::move(values));
         std::sort(values.begin(), values.end());
         const size_t n = values.size();
-        if (fraction == 0.5)
-            return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
         const size_t rank = std::clamp(size_t(std::ceil(fraction * double(n))), size_t(1), n);
         return values[rank - 1];
     }
