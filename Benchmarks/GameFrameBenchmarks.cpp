@@ -3,9 +3,10 @@
 // in a fresh home whose preferences hold the quality level of the run, driven by an input script of
 // careful hands (AppShell/Tests/GameCarefulHands.h): the tutorial skipped, PLAY, the fire key held,
 // the cards' and the continue offer's buttons clicked, weaving from lane to lane, the level's end
-// and "Again", round after round. The figures are those of the played frames after the first run's
-// start ("TimedRunDirector: BeginRun"): each frame's processor time over all the process's threads
-// and its wall time, their median and 95th percentile.
+// and "Again", round after round, with the game's own log off as a person plays. The figures are
+// those of the played frames after the first run's start (the frame in which the HUD's pause button
+// first shows): each frame's processor time over all the process's threads and its wall time, their
+// median and 95th percentile.
 //
 // Each run is a child process of its own (the engine starts once per process). Two kinds of child:
 //   - this executable ("--child"), which starts the player in its own process as main does and
@@ -121,10 +122,10 @@ namespace
     std::string PlayedScript()
     {
         std::string script = "wait-text Skip within 900\nclick-text Skip\nwait-text PLAY within 900\nwait-frames 30\nclick-text PLAY\n";
-        script += std::string("wait-log ") + kRunBegun + " within 1500\n";
+        script += std::string(kRunShownWait) + " within 1500\n";
         for (int run = 0; run < 16; ++run)
             script += CarefulRunToTheLevelsEnd() + "wait-text " + kRunOverText + " within 3000\nwait-frames 30\nclick-text " + kRunOverText +
-                      "\nwait-log " + kRunBegun + " within 900\n";
+                      "\nwait-gone " + kRunOverText + " within 900\n" + kRunShownWait + " within 900\n";
         return script;
     }
 
@@ -359,7 +360,7 @@ namespace
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("VELTO_GAME_CONTROLS");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("VELTO_GAME_LOG", "1", 1);
+            unsetenv("VELTO_GAME_LOG");  // as a person plays: the game's own log and the log viewer's store of it off
             if (player)
                 setenv("VELTO_FRAME_TIMES", "1", 1);
             dup2(ends[1], STDOUT_FILENO);

@@ -3,6 +3,9 @@
 // child ("game frame: <what> <processor ms> <wall ms> <resident KB> <scale>", after "game draw: "
 // lines of the effects' run) or of the real player with VELTO_FRAME_TIMES=1 ("frame times: <n>
 // <processor ms> <wall ms>"), those after the first run's start, the frame in which it began left out.
+// The run is played as a person plays it, with the game's own log off, so its start is the one a
+// person sees: the frame in which the HUD's pause button first shows, which the input script's
+// wait for that text marks (its next step's echo, "Input script: step N: ...", comes in that frame).
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -13,7 +16,9 @@
 
 namespace PlayedRun
 {
-    inline constexpr const char* kRunBegun = "TimedRunDirector: BeginRun";
+    inline constexpr const char* kRunShownText = "Pause";                 // the HUD's pause button, from the frame a run begins
+    inline constexpr const char* kRunShownWait = "wait-text Pause";      // the script's step that waits for it
+    inline constexpr const char* kStepEcho = "Input script: step ";      // the script's echo of a step it starts: + "<n>: <step>"
     inline constexpr const char* kBenchmarkFrameTag = "game frame: ";  // this executable's child, after each frame
     inline constexpr const char* kPlayerFrameTag = "frame times: ";    // the player with VELTO_FRAME_TIMES=1
     inline constexpr const char* kDrawTag = "game draw: ";             // the effects' run: a shader's draw time before its frame's line
@@ -58,6 +63,21 @@ namespace PlayedRun
         return true;
     }
 
+    // The step of the input script's echo of a step it starts ("Input script: step <n>: <step>"),
+    // or null for any other line (a step that timed out among them).
+    inline const char* StepOf(const std::string& line)
+    {
+        if (line.rfind(kStepEcho, 0) != 0)
+            return nullptr;
+        size_t at = std::strlen(kStepEcho);
+        const size_t digits = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9')
+            ++at;
+        if (at == digits || line.compare(at, 2, ": ") != 0)
+            return nullptr;
+        return line.c_str() + at + 2;
+    }
+
     // What a child prints, read line by line into its frames after the first run's start (the frame
     // in which it began left out) up to `wanted`.
     struct FrameReader
@@ -68,6 +88,7 @@ namespace PlayedRun
         std::string pending;
         std::map<std::string, double> drawMs;  // the lines before the next frame's
         bool skipNextFrame = false;            // the frame in which the run began, or one the child was stopped in
+        bool waitingForRun = false;            // the script has started its wait for the HUD, whose next step marks the run's start
         std::deque<std::string> lastLines;     // its last lines that were no frame's, for a run that ends short
 
         bool Done() const { return int(run.frames.size()) >= wanted; }
@@ -94,13 +115,17 @@ namespace PlayedRun
         {
             if (line.find("nothing to measure") != std::string::npos)
                 run.nothingToMeasure = true;
-            // The game's own line begins with it; the input script's echo of its wait-log step
-            // ("Input script: step N: wait-log ...") names it too, before the level has even loaded.
-            if (!run.begun && line.rfind(kRunBegun, 0) == 0)
+            // The wait's own echo comes when it starts, before the level has even loaded; the next
+            // step starts in the frame in which the wait was met.
+            if (const char* step = StepOf(line); !run.begun && step != nullptr)
             {
-                run.begun = true;
-                skipNextFrame = true;
-                return;
+                if (waitingForRun)
+                {
+                    run.begun = true;
+                    skipNextFrame = true;
+                    return;
+                }
+                waitingForRun = std::strncmp(step, kRunShownWait, std::strlen(kRunShownWait)) == 0;
             }
             if (const size_t at = line.find(kDrawTag); at != std::string::npos)
             {

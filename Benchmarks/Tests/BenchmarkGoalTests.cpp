@@ -169,10 +169,12 @@ namespace
         EXPECT_EQ(1, benchmark_goal::UsableCores());
         ASSERT_EQ(0, sched_setaffinity(0, sizeof(original), &original));
     }
-    // A played run's frames are those after the game's own line of the run's start, the frame in
-    // which it began left out: the input script's echo of the step that waits for that line comes
-    // before the level has loaded, and frames counted from it would hold the load and its memory.
-    TEST(PlayedFrameReader, TheFramesBeginAfterTheGamesOwnRunStartNotTheScriptsEchoOfIt)
+    // A played run's frames are those after the run's start a person sees, the frame in which the
+    // HUD's pause button first shows, that frame left out: the input script's echo of its wait for
+    // the button comes before the level has loaded, and frames counted from it would hold the load
+    // and its memory. The game's own log is off as a person plays, so no line of it marks the start;
+    // and a wait that timed out starts no run.
+    TEST(PlayedFrameReader, TheFramesBeginWithTheStepAfterTheWaitForTheHudNotWithTheWaitsEcho)
     {
         struct Case { bool player; const char* frameLine; };
         const Case cases[] = {
@@ -184,25 +186,34 @@ namespace
             PlayedRun::FrameReader reader;
             reader.player = c.player;
             reader.wanted = 10;
+            auto feed = [&](const std::string& text) { reader.Feed(text.data(), text.size()); };
             auto frame = [&](int figure) {
                 char line[96];
                 std::snprintf(line, sizeof line, c.frameLine, figure);
-                reader.Feed(line, std::strlen(line));
+                feed(line);
             };
-            const std::string echo = "Input script: step 6: wait-log TimedRunDirector: BeginRun within 1500\n";
-            reader.Feed(echo.data(), echo.size());
+            feed("Input script: step 5: click-text PLAY\nInput script: step 6: wait-text Pause within 1500\n");
             frame(1000);  // the level loads
+            feed("Input script: text \"Pause\" at (0.0200, 0.0075, 0.1200, 0.0600) size 0.0180\n");
+            frame(1500);
             EXPECT_FALSE(reader.run.begun) << c.frameLine;
-            const std::string begun = "TimedRunDirector: BeginRun\nGameDirector:Start ()\n";
-            reader.Feed(begun.data(), begun.size());
+            feed("Input script: step 7: key-down Left Ctrl\n");
             frame(2000);  // the frame in which the run began
             frame(3000);
+            feed("Input script: step 8: hold Left 12\n");
             frame(3100);
             ASSERT_TRUE(reader.run.begun) << c.frameLine;
             ASSERT_EQ(2u, reader.run.frames.size()) << c.frameLine;
             const auto figure = [&](const PlayedRun::Frame& f) { return c.player ? long(f.wallMs) : f.residentKB; };
             EXPECT_EQ(3000, figure(reader.run.frames[0])) << c.frameLine;
             EXPECT_EQ(3100, figure(reader.run.frames[1])) << c.frameLine;
+
+            PlayedRun::FrameReader timedOut;
+            timedOut.player = c.player;
+            timedOut.wanted = 10;
+            const std::string lines = "Input script: step 6: wait-text Pause within 1500\nInput script: step 6 timed out: wait-text Pause within 1500\n";
+            timedOut.Feed(lines.data(), lines.size());
+            EXPECT_FALSE(timedOut.run.begun) << c.frameLine;
         }
     }
 }
