@@ -4,8 +4,11 @@
 // workers than cores only wait for each other), against one plain structure-of-arrays loop over the
 // same 100,000 particles on the main thread doing the same gravity, integration, ageing and dead
 // test. The two are timed in alternating rounds of five frames each (wall-clock time: the jobs run
-// on the workers) and the ratio is the median of the rounds' own (the median rates of nine
-// interleaved repetitions of each, measured apart, swung between two runs of a loaded machine).
+// on the workers) and the ratio is the median of round pairs in both orders: the first frames
+// through the jobs right after the plain loop take about twice a later one (the worker asleep, the
+// caches the loop's), so the rounds' own ratios fall in two clusters by their order, and their
+// median fell into either from run to run (as the median rates of nine interleaved repetitions of
+// each, measured apart, swung between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
