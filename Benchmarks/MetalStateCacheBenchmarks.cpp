@@ -4,8 +4,8 @@
 // Raster-state interning hits on four threads against a std::shared_mutex-guarded
 // std::unordered_map of the same keys; expected at least as fast. The two are timed in alternating
 // rounds of one pass of the four threads each (wall-clock time, from the threads' start to the last
-// one's end) and the goal reads the median of the round pairs' ratios (that of the best repetitions
-// of each, measured apart, swung between two runs of a loaded machine).
+// one's end) for at least ten seconds, and the goal reads the median of the round pairs' ratios
+// (that of the best repetitions of each, measured apart, swung between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <barrier>
@@ -200,8 +200,16 @@ int main(int argc, char** argv)
     AlternatingResult raster;
     {
         RasterThreads threads;
-        // The map's time over the cache's is the cache's rate over the map's.
-        raster = TimeAlternatingRoundsTimedBySides([&] { return threads.Run(&MapPass); }, [&] { return threads.Run(&InternPass); });
+        // The map's time over the cache's is the cache's rate over the map's. Four threads on the
+        // process's cores go with how much of them the machine gives it over stretches of seconds:
+        // blocks of about two seconds (40 rounds), at least ten seconds of them, more while the last
+        // two lie more than 1.1 times apart.
+        AlternatingPlan plan;
+        plan.roundsPerBlock = 40;
+        plan.minSeconds = 10.0;
+        plan.maxSeconds = 40.0;
+        plan.steady = 1.1;
+        raster = TimeAlternatingRoundsTimedBySides([&] { return threads.Run(&MapPass); }, [&] { return threads.Run(&InternPass); }, plan);
     }
     PrintAlternatingRounds("raster state on four threads, through the shared-mutex map against interned, one pass of each thread a round", raster);
     const double lookups = double(kRasterThreads) * kLookups;
