@@ -1,16 +1,20 @@
 #pragma once
 // Two sides of a benchmark, the engine's path and its baseline, timed in alternating rounds: each
-// round runs both, one right after the other (their order swapped every round, so that neither
-// always runs on the caches the other left), and the figure is the median of the rounds' own
-// ratios. A busy stretch of a shared machine that lasts longer than a round falls on both sides of
-// it alike, and the median leaves out the rounds on which one side alone was slowed; a ratio of two
-// separately timed bests, or of two medians measured seconds apart, moves with the load instead.
-// Rounds come in blocks, at least two and at least `minSeconds` of them, and more while the last two
-// blocks' ratios lie more than `steady` apart (up to `maxBlocks`, or `maxSeconds` once two blocks
-// are in, so that a slow benchmark's run stays within minutes): a figure that still swings is
-// measured for longer, and a short one over stretches of the machine's load long enough to meet
-// the next run's. The first calls of each side (cold caches, first allocations, lazily made state)
-// are left out.
+// round runs both, one right after the other, their order turned every round. A side that runs
+// right after the other often pays for it (caches the other filled, its workers gone to sleep
+// meanwhile), so a round's ratio depends on its order: the rounds come in pairs, one in each order,
+// a pair's figure is the geometric mean of its two rounds' ratios, and the figure is the median of
+// the pairs'. (The median of the rounds' own ratios falls between the two orders' clusters, or into
+// either, as the run happens to go.) A busy stretch of a shared machine that lasts longer than a
+// pair falls on both sides of it alike, and the median leaves out the pairs on which one side alone
+// was slowed; a ratio of two separately timed bests, or of two medians measured seconds apart,
+// moves with the load instead.
+// Rounds come in blocks of whole pairs, at least two blocks and at least `minSeconds` of them
+// (however few blocks `maxBlocks` allows), and more while the last two blocks' ratios lie more than
+// `steady` apart (up to `maxBlocks`, or `maxSeconds` once two blocks are in, so that a slow
+// benchmark's run stays within minutes): a figure that still swings is measured for longer, and a
+// short one over stretches of the machine's load long enough to meet the next run's. The first
+// calls of each side (cold caches, first allocations, lazily made state) are left out.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -32,8 +36,8 @@ enum class RoundClock
 struct AlternatingPlan
 {
     int warmUp = 2;           // untimed calls of each side first
-    int roundsPerBlock = 15;  // rounds a block
-    int maxBlocks = 40;       // blocks at most
+    int roundsPerBlock = 16;  // rounds a block (an odd count is rounded up to whole pairs)
+    int maxBlocks = 40;       // blocks at most, once minSeconds are measured
     double minSeconds = 3.0;  // wall-clock seconds of rounds at least
     double maxSeconds = 60.0; // and no more blocks after these (two blocks at the least)
     double steady = 1.2;      // the last two blocks' ratios within this factor end the measuring
@@ -43,7 +47,7 @@ struct AlternatingResult
 {
     double firstSeconds = kNotMeasured;   // the median time of a call of each side
     double secondSeconds = kNotMeasured;
-    double ratio = kNotMeasured;          // the median of the rounds' first / second
+    double ratio = kNotMeasured;          // the median of the pairs' figures (first / second)
     int rounds = 0;
     int blocks = 0;
     bool steady = false;                  // whether the last two blocks' ratios agreed within the plan's factor
@@ -87,36 +91,31 @@ inline AlternatingResult TimeAlternatingRoundsTimedBySides(const std::function<d
     for (int i = 0; i < plan.warmUp; ++i)
         if (!std::isfinite(first()) || !std::isfinite(second()))
             return result;
-    std::vector<double> firstTimes, secondTimes, ratios, blockRatios;
+    std::vector<double> firstTimes, secondTimes, pairs, blockRatios;
+    const int roundsPerBlock = std::max(2, plan.roundsPerBlock + plan.roundsPerBlock % 2);
+    bool whole = true;  // every round gave a ratio (a zero time gives none)
     const auto started = std::chrono::steady_clock::now();
-    for (int block = 0; block < plan.maxBlocks; ++block)
+    for (int block = 0;; ++block)
     {
-        std::vector<double> blockRounds;
-        for (int round = 0; round < plan.roundsPerBlock; ++round)
+        std::vector<double> blockPairs;
+        for (int round = 0; round < roundsPerBlock; round += 2)
         {
-            double a = kNotMeasured, b = kNotMeasured;
-            if (firstTimes.size() % 2 == 0)
-            {
-                a = first();
-                b = second();
-            }
-            else
-            {
-                b = second();
-                a = first();
-            }
-            if (!std::isfinite(a) || !std::isfinite(b))
+            // A pair: the first side first, then the second side first.
+            const double a1 = first(), b1 = second(), b2 = second(), a2 = first();
+            if (!std::isfinite(a1) || !std::isfinite(b1) || !std::isfinite(b2) || !std::isfinite(a2))
                 return result;
-            firstTimes.push_back(a);
-            secondTimes.push_back(b);
-            const double ratio = MeasuredRatio(a, b);
+            firstTimes.insert(firstTimes.end(), {a1, a2});
+            secondTimes.insert(secondTimes.end(), {b1, b2});
+            const double ratio = std::sqrt(MeasuredRatio(a1, b1) * MeasuredRatio(a2, b2));
             if (std::isfinite(ratio))
             {
-                ratios.push_back(ratio);
-                blockRounds.push_back(ratio);
+                pairs.push_back(ratio);
+                blockPairs.push_back(ratio);
             }
+            else
+                whole = false;
         }
-        blockRatios.push_back(Median(blockRounds));
+        blockRatios.push_back(Median(blockPairs));
         result.blocks = block + 1;
         if (blockRatios.size() >= 2)
         {
@@ -124,16 +123,15 @@ inline AlternatingResult TimeAlternatingRoundsTimedBySides(const std::function<d
             const double apart = MeasuredRatio(std::max(last, before), std::min(last, before));
             result.steady = std::isfinite(apart) && apart <= plan.steady;
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if ((result.steady && seconds >= plan.minSeconds) || seconds >= plan.maxSeconds)
+            if (seconds >= plan.maxSeconds || (seconds >= plan.minSeconds && (result.steady || result.blocks >= plan.maxBlocks)))
                 break;
         }
     }
-    result.rounds = int(ratios.size());
+    result.rounds = int(firstTimes.size());
     result.firstSeconds = Median(firstTimes);
     result.secondSeconds = Median(secondTimes);
-    // Every round must have given a ratio (a zero time gives none): otherwise the figure is not whole.
-    if (ratios.size() == firstTimes.size())
-        result.ratio = Median(ratios);
+    if (whole)
+        result.ratio = Median(pairs);
     return result;
 }
 
@@ -151,7 +149,9 @@ inline double RoundClockSeconds(RoundClock clock) { return alternating_rounds::N
 // "<what>: <rounds> alternating rounds in <blocks> blocks, ..." for the reader of the log.
 inline void PrintAlternatingRounds(const char* what, const AlternatingResult& result)
 {
-    std::printf("%s: %d alternating rounds in %d blocks (%s), median %.4g ms against %.4g ms, the median of the rounds' ratios %.3g\n", what,
+    std::printf("%s: %d alternating rounds in %d blocks (%s), median %.4g ms against %.4g ms, the median of the ratios of round pairs in "
+                "both orders %.3g\n",
+                what,
                 result.rounds, result.blocks, result.steady ? "the last two agreeing" : "still swinging at the last block", 1e3 * result.firstSeconds,
                 1e3 * result.secondSeconds, result.ratio);
     std::fflush(stdout);

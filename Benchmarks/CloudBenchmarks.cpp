@@ -4,7 +4,7 @@
 // event queued until the last block is on disk; the time the caller spends queueing is shown too,
 // since the caller never waits for the disk. The two are timed in alternating rounds of one run each
 // (wall-clock time: the disk and the job thread count) and the ratio of the throughputs is the
-// median of the rounds' own (that of the best repetitions of each, measured apart, swung between two
+// median of the round pairs' own (that of the best repetitions of each, measured apart, swung between two
 // runs of a loaded machine, whose disk other processes share).
 
 #include <dirent.h>

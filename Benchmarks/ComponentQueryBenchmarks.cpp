@@ -2,7 +2,7 @@
 // over the same components comparing their script classes, in one run: one game object with a
 // transform and seven script behaviours whose wrappers exist, the asked class on the last one. The
 // two are timed in alternating rounds of 200,000 queries each (the calling thread's processor time)
-// and the closing line gives the median of the rounds' ratios (the machine may be shared: the ratio
+// and the closing line gives the median of the round pairs' ratios (the machine may be shared: the ratio
 // of the median repetitions of each, measured apart, swung 1.6x between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 

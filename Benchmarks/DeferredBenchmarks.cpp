@@ -6,7 +6,7 @@
 // the rasterizer's threads and the glFinish included (the paths give the rasterizer different work:
 // the drawing thread's time alone leaves out the G-buffer's and the lights' pixels): the deferred frame
 // is expected at most 0.8 times the forward one. The two paths are timed in alternating rounds of
-// two frames each and the goal reads the median of the rounds' ratios (that of the best repetitions
+// two frames each and the goal reads the median of the round pairs' ratios (that of the best repetitions
 // of each, measured apart, swung between two runs of a loaded machine); the drawing thread's
 // processor times are printed beside it.
 

@@ -4,7 +4,7 @@
 // manager (culling, node preparation, per-object lights, sorting, the forward jobs, then glFinish)
 // against the same 1,000 draws issued directly through the device's GL entry table with the
 // program, vertex array and texture the frame left bound: per draw the world matrix uniform and
-// glDrawElements, then glFinish. The median of alternating rounds' ratios is printed; the frame is
+// glDrawElements, then glFinish. The median of alternating round pairs' ratios is printed; the frame is
 // expected within 2 times the direct draws.
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderer.h"

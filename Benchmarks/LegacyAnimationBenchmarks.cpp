@@ -3,7 +3,7 @@
 // update of its list at 60 Hz, against evaluating the same curves, blending them with the same
 // weights and writing the transforms' local positions and rotations in a plain loop. The two are
 // timed in alternating rounds of ten frames each (the calling thread's processor time) and the goal
-// reads the median of the rounds' ratios (the ratio of the best repetitions of each, measured apart,
+// reads the median of the round pairs' ratios (the ratio of the best repetitions of each, measured apart,
 // swung between two runs of a loaded machine).
 
 #include <chrono>

@@ -6,7 +6,7 @@
 // threaded log event on the logging thread. The viewer's engine queries (clock, scene, screen,
 // touches, its object) are stand-ins too. The two are timed in alternating rounds of one run each
 // (wall-clock time: the logging threads' work counts), the viewer's handler on the event only in
-// its own runs, and the closing line gives the median of the rounds' ratios (that of the best
+// its own runs, and the closing line gives the median of the round pairs' ratios (that of the best
 // wall-clock times of each, measured apart, swung between two runs of a loaded machine).
 
 #include <atomic>

@@ -4,8 +4,8 @@
 // matrix written through BeforeDrawCall's path (the constant-buffer write, copied to a fresh layout
 // because the last one was bound, and bound again) against memcpy of the same 128-byte layout and
 // matrix into a ring. Expected within 3 times; the two are timed in alternating rounds of five
-// frames each (the calling thread's processor time) and the goal reads the median of the rounds'
-// ratios (that of the best repetitions of each, measured apart, swung between two runs of a loaded
+// frames each (the calling thread's processor time) and the goal reads the median of the round
+// pairs' ratios (that of the best repetitions of each, measured apart, swung between two runs of a loaded
 // machine).
 //
 // Where a draw's time goes (about 110 to 190 ns against 10 to 12 ns for the ring): about half is

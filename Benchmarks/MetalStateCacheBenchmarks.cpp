@@ -2,16 +2,23 @@
 // through the lock-free cache against building the same state through the Metal layer each time
 // (descriptor, stencil descriptors, the device's creation); expected at least 10 times as fast.
 // Raster-state interning hits on four threads against a std::shared_mutex-guarded
-// std::unordered_map of the same keys; expected at least as fast.
+// std::unordered_map of the same keys; expected at least as fast. The two are timed in alternating
+// rounds of one pass of the four threads each (wall-clock time, from the threads' start to the last
+// one's end) for at least ten seconds, and the goal reads the median of the round pairs' ratios
+// (that of the best repetitions of each, measured apart, swung between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
+#include <barrier>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/MetalBenchmarkSupport.h"
 #include "Platform/Metal/MetalLayer.h"
 #include "Runtime/GfxDevice/Metal/MetalStateCaches.h"
@@ -82,27 +89,15 @@ namespace
         return metal::MakeRasterState(raster);
     }
 
-    void BM_RasterInternHits(benchmark::State& state)
+    constexpr int kRasterThreads = 4;
+    metal::RasterState s_RasterKeys[kKeys];
+
+    // One pass of interning hits of one thread.
+    void InternPass()
     {
-        if (state.thread_index() == 0)
-        {
-            for (int i = 0; i < kKeys; ++i)
-            {
-                const metal::RasterState key = RasterKey(i);
-                (void)s_Caches->raster.Intern(&key);
-            }
-        }
-        metal::RasterState keys[kKeys];
-        for (int i = 0; i < kKeys; ++i)
-            keys[i] = RasterKey(i);
-        for (auto _ : state)
-        {
-            for (int i = 0; i < kLookups; ++i)
-                benchmark::DoNotOptimize(s_Caches->raster.Intern(&keys[i % kKeys]));
-        }
-        state.SetItemsProcessed(state.iterations() * kLookups);
+        for (int i = 0; i < kLookups; ++i)
+            benchmark::DoNotOptimize(s_Caches->raster.Intern(&s_RasterKeys[i % kKeys]));
     }
-    BENCHMARK(BM_RasterInternHits)->Threads(4)->Iterations(5)->Repetitions(3)->UseRealTime();
 
     struct RasterHash
     {
@@ -130,24 +125,56 @@ namespace
         return slot.get();
     }
 
-    void BM_RasterSharedMutexMap(benchmark::State& state)
+    // One pass of hits through the map of one thread.
+    void MapPass()
     {
-        if (state.thread_index() == 0)
-        {
-            for (int i = 0; i < kKeys; ++i)
-                (void)MapIntern(RasterKey(i));
-        }
-        metal::RasterState keys[kKeys];
-        for (int i = 0; i < kKeys; ++i)
-            keys[i] = RasterKey(i);
-        for (auto _ : state)
-        {
-            for (int i = 0; i < kLookups; ++i)
-                benchmark::DoNotOptimize(MapIntern(keys[i % kKeys]));
-        }
-        state.SetItemsProcessed(state.iterations() * kLookups);
+        for (int i = 0; i < kLookups; ++i)
+            benchmark::DoNotOptimize(MapIntern(s_RasterKeys[i % kKeys]));
     }
-    BENCHMARK(BM_RasterSharedMutexMap)->Threads(4)->Iterations(5)->Repetitions(3)->UseRealTime();
+
+    // Four threads, started once, that run one pass each of what they are given at a time: a side's
+    // time is that from their start to the last one's end, with no thread made in it.
+    class RasterThreads
+    {
+    public:
+        RasterThreads()
+        {
+            for (int i = 0; i < kRasterThreads; ++i)
+                m_Threads.emplace_back([this] {
+                    for (;;)
+                    {
+                        m_Start.arrive_and_wait();
+                        void (*pass)() = m_Pass;
+                        if (pass == nullptr)
+                            return;
+                        pass();
+                        m_Done.arrive_and_wait();
+                    }
+                });
+        }
+        ~RasterThreads()
+        {
+            m_Pass = nullptr;
+            m_Start.arrive_and_wait();
+            for (std::thread& thread : m_Threads)
+                thread.join();
+        }
+        // The wall-clock seconds of one pass on every thread.
+        double Run(void (*pass)())
+        {
+            m_Pass = pass;
+            const double start = RoundClockSeconds(RoundClock::kWall);
+            m_Start.arrive_and_wait();
+            m_Done.arrive_and_wait();
+            return RoundClockSeconds(RoundClock::kWall) - start;
+        }
+
+    private:
+        void (*m_Pass)() = nullptr;  // written by the calling thread before the start, read after it
+        std::barrier<> m_Start{kRasterThreads + 1};
+        std::barrier<> m_Done{kRasterThreads + 1};
+        std::vector<std::thread> m_Threads;
+    };
 }
 
 int main(int argc, char** argv)
@@ -163,8 +190,31 @@ int main(int argc, char** argv)
     RunMetalBenchmarks(argc, argv, reporter);
     PrintMetalRatio(reporter, "depth-stencil state", "BM_DepthStencilCacheHits", "a cache hit", "BM_DepthStencilBuiltEachTime", "built through the layer",
                     10.0, false);
-    PrintMetalRatio(reporter, "raster state on four threads", "BM_RasterInternHits", "interned", "BM_RasterSharedMutexMap", "through the shared-mutex map",
-                    1.0, false);
+
+    for (int i = 0; i < kKeys; ++i)
+    {
+        s_RasterKeys[i] = RasterKey(i);
+        (void)s_Caches->raster.Intern(&s_RasterKeys[i]);
+        (void)MapIntern(s_RasterKeys[i]);
+    }
+    AlternatingResult raster;
+    {
+        RasterThreads threads;
+        // The map's time over the cache's is the cache's rate over the map's. Four threads on the
+        // process's cores go with how much of them the machine gives it over stretches of seconds:
+        // blocks of about two seconds (40 rounds), at least ten seconds of them, more while the last
+        // two lie more than 1.1 times apart.
+        AlternatingPlan plan;
+        plan.roundsPerBlock = 40;
+        plan.minSeconds = 10.0;
+        plan.maxSeconds = 40.0;
+        plan.steady = 1.1;
+        raster = TimeAlternatingRoundsTimedBySides([&] { return threads.Run(&MapPass); }, [&] { return threads.Run(&InternPass); }, plan);
+    }
+    PrintAlternatingRounds("raster state on four threads, through the shared-mutex map against interned, one pass of each thread a round", raster);
+    const double lookups = double(kRasterThreads) * kLookups;
+    PrintMetalRatioOf("raster state on four threads", lookups / raster.secondSeconds, "interned", lookups / raster.firstSeconds,
+                      "through the shared-mutex map", raster.ratio, 1.0, false);
     delete s_Caches;
     delete s_Cache;
     s_Device.reset();

@@ -3,6 +3,9 @@
 // (magnitude, dampen 0.5) and noise (quality 2, one octave, its sub-jobs on 3 workers), against one
 // plain structure-of-arrays loop on the main thread doing the same arithmetic per particle:
 // the orbit's turn and push, the same noise field, the force, the limit, integration and ageing.
+// The two are timed in alternating rounds of one step each (wall-clock time: the noise runs on the
+// workers) and the goal reads the median of the round pairs' ratios (that of the best repetitions
+// of each, measured apart, swung between two runs of a loaded machine).
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -11,7 +14,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/ParticleBenchmarkSupport.h"
 #include "Modules/ParticleSystem/Core/ParticleSimulation.h"
 #include "Modules/ParticleSystem/Core/ParticleStore.h"
@@ -213,22 +216,19 @@ namespace
         }
     }
 
-    void BM_ParticleModuleStep(benchmark::State& state)
+    bool EngineRound()
     {
-        for (auto _ : state)
-            EngineStep();
-        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+        EngineStep();
+        return true;
     }
 
-    void BM_PlainModuleLoop(benchmark::State& state)
+    PlainParticles* g_Plain = nullptr;
+
+    bool PlainRound()
     {
-        PlainParticles plain = MakePlain();
-        for (auto _ : state)
-        {
-            PlainStep(plain, kStep);
-            benchmark::DoNotOptimize(plain.position[1].data());
-        }
-        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));
+        PlainStep(*g_Plain, kStep);
+        benchmark::DoNotOptimize(g_Plain->position[1].data());
+        return true;
     }
 
     // One engine step adds the orbit's velocity the plain loop adds and leaves the velocities and
@@ -265,27 +265,24 @@ namespace
     }
 }
 
-BENCHMARK(BM_ParticleModuleStep)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_PlainModuleLoop)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
-
-int main(int argc, char** argv)
+int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    benchmark::Initialize(&argc, argv);
+        return ReportUnmeasured("ParticleModule", 1.25, GoalBound::kAtMost);
     ParticleBenchmarkEnvironment environment(kWorkers, nullptr);
     environment.SetUp();
     MakeSystem();
     if (!SameOrbit())
-        return 1;
+        return ReportUnmeasured("ParticleModule", 1.25, GoalBound::kAtMost);
+    PlainParticles plain = MakePlain();
+    g_Plain = &plain;
 
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engineRate = reporter.BestRate("BM_ParticleModuleStep"), plainRate = reporter.BestRate("BM_PlainModuleLoop");
-    const double ratio = MeasuredRatio(plainRate, engineRate);
+    const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &PlainRound, RoundClock::kWall);
+    PrintAlternatingRounds("motion modules through StepParticles against the plain loop, one step each a round", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
         std::printf("motion modules through StepParticles / plain loop, time for 100,000 particles: %.2fx\n", ratio);
     ReportGoal("ParticleModule", ratio, 1.25, GoalBound::kAtMost);
-    benchmark::Shutdown();
+    g_Plain = nullptr;
     return 0;
 }

@@ -4,8 +4,13 @@
 // workers than cores only wait for each other), against one plain structure-of-arrays loop over the
 // same 100,000 particles on the main thread doing the same gravity, integration, ageing and dead
 // test. The two are timed in alternating rounds of five frames each (wall-clock time: the jobs run
-// on the workers) and the ratio is the median of the rounds' own (the median rates of nine
-// interleaved repetitions of each, measured apart, swung between two runs of a loaded machine).
+// on the workers) and the ratio is the median of round pairs in both orders: the first frames
+// through the jobs right after the plain loop take about twice a later one (the worker asleep, the
+// caches the loop's), so the rounds' own ratios fall in two clusters by their order, and their
+// median fell into either from run to run (as the median rates of nine interleaved repetitions of
+// each, measured apart, swung between two runs of a loaded machine). The jobs keep both threads busy,
+// so their time goes with how much of two cores the machine gives the process, which moves with its
+// load over seconds: the rounds go on for at least twenty seconds, in blocks of about two.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -225,7 +230,15 @@ int main()
     PlainParticles plain = MakePlain();
     g_Plain = &plain;
 
-    const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &PlainRound, RoundClock::kWall);
+    // The jobs' time goes with how much of two cores the machine gives the process over stretches of
+    // seconds: blocks of about two seconds (1,000 rounds), at least twenty seconds of them, more while
+    // the last two lie more than 1.1 times apart.
+    AlternatingPlan plan;
+    plan.roundsPerBlock = 1000;
+    plan.minSeconds = 20.0;
+    plan.maxSeconds = 60.0;
+    plan.steady = 1.1;
+    const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &PlainRound, RoundClock::kWall, plan);
     PrintAlternatingRounds("particle update jobs against the plain loop, five frames a round", rounds);
     const double ratio = rounds.ratio;
     if (std::isfinite(ratio))

@@ -4,7 +4,7 @@
 // the device's GL entry table with the program, vertex array and texture the frame left bound (per
 // quad the world matrix uniform and glDrawElements, then glFinish). The player starts on the bundle as
 // main starts it; the two are timed in alternating rounds of two frames each (the drawing thread's
-// processor time, the wall-clock time beside it) and the median of the rounds' ratios is printed
+// processor time, the wall-clock time beside it) and the median of the round pairs' ratios is printed
 // against the expected one (the ratio of the best repetitions of each, measured apart, swung
 // between two runs of a loaded machine).
 #include <benchmark/benchmark.h>

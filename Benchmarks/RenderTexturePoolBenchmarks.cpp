@@ -2,7 +2,7 @@
 // buffer taken from the pool and given back each frame (with the frame's collection), against
 // creating and releasing the same eight render textures each frame. The two are timed in
 // alternating rounds of ten frames each (the calling thread's processor time) and the ratio is the
-// median of the rounds' own (the median rates of nine interleaved repetitions of each, measured
+// median of the round pairs' own (the median rates of nine interleaved repetitions of each, measured
 // apart, swung between two runs of a loaded machine); the pool is expected at least 10 times faster.
 // The C heap's thresholds are fixed first: left to glibc's own choice, which moves with a process's
 // first frees, the textures' megabyte allocations came from fresh pages (each one faulted in) in

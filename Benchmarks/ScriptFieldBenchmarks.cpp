@@ -1,13 +1,14 @@
 // The streamed read of script fields through their command lists against a hand-written read of the
-// same bytes into the same managed objects.
-#include <benchmark/benchmark.h>
-
+// same bytes into the same managed objects. The two are timed in alternating rounds of one read of
+// all 10,000 objects each (the calling thread's processor time) and the goal reads the median of the
+// round pairs' ratios (that of the best repetitions of each, measured apart, swung between two runs
+// of a loaded machine).
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "ManagedApi/CoreModule/SerializationApi.h"
 #include "Platform/ManagedRuntime/ManagedClassBuilder.h"
 #include "Platform/ManagedRuntime/ManagedRuntime.h"
@@ -86,35 +87,34 @@ namespace
         (void)writer.Finish();  // the benchmark checks the reads' results instead
     }
 
+    // One read of every object; answers whether it consumed exactly the written bytes.
     template<class Read>
-    void ReadAll(benchmark::State& state, Read read)
+    bool ReadAll(Read read)
     {
-        for (auto _ : state)
-        {
-            MemoryCacheReader source(gBytes);
-            CachedReader reader;
-            reader.InitRead(source, 0, gBytes.size());
-            CachedTransferStreamReader input(reader);
-            StreamReadTransfer transfer(input, 0);
-            for (managed::Object* object : gObjects)
-                read(transfer, static_cast<Record*>(object));
-            if (input.GetPosition() != int64_t(gBytes.size()))
-                state.SkipWithError("the read did not consume the data");
-            reader.End();
-        }
-        state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
+        MemoryCacheReader source(gBytes);
+        CachedReader reader;
+        reader.InitRead(source, 0, gBytes.size());
+        CachedTransferStreamReader input(reader);
+        StreamReadTransfer transfer(input, 0);
+        for (managed::Object* object : gObjects)
+            read(transfer, static_cast<Record*>(object));
+        const bool consumed = input.GetPosition() == int64_t(gBytes.size());
+        if (!consumed)
+            std::printf("the read did not consume the data\n");
+        reader.End();
+        return consumed;
     }
 
-    void BM_ScriptFieldCommandRead(benchmark::State& state)
+    bool CommandRead()
     {
-        ReadAll(state, [](StreamReadTransfer& transfer, Record* record) {
+        return ReadAll([](StreamReadTransfer& transfer, Record* record) {
             ExecuteSerializationCommands(gCommands, &transfer, 0, TransferTarget{true, record, gRecordClass, -1});
         });
     }
 
-    void BM_HandWrittenRead(benchmark::State& state)
+    bool HandWrittenRead()
     {
-        ReadAll(state, [](StreamReadTransfer& transfer, Record* record) {
+        return ReadAll([](StreamReadTransfer& transfer, Record* record) {
             transfer.TransferBasicData(record->count);
             transfer.TransferBasicData(record->level);
             transfer.TransferBasicData(record->speed);
@@ -139,15 +139,11 @@ namespace
     }
 }
 
-BENCHMARK(BM_ScriptFieldCommandRead)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5);
-BENCHMARK(BM_HandWrittenRead)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5);
-
-int main(int argc, char** argv)
+int main()
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    benchmark::Initialize(&argc, argv);
+        return ReportUnmeasured("ScriptField", 0.5, GoalBound::kAtLeast);
     ScriptComponentTestEnvironment environment;
     environment.SetUp();
     RegisterSerializationApiImage();
@@ -155,17 +151,16 @@ int main(int argc, char** argv)
     InitializeManagedSerialization();
     Build();
 
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double commands = reporter.BestRate("BM_ScriptFieldCommandRead"), hand = reporter.BestRate("BM_HandWrittenRead");
-    const double ratio = MeasuredRatio(commands, hand);
+    // The hand-written read's time over the command lists' is the command lists' rate over its.
+    const AlternatingResult rounds = TimeAlternatingRounds(&HandWrittenRead, &CommandRead, RoundClock::kThreadProcessor);
+    PrintAlternatingRounds("the hand-written read against the read through command lists, one read of 10,000 objects each a round", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
         std::printf("streamed read of script fields through command lists / hand-written read, objects per second: %.2f\n",
                     ratio);
     }
     ReportGoal("ScriptField", ratio, 0.5, GoalBound::kAtLeast);
-    benchmark::Shutdown();
     gCommands.commands.clear();
     CleanupManagedSerialization();
     environment.TearDown();

@@ -2,10 +2,10 @@
 // to the prefab pool with its contents (one enemy-sized prefab and two health pick-ups), and the new
 // last segment comes from the pool and is filled from it at its three points; against the same
 // frames with Object.Instantiate and Object.DestroyImmediate of the same prefabs, in one run. The
-// pooled side runs the chain's own recycle (SegmentChain::RecycleFront). The closing line gives the
-// ratio of the fastest repetitions (the machine may be shared).
-#include <benchmark/benchmark.h>
-
+// pooled side runs the chain's own recycle (SegmentChain::RecycleFront). The two are timed in
+// alternating rounds of 50 frames each (the calling thread's processor time) and the closing line
+// gives the median of the round pairs' ratios (that of the fastest repetitions of each, measured
+// apart, swung between two runs of a loaded machine).
 #include <array>
 #include <cstdlib>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "GameScripts/Game/Core/LogTool.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Pool/PlayManaged.h"
@@ -50,7 +50,7 @@ namespace
     namespace pm = playmanaged;
 
     constexpr int kChainLength = 5;
-    constexpr int kFramesPerIteration = 50;
+    constexpr int kFramesPerRound = 50;
     constexpr float kSegmentLength = 120.0f;
 
     class ChainBenchmarkEnvironment : public ExportTestEnvironment
@@ -252,34 +252,31 @@ namespace
     };
     ChainFixture gChain;
 
-    void BM_ChainRecycleFromPool(benchmark::State& state)
+    bool RecycleFromPool()
     {
-        for (auto _ : state)
-            for (int frame = 0; frame < kFramesPerIteration; ++frame)
-                gChain.PooledFrame();
+        for (int frame = 0; frame < kFramesPerRound; ++frame)
+            gChain.PooledFrame();
         if (pm::Count(gChain.chain->spawnedSegments) != kChainLength || gChain.pooled.back().contents[2] == nullptr)
-            state.SkipWithError("the chain lost a segment or the pool handed out no pick-up");
-        state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerIteration);
+        {
+            std::printf("the chain lost a segment or the pool handed out no pick-up\n");
+            return false;
+        }
+        return true;
     }
 
-    void BM_ChainRecycleByCloning(benchmark::State& state)
+    bool RecycleByCloning()
     {
-        for (auto _ : state)
-            for (int frame = 0; frame < kFramesPerIteration; ++frame)
-                gChain.ClonedFrame();
-        state.SetItemsProcessed(int64_t(state.iterations()) * kFramesPerIteration);
+        for (int frame = 0; frame < kFramesPerRound; ++frame)
+            gChain.ClonedFrame();
+        return gChain.cloned.size() == size_t(kChainLength);
     }
 }
 
-BENCHMARK(BM_ChainRecycleFromPool)->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(5);
-BENCHMARK(BM_ChainRecycleByCloning)->Unit(benchmark::kMicrosecond)->Iterations(10)->Repetitions(5);
-
-int main(int argc, char** argv)
+int main()
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    benchmark::Initialize(&argc, argv);
+        return ReportUnmeasured("SegmentChain", 3.0, GoalBound::kAtLeast);
     ChainBenchmarkEnvironment environment;
     environment.SetUp();
     CreateWokenScriptManager();
@@ -292,20 +289,19 @@ int main(int argc, char** argv)
     if (!gChain.Build())
     {
         std::fprintf(stderr, "the pool, the chain or its prefabs could not be made (%d segments)\n", pm::Count(gChain.chain->spawnedSegments));
-        return 1;
+        return ReportUnmeasured("SegmentChain", 3.0, GoalBound::kAtLeast);
     }
 
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pooled = reporter.BestRate("BM_ChainRecycleFromPool"), cloned = reporter.BestRate("BM_ChainRecycleByCloning");
-    const double ratioFigure = MeasuredRatio(pooled, cloned);
+    // The clones' time over the pool's is the pool's frame rate over the clones'.
+    const AlternatingResult rounds = TimeAlternatingRounds(&RecycleByCloning, &RecycleFromPool, RoundClock::kThreadProcessor);
+    PrintAlternatingRounds("chain recycle by Instantiate and DestroyImmediate against from the pool, 50 frames each a round", rounds);
+    const double ratioFigure = rounds.ratio;
     if (std::isfinite(ratioFigure))
     {
         std::printf("chain recycle from the pool / by Instantiate and DestroyImmediate, frames per second: %.2f\n",
                     ratioFigure);
     }
     ReportGoal("SegmentChain", ratioFigure, 3.0, GoalBound::kAtLeast);
-    benchmark::Shutdown();
     environment.TearDown();
     return 0;
 }

@@ -6,7 +6,7 @@
 // directly through the device's GL entry table with the program, vertex array and texture a frame
 // of the sprites joined into one dynamic batch leaves bound (the material's instancing switched off
 // for that one frame): per quad the world matrix uniform and glDrawElements, then glFinish. The
-// median of alternating rounds' ratios is printed; the frame is expected within 0.75 times the direct
+// median of alternating round pairs' ratios is printed; the frame is expected within 0.75 times the direct
 // draws.
 #include "Benchmarks/PlayerGridFrame.h"
 #include "Runtime/2D/SpriteRenderer.h"

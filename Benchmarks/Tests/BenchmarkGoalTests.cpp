@@ -2,12 +2,14 @@
 // benchmarks count, and the frames a played run of the game gives them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -106,34 +108,36 @@ namespace
         return plan;
     }
 
-    TEST(AlternatingRounds, TheFigureIsTheMedianOfTheRoundsOwnRatiosInTurnedOrder)
+    TEST(AlternatingRounds, TheFigureIsTheMedianOfRoundPairsInBothOrders)
     {
-        // In each block of five rounds the first side takes twice the second's time in three (two of
-        // them under a load that slows both fourfold) and three times in two (the first side alone
-        // slowed): the rounds' own ratios give 2, where the ratio of the sides' median times would
-        // give 3. The warm-up's calls are slow and left out.
+        // Blocks of three pairs. The first side pays fourfold when it runs right after the second
+        // (the second round of each pair): its rounds' ratios are 1 and 4 by turns, each pair's 2. The
+        // second pair runs under a load that slows both sides fourfold, the third has the first side
+        // alone slowed threefold: the pairs give 2, 2 and 6, and their median 2, where the median of
+        // the rounds' own ratios (1, 4, 1, 4, 3, 12) would give 3.5 and that of the sides' times 4.
+        // The warm-up's calls are slow and left out.
         std::string calls;
-        ScriptedSide first{{9, 2, 8, 8, 3, 3, 2, 8, 8, 3, 3}, &calls, 'a'};
-        ScriptedSide second{{9, 1, 4, 4, 1, 1, 1, 4, 4, 1, 1}, &calls, 'b'};
+        ScriptedSide first{{9, 1, 4, 4, 16, 3, 12, 1, 4, 4, 16, 3, 12}, &calls, 'a'};
+        ScriptedSide second{{9, 1, 1, 4, 4, 1, 1, 1, 1, 4, 4, 1, 1}, &calls, 'b'};
         const AlternatingResult result = TimeAlternatingRoundsTimedBySides(std::ref(first), std::ref(second), ScriptedPlan(6));
         EXPECT_DOUBLE_EQ(2.0, result.ratio);
-        EXPECT_DOUBLE_EQ(3.0, result.firstSeconds);
+        EXPECT_DOUBLE_EQ(4.0, result.firstSeconds);
         EXPECT_DOUBLE_EQ(1.0, result.secondSeconds);
         EXPECT_EQ(2, result.blocks);
-        EXPECT_EQ(10, result.rounds);
+        EXPECT_EQ(12, result.rounds);  // five rounds a block, rounded up to whole pairs
         EXPECT_TRUE(result.steady);
-        // The warm-up, then each round's two calls, their order turned every round.
-        EXPECT_EQ("ab" "ab" "ba" "ab" "ba" "ab" "ba" "ab" "ba" "ab" "ba", calls);
+        // The warm-up, then each pair's four calls, its two rounds in turned order.
+        EXPECT_EQ("ab" "abba" "abba" "abba" "abba" "abba" "abba", calls);
     }
 
     TEST(AlternatingRounds, BlocksThatDisagreeAreMeasuredForLongerAndASideThatFailsLeavesNoFigure)
     {
         // Blocks of ratio 1 and 3 by turns never agree: the rounds go on to the last block.
-        ScriptedSide first{{1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3}};
+        ScriptedSide first{{1, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 3, 3}};
         ScriptedSide second{{1}};
         const AlternatingResult swinging = TimeAlternatingRoundsTimedBySides(std::ref(first), std::ref(second), ScriptedPlan(4));
         EXPECT_EQ(4, swinging.blocks);
-        EXPECT_EQ(20, swinging.rounds);
+        EXPECT_EQ(24, swinging.rounds);
         EXPECT_FALSE(swinging.steady);
         EXPECT_DOUBLE_EQ(2.0, swinging.ratio);
 
@@ -151,6 +155,25 @@ namespace
             EXPECT_FALSE(std::isfinite(result.ratio)) << c.what;
             EXPECT_FALSE(ReportGoal("case", result.ratio, 1e9, GoalBound::kAtMost)) << c.what;
         }
+    }
+
+    TEST(AlternatingRounds, FewBlocksOfShortRoundsStillMeasureTheLeastSeconds)
+    {
+        // Two blocks of two rounds whose calls sleep a millisecond take well under the plan's 30 ms:
+        // the rounds go on past the blocks' limit until the least seconds are measured. Sleeping only
+        // lengthens a call, so a slow machine meets the bound sooner, never later.
+        const auto side = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1.0;
+        };
+        AlternatingPlan plan = ScriptedPlan(2);
+        plan.roundsPerBlock = 2;
+        plan.minSeconds = 0.03;
+        const auto started = std::chrono::steady_clock::now();
+        const AlternatingResult result = TimeAlternatingRoundsTimedBySides(side, side, plan);
+        EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), plan.minSeconds);
+        EXPECT_DOUBLE_EQ(1.0, result.ratio);
+        EXPECT_EQ(2 * result.blocks, result.rounds);
     }
 
     TEST(BenchmarkGoal, CountsTheCoresOfTheAffinityMask)
