@@ -150,11 +150,9 @@ namespace TextRendering
             texture->MarkMadeUnreadable();
 
         const int32_t width = state.textureWidth, height = state.textureHeight;
-        // At the same size the zero fill below clears the device's texture in place. Made again on
-        // every reset, it cost the driver a new block of the atlas's size each time (a full atlas is
-        // reset every few hundred frames as a game's screens change their texts), and the process
-        // kept the old one's pages: its memory grew by the atlas at every reset.
-        if (texture->GetDataWidth() != width || texture->GetDataHeight() != height || !texture->IsUploaded())
+        const int renderer = IsGfxDeviceCreated() ? int(GetGfxDevice().GetRenderer()) : int(kGfxRendererNull);
+        const bool rendererNeedsInit = renderer == 16 || renderer == 8 || renderer == 11 || renderer == 17;
+        if (rendererNeedsInit || texture->GetDataWidth() != width || texture->GetDataHeight() != height || !texture->IsUploaded())
         {
             if (!texture->InitTexture(width, height, kAlpha8TextureFormat, 0, 1, 1, 0))
                 return false;
