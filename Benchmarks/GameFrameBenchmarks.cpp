@@ -657,13 +657,19 @@ int main(int argc, char** argv)
             PrintSummary(name, hereRounds.back());
             if (memoryRun && int(ran.frames.size()) == kMemoryFrames)
             {
-                long peak = 0;
+                long peak = 0, least = ran.frames.front().residentKB;
                 for (const Frame& frame : ran.frames)
+                {
                     peak = std::max(peak, frame.residentKB);
+                    least = std::min(least, frame.residentKB);
+                }
                 const long start = ran.frames.front().residentKB;
                 memoryGrowthMB[i] = (peak - start) / 1024.0;
-                std::printf("memory, level %d: resident %.1f MB after the run's start, %.1f MB after %d frames, the most %.1f MB: %+.2f MB\n", level,
-                            start / 1024.0, ran.frames.back().residentKB / 1024.0, kMemoryFrames, peak / 1024.0, memoryGrowthMB[i]);
+                // The least is for the reader: the heap gives its free pages back as the run goes on,
+                // so the memory can fall well below the start's and grow again without passing it.
+                std::printf("memory, level %d: resident %.1f MB after the run's start, %.1f MB after %d frames, the least %.1f MB, the most %.1f MB: "
+                            "%+.2f MB\n",
+                            level, start / 1024.0, ran.frames.back().residentKB / 1024.0, kMemoryFrames, least / 1024.0, peak / 1024.0, memoryGrowthMB[i]);
             }
             else if (memoryRun)
                 std::printf("memory, level %d: the run ended after %zu of its %d frames\n", level, ran.frames.size(), kMemoryFrames);

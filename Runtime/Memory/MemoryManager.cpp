@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <utility>
 
 namespace
@@ -242,6 +245,11 @@ void MemoryManager::FrameMaintenance(bool cleanup)
 {
     for (int i = 0; i < m_NumAllocators; ++i)
         m_Allocators[i]->FrameMaintenance(cleanup);
+    if (cleanup || ++m_MaintainedFrames % kFreePagesInterval != 0)
+        return;
+#if defined(__GLIBC__)
+    (void)malloc_trim(0);
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <latch>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 #include "Runtime/Memory/DebugAllocator.h"
 #include "Runtime/Utilities/CoreServices.h"
 #include "Testing/Harness/ScopedServices.h"
@@ -417,6 +420,44 @@ TEST(MemoryManager, FrameMaintenanceReachesTheJobAllocators)
         Manager().FrameMaintenance(false);
     EXPECT_NE(std::string::npos, console.Finish().find("Internal: JobTempAlloc has allocations that are more than 4 frames old"));
     VELTO_FREE(kMemTempJobAlloc, job);
+}
+
+// Blocks freed between blocks still in use stay resident in the process's heap: the frame
+// maintenance gives their pages back to the system once in every kFreePagesInterval frames.
+TEST(MemoryManager, FrameMaintenanceGivesTheHeapsFreePagesBackOnceAnInterval)
+{
+#if VELTO_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in its quarantine, out of the heap's reach";
+#endif
+    const auto residentKB = [] {
+        long pages = 0, resident = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(statm);
+        }
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    };
+    constexpr size_t kBlock = 64 * 1024;  // below the heap's threshold for blocks of their own
+    constexpr int kBlocks = 256;          // 16 MB, half of it freed: every other block, so that no
+                                          // freed block joins the heap's top (which a free gives back)
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i)
+    {
+        blocks.push_back(std::malloc(kBlock));
+        ASSERT_NE(nullptr, blocks.back());
+        std::memset(blocks.back(), 1, kBlock);
+    }
+    for (int i = 0; i < kBlocks; i += 2)
+        std::free(blocks[size_t(i)]);
+    const long afterFree = residentKB();
+    for (int frame = 0; frame < MemoryManager::kFreePagesInterval; ++frame)
+        Manager().FrameMaintenance(false);
+    const long afterInterval = residentKB();
+    for (int i = 1; i < kBlocks; i += 2)
+        std::free(blocks[size_t(i)]);
+    EXPECT_LT(afterInterval, afterFree - 6 * 1024) << "resident " << afterFree << " KB after the frees, " << afterInterval << " KB an interval later";
 }
 
 // ---------------------------------------------------------------------------------------------------
