@@ -76,23 +76,32 @@ namespace
                text.y + text.height <= rect.y + rect.height + kEdge;
     }
 
-    // The HUD's two bars named during a run: each word listed once, whole, large enough and on the
+    // The HUD's bars named during a run: each word listed once, whole, large enough and on the
     // screen, beside its bar (its rect ends where the bar starts, less than a hundredth of the screen
     // before it, and its middle is the bar's row), clear of every other text of the listing; in the
     // frame saved with the listing it reads with a contrast of 4.5 or more, and the bar's colour
-    // stands right after its rect on its row (the bars fill from their start).
-    void ExpectTheBarsNamed(const std::vector<ScriptedText>& listing, const SavedFrame* frame, const std::string& screen)
+    // stands right after its rect on its row (the bars fill from their start). The top bar's
+    // progress bar shows in a level's run, not in the tutorial's first steps: its word comes and goes
+    // with it.
+    void ExpectTheBarsNamed(const std::vector<ScriptedText>& listing, const SavedFrame* frame, const std::string& screen, bool progressShown)
     {
         const struct
         {
             const char* words;
-            float y, height;  // the bar's row
-            const int* colour;  // the bar's own, read right after the word; none for the heat, empty until a gun heats
-        } bars[] = {{cb::RunCaptions::kHealth, cb::kHudHealthBarY, cb::kHudHealthBarHeight, cb::kHudHealthBarColour},
-                    {cb::RunCaptions::kHeat, cb::kHudHeatBarY, cb::kHudHeatBarHeight, nullptr},
-                    {cb::RunCaptions::kCharge, cb::kHudChargeBarY, cb::kHudChargeBarHeight, cb::kHudChargeBarColour}};
-        for (const auto& bar : bars)
+            float x, width, y, height;  // the bar's rect (its centre and size)
+            const int* colour;  // the bar's own, read right after the word; none where it starts empty
+        } all[] = {{cb::RunCaptions::kHealth, cb::kHudBarX, cb::kHudBarWidth, cb::kHudHealthBarY, cb::kHudHealthBarHeight, cb::kHudHealthBarColour},
+                   {cb::RunCaptions::kHeat, cb::kHudBarX, cb::kHudBarWidth, cb::kHudHeatBarY, cb::kHudHeatBarHeight, nullptr},
+                   {cb::RunCaptions::kCharge, cb::kHudBarX, cb::kHudBarWidth, cb::kHudChargeBarY, cb::kHudChargeBarHeight, cb::kHudChargeBarColour},
+                   // (the top bar's row is given from the bottom, the player's bars' from the top)
+                   {cb::RunCaptions::kProgress, cb::kHudProgressX, cb::kHudProgressWidth, cb::kGameUIReferenceHeight - cb::kHudTopBarY, cb::kHudProgressHeight,
+                    nullptr}};
+        const size_t count = progressShown ? std::size(all) : std::size(all) - 1;
+        if (!progressShown)
+            EXPECT_TRUE(TextsOf(listing, cb::RunCaptions::kProgress).empty()) << screen << ": the progress bar's word without its bar";
+        for (size_t i = 0; i < count; ++i)
         {
+            const auto& bar = all[i];
             const std::vector<const ScriptedText*> found = TextsOf(listing, bar.words);
             ASSERT_EQ(1u, found.size()) << screen << ": " << bar.words;
             const ScriptedText& word = *found[0];
@@ -101,7 +110,7 @@ namespace
             EXPECT_GE(word.y, 0.0f) << bar.words;
             EXPECT_LE(word.x + word.width, 1.0f) << bar.words;
             EXPECT_LE(word.y + word.height, 1.0f) << bar.words;
-            const ScriptedText rect = LayoutRect(cb::kHudBarX, bar.y, cb::kHudBarWidth, bar.height);
+            const ScriptedText rect = LayoutRect(bar.x, bar.y, bar.width, bar.height);
             EXPECT_LE(word.x + word.width, rect.x + 0.0005f) << bar.words << " over its bar";
             EXPECT_GT(word.x + word.width, rect.x - 0.01f) << bar.words << " away from its bar";
             EXPECT_NEAR(rect.CentreY(), word.CentreY(), 0.002f) << bar.words << " off its bar's row";
@@ -394,7 +403,7 @@ TEST(GameScreensReadProcessTest, TheHudNamesItsItemSlotsLivesAndSpecialShotsAndT
     // Its words name the keyboard scheme's keys only.
     EXPECT_EQ(hint, ExpectPromptOfTheScheme(texts, kKeyboardWords));
     // The bars' names, clear of the lives, the score, the coins and the hint.
-    ExpectTheBarsNamed(texts, nullptr, "the tutorial's HUD");
+    ExpectTheBarsNamed(texts, nullptr, "the tutorial's HUD", false);
     std::filesystem::remove_all(folder);
 }
 
@@ -852,7 +861,7 @@ TEST(GameScreensReadProcessTest, TheTutorialsRunStaysFreeOfCardsAndShotsAndTheFi
     // The first level's HUD a second into the run names its bars.
     const SavedFrame hud = ReadSavedFrame(hudFrame);
     ASSERT_TRUE(hud.read) << run.output;
-    ExpectTheBarsNamed(listings[2], &hud, "the first level's HUD");
+    ExpectTheBarsNamed(listings[2], &hud, "the first level's HUD", true);
 
     const std::vector<ScriptedText>& texts = listings[3];
     SavedFrame picture;

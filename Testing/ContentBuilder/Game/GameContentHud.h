@@ -34,6 +34,10 @@ namespace contentbuilder
     inline constexpr float kHudTopBarX = 375, kHudTopBarY = 1284, kHudTopBarWidth = 750, kHudTopBarHeight = 100;
     // The pause button at the top bar's left end (its centre and size).
     inline constexpr float kHudPauseButtonX = 60, kHudPauseButtonWidth = 90, kHudPauseButtonHeight = 80;
+    // The run's progress bar in the top bar (its centre and size, on the top bar's row) and the word
+    // that names it, left of it between the pause button and the bar.
+    inline constexpr float kHudProgressX = 450, kHudProgressWidth = 360, kHudProgressHeight = 40;
+    inline constexpr float kHudProgressWordWidth = 150;
     // A point of the top bar that its menu button, its progress bar and the achievement popup's banner
     // (from 165 to 725) leave uncovered.
     inline constexpr float kHudTopBarMarkX = 740;
@@ -104,6 +108,8 @@ namespace contentbuilder
         inline constexpr const char* kHealth = "Health";
         inline constexpr const char* kCharge = "Charge";
         inline constexpr const char* kHeat = "Heat";
+        // The top bar's progress bar: how far the run has come.
+        inline constexpr const char* kProgress = "Progress";
         // The item slots' captions, followed by the slot's number (its key).
         inline constexpr const char* kItemSlot = "Item ";
     }
