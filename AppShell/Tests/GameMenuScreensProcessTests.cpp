@@ -36,7 +36,7 @@ namespace
     constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
     // The options' switches (their centres, from the bottom left; GameContentOptions.cpp) and the
     // knobs' dials.
-    constexpr float kSwitchX = 600, kFirstSwitchY = 1090, kSwitchStep = 118;
+    constexpr float kSwitchX = 590, kFirstSwitchY = 1090, kSwitchStep = 118;
     constexpr float kKnobY = 400, kMusicKnobX = 200;
 
     // A layout point as the script's fractions of the screen from the top left.
@@ -224,7 +224,7 @@ TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelec
     script += std::string("click-text ") + LobbyCaptions::kOptions + "\nwait-text " + OptionsCaptions::kSwitchLabels[kQuality] + "\nwait-frames 30\n";
     // The screen selects its first switch once it has shown (in its fade's time, with the
     // highlight's fade after it); one arrow down moves the selection to the tilt switch.
-    script += "save-frame " + (folder / "options-first.png").string() + "\n";
+    script += "texts\nsave-frame " + (folder / "options-first.png").string() + "\n";
     script += "key Down\nwait-frames 10\nsave-frame " + (folder / "options-down.png").string() + "\n";
     script += "key Return\nwait-frames 5\n";
     script += "key Down\nwait-frames 3\nkey Down\nwait-frames 3\nkey Down\nwait-frames 3\nkey Return\nwait-frames 5\n";
@@ -255,15 +255,31 @@ TEST(GameMenuScreensProcessTest, TheKeysAndATapSwitchTheOptionsWithAVisibleSelec
     EXPECT_EQ("false", StoredField(ran.preferences, "optionFlag2")) << ran.preferences;
     EXPECT_EQ("1", StoredField(ran.preferences, "optionToggle3")) << "the tap did not flip the extra switch: " << ran.preferences;
 
-    ASSERT_EQ(2u, ran.texts.size()) << out;
-    const std::vector<ScriptedText>& shown = ran.texts[0];
+    ASSERT_EQ(3u, ran.texts.size()) << out;
+    // No lever's tip stands on a word at its switch's ends, whichever way it leans (the options as a
+    // fresh save has them: the environment's towards "First", the quality's towards "High").
+    size_t sides = 0;
+    for (const ScriptedText& text : ran.texts[0])
+    {
+        bool side = false;
+        for (const auto& pair : OptionsCaptions::kSwitchSides)
+            side = side || text.words == pair[0] || text.words == pair[1];
+        if (!side)
+            continue;
+        ++sides;
+        const int left = int(text.x * kReferenceWidth), right = int((text.x + text.width) * kReferenceWidth) + 1;
+        const int bottom = int((1.0f - text.y - text.height) * kReferenceHeight), top = int((1.0f - text.y) * kReferenceHeight) + 1;
+        EXPECT_EQ(0u, FindColourTexels(first, left, bottom, right, top, {kOptionsLeverTipColour}).count) << "a lever's tip on \"" << text.words << "\"";
+    }
+    EXPECT_EQ(10u, sides) << Joined(ran.texts[0]);
+    const std::vector<ScriptedText>& shown = ran.texts[1];
     std::vector<const char*> words = {LobbyCaptions::kStatisticsTitle, LobbyCaptions::kStatisticsTabHeadings[0], LobbyCaptions::kStatisticsTotal};
     words.insert(words.end(), std::begin(LobbyCaptions::kStatisticsTabs), std::end(LobbyCaptions::kStatisticsTabs));
     words.insert(words.end(), std::begin(LobbyCaptions::kStatisticsHeadlines), std::end(LobbyCaptions::kStatisticsHeadlines));
     words.insert(words.end(), std::begin(LobbyCaptions::kStatisticsFamilies), std::end(LobbyCaptions::kStatisticsFamilies));
     for (const char* caption : words)
         EXPECT_TRUE(Listed(shown, caption)) << caption << " is not on the statistics: " << Joined(shown);
-    const std::vector<ScriptedText>& opened = ran.texts[1];
+    const std::vector<ScriptedText>& opened = ran.texts[2];
     for (const char* kind : GameNames::kEnemyKeys)
         EXPECT_TRUE(Listed(opened, kind)) << kind << " is not in the opened sections: " << Joined(opened);
     if (!::testing::Test::HasFailure())

@@ -21,7 +21,7 @@ namespace contentbuilder
         const float kBackground[4] = {0.08f, 0.09f, 0.13f, 0.97f};
         const float kTrack[4] = {0.22f, 0.27f, 0.36f, 1};
         const float kLever[4] = {0.95f, 0.95f, 0.95f, 1};
-        const float kLeverTip[4] = {1.0f, 0.75f, 0.2f, 1};
+        const float kLeverTip[4] = {kOptionsLeverTipColour[0] / 255.0f, kOptionsLeverTipColour[1] / 255.0f, kOptionsLeverTipColour[2] / 255.0f, 1};
         const float kDial[4] = {0.22f, 0.27f, 0.36f, 1};
         const float kDialFace[4] = {0.35f, 0.4f, 0.5f, 1};
         const float kButton[4] = {0.3f, 0.35f, 0.45f, 1};
@@ -31,14 +31,18 @@ namespace contentbuilder
         // The rows of the switches, top down, and the switch's place in its row.
         constexpr float kFirstRowY = 1090;
         constexpr float kRowStep = 118;
-        constexpr float kSwitchX = 600;
-        constexpr float kSwitchWidth = 240;
+        constexpr float kSwitchX = 590;
+        // Wide enough that the lever's tip, leant to either side, stays clear of the longest words
+        // at the ends ("Second", "First", "High"), which stand against the track's ends.
+        constexpr float kSwitchWidth = 300;
         constexpr float kSwitchHeight = 90;
         constexpr float kLeverHeight = 52;
-        // The words at a switch's ends, either side of the lever's tip (24 wide at the middle).
-        constexpr float kSideWidth = 100;
+        // The words at a switch's ends, either side of the lever's tip (24 wide at the middle),
+        // each against its end of the track.
+        constexpr float kSideWidth = 92;
+        constexpr float kSideInset = 6;
         // The labels and hints left of the switches: their middle and width.
-        constexpr float kTextX = 250, kTextWidth = 420;
+        constexpr float kTextX = 235, kTextWidth = 390;
         // The knobs' row.
         constexpr float kKnobY = 400;
         constexpr float kKnobX[2] = {200, 550};
@@ -65,14 +69,15 @@ namespace contentbuilder
         {
             const float y = kFirstRowY - kRowStep * float(i);
             const std::string name = kOptionsSwitchObjects[i];
-            // The label over its hint, left of the switch (which starts at 480); the hint in the size
+            // The label over its hint, left of the switch (which starts at 440); the hint in the size
             // of the HUD's figures, on two lines where one is too short, above the next row's label.
             b.Words(content, name + "Label", kTextX, y + 18, kTextWidth, 44, OptionsCaptions::kSwitchLabels[i], 30, nullptr, TextAnchor::MiddleLeft);
             b.Words(content, name + "Hint", kTextX, y - 34, kTextWidth, 60, OptionsCaptions::kSwitchHints[i], 24, kHint, TextAnchor::UpperLeft);
             const int track = b.Button(content, name, kSwitchX, y, kSwitchWidth, kSwitchHeight, kTrack, content, "OptionsScreen", toggles[i]);
-            b.Words(track, name + "Left", kSideWidth * 0.5f + 2, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][0], 24, kSide);
-            b.Words(track, name + "Right", kSwitchWidth - kSideWidth * 0.5f - 2, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][1], 24,
-                    kSide);
+            b.Words(track, name + "Left", kSideInset + kSideWidth * 0.5f, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][0], 24, kSide,
+                    TextAnchor::MiddleLeft);
+            b.Words(track, name + "Right", kSwitchWidth - kSideInset - kSideWidth * 0.5f, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][1],
+                    24, kSide, TextAnchor::MiddleRight);
             // The lever stands on the track's bottom centre and turns about its foot.
             levers[i] = b.Image(track, name + "Lever", kSwitchWidth * 0.5f, 12, 12, kLeverHeight, kLever);
             b.At(levers[i]).rectPlace.pivot = Vector2f(0.5f, 0);

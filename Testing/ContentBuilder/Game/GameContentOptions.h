@@ -31,6 +31,8 @@ namespace contentbuilder
     inline constexpr const char* kOptionsSwitchObjects[5] = {"OptionsExtraSwitch", "OptionsTiltSwitch", "OptionsButtonModeSwitch",
                                                              "OptionsEnvironmentSwitch", "OptionsQualitySwitch"};
     inline constexpr const char* kOptionsKnobObjects[2] = {"OptionsMusicDial", "OptionsEffectsDial"};
+    // The switches' lever tips (0..255), which stand clear of the words at the switch's ends.
+    inline constexpr int kOptionsLeverTipColour[3] = {255, 191, 51};
 
     void AddGameOptionsPage(GameSceneDescription& scene, const GameAssetSet& assets, int content);
 }
