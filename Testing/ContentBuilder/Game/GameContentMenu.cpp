@@ -260,9 +260,16 @@ namespace contentbuilder
             int badges[5];
             for (int i = 0; i < 5; ++i)
             {
+                const std::string name = std::string("Lobby") + badgePlaces[i].name;
+                // The new level's badge is the next arrow's own: it goes with the arrow, which the
+                // last level's page hides (it would mark nothing there).
+                if (badgePlaces[i].button == next)
+                {
+                    badges[i] = b.Image(next, name, 2 * badgePlaces[i].halfWidth - 12, 50 + 38, 24, 24, badge, false, false);
+                    continue;
+                }
                 const GameRect& place = b.At(badgePlaces[i].button).rectPlace;
-                badges[i] = b.Image(content, std::string("Lobby") + badgePlaces[i].name, place.position.x + badgePlaces[i].halfWidth - 12,
-                                    place.position.y + 38, 24, 24, badge, false, false);
+                badges[i] = b.Image(content, name, place.position.x + badgePlaces[i].halfWidth - 12, place.position.y + 38, 24, 24, badge, false, false);
             }
             const int profile = b.Image(social, "LobbyProfileImage", 70, 45, 124, 74, kArrow);
             b.Caption(profile, LobbyCaptions::kSocial, 24, kCaptionDark);

@@ -826,3 +826,19 @@ TEST_F(GameBundleTest, TheCardsDrawAboveEveryOtherCanvasOfTheRunScenes)
         EXPECT_EQ((std::set<std::string>{"EnemyCardScreen", "PowerUpCardScreen"}), screens) << file;
     }
 }
+
+// The lobby's new-level badge stands on the next arrow's corner as the arrow's own child, so that it
+// goes with the arrow, which the last level's page hides; the other badges stand beside their buttons.
+TEST_F(GameBundleTest, TheNewLevelBadgeGoesWithTheNextArrow)
+{
+    Write();
+    const std::string file = "level1";  // the menu scene
+    const GameObject* badge = nullptr;
+    for (Object* object : ReadAll(file, 1))
+        if (auto* go = dynamic_cast<GameObject*>(object); go != nullptr && std::string(go->GetName()) == std::string("Lobby") + GameNames::kNewLevelBadge)
+            badge = go;
+    ASSERT_NE(nullptr, badge) << file;
+    const Transform* parent = badge->QueryComponent<Transform>()->GetParent();
+    ASSERT_NE(nullptr, parent);
+    EXPECT_STREQ(contentbuilder::kLobbyNextArrowObject, parent->GetGameObject().GetName());
+}
