@@ -16,8 +16,7 @@
 
 namespace PlayedRun
 {
-    inline constexpr const char* kRunShownText = "Pause";                 // the HUD's pause button, from the frame a run begins
-    inline constexpr const char* kRunShownWait = "wait-text Pause";      // the script's step that waits for it
+    inline constexpr const char* kRunShownWait = "wait-text Pause";      // the script's wait for the HUD's pause button, shown from the frame a run begins
     inline constexpr const char* kStepEcho = "Input script: step ";      // the script's echo of a step it starts: + "<n>: <step>"
     inline constexpr const char* kBenchmarkFrameTag = "game frame: ";  // this executable's child, after each frame
     inline constexpr const char* kPlayerFrameTag = "frame times: ";    // the player with VELTO_FRAME_TIMES=1
