@@ -10,6 +10,7 @@
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
 #include "Runtime/SceneLoading/LoadingServices.h"
 #include "Runtime/Scripting/ClassTables/CoreScriptingClasses.h"
 #include "Runtime/Utilities/LayerRegistry.h"
@@ -37,6 +38,7 @@ namespace
 
     void CleanupGILayer()
     {
+        GetGlobalCallbacks().onBeforeDestroyAllObjects.Unregister(&ShutdownGIManager);
         UninstallEnlightenRuntimeUpdateStep();
         ShutdownGIManager();
         Geo::SetErrorHandler(nullptr, nullptr);
@@ -62,6 +64,11 @@ void InstallGILayer()
     lighting.isGIIrradianceRGB9e5 = &IsIrradianceRGB9e5;
     InstallLightingServices(lighting);
     InstallEnlightenRuntimeUpdateStep();
+    // At shutdown the engine destroys every object before the modules clean up, and the kit may
+    // still be solving into the atlas textures among them. The manager goes first: its teardown
+    // waits for the solve, joins the workers and deletes its textures itself.
+    GetGlobalCallbacks().onBeforeDestroyAllObjects.Unregister(&ShutdownGIManager);
+    (void)GetGlobalCallbacks().onBeforeDestroyAllObjects.Register(&ShutdownGIManager);
 }
 
 namespace

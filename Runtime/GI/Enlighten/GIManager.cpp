@@ -209,6 +209,10 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
         if (LightProbes* probes = settings->GetLightProbes())
             if (probes->GetRealtimeCoefficients() == &m_ProbeSHOutput)
                 probes->AttachRealtimeCoefficients(nullptr);
+    // The kit answers which systems it uses from the commands it has run: the ones still queued
+    // (an added system's albedo among them) read the cache's buffers, so they run first.
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommands();
     m_DataCache.ReleaseSystemsUnusedByManager(&GIManagerUsesSystem, this);
     m_DataCache.ReleaseProbeSetsUnusedByManager(&GIManagerUsesProbeSet, this);
     if (m_UpdateManager != nullptr)

@@ -7,16 +7,21 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/Enlighten/GIInputUpdates.h"
 #include "Runtime/GI/Enlighten/GIManager.h"
 #include "Runtime/GI/Enlighten/GIUpdateManager.h"
 #include "Runtime/GI/Enlighten/Tests/GITestSupport.h"
 #include "Runtime/Graphics/Mesh/Renderers/LightingSettings.h"
 #include "Runtime/Graphics/Mesh/Renderers/MeshRenderersServices.h"
+#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Misc/ModuleInterfaces.h"
 #include "Runtime/Misc/Settings/GraphicsSettings.h"
 #include "Runtime/Objects/Core/GameManager.h"
 #include "Runtime/Utilities/CoreServices.h"
@@ -443,4 +448,66 @@ TEST_F(GIUpdateManagerBuildTest, ARebuildAddsEveryCommittedSystemToTheNewKit)
         EXPECT_NE(nullptr, manager.FindKitSystem(system[0]));
         EXPECT_NE(nullptr, manager.m_DataCache.FindRadiosityData(system[0]));
     }
+}
+
+// A kit just built has its systems' commands queued, the albedo's among them (it reads the cache's
+// buffers), and runs them on its next update or flush. The manager's teardown runs them before it releases the
+// cache's data: under the address sanitizer a command reading released data ends the test.
+TEST_F(GIUpdateManagerBuildTest, TheTeardownRunsTheKitsQueuedCommandsBeforeReleasingTheirData)
+{
+    const Hash128 system[2] = {Hash128(0x5501, 1), Hash128(0x6b01, 1)};
+    ASSERT_TRUE(giwriter::PrecomputeSystemFiles(folder, giwriter::RoomSystem(system[0], system[1])));
+    SortedHashSet loaded;
+    loaded.Add(system[0]);
+    EXPECT_GT(manager.LoadSystemData(core::string(folder.c_str()), loaded, 100000), 0);
+    manager.m_DataCache.CommitPending();
+    SetUsage(25);
+    BuildUpdateManager(manager);
+    ASSERT_NE(nullptr, manager.m_UpdateManager);
+    ASSERT_EQ(nullptr, manager.FindKitSystem(system[0])) << "the kit has not run the system's commands yet";
+    ASSERT_TRUE(ApplyAlbedo(manager, system[1]));  // queues the command that reads the albedo buffer
+    owned.reset();
+}
+
+namespace
+{
+    // The threads of this process that carry the GI workers' name.
+    int GIWorkerThreadCount()
+    {
+        int count = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name == "EnlightenWorker" ? 1 : 0;
+        }
+        return count;
+    }
+}
+
+// At shutdown the engine destroys every object before the modules clean up; the kit may be solving
+// into textures among those objects then. The layer's manager is gone, its workers joined, when
+// the destruction begins.
+TEST_F(GIUpdateManagerBuildTest, TheRuntimeEndsWithItsWorkersBeforeTheObjectsAreDestroyedAtShutdown)
+{
+    EnlightenRuntimeManager* layers = GetEnlightenRuntimeManager();
+    ASSERT_NE(nullptr, layers);
+    const Hash128 system[2] = {Hash128(0x5401, 1), Hash128(0x6a01, 1)};
+    ASSERT_TRUE(giwriter::PrecomputeSystemFiles(folder, giwriter::RoomSystem(system[0], system[1])));
+    SortedHashSet loaded;
+    loaded.Add(system[0]);
+    EXPECT_GT(layers->LoadSystemData(core::string(folder.c_str()), loaded, 100000), 0);
+    layers->m_DataCache.CommitPending();
+    layers->m_ProcessorCount = 4;
+    SetUsage(50);
+    BuildUpdateManager(*layers);
+    ASSERT_NE(nullptr, layers->m_UpdateManager);
+    EnlightenRuntimeUpdate(*layers);  // starts a solve, which this frame does not wait for
+    EXPECT_EQ(2, GIWorkerThreadCount());
+
+    GetGlobalCallbacks().onBeforeDestroyAllObjects.Invoke();
+    EXPECT_EQ(nullptr, GetEnlightenRuntimeManager());
+    EXPECT_EQ(nullptr, GetIEnlighten());
+    EXPECT_EQ(0, GIWorkerThreadCount());
 }
