@@ -138,8 +138,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build", help="the build directory (default: build)")
     parser.add_argument("--pin", metavar="CORES", default="", help="run each benchmark under taskset -c CORES, e.g. 12,13")
-    parser.add_argument("--timeout", type=float, default=2700,
-                        help="seconds before a benchmark is stopped (default: 2700; the played game's frames take the longest, about 25 minutes on 2 cores)")
+    parser.add_argument("--timeout", type=float, default=5400,
+                        help="seconds before a benchmark is stopped (default: 5400; the played game's frames take the longest: three levels' "
+                             "10,000 played frames each and their rounds, about 25 minutes on 2 idle cores and over 45 on 2 loaded ones)")
     parser.add_argument("--only", metavar="REGEX", default="",
                         help="run only the benchmarks whose names match; the others' rows come from their last logs")
     parser.add_argument("--logs-only", action="store_true", help="run nothing: write the table from the last logs")
