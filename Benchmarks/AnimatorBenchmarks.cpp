@@ -7,21 +7,20 @@
 // use). The baseline: the same two clips sampled with
 // EvaluateClip at the two states' times, blended with the transition's weight, and the local positions
 // and rotations written into the same Transforms in a plain loop on the main thread. Each frame steps
-// the clock by a tenth of a millisecond, so the transition runs through the whole run. Each iteration
-// times the baseline, then the engine, so both see the same machine load; before the runs both must
-// write the same pose. The goal reads the median over the iterations of the engine's time over the
-// baseline's in the same iteration (a busy stretch of the machine moves the best times of the two
-// apart, not the pairs): at most 1.5 times; the ratio of the best times is printed beside it.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+// the clock by a hundredth of a millisecond, so the transition runs through the whole run; before
+// the runs both must write the same pose. The two are timed in alternating rounds of one frame each
+// (wall-clock time: the Animators' jobs run on the workers), for at least twenty seconds in blocks of
+// about two, and the goal reads the median of round pairs in both orders: at most 1.5 times. The
+// median of a second of frames that each ran the plain loop first (the workers asleep meanwhile)
+// swung 1.8x between two runs of a loaded machine: the jobs keep both threads busy, so their time
+// goes with how much of the two cores the machine gives the process, which moves over seconds.
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/SpeedUpRuns.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -51,7 +50,7 @@ namespace
     constexpr int kCurvesPerBone = 7;
     constexpr int kWorkers = 3;
     constexpr float kTransition = 0.25f;
-    constexpr float kDelta = 1.0e-4f;
+    constexpr float kDelta = 1.0e-5f;
     constexpr double kGoal = 1.5;
 
     template<class T>
@@ -227,39 +226,30 @@ namespace
 
     Scene* g_Scene = nullptr;
 
-    typedef std::chrono::steady_clock Clock;
-    double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
-
-    void BM_AnimatorRowsAgainstPlainBlendLoop(benchmark::State& state)
+    // One frame of the director's two animation rows; a failure once the last Animator has left its
+    // transition (the frames would no longer blend).
+    bool EngineRound()
     {
-        Scene& scene = *g_Scene;
-        SpeedUpTimes times;
-        float currentTime = 0.0f, nextTime = 0.0f, weight = 0.0f;
-        for (auto _ : state)
-        {
-            if (const jorvane::StateMachineMemory* machine = Scene::Machine(scene.characters.front()))
-            {
-                currentTime = machine->m_CurrentStatePreviousTime;
-                nextTime = machine->m_NextStatePreviousTime;
-                weight = machine->m_TransitionTime;
-            }
-            const Clock::time_point start = Clock::now();
-            scene.BaselineFrame(currentTime + kDelta, nextTime + kDelta, weight + kDelta / kTransition);
-            const Clock::time_point middle = Clock::now();
-            scene.EngineFrame();
-            const Clock::time_point end = Clock::now();
-            const double serial = Seconds(start, middle), parallel = Seconds(middle, end);
-            state.SetIterationTime(parallel);
-            times.Add(serial, parallel);
-        }
-        const jorvane::StateMachineMemory* machine = Scene::Machine(scene.characters.back());
+        g_Scene->EngineFrame();
+        const jorvane::StateMachineMemory* machine = Scene::Machine(g_Scene->characters.back());
         if (machine == nullptr || !machine->m_InTransition)
-            state.SkipWithError("the last Animator is no longer in its transition");
-        times.WriteCounters(state, GetJobQueueThreadCount());
-        state.SetItemsProcessed(state.iterations() * kAnimators);
+        {
+            std::printf("the last Animator is no longer in its transition\n");
+            return false;
+        }
+        return true;
     }
 
-    BENCHMARK(BM_AnimatorRowsAgainstPlainBlendLoop)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(1.0);
+    // One frame of the plain loop at the times the engine's next frame samples.
+    bool BaselineRound()
+    {
+        const jorvane::StateMachineMemory* machine = Scene::Machine(g_Scene->characters.front());
+        if (machine == nullptr)
+            return false;
+        g_Scene->BaselineFrame(machine->m_CurrentStatePreviousTime + kDelta, machine->m_NextStatePreviousTime + kDelta,
+                               machine->m_TransitionTime + kDelta / kTransition);
+        return true;
+    }
 
     // Starts every transition, then checks that the engine's pose is the baseline's: every Animator
     // in its transition, and a bone of the last character where the plain loop puts it.
@@ -301,36 +291,35 @@ namespace
     }
 }
 
-int main(int argc, char** argv)
+int main()
 {
     // The engine as the player starts it, without data, with a job queue of up to 3 workers.
     if (!StartEngine(EngineStartProfile::kEngine))
         return 1;
     if (!IsJobQueueCreated())
         CreateJobQueue("Velto Job System", "Worker Thread", WorkersOnUsableCores(kWorkers));
-    benchmark::Initialize(&argc, argv);
     bool ok = false;
     {
         Scene scene;
         g_Scene = &scene;
         if (StartTransitionsAndCompare(scene))
         {
-            SpeedUpReporter reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            ok = !reporter.failed && !reporter.results.empty();
-            for (const SpeedUpResult& r : reporter.results)
-            {
-                const double ratio = r.speedUpMedian > 0 ? 1.0 / r.speedUpMedian : kNotMeasured;
+            AlternatingPlan plan;
+            plan.roundsPerBlock = 200;
+            plan.minSeconds = 20.0;
+            plan.maxSeconds = 50.0;
+            plan.steady = 1.1;
+            const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &BaselineRound, RoundClock::kWall, plan);
+            const int workers = GetJobQueueThreadCount();
+            PrintAlternatingRounds("the two animation rows against the plain blend loop, one frame a round", rounds);
+            if (std::isfinite(rounds.ratio))
                 std::printf("1,000 Animators of 16 bones in a transition: the two animation rows on %d workers + main thread (%d cores) %.0f us, the "
-                            "plain blend loop %.0f us at best: the rows take %.2fx the loop's time (median of the iterations; best times: %.2fx, "
-                            "mean times: %.2fx)\n",
-                            r.workers, benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, ratio, r.parallelBest / r.serialBest,
-                            1.0 / r.speedUpMean);
-                ReportGoal("Animator, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), ratio, kGoal, GoalBound::kAtMost);
-            }
+                            "plain blend loop %.0f us (median frames): the rows take %.2fx the loop's time (the median of the round pairs)\n",
+                            workers, benchmark_goal::UsableCores(), 1e6 * rounds.firstSeconds, 1e6 * rounds.secondSeconds, rounds.ratio);
+            ReportGoal("Animator, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"), rounds.ratio, kGoal, GoalBound::kAtMost);
+            ok = std::isfinite(rounds.ratio);
         }
         g_Scene = nullptr;
     }
-    benchmark::Shutdown();
     return ok ? 0 : 1;
 }

@@ -1,18 +1,20 @@
 // Draws of one small indexed mesh on a real headless ES context: 10,000 draws, each after its own
 // world matrix, with program, streams and declaration unchanged, through the device's DrawBuffers;
 // against the GL calls the device makes for them (the object-to-world and world-to-object matrices
-// and one glDrawElements) issued directly through the entry table. The ratio of the best rates is
-// printed; the device is expected within 1.5 times the direct calls.
-#include <benchmark/benchmark.h>
+// and one glDrawElements) issued directly through the entry table; the device is expected within 1.5
+// times the direct calls. The two are timed in alternating rounds of the 10,000 draws each, by the
+// calling thread's processor time, each round's rendering finished after its draws and left out (so
+// that no round's rasterization falls into the other side's), for at least ten seconds, and the goal
+// reads the median of round pairs in both orders: the best of five interleaved repetitions of ten
+// calls each, about a second in all, swung 2x between two runs of a loaded machine.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
-#include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -47,7 +49,9 @@ namespace
     VertexDeclaration* s_Declaration = nullptr;
     std::vector<Matrix4x4f> s_Worlds;
 
-    void BM_DrawBuffers(benchmark::State& state)
+    // The calling thread's processor seconds of the 10,000 draws through the device; the rendering
+    // is finished after them, untimed.
+    double DeviceDraws()
     {
         GfxDeviceGLES& device = *s_Device;
         VertexStreamSource stream;
@@ -56,36 +60,37 @@ namespace
         DrawBuffersRange range;
         range.indexCount = 6;
         range.vertexCount = 4;
-        for (auto _ : state)
-            for (const Matrix4x4f& world : s_Worlds)
-            {
-                device.SetWorldMatrix(world);
-                device.DrawBuffers(s_Indices, 2, &stream, 1, &range, 1, s_Declaration);
-            }
+        const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+        for (const Matrix4x4f& world : s_Worlds)
+        {
+            device.SetWorldMatrix(world);
+            device.DrawBuffers(s_Indices, 2, &stream, 1, &range, 1, s_Declaration);
+        }
+        const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
         device.FinishRendering();
-        state.SetItemsProcessed(state.iterations() * kDrawCount);
+        return end - start;
     }
-    BENCHMARK(BM_DrawBuffers)->Iterations(10)->Repetitions(5);
 
-    void BM_DirectCalls(benchmark::State& state)
+    // The same for the GL calls made directly.
+    double DirectCalls()
     {
         ApiGLES& api = s_Device->GetApi();
         auto matrix4fv = reinterpret_cast<PFNGLUNIFORMMATRIX4FVPROC>(api.GetEntry(kGL_glUniformMatrix4fv));
         auto drawElements = reinterpret_cast<PFNGLDRAWELEMENTSPROC>(api.GetEntry(kGL_glDrawElements));
         const int32_t* locations = s_Program->GetBuiltinLocations();
         Matrix4x4f inverse;
-        for (auto _ : state)
-            for (const Matrix4x4f& world : s_Worlds)
-            {
-                (void)InvertAffineMatrix4x4(world, inverse);
-                matrix4fv(locations[0], 1, GL_FALSE, world.GetPtr());
-                matrix4fv(locations[1], 1, GL_FALSE, inverse.GetPtr());
-                drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-            }
+        const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+        for (const Matrix4x4f& world : s_Worlds)
+        {
+            (void)InvertAffineMatrix4x4(world, inverse);
+            matrix4fv(locations[0], 1, GL_FALSE, world.GetPtr());
+            matrix4fv(locations[1], 1, GL_FALSE, inverse.GetPtr());
+            drawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+        const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
         s_Device->FinishRendering();
-        state.SetItemsProcessed(state.iterations() * kDrawCount);
+        return end - start;
     }
-    BENCHMARK(BM_DirectCalls)->Iterations(10)->Repetitions(5);
 
     bool Prepare(GfxDeviceGLES& device)
     {
@@ -138,30 +143,32 @@ namespace
     }
 }
 
-int main(int argc, char** argv)
+int main()
 {
     InstallEGLLayer();
     InitializeShaderPropertyNames();
     GfxDevice* device = CreateHeadlessGLESDevice();
     if (device == nullptr)
-        return 1;
+        return ReportUnmeasured("GLSLDraw", 1.5, GoalBound::kAtMost);
     s_Device = static_cast<GfxDeviceGLES*>(device);
     if (!Prepare(*s_Device))
     {
         printf("the benchmark's program or buffers could not be made\n");
-        return 1;
+        return ReportUnmeasured("GLSLDraw", 1.5, GoalBound::kAtMost);
     }
 
-    BestRateReporter reporter;
-    RunInterleavedBenchmarks(argc, argv, reporter);
-
-    const double device_ = reporter.BestRate("BM_DrawBuffers");
-    const double direct = reporter.BestRate("BM_DirectCalls");
-    const double ratio = MeasuredRatio(direct, device_);
+    AlternatingPlan plan;
+    plan.roundsPerBlock = 50;
+    plan.minSeconds = 10.0;
+    plan.maxSeconds = 40.0;
+    plan.steady = 1.1;
+    const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides(&DeviceDraws, &DirectCalls, plan);
+    PrintAlternatingRounds("10,000 draws through DrawBuffers against direct GL calls", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
-        printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time\n", 1e6 / device_,
-               1e6 / direct, ratio);
+        printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time\n", 1e6 * rounds.firstSeconds / kDrawCount,
+               1e6 * rounds.secondSeconds / kDrawCount, ratio);
     }
     ReportGoal("GLSLDraw", ratio, 1.5, GoalBound::kAtMost);
     s_Device->DeleteBuffer(s_Vertices);

@@ -1,21 +1,21 @@
-// A parallel for over 1,000,000 cheap items on the job system against the same loop on one thread.
-// Each iteration times the serial loop and then the parallel for, so both see the same machine
-// load; the goal reads the median of the iterations' own speed-ups (the speed-up of the best times,
-// which swung 2x between two runs of a loaded machine as the best serial and the best parallel
-// time fell in different stretches, and of the mean times are printed beside it), for every worker
-// count (the job system's own, one fewer than the cores the process may use, and one, unless that
-// is the same count) against the goal of at least 1.6 times as fast; a goal line for each count.
+// A parallel for over 1,000,000 cheap items on the job system against the same loop on one thread,
+// for every worker count (the job system's own, one fewer than the cores the process may use, and
+// one, unless that is the same count), against the goal of at least 1.6 times as fast; a goal line
+// for each count. The two are timed in alternating rounds of one loop each (wall-clock time: the
+// jobs run on the workers), and the goal reads the median of round pairs in both orders, measured
+// for at least twenty seconds in blocks of about two: the parallel for keeps both threads of a
+// two-core run busy, so its time goes with how much of the two cores the machine gives the process,
+// which moves with the load over seconds: the median of two seconds of iterations that each ran the
+// serial loop first (the workers asleep meanwhile) gave 1.11 and 1.88 in two runs side by side.
 #include <benchmark/benchmark.h>
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/SpeedUpRuns.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -62,85 +62,80 @@ namespace
         }
     };
 
-    typedef std::chrono::steady_clock Clock;
-
-    double Seconds(Clock::time_point from, Clock::time_point to)
+    // The serial loop, and the parallel for whose per-range sums must add up to the serial sum.
+    struct Loops
     {
-        return std::chrono::duration<double>(to - from).count();
-    }
-
-    // Argument: the number of worker threads, 0 for the job system's own choice (processors - 1).
-    void BM_ParallelForAgainstSerial(benchmark::State& state)
-    {
-        int workers = int(state.range(0));
-        CreateJobQueue("Velto Job System", "Worker Thread", workers == 0 ? -1 : workers);
         Items items;
-        SpeedUpTimes times;
-        for (auto _ : state)
+        uint64_t serialSum = 0;
+
+        bool Serial()
         {
-            Clock::time_point start = Clock::now();
             size_t count = kItemCount;
             benchmark::DoNotOptimize(count);
-            uint64_t serialSum = RunItems(0, count);
-            benchmark::DoNotOptimize(serialSum);
+            uint64_t sum = RunItems(0, count);
+            benchmark::DoNotOptimize(sum);
+            return sum == serialSum;
+        }
 
-            Clock::time_point middle = Clock::now();
-            int rangeCount = ConfigureJobRanges(items.ranges, kItemCount, kMinItemsPerJob);
+        bool Parallel()
+        {
+            const int rangeCount = ConfigureJobRanges(items.ranges, kItemCount, kMinItemsPerJob);
             JobFence fence;
             ScheduleJobForEach(fence, &Items::RangeJob, &items, rangeCount);
             SyncFence(fence); // the main thread helps, then sleeps until the last job is done
-            uint64_t parallelSum = 0;
+            uint64_t sum = 0;
             for (int i = 0; i < rangeCount; ++i)
-                parallelSum += items.sums[i];
-            Clock::time_point end = Clock::now();
-
-            if (parallelSum != serialSum)
-                state.SkipWithError("the parallel sum differs from the serial one");
-            double serial = Seconds(start, middle), parallel = Seconds(middle, end);
-            state.SetIterationTime(parallel);
-            times.Add(serial, parallel);
+                sum += items.sums[i];
+            if (sum != serialSum)
+                std::printf("the parallel sum differs from the serial one\n");
+            return sum == serialSum;
         }
-        times.WriteCounters(state, GetJobQueueThreadCount());
-        state.SetItemsProcessed(state.iterations() * kItemCount);
-        DestroyJobSystem();
-    }
+    };
 
+    std::string GoalName(int workers) { return "Job, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"); }
+
+    // The alternating rounds on a job queue of `workers` (0 for the job system's own choice); its goal line.
+    bool MeasureWorkers(int workers, Loops& loops)
+    {
+        CreateJobQueue("Velto Job System", "Worker Thread", workers == 0 ? -1 : workers);
+        const int threads = GetJobQueueThreadCount();
+        AlternatingPlan plan;
+        plan.roundsPerBlock = 1000;
+        plan.minSeconds = 20.0;
+        plan.maxSeconds = 50.0;
+        plan.steady = 1.1;
+        const AlternatingResult rounds = TimeAlternatingRounds([&] { return loops.Serial(); }, [&] { return loops.Parallel(); }, RoundClock::kWall, plan);
+        DestroyJobSystem();
+        const std::string title = "serial loop against the parallel for on " + std::to_string(threads) + (threads == 1 ? " worker" : " workers");
+        PrintAlternatingRounds(title.c_str(), rounds);
+        if (std::isfinite(rounds.ratio))
+            std::printf("parallel for, %d worker%s + main thread on %d cores: %.0f us against %.0f us serial, %.2fx as fast (the median of the round "
+                        "pairs)\n",
+                        threads, threads == 1 ? "" : "s", benchmark_goal::UsableCores(), 1e6 * rounds.secondSeconds, 1e6 * rounds.firstSeconds,
+                        rounds.ratio);
+        ReportGoal(GoalName(threads), rounds.ratio, kRequiredSpeedUp, GoalBound::kAtLeast);
+        return std::isfinite(rounds.ratio);
+    }
 }
 
-int main(int argc, char** argv)
+int main()
 {
     // The job system's own worker count, for the goal line of a run that measured nothing.
     const int ownWorkers = JobQueueThreadCountFor(-1, UsableProcessorCount());
-    const std::string ownGoal = "Job, " + std::to_string(ownWorkers) + (ownWorkers == 1 ? " worker" : " workers");
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return ReportUnmeasured(ownGoal, kRequiredSpeedUp, GoalBound::kAtLeast);
+        return ReportUnmeasured(GoalName(ownWorkers), kRequiredSpeedUp, GoalBound::kAtLeast);
     }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
-        return ReportUnmeasured(ownGoal, kRequiredSpeedUp, GoalBound::kAtLeast);
+        return ReportUnmeasured(GoalName(ownWorkers), kRequiredSpeedUp, GoalBound::kAtLeast);
+    Loops loops;
+    loops.serialSum = RunItems(0, kItemCount);
     // The job system's own worker count, and one worker where that is another count: on two cores
     // both are one worker, measured once.
-    auto* parallelFor = benchmark::RegisterBenchmark("BM_ParallelForAgainstSerial", &BM_ParallelForAgainstSerial);
-    parallelFor->Arg(0)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(2.0);
-    if (JobQueueThreadCountFor(-1, UsableProcessorCount()) != 1)
-        parallelFor->Arg(1);
-    benchmark::Initialize(&argc, argv);
-    SpeedUpReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    const int cores = benchmark_goal::UsableCores();
-    bool ok = !reporter.failed && !reporter.results.empty();
-    if (reporter.results.empty())
-        ReportGoal(ownGoal, kNotMeasured, kRequiredSpeedUp, GoalBound::kAtLeast);
-    for (const SpeedUpResult& r : reporter.results)
-    {
-        printf("parallel for, %d worker%s + main thread on %d cores: the median iteration %.2fx as fast as its serial loop "
-               "(best %.0f us against %.0f us serial: %.2fx; mean times: %.2fx)\n",
-               r.workers, r.workers == 1 ? "" : "s", cores, r.speedUpMedian, r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean);
-        ReportGoal("Job, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpMedian, kRequiredSpeedUp, GoalBound::kAtLeast);
-    }
+    bool ok = MeasureWorkers(0, loops);
+    if (ownWorkers != 1)
+        ok = MeasureWorkers(1, loops) && ok;
     return ok ? 0 : 1;
 }

@@ -3,10 +3,11 @@
 // descriptor and the layer's creation). Expected at least 20 times as fast. And per draw, a new world
 // matrix written through BeforeDrawCall's path (the constant-buffer write, copied to a fresh layout
 // because the last one was bound, and bound again) against memcpy of the same 128-byte layout and
-// matrix into a ring. Expected within 3 times; the two are timed in alternating rounds of five
-// frames each (the calling thread's processor time) and the goal reads the median of the round
-// pairs' ratios (that of the best repetitions of each, measured apart, swung between two runs of a loaded
-// machine).
+// matrix into a ring. Expected within 3 times. Each pair is timed in alternating rounds (the calling
+// thread's processor time) and its goal reads the median of the round pairs' ratios: the ratio of
+// the best repetitions of each, measured apart (the hits' fifteen took 6 ms in all), swung 1.7x
+// between two runs of a loaded machine. The pipeline rounds are 20,000 hits against 1,000 states
+// built, a few milliseconds each, compared per state, for at least five seconds.
 //
 // Where a draw's time goes (about 110 to 190 ns against 10 to 12 ns for the ring): about half is
 // BeforeDrawCall, mostly the copy on write of the constant-buffer layout (the bound layout is never
@@ -16,6 +17,7 @@
 // bindings and the submit), spread over its 2,000 draws.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,28 +46,38 @@ namespace
 
     mtl::DeviceRef BenchmarkDevice() { return s_Device; }
 
-    void BM_PipelineCacheHits(benchmark::State& state)
-    {
-        (void)metal::GetRenderPipelineState(*s_Vertex, s_Key);
-        for (auto _ : state)
-        {
-            for (int i = 0; i < kLookups; ++i)
-                benchmark::DoNotOptimize(metal::GetRenderPipelineState(*s_Vertex, s_Key).get());
-        }
-        state.SetItemsProcessed(state.iterations() * kLookups);
-    }
-    BENCHMARK(BM_PipelineCacheHits)->Iterations(5)->Repetitions(3);
+    const int kHitsPerRound = 20000;
+    const int kBuildsPerRound = 1000;
 
-    void BM_PipelineBuiltEachTime(benchmark::State& state)
+    // The processor seconds per state of a round of cache hits; not measured where the cache gave none.
+    double PipelineCacheHits()
     {
-        for (auto _ : state)
+        const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+        bool all = true;
+        for (int i = 0; i < kHitsPerRound; ++i)
         {
-            for (int i = 0; i < kLookups; ++i)
-                benchmark::DoNotOptimize(metal::CreateRenderPipelineState(s_Key).get());
+            const mtl::RenderPipelineState* state = metal::GetRenderPipelineState(*s_Vertex, s_Key).get();
+            benchmark::DoNotOptimize(state);
+            all = all && state != nullptr;
         }
-        state.SetItemsProcessed(state.iterations() * kLookups);
+        const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
+        return all ? (end - start) / kHitsPerRound : kNotMeasured;
     }
-    BENCHMARK(BM_PipelineBuiltEachTime)->Iterations(5)->Repetitions(3);
+
+    // The processor seconds per state of a round of states built each time.
+    double PipelineBuiltEachTime()
+    {
+        const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+        bool all = true;
+        for (int i = 0; i < kBuildsPerRound; ++i)
+        {
+            const mtl::RenderPipelineStateRef state = metal::CreateRenderPipelineState(s_Key);
+            benchmark::DoNotOptimize(state.get());
+            all = all && state != nullptr;
+        }
+        const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
+        return all ? (end - start) / kBuildsPerRound : kNotMeasured;
+    }
 
     GfxDeviceMetal* s_Gfx = nullptr;
     RenderTargetSetup s_Target;
@@ -123,7 +135,7 @@ namespace
     }
 }
 
-int main(int argc, char** argv)
+int main()
 {
     InitializeShaderPropertyNames();
     InitializeGraphicsCaps();
@@ -185,9 +197,15 @@ int main(int argc, char** argv)
     device->SetRenderTargets(s_Target);
     device->SetShadersThreadable(s_Programs, s_Descriptions, nullptr);
 
-    BestRateReporter reporter;
-    RunMetalBenchmarks(argc, argv, reporter);
-    PrintMetalRatio(reporter, "render pipeline state", "BM_PipelineCacheHits", "a cache hit", "BM_PipelineBuiltEachTime", "built each time", 20.0, false);
+    AlternatingPlan pipelinePlan;
+    pipelinePlan.roundsPerBlock = 200;
+    pipelinePlan.minSeconds = 5.0;
+    pipelinePlan.maxSeconds = 30.0;
+    pipelinePlan.steady = 1.1;
+    const AlternatingResult pipeline = TimeAlternatingRoundsTimedBySides(&PipelineBuiltEachTime, &PipelineCacheHits, pipelinePlan);
+    PrintAlternatingRounds("render pipeline states built each time against cache hits, per state (1,000 built or 20,000 hits a round)", pipeline);
+    PrintMetalRatioOf("render pipeline state", 1.0 / pipeline.secondSeconds, "a cache hit", 1.0 / pipeline.firstSeconds, "built each time", pipeline.ratio,
+                      20.0, false);
     const AlternatingResult world = TimeAlternatingRounds(&WorldMatrixThroughBeforeDrawCall, &WorldMatrixMemcpyRing, RoundClock::kThreadProcessor);
     PrintAlternatingRounds("world matrix per draw through BeforeDrawCall against memcpy into a ring, five frames of 2,000 draws a round", world);
     if (std::isfinite(world.ratio))

@@ -1,15 +1,17 @@
 // Spawning and returning 200 instances a frame of a four-object prefab (a root with a pooled object,
 // a mesh renderer and a box collider; three children with mesh renderers) through the prefab pool,
-// against Object.Instantiate and Object.DestroyImmediate of the same prefab, in one run. The closing
-// line gives the ratio of the fastest repetitions (the machine may be shared).
-#include <benchmark/benchmark.h>
-
+// against Object.Instantiate and Object.DestroyImmediate of the same prefab, in one run. The two are
+// timed in alternating rounds of one frame's 200 instances each (the calling thread's processor
+// time), for at least ten seconds in blocks of about one, and the goal reads the median of round
+// pairs in both orders, after untimed warm-up frames. The best of five repetitions of twenty frames
+// each, measured apart, swung 2x between two runs of a loaded machine; the first two repetitions of
+// Instantiate took up to 1.7 times a later one's.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
+#include "Benchmarks/AlternatingRounds.h"
 #include "GameScripts/Play/GamePlayScripts.h"
 #include "GameScripts/Play/Pool/PrefabPool.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
@@ -86,6 +88,7 @@ namespace
         PrefabPool* pool = nullptr;
         ve::Transform* prefab = nullptr;
         std::vector<ve::Transform*> out;
+        std::vector<ve::Object*> made;
 
         bool Build()
         {
@@ -107,72 +110,70 @@ namespace
             prefab = ve::GameObject_get_transform(reinterpret_cast<ve::GameObject*>(GetOrCreateScriptingWrapper(root)));
             PrefabPool_RegisterPrefab(pool, prefab, kPoolFrameInstances);
             out.reserve(kPoolFrameInstances);
+            made.reserve(kPoolFrameInstances);
             return pool != nullptr && prefab != nullptr;
         }
     };
     PoolFixture gPool;
 
-    void BM_PoolSpawnDespawn(benchmark::State& state)
+    // One frame's instances spawned from the pool and returned to it.
+    bool PoolFrame()
     {
-        for (auto _ : state)
-        {
-            gPool.out.clear();
-            for (int i = 0; i < kPoolFrameInstances; ++i)
-                gPool.out.push_back(PrefabPool_SpawnAt(gPool.pool, gPool.prefab, ve::Vector3{float(i), 0.0f, 0.0f}));
-            for (ve::Transform* instance : gPool.out)
-                PrefabPool_Despawn(gPool.pool, instance, gPool.prefab, false);
-        }
+        gPool.out.clear();
+        for (int i = 0; i < kPoolFrameInstances; ++i)
+            gPool.out.push_back(PrefabPool_SpawnAt(gPool.pool, gPool.prefab, ve::Vector3{float(i), 0.0f, 0.0f}));
+        for (ve::Transform* instance : gPool.out)
+            PrefabPool_Despawn(gPool.pool, instance, gPool.prefab, false);
         if (gPool.out.empty() || gPool.out.back() == nullptr)
-            state.SkipWithError("the pool handed out no instance");
-        state.SetItemsProcessed(int64_t(state.iterations()) * kPoolFrameInstances);
+        {
+            std::printf("the pool handed out no instance\n");
+            return false;
+        }
+        return true;
     }
 
-    void BM_InstantiateDestroy(benchmark::State& state)
+    // The same frame's instances made by Object.Instantiate and destroyed by Object.DestroyImmediate.
+    bool InstantiateFrame()
     {
-        std::vector<ve::Object*> made;
-        made.reserve(kPoolFrameInstances);
+        std::vector<ve::Object*>& made = gPool.made;
+        made.clear();
         const ve::Quaternion identity = ve::Quaternion_get_identity();
-        for (auto _ : state)
-        {
-            made.clear();
-            for (int i = 0; i < kPoolFrameInstances; ++i)
-                made.push_back(ve::Object_Instantiate(gPool.prefab, ve::Vector3{float(i), 0.0f, 0.0f}, identity));
-            for (ve::Object* instance : made)
-                ve::Object_DestroyImmediate(ve::Component_get_gameObject(static_cast<ve::Component*>(instance)));
-        }
-        state.SetItemsProcessed(int64_t(state.iterations()) * kPoolFrameInstances);
+        for (int i = 0; i < kPoolFrameInstances; ++i)
+            made.push_back(ve::Object_Instantiate(gPool.prefab, ve::Vector3{float(i), 0.0f, 0.0f}, identity));
+        for (ve::Object* instance : made)
+            ve::Object_DestroyImmediate(ve::Component_get_gameObject(static_cast<ve::Component*>(instance)));
+        return !made.empty() && made.back() != nullptr;
     }
 }
 
-BENCHMARK(BM_PoolSpawnDespawn)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5);
-BENCHMARK(BM_InstantiateDestroy)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5);
-
-int main(int argc, char** argv)
+int main()
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
-        return 1;
-    benchmark::Initialize(&argc, argv);
+        return ReportUnmeasured("PrefabPool", 3.0, GoalBound::kAtLeast);
     PoolBenchmarkEnvironment environment;
     environment.SetUp();
     CreateWokenScriptManager();
     if (!gPool.Build())
     {
         std::fprintf(stderr, "the pool or its prefab could not be made\n");
-        return 1;
+        return ReportUnmeasured("PrefabPool", 3.0, GoalBound::kAtLeast);
     }
 
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pooled = reporter.BestRate("BM_PoolSpawnDespawn"), cloned = reporter.BestRate("BM_InstantiateDestroy");
-    const double ratioFigure = MeasuredRatio(pooled, cloned);
+    AlternatingPlan plan;
+    plan.roundsPerBlock = 200;
+    plan.minSeconds = 10.0;
+    plan.maxSeconds = 40.0;
+    plan.steady = 1.1;
+    const AlternatingResult rounds = TimeAlternatingRounds(&InstantiateFrame, &PoolFrame, RoundClock::kThreadProcessor, plan);
+    PrintAlternatingRounds("Instantiate and DestroyImmediate against the pool's spawn and despawn, 200 instances a round", rounds);
+    const double ratioFigure = rounds.ratio;
     if (std::isfinite(ratioFigure))
     {
         std::printf("pool spawn and despawn / Instantiate and DestroyImmediate, instances per second: %.2f\n",
                     ratioFigure);
     }
     ReportGoal("PrefabPool", ratioFigure, 3.0, GoalBound::kAtLeast);
-    benchmark::Shutdown();
     environment.TearDown();
     return 0;
 }
