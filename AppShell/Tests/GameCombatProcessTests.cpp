@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,7 +92,8 @@ namespace
         script += "wait-text PLAY within 900\nwait-frames 10\nclick-text PLAY\nwait-log GameDirector: BeginRun within 900\nkey-down Left Ctrl\n";
         if (!decline)
         {
-            script += "until-log Continue: taken\n" + CarelessRounds(false, kRunRounds, true) + "end-until\nkey-up Left Ctrl\n";
+            // The HUD is listed once more while the countdown the offer opens shows its first number.
+            script += "until-log Continue: taken\n" + CarelessRounds(false, kRunRounds, true) + "end-until\nkey-up Left Ctrl\nwait-frames 10\ntexts\n";
             return script + CarelessRounds(false, kRoundsAfter, false) + "quit\n";
         }
         script += "until-log Screens: opened Defeat\n" + CarelessRounds(true, kRunRounds, true) + "end-until\nkey-up Left Ctrl\nwait-text Game over within 900\n";
@@ -208,6 +210,31 @@ TEST(GameCombatProcessTest, ACarelessRunnerIsShotDownTakesTheOfferHitsWhatIsAhea
         EXPECT_LT(why->y + why->height, question->y + 0.001f);
         ExpectLargeEnoughAndWhole(*why, "the continue offer");
     }
+
+    // The fall spent a life, and the HUD says so from the countdown on: its lives figure is one
+    // fewer than the last one it showed before the fall (none left, no figure), not the old one
+    // until the game clock runs again.
+    const auto livesShown = [](const std::vector<ScriptedText>& listing) {
+        const ScriptedText* word = FindScriptedText(listing, "Lives");
+        if (word == nullptr)
+            return 0;
+        for (const ScriptedText& text : listing)
+            if (text.words.rfind("x ", 0) == 0 && std::abs(text.CentreY() - word->CentreY()) < 0.02f)
+                return std::stoi(text.words.substr(2));
+        return -1;
+    };
+    const auto hudShows = [](const std::vector<ScriptedText>& listing) { return FindScriptedText(listing, "Score") != nullptr; };
+    const std::vector<std::vector<ScriptedText>> beforeDown = ScriptedTextListings(out.substr(begun, down - begun));
+    const auto lastHud = std::find_if(beforeDown.rbegin(), beforeDown.rend(), hudShows);
+    ASSERT_NE(beforeDown.rend(), lastHud) << out;
+    const int livesBefore = livesShown(*lastHud);
+    ASSERT_GE(livesBefore, 1) << "the offer needs a life to spend\n" << out;
+    // The first listing after the offer was taken: the HUD under the countdown's first number.
+    const std::vector<std::vector<ScriptedText>> after = ScriptedTextListings(out.substr(taken));
+    const auto counting = std::find_if(after.begin(), after.end(), hudShows);
+    ASSERT_NE(after.end(), counting) << out.substr(taken);
+    EXPECT_NE(nullptr, FindScriptedText(*counting, "3")) << "the countdown shows no first number";
+    EXPECT_EQ(livesBefore - 1, livesShown(*counting)) << "the HUD shows the lives before the fall";
 
     // The bolts fired straight ahead hit the enemies there: the hover on the runner's lane is
     // killed, and the save counts the hits.

@@ -184,6 +184,27 @@ void PlayerSkin_ShowWeaponIcons(PlayerSkin* self)
     LogTool_Log("PlayerSkin: gun icon " + (SkinLive(icon) ? GameData::TextOf(ve::Object_get_name(icon)) : std::string("none")), 3, 12);
 }
 
+namespace
+{
+    // The run's figures the director keeps: the score, the run's coins and the lives left. A fall
+    // spends a life while the game clock stands, so they are shown in stopped frames too.
+    void SkinShowRunFigures(PlayerSkin* self)
+    {
+        GameDirector* director = GameDirector_Find();
+        if (director == nullptr)
+            return;
+        PlayerHud::SetNumber(self->scoreText, director->score);
+        PlayerHud::SetNumber(self->coinsText, director->runCoins);
+        if (director->livesLeft < 1)
+        {
+            PlayerHud::SetShown(self->continuesPanel, false);
+            return;
+        }
+        PlayerHud::SetShown(self->continuesPanel, true);
+        PlayerHud::SetLine(self->continuesText, ("x " + std::to_string(director->livesLeft)).c_str());
+    }
+}
+
 void PlayerSkin_RefreshStatus(PlayerSkin* self)
 {
     ve::RequireReceiver(self);
@@ -193,6 +214,8 @@ void PlayerSkin_RefreshStatus(PlayerSkin* self)
     {
         if (stats != nullptr && SkinLive(self->chargeBar) && stats->charge <= 0 && ve::UI::Image_get_fillAmount(self->chargeBar) != 0.0f)
             ve::UI::Image_set_fillAmount(self->chargeBar, 0.0f);
+        if (self->bound)
+            SkinShowRunFigures(self);
         return;
     }
     if (stats == nullptr)
@@ -237,18 +260,7 @@ void PlayerSkin_RefreshStatus(PlayerSkin* self)
         if (stats->charge < 1)
             ve::UI::Image_set_fillAmount(self->chargeBar, 0.0f);
     }
-    GameDirector* director = GameDirector_Find();
-    if (director == nullptr)
-        return;
-    PlayerHud::SetNumber(self->scoreText, director->score);
-    PlayerHud::SetNumber(self->coinsText, director->runCoins);
-    if (director->livesLeft < 1)
-    {
-        PlayerHud::SetShown(self->continuesPanel, false);
-        return;
-    }
-    PlayerHud::SetShown(self->continuesPanel, true);
-    PlayerHud::SetLine(self->continuesText, ("x " + std::to_string(director->livesLeft)).c_str());
+    SkinShowRunFigures(self);
 }
 
 void PlayerSkin_Spin(PlayerSkin* self)
