@@ -304,11 +304,7 @@ int main()
         g_Scene = &scene;
         if (StartTransitionsAndCompare(scene))
         {
-            AlternatingPlan plan;
-            plan.roundsPerBlock = 200;
-            plan.minSeconds = 20.0;
-            plan.maxSeconds = 50.0;
-            plan.steady = 1.1;
+            const AlternatingPlan plan{.roundsPerBlock = 200, .minSeconds = 20.0, .maxSeconds = 50.0, .steady = 1.1};
             const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &BaselineRound, RoundClock::kWall, plan);
             const int workers = GetJobQueueThreadCount();
             PrintAlternatingRounds("the two animation rows against the plain blend loop, one frame a round", rounds);

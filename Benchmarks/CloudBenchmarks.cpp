@@ -185,10 +185,7 @@ int main()
     {
         std::vector<double> queueSeconds;
         bool checked = false;
-        AlternatingPlan plan;
-        plan.roundsPerBlock = 7;
-        plan.maxBlocks = 6;
-        plan.minSeconds = 6.0;
+        const AlternatingPlan plan{.roundsPerBlock = 7, .maxBlocks = 6, .minSeconds = 6.0};
         const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides(
             &FwriteRun,
             [&] {

@@ -157,11 +157,7 @@ int main()
         return ReportUnmeasured("GLSLDraw", 1.5, GoalBound::kAtMost);
     }
 
-    AlternatingPlan plan;
-    plan.roundsPerBlock = 50;
-    plan.minSeconds = 10.0;
-    plan.maxSeconds = 40.0;
-    plan.steady = 1.1;
+    const AlternatingPlan plan{.roundsPerBlock = 50, .minSeconds = 10.0, .maxSeconds = 40.0, .steady = 1.1};
     const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides(&DeviceDraws, &DirectCalls, plan);
     PrintAlternatingRounds("10,000 draws through DrawBuffers against direct GL calls", rounds);
     const double ratio = rounds.ratio;

@@ -99,11 +99,7 @@ namespace
     {
         CreateJobQueue("Velto Job System", "Worker Thread", workers == 0 ? -1 : workers);
         const int threads = GetJobQueueThreadCount();
-        AlternatingPlan plan;
-        plan.roundsPerBlock = 1000;
-        plan.minSeconds = 20.0;
-        plan.maxSeconds = 50.0;
-        plan.steady = 1.1;
+        const AlternatingPlan plan{.roundsPerBlock = 1000, .minSeconds = 20.0, .maxSeconds = 50.0, .steady = 1.1};
         const AlternatingResult rounds = TimeAlternatingRounds([&] { return loops.Serial(); }, [&] { return loops.Parallel(); }, RoundClock::kWall, plan);
         DestroyJobSystem();
         const std::string title = "serial loop against the parallel for on " + std::to_string(threads) + (threads == 1 ? " worker" : " workers");

@@ -134,10 +134,7 @@ namespace
         LogViewer* viewer = ViewerBenchNewViewer(handler);
         VeltoEngine::Application_remove_logMessageReceivedThreaded(handler);
         const managed::GCHandle held = managed::GCHandleNew(viewer, false);
-        AlternatingPlan plan;
-        plan.roundsPerBlock = 7;
-        plan.maxBlocks = 6;
-        plan.minSeconds = 6.0;
+        const AlternatingPlan plan{.roundsPerBlock = 7, .maxBlocks = 6, .minSeconds = 6.0};
         const AlternatingResult rounds =
             TimeAlternatingRoundsTimedBySides([&] { return LoggingWithViewer(viewer, handler); }, &LoggingWithoutHandler, plan);
         managed::GCHandleFree(held);

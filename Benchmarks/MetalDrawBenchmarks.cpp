@@ -197,11 +197,7 @@ int main()
     device->SetRenderTargets(s_Target);
     device->SetShadersThreadable(s_Programs, s_Descriptions, nullptr);
 
-    AlternatingPlan pipelinePlan;
-    pipelinePlan.roundsPerBlock = 200;
-    pipelinePlan.minSeconds = 5.0;
-    pipelinePlan.maxSeconds = 30.0;
-    pipelinePlan.steady = 1.1;
+    const AlternatingPlan pipelinePlan{.roundsPerBlock = 200, .minSeconds = 5.0, .maxSeconds = 30.0, .steady = 1.1};
     const AlternatingResult pipeline = TimeAlternatingRoundsTimedBySides(&PipelineBuiltEachTime, &PipelineCacheHits, pipelinePlan);
     PrintAlternatingRounds("render pipeline states built each time against cache hits, per state (1,000 built or 20,000 hits a round)", pipeline);
     PrintMetalRatioOf("render pipeline state", 1.0 / pipeline.secondSeconds, "a cache hit", 1.0 / pipeline.firstSeconds, "built each time", pipeline.ratio,

@@ -204,11 +204,7 @@ int main(int argc, char** argv)
         // process's cores go with how much of them the machine gives it over stretches of seconds:
         // blocks of about two seconds (40 rounds), at least ten seconds of them, more while the last
         // two lie more than 1.1 times apart.
-        AlternatingPlan plan;
-        plan.roundsPerBlock = 40;
-        plan.minSeconds = 10.0;
-        plan.maxSeconds = 40.0;
-        plan.steady = 1.1;
+        const AlternatingPlan plan{.roundsPerBlock = 40, .minSeconds = 10.0, .maxSeconds = 40.0, .steady = 1.1};
         raster = TimeAlternatingRoundsTimedBySides([&] { return threads.Run(&MapPass); }, [&] { return threads.Run(&InternPass); }, plan);
     }
     PrintAlternatingRounds("raster state on four threads, through the shared-mutex map against interned, one pass of each thread a round", raster);

@@ -233,11 +233,7 @@ int main()
     // The jobs' time goes with how much of two cores the machine gives the process over stretches of
     // seconds: blocks of about two seconds (1,000 rounds), at least twenty seconds of them, more while
     // the last two lie more than 1.1 times apart.
-    AlternatingPlan plan;
-    plan.roundsPerBlock = 1000;
-    plan.minSeconds = 20.0;
-    plan.maxSeconds = 60.0;
-    plan.steady = 1.1;
+    const AlternatingPlan plan{.roundsPerBlock = 1000, .minSeconds = 20.0, .maxSeconds = 60.0, .steady = 1.1};
     const AlternatingResult rounds = TimeAlternatingRounds(&EngineRound, &PlainRound, RoundClock::kWall, plan);
     PrintAlternatingRounds("particle update jobs against the plain loop, five frames a round", rounds);
     const double ratio = rounds.ratio;

@@ -160,11 +160,7 @@ int main()
         return ReportUnmeasured("PrefabPool", 3.0, GoalBound::kAtLeast);
     }
 
-    AlternatingPlan plan;
-    plan.roundsPerBlock = 200;
-    plan.minSeconds = 10.0;
-    plan.maxSeconds = 40.0;
-    plan.steady = 1.1;
+    const AlternatingPlan plan{.roundsPerBlock = 200, .minSeconds = 10.0, .maxSeconds = 40.0, .steady = 1.1};
     const AlternatingResult rounds = TimeAlternatingRounds(&InstantiateFrame, &PoolFrame, RoundClock::kThreadProcessor, plan);
     PrintAlternatingRounds("Instantiate and DestroyImmediate against the pool's spawn and despawn, 200 instances a round", rounds);
     const double ratioFigure = rounds.ratio;
