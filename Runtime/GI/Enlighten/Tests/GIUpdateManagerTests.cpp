@@ -335,6 +335,15 @@ namespace
             InstallCoreServices(m_SavedCore);
             GIDataTest::TearDown();
         }
+        // Precomputes the room of the system (its data's hash, its id), and loads and commits its data.
+        void LoadCommittedRoom(EnlightenRuntimeManager& into, const Hash128 (&system)[2])
+        {
+            ASSERT_TRUE(giwriter::PrecomputeSystemFiles(folder, giwriter::RoomSystem(system[0], system[1])));
+            SortedHashSet loaded;
+            loaded.Add(system[0]);
+            EXPECT_GT(into.LoadSystemData(core::string(folder.c_str()), loaded, 100000), 0);
+            into.m_DataCache.CommitPending();
+        }
         void SetUsage(int usage)
         {
             for (int tier = 0; tier < 3; ++tier)
@@ -456,11 +465,7 @@ TEST_F(GIUpdateManagerBuildTest, ARebuildAddsEveryCommittedSystemToTheNewKit)
 TEST_F(GIUpdateManagerBuildTest, TheTeardownRunsTheKitsQueuedCommandsBeforeReleasingTheirData)
 {
     const Hash128 system[2] = {Hash128(0x5501, 1), Hash128(0x6b01, 1)};
-    ASSERT_TRUE(giwriter::PrecomputeSystemFiles(folder, giwriter::RoomSystem(system[0], system[1])));
-    SortedHashSet loaded;
-    loaded.Add(system[0]);
-    EXPECT_GT(manager.LoadSystemData(core::string(folder.c_str()), loaded, 100000), 0);
-    manager.m_DataCache.CommitPending();
+    LoadCommittedRoom(manager, system);
     SetUsage(25);
     BuildUpdateManager(manager);
     ASSERT_NE(nullptr, manager.m_UpdateManager);
@@ -494,11 +499,7 @@ TEST_F(GIUpdateManagerBuildTest, TheRuntimeEndsWithItsWorkersBeforeTheObjectsAre
     EnlightenRuntimeManager* layers = GetEnlightenRuntimeManager();
     ASSERT_NE(nullptr, layers);
     const Hash128 system[2] = {Hash128(0x5401, 1), Hash128(0x6a01, 1)};
-    ASSERT_TRUE(giwriter::PrecomputeSystemFiles(folder, giwriter::RoomSystem(system[0], system[1])));
-    SortedHashSet loaded;
-    loaded.Add(system[0]);
-    EXPECT_GT(layers->LoadSystemData(core::string(folder.c_str()), loaded, 100000), 0);
-    layers->m_DataCache.CommitPending();
+    LoadCommittedRoom(*layers, system);
     layers->m_ProcessorCount = 4;
     SetUsage(50);
     BuildUpdateManager(*layers);
