@@ -38,7 +38,6 @@
 
 namespace
 {
-    const int kLookups = 10000;
     mtl::DeviceRef s_Device;
     GpuProgramMetal* s_Vertex = nullptr;
     GpuProgramMetal* s_Fragment = nullptr;
