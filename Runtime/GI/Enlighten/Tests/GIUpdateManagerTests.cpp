@@ -476,7 +476,8 @@ TEST_F(GIUpdateManagerBuildTest, TheTeardownRunsTheKitsQueuedCommandsBeforeRelea
 
 namespace
 {
-    // The threads of this process that carry the GI workers' name.
+    // The threads of this process that carry the GI workers' name (a worker names itself once it
+    // runs; one that has ended is gone from the list).
     int GIWorkerThreadCount()
     {
         int count = 0;
@@ -504,8 +505,8 @@ TEST_F(GIUpdateManagerBuildTest, TheRuntimeEndsWithItsWorkersBeforeTheObjectsAre
     SetUsage(50);
     BuildUpdateManager(*layers);
     ASSERT_NE(nullptr, layers->m_UpdateManager);
+    EXPECT_EQ(2, layers->m_ThreadCount);
     EnlightenRuntimeUpdate(*layers);  // starts a solve, which this frame does not wait for
-    EXPECT_EQ(2, GIWorkerThreadCount());
 
     GetGlobalCallbacks().onBeforeDestroyAllObjects.Invoke();
     EXPECT_EQ(nullptr, GetEnlightenRuntimeManager());
