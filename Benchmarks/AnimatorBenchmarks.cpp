@@ -312,7 +312,7 @@ int main()
                 std::printf("1,000 Animators of 16 bones in a transition: the two animation rows on %d workers + main thread (%d cores) %.0f us, the "
                             "plain blend loop %.0f us (median frames): the rows take %.2fx the loop's time (the median of the round pairs)\n",
                             workers, benchmark_goal::UsableCores(), 1e6 * rounds.firstSeconds, 1e6 * rounds.secondSeconds, rounds.ratio);
-            ReportGoal("Animator, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"), rounds.ratio, kGoal, GoalBound::kAtMost);
+            ReportGoal(WorkersGoalName("Animator", workers), rounds.ratio, kGoal, GoalBound::kAtMost);
             ok = std::isfinite(rounds.ratio);
         }
         g_Scene = nullptr;

@@ -31,6 +31,8 @@
 
 namespace
 {
+    constexpr const char* kGoalName = "GLSLDraw";
+    constexpr double kGoal = 1.5;  // the device within this many times the direct calls
     const int kDrawCount = 10000;
     const char kProgram[] =
         "#version 300 es\n"
@@ -149,12 +151,12 @@ int main()
     InitializeShaderPropertyNames();
     GfxDevice* device = CreateHeadlessGLESDevice();
     if (device == nullptr)
-        return ReportUnmeasured("GLSLDraw", 1.5, GoalBound::kAtMost);
+        return ReportUnmeasured(kGoalName, kGoal, GoalBound::kAtMost);
     s_Device = static_cast<GfxDeviceGLES*>(device);
     if (!Prepare(*s_Device))
     {
         printf("the benchmark's program or buffers could not be made\n");
-        return ReportUnmeasured("GLSLDraw", 1.5, GoalBound::kAtMost);
+        return ReportUnmeasured(kGoalName, kGoal, GoalBound::kAtMost);
     }
 
     const AlternatingPlan plan{.roundsPerBlock = 50, .minSeconds = 10.0, .maxSeconds = 40.0, .steady = 1.1};
@@ -166,7 +168,7 @@ int main()
         printf("one draw: %.2f us through DrawBuffers, %.2f us as direct GL calls: the device takes %.2fx the time\n", 1e6 * rounds.firstSeconds / kDrawCount,
                1e6 * rounds.secondSeconds / kDrawCount, ratio);
     }
-    ReportGoal("GLSLDraw", ratio, 1.5, GoalBound::kAtMost);
+    ReportGoal(kGoalName, ratio, kGoal, GoalBound::kAtMost);
     s_Device->DeleteBuffer(s_Vertices);
     s_Device->DeleteBuffer(s_Indices);
     s_Device->DestroyGpuProgram(s_Program);

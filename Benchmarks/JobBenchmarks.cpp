@@ -92,8 +92,6 @@ namespace
         }
     };
 
-    std::string GoalName(int workers) { return "Job, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers"); }
-
     // The alternating rounds on a job queue of `workers` (0 for the job system's own choice); its goal line.
     bool MeasureWorkers(int workers, Loops& loops)
     {
@@ -109,7 +107,7 @@ namespace
                         "pairs)\n",
                         threads, threads == 1 ? "" : "s", benchmark_goal::UsableCores(), 1e6 * rounds.secondSeconds, 1e6 * rounds.firstSeconds,
                         rounds.ratio);
-        ReportGoal(GoalName(threads), rounds.ratio, kRequiredSpeedUp, GoalBound::kAtLeast);
+        ReportGoal(WorkersGoalName("Job", threads), rounds.ratio, kRequiredSpeedUp, GoalBound::kAtLeast);
         return std::isfinite(rounds.ratio);
     }
 }
@@ -121,11 +119,11 @@ int main()
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
-        return ReportUnmeasured(GoalName(ownWorkers), kRequiredSpeedUp, GoalBound::kAtLeast);
+        return ReportUnmeasured(WorkersGoalName("Job", ownWorkers), kRequiredSpeedUp, GoalBound::kAtLeast);
     }
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (!StartEngine(EngineStartProfile::kCore))
-        return ReportUnmeasured(GoalName(ownWorkers), kRequiredSpeedUp, GoalBound::kAtLeast);
+        return ReportUnmeasured(WorkersGoalName("Job", ownWorkers), kRequiredSpeedUp, GoalBound::kAtLeast);
     Loops loops;
     loops.serialSum = RunItems(0, kItemCount);
     // The job system's own worker count, and one worker where that is another count: on two cores

@@ -186,7 +186,7 @@ int main(int argc, char** argv)
 {
     // The workers the jobs would run on, for the goal line of a run that measured nothing.
     const int workers = WorkersOnUsableCores(kMostWorkers);
-    const std::string ownGoal = "LineStrip, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
+    const std::string ownGoal = WorkersGoalName("LineStrip", workers);
     // Started the way the runtime starts: this thread is the main thread, with its allocators.
     if (benchmark_goal::UsableCores() < 2)
     {
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
                "(mean times: %.2fx); the median iteration %.2fx as fast\n",
                r.workers, r.workers == 1 ? "" : "s", benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
                r.speedUpMedian);
-        ReportGoal("LineStrip, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpMedian, required, GoalBound::kAtLeast);
+        ReportGoal(WorkersGoalName("LineStrip", r.workers), r.speedUpMedian, required, GoalBound::kAtLeast);
     }
 
     SetGfxDeviceForTests(nullptr);

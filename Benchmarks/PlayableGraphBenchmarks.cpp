@@ -145,7 +145,7 @@ int main(int argc, char** argv)
 {
     // The workers the jobs would run on, for the goal line of a run that measured nothing.
     const int workers = WorkersOnUsableCores(kWorkers);
-    const std::string ownGoal = "PlayableGraph, " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
+    const std::string ownGoal = WorkersGoalName("PlayableGraph", workers);
     if (benchmark_goal::UsableCores() < 2)
     {
         printf("one core: the jobs have no second core to run on, nothing to measure\n");
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
                "%.0f us: %.2fx as fast (mean times: %.2fx); the median iteration %.2fx as fast\n",
                r.workers, r.workers == 1 ? "" : "s", benchmark_goal::UsableCores(), r.parallelBest, r.serialBest, r.speedUpBest, r.speedUpMean,
                r.speedUpMedian);
-        ReportGoal("PlayableGraph, " + std::to_string(r.workers) + (r.workers == 1 ? " worker" : " workers"), r.speedUpMedian,
+        ReportGoal(WorkersGoalName("PlayableGraph", r.workers), r.speedUpMedian,
                    SpeedUpGoalOnThreads(kRequiredSpeedUp, r.workers + 1), GoalBound::kAtLeast);
     }
     return ok ? 0 : 1;

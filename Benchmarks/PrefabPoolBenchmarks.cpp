@@ -33,6 +33,8 @@
 
 namespace
 {
+    constexpr const char* kGoalName = "PrefabPool";
+    constexpr double kGoal = 3.0;  // the pool at least this many times as fast
     namespace ve = VeltoEngine;
 
     constexpr int kPoolFrameInstances = 200;
@@ -150,14 +152,14 @@ int main()
 {
     // The core of the engine's start, as the test processes run it, before their environment.
     if (!StartEngine(EngineStartProfile::kCore))
-        return ReportUnmeasured("PrefabPool", 3.0, GoalBound::kAtLeast);
+        return ReportUnmeasured(kGoalName, kGoal, GoalBound::kAtLeast);
     PoolBenchmarkEnvironment environment;
     environment.SetUp();
     CreateWokenScriptManager();
     if (!gPool.Build())
     {
         std::fprintf(stderr, "the pool or its prefab could not be made\n");
-        return ReportUnmeasured("PrefabPool", 3.0, GoalBound::kAtLeast);
+        return ReportUnmeasured(kGoalName, kGoal, GoalBound::kAtLeast);
     }
 
     const AlternatingPlan plan{.roundsPerBlock = 200, .minSeconds = 10.0, .maxSeconds = 40.0, .steady = 1.1};
@@ -169,7 +171,7 @@ int main()
         std::printf("pool spawn and despawn / Instantiate and DestroyImmediate, instances per second: %.2f\n",
                     ratioFigure);
     }
-    ReportGoal("PrefabPool", ratioFigure, 3.0, GoalBound::kAtLeast);
+    ReportGoal(kGoalName, ratioFigure, kGoal, GoalBound::kAtLeast);
     environment.TearDown();
     return 0;
 }

@@ -34,10 +34,9 @@ namespace
 
     // The layout's reference screen, which the headless screen matches (the canvas scales by 1).
     constexpr float kReferenceWidth = 750, kReferenceHeight = 1334;
-    // The options' switches (their centres, from the bottom left; GameContentOptions.cpp) and the
-    // knobs' dials.
-    constexpr float kSwitchX = 590, kFirstSwitchY = 1090, kSwitchStep = 118;
-    constexpr float kKnobY = 400, kMusicKnobX = 200;
+    // The options' switches (their centres, from the bottom left) and the music knob's dial.
+    constexpr float kSwitchX = kOptionsSwitchX, kFirstSwitchY = kOptionsFirstRowY, kSwitchStep = kOptionsRowStep;
+    constexpr float kKnobY = kOptionsKnobY, kMusicKnobX = kOptionsKnobX[0];
 
     // A layout point as the script's fractions of the screen from the top left.
     std::string Point(float x, float y)

@@ -28,10 +28,6 @@ namespace contentbuilder
         const float kHint[4] = {0.7f, 0.72f, 0.78f, 1};
         const float kSide[4] = {0.85f, 0.87f, 0.92f, 1};
 
-        // The rows of the switches, top down, and the switch's place in its row.
-        constexpr float kFirstRowY = 1090;
-        constexpr float kRowStep = 118;
-        constexpr float kSwitchX = 590;
         // Wide enough that the lever's tip, leant to either side, stays clear of the longest words
         // at the ends ("Second", "First", "High"), which stand against the track's ends.
         constexpr float kSwitchWidth = 300;
@@ -43,9 +39,6 @@ namespace contentbuilder
         constexpr float kSideInset = 6;
         // The labels and hints left of the switches: their middle and width.
         constexpr float kTextX = 235, kTextWidth = 390;
-        // The knobs' row.
-        constexpr float kKnobY = 400;
-        constexpr float kKnobX[2] = {200, 550};
         constexpr float kDialSize = 150;
 
         ve::Transform* TransformOf(const GameSceneObjects& made, int index)
@@ -67,13 +60,13 @@ namespace contentbuilder
         int levers[5];
         for (int i = 0; i < 5; ++i)
         {
-            const float y = kFirstRowY - kRowStep * float(i);
+            const float y = kOptionsFirstRowY - kOptionsRowStep * float(i);
             const std::string name = kOptionsSwitchObjects[i];
             // The label over its hint, left of the switch (which starts at 440); the hint in the size
             // of the HUD's figures, on two lines where one is too short, above the next row's label.
             b.Words(content, name + "Label", kTextX, y + 18, kTextWidth, 44, OptionsCaptions::kSwitchLabels[i], 30, nullptr, TextAnchor::MiddleLeft);
             b.Words(content, name + "Hint", kTextX, y - 34, kTextWidth, 60, OptionsCaptions::kSwitchHints[i], 24, kHint, TextAnchor::UpperLeft);
-            const int track = b.Button(content, name, kSwitchX, y, kSwitchWidth, kSwitchHeight, kTrack, content, "OptionsScreen", toggles[i]);
+            const int track = b.Button(content, name, kOptionsSwitchX, y, kSwitchWidth, kSwitchHeight, kTrack, content, "OptionsScreen", toggles[i]);
             b.Words(track, name + "Left", kSideInset + kSideWidth * 0.5f, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][0], 24, kSide,
                     TextAnchor::MiddleLeft);
             b.Words(track, name + "Right", kSwitchWidth - kSideInset - kSideWidth * 0.5f, kSwitchHeight * 0.5f, kSideWidth, 40, OptionsCaptions::kSwitchSides[i][1],
@@ -90,8 +83,8 @@ namespace contentbuilder
         for (int k = 0; k < 2; ++k)
         {
             const std::string name = kOptionsKnobObjects[k];
-            b.Words(content, name + "Label", kKnobX[k], kKnobY + 118, 300, 44, OptionsCaptions::kKnobLabels[k], 30);
-            const int dial = b.Image(content, name, kKnobX[k], kKnobY, kDialSize, kDialSize, kDial, true);
+            b.Words(content, name + "Label", kOptionsKnobX[k], kOptionsKnobY + 118, 300, 44, OptionsCaptions::kKnobLabels[k], 30);
+            const int dial = b.Image(content, name, kOptionsKnobX[k], kOptionsKnobY, kDialSize, kDialSize, kDial, true);
             // A selectable, so that a press selects the knob (it shows the highlight while dragged)
             // rather than leaving the screen without a selection.
             b.At(dial).scripts.push_back(GameScriptOf(assets, "VeltoEngine.UI.Selectable"));
@@ -100,7 +93,7 @@ namespace contentbuilder
             // The handle turns about the dial's centre; its pointer stands upright at 0.
             handles[k] = b.Image(pivots[k], name + "Handle", 0, 0, 110, 110, kDialFace, false, true, true);
             b.Image(handles[k], name + "Pointer", 55, 82, 12, 44, kLeverTip);
-            b.Words(content, name + "Hint", kKnobX[k], kKnobY - 100, 300, 32, OptionsCaptions::kKnobHint, 24, kHint);
+            b.Words(content, name + "Hint", kOptionsKnobX[k], kOptionsKnobY - 100, 300, 32, OptionsCaptions::kKnobHint, 24, kHint);
         }
 
         b.Caption(b.Button(content, "OptionsReplayTutorial", 230, 150, 320, 100, kButton, content, "OptionsScreen", "ReplayTutorial"),

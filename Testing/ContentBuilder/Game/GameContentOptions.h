@@ -31,6 +31,13 @@ namespace contentbuilder
     inline constexpr const char* kOptionsSwitchObjects[5] = {"OptionsExtraSwitch", "OptionsTiltSwitch", "OptionsButtonModeSwitch",
                                                              "OptionsEnvironmentSwitch", "OptionsQualitySwitch"};
     inline constexpr const char* kOptionsKnobObjects[2] = {"OptionsMusicDial", "OptionsEffectsDial"};
+    // The page's places on the 750 x 1334 reference screen, from the bottom left: the switches'
+    // centres (the first row's, the rows' step down) and the knobs' dials.
+    inline constexpr float kOptionsSwitchX = 590;
+    inline constexpr float kOptionsFirstRowY = 1090;
+    inline constexpr float kOptionsRowStep = 118;
+    inline constexpr float kOptionsKnobY = 400;
+    inline constexpr float kOptionsKnobX[2] = {200, 550};
     // The switches' lever tips (0..255), which stand clear of the words at the switch's ends.
     inline constexpr int kOptionsLeverTipColour[3] = {255, 191, 51};
 
