@@ -131,53 +131,95 @@ LogType LogTypeFromMode(int mode)
     return LogType_Log;
 }
 
+namespace
+{
+    // Other threads' entries in progress, and whether the teardown has closed the log to them.
+    std::atomic<int> s_OtherThreadEntries{0};
+    std::atomic<bool> s_ClosedToOtherThreads{false};
+
+    void PostOpenLogEntry(const LogEntry& entry)
+    {
+        if (entry.mode & kStacktraceIsPostprocessed)
+        {
+            ProcessLogEntry(entry);
+            return;
+        }
+
+        LogEntry copy = entry;
+        if (copy.message == nullptr)
+            copy.message = "";
+        if (copy.file == nullptr)
+            copy.file = "";
+        core::string strippedStackTrace(kMemTempAlloc);
+        core::string stackTrace(kMemTempAlloc);
+        core::string file(kMemTempAlloc);
+
+        if (!(copy.mode & kDontExtractStacktrace))
+        {
+            switch (GetStackTraceLogType(LogTypeFromMode(copy.mode)))
+            {
+                case StackTraceLogType_Full:
+                    strippedStackTrace.assign_external(kStackTraceNotSupported);
+                    stackTrace.assign_external(kStackTraceNotSupported);
+                    break;
+                case StackTraceLogType_ScriptOnly:
+                {
+                    StackTraceProvider provider = GetCoreServices().stackTraceProvider;
+                    if (provider != nullptr)
+                    {
+                        core::string message(copy.message, kMemTempAlloc);
+                        file.assign(copy.file);
+                        int line = copy.line;
+                        provider(message.c_str(), strippedStackTrace, stackTrace, copy.errorNum, file, line, copy.mode, copy.instanceID);
+                        copy.file = file.c_str();
+                        copy.line = line;
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        copy.strippedStacktrace = strippedStackTrace.c_str();
+        copy.stacktrace = stackTrace.c_str();
+        ProcessLogEntry(copy);
+    }
+}
+
 void PostLogEntry(const LogEntry& entry)
 {
-    if (entry.mode & kStacktraceIsPostprocessed)
+    if (CurrentThreadIsMainThread())
     {
-        ProcessLogEntry(entry);
+        PostOpenLogEntry(entry);
         return;
     }
-
-    LogEntry copy = entry;
-    if (copy.message == nullptr)
-        copy.message = "";
-    if (copy.file == nullptr)
-        copy.file = "";
-    core::string strippedStackTrace(kMemTempAlloc);
-    core::string stackTrace(kMemTempAlloc);
-    core::string file(kMemTempAlloc);
-
-    if (!(copy.mode & kDontExtractStacktrace))
+    // Counted before the flag is read: the closing thread stores the flag before it reads the count,
+    // so either it waits for this entry or this entry sees the log closed.
+    s_OtherThreadEntries.fetch_add(1);
+    if (s_ClosedToOtherThreads.load())
     {
-        switch (GetStackTraceLogType(LogTypeFromMode(copy.mode)))
-        {
-            case StackTraceLogType_Full:
-                strippedStackTrace.assign_external(kStackTraceNotSupported);
-                stackTrace.assign_external(kStackTraceNotSupported);
-                break;
-            case StackTraceLogType_ScriptOnly:
-            {
-                StackTraceProvider provider = GetCoreServices().stackTraceProvider;
-                if (provider != nullptr)
-                {
-                    core::string message(copy.message, kMemTempAlloc);
-                    file.assign(copy.file);
-                    int line = copy.line;
-                    provider(message.c_str(), strippedStackTrace, stackTrace, copy.errorNum, file, line, copy.mode, copy.instanceID);
-                    copy.file = file.c_str();
-                    copy.line = line;
-                }
-                break;
-            }
-            default:
-                break;
-        }
+        if (s_OtherThreadEntries.fetch_sub(1) == 1)
+            s_OtherThreadEntries.notify_all();
+        const char* message = entry.message != nullptr ? entry.message : "";
+        std::string line(message);
+        line += '\n';
+        WriteToConsole(PrintTypeFromMode(entry.mode), line.c_str());
+        return;
     }
-    copy.strippedStacktrace = strippedStackTrace.c_str();
-    copy.stacktrace = stackTrace.c_str();
-    ProcessLogEntry(copy);
+    PostOpenLogEntry(entry);
+    if (s_OtherThreadEntries.fetch_sub(1) == 1)
+        s_OtherThreadEntries.notify_all();
 }
+
+void CloseLogToOtherThreads()
+{
+    s_ClosedToOtherThreads.store(true);
+    for (int inProgress = s_OtherThreadEntries.load(); inProgress != 0; inProgress = s_OtherThreadEntries.load())
+        s_OtherThreadEntries.wait(inProgress);
+}
+
+void OpenLogToOtherThreads() { s_ClosedToOtherThreads.store(false); }
+bool IsLogClosedToOtherThreads() { return s_ClosedToOtherThreads.load(); }
 
 void PostLogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier, void* context)
 {

@@ -93,6 +93,17 @@ typedef void (*StackTraceProvider)(const char* message, core::string& strippedSt
                                    int errorNum, core::string& file, int& line, int mode, int instanceID);
 
 void PostLogEntry(const LogEntry& entry);
+
+// The engine's teardown keeps other threads out of the log: from CloseLogToOtherThreads on, an
+// entry posted on any thread but the main one is only printed to standard output (and errors to
+// standard error), with no stack trace and no log-entry handler, since what those read (the
+// scripting tables, the handlers' objects) is being destroyed. The call returns once the entries
+// other threads were already processing are done. A thread the teardown cannot end (a script's
+// own thread) may go on logging until the process ends. OpenLogToOtherThreads, at the next core
+// start, lets them in again.
+void CloseLogToOtherThreads();
+void OpenLogToOtherThreads();
+bool IsLogClosedToOtherThreads();
 void PostLogMessage(const char* message, int errorNum, const char* file, int line, int mode,
                     int instanceID = 0, int identifier = 0, void* context = nullptr);
 void LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

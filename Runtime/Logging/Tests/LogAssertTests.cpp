@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/CoreServices.h"
 #include "Runtime/Utilities/CoreString.h"
 
@@ -354,6 +357,69 @@ TEST_F(LogTest, HeldLinesArePrintedWhereAnotherThreadPrintsThem)
         late.join();
     }
     EXPECT_EQ("loader again\nmain before\nloaded 1\nloaded two\nmain after\nheld to the end\n", testing::internal::GetCapturedStdout());
+}
+
+namespace
+{
+    std::atomic<int> g_ProviderCalls{0};
+    std::atomic<bool> g_InProvider{false};
+    std::atomic<bool> g_ProviderLeft{false};
+
+    // Holds the first entry until the log is closed to other threads, and a while after, as a
+    // script's stack trace would be read while the teardown starts.
+    void SlowProvider(const char*, core::string&, core::string& full, int, core::string&, int&, int, int)
+    {
+        full = "at the thread";
+        if (g_ProviderCalls.fetch_add(1) != 0)
+            return;
+        g_InProvider = true;
+        while (!IsLogClosedToOtherThreads())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_ProviderLeft = true;
+    }
+}
+
+// The teardown closes the log to other threads: it waits for the entry a thread is in, and later
+// entries of other threads are printed bare, reaching neither the provider nor the handlers; the
+// main thread's entries still do, and opening the log lets the threads in again.
+TEST_F(LogTest, ClosingTheLogToOtherThreadsWaitsForTheirEntriesAndThenOnlyPrintsTheirs)
+{
+    const ThreadId savedMain = GetMainThreadID();
+    SetMainThreadID(CurrentThreadID());
+    SetLogPrintHook(nullptr);
+    SetStackTraceProvider(SlowProvider);
+    g_ProviderCalls = 0;
+    g_InProvider = false;
+    g_ProviderLeft = false;
+
+    std::thread inFlight([] { Post("in flight", kLogModeWarning); });
+    while (!g_InProvider)
+        std::this_thread::yield();
+    testing::internal::CaptureStdout();
+    CloseLogToOtherThreads();
+    EXPECT_TRUE(g_ProviderLeft) << "the close waits for the entry the thread is in";
+    inFlight.join();
+    ASSERT_EQ(1u, g_Handled.size());
+    EXPECT_EQ("in flight", g_Handled[0].message);
+    EXPECT_EQ("at the thread", g_Handled[0].stackTrace);
+
+    std::thread late([] { Post("late warning", kLogModeWarning); Post("late line", kLogModeLog); });
+    late.join();
+    Post("main after", kLogModeWarning);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(2, g_ProviderCalls.load()) << "only the first entry and the main thread's ask the provider";
+    ASSERT_EQ(2u, g_Handled.size());
+    EXPECT_EQ("main after", g_Handled[1].message);
+    EXPECT_NE(printed.find("late warning\nlate line\n"), std::string::npos) << printed;
+
+    OpenLogToOtherThreads();
+    std::thread reopened([] { Post("reopened", kLogModeWarning); });
+    reopened.join();
+    ASSERT_EQ(3u, g_Handled.size());
+    EXPECT_EQ("reopened", g_Handled[2].message);
+    EXPECT_FALSE(g_Handled[2].isMainThread);
+    SetMainThreadID(savedMain);
 }
 
 // A name list is broken only at spaces: no name is ever cut, and no line exceeds the limit unless a

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ComponentRules/BatchDelete.h"
 #include "Runtime/Misc/ComponentRules/ComponentRules.h"
 #include "Runtime/Misc/GlobalCallbacks.h"
@@ -199,6 +200,9 @@ void CleanupEngine()
 {
     const PlayerServices& services = GetPlayerServices();
     Call(services.finishGraphics);
+    // Threads the teardown does not end (a script's own) may still log while the objects go; their
+    // entries must no longer reach the scripting tables or the handlers destroyed below.
+    CloseLogToOtherThreads();
     DestroyAllObjectsAtShutdown();
     // The modules' clean-ups run while the managed runtime and the job system still run: work a
     // module has in flight there can still be aborted.

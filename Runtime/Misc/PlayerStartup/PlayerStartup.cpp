@@ -319,6 +319,8 @@ void EngineCoreStartup()
     // The main thread with its allocators: the core step every process starts with.
     (void)StartEngine(EngineStartProfile::kCore);  // the core step cannot fail
     g_CoreStarted = true;
+    // A former engine's teardown closed the log to other threads.
+    OpenLogToOtherThreads();
     if (GetFileSystem() == nullptr)
         CreateFileSystem();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Input/InputManager.h"
@@ -32,6 +33,8 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyOps.h"
+#include "Runtime/Utilities/CoreServices.h"
+#include "Runtime/Utilities/CoreString.h"
 #include "Runtime/Utilities/ModuleRegistry.h"
 #include "Testing/Harness/Objects/NullPersistence.h"
 #include "Testing/Harness/Objects/ObjectModelTestEnvironment.h"
@@ -78,6 +81,7 @@ namespace
         void ResetAfterTest() override
         {
             ShutdownBatchDeleteThread();
+            OpenLogToOtherThreads();
             ResetPlayerServices();
             ResetPlayerLifecycleState();
             ObjectModelTestEnvironment::ResetAfterTest();
@@ -312,6 +316,47 @@ TEST(PlayerShutdownTest, TheLastObjectsLeaveThePersistentManagerOutsideTheObject
     EXPECT_EQ(persistence.underTableLock, 0);
     // At least the asset's place in its file and its reference, and the time manager's place.
     EXPECT_GE(persistence.calls, 3);
+}
+
+namespace
+{
+    std::vector<std::string> s_HandledLogEntries;
+    int s_StackTraceRequests = 0;
+
+    void RecordHandledEntry(const LogEntry& entry, LogType, bool) { s_HandledLogEntries.push_back(entry.message); }
+    void CountStackTraceRequest(const char*, core::string&, core::string&, int, core::string&, int&, int, int) { ++s_StackTraceRequests; }
+
+    // A script's thread that logs while the engine destroys its objects, and the main thread too.
+    void LogFromAThreadAndTheMainThread(void*, Object*, int)
+    {
+        std::thread script([] { WarningString("a script's thread at shutdown"); });
+        script.join();
+        WarningString("the main thread at shutdown");
+    }
+}
+
+// While the objects are destroyed, another thread's entry reaches neither the stack-trace
+// provider nor the handlers (both read what is being destroyed); the main thread's still do.
+TEST(PlayerShutdownTest, AnotherThreadsLogEntriesStayOutOfTheScriptingTablesAndTheHandlersWhileTheObjectsGo)
+{
+    CreateBatchDeleteThread();
+    GameManager* build = NewManager<BuildSettings>(kBuildSettingsSlot);
+    ASSERT_TRUE(Object::AddEventCallback(build, &LogFromAThreadAndTheMainThread, nullptr));
+    const CoreServices saved = GetCoreServices();
+    CoreServices core = saved;
+    core.logEntryHandlersInvoker = &RecordHandledEntry;
+    core.stackTraceProvider = &CountStackTraceRequest;
+    InstallCoreServices(core);
+    s_HandledLogEntries.clear();
+    s_StackTraceRequests = 0;
+
+    testing::internal::CaptureStdout();
+    CleanupEngine();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    InstallCoreServices(saved);
+    EXPECT_EQ(s_HandledLogEntries, std::vector<std::string>{"the main thread at shutdown"});
+    EXPECT_EQ(s_StackTraceRequests, 1);
+    EXPECT_NE(printed.find("a script's thread at shutdown\n"), std::string::npos) << printed;
 }
 
 namespace
