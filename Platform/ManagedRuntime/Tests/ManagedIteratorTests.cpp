@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,13 @@ namespace iterator_tests
 {
     Class* g_Walker = nullptr;
     GCHandle g_LocalWeak = 0;
+    std::atomic<int> g_FrameLocalsDestroyed{0};
+
+    struct FrameLocal
+    {
+        std::string text = std::string(200, 'x');  // C++ memory, outside the collected heap
+        ~FrameLocal() { ++g_FrameLocalsDestroyed; }
+    };
 
     class Walker : public Object
     {
@@ -41,6 +49,14 @@ namespace iterator_tests
             co_yield local;
         }
 
+        // Holds a C++ local whose destructor counts, across a yield.
+        Iterator Hold()
+        {
+            FrameLocal local;
+            co_yield nullptr;
+            co_yield nullptr;
+        }
+
         // Yields once, then raises.
         Iterator Explode(String* message)
         {
@@ -59,6 +75,7 @@ namespace iterator_tests
         walker.Field("m_Base", &Walker::m_Base);
         walker.Method<&Walker::Walk>("Walk");
         walker.Method<&Walker::Keep>("Keep");
+        walker.Method<&Walker::Hold>("Hold");
         walker.Method<&Walker::Explode>("Explode");
     }
 
@@ -169,6 +186,39 @@ TEST(ManagedIterators, ASuspendedIteratorKeepsItsLocalsAliveAcrossCollections)
     EXPECT_FALSE(MoveNext(iterator, &exception));
     GCHandleFree(iteratorHandle);
     GCHandleFree(g_LocalWeak);
+}
+
+// A suspended iterator that is dropped (a coroutine stopped half-way) gives its frame's C++ locals
+// back once collected; one disposed or finished is not destroyed a second time.
+TEST(ManagedIterators, AnAbandonedSuspendedIteratorDestroysItsLocalsOnceCollected)
+{
+    EnsureWalker();
+    g_FrameLocalsDestroyed = 0;
+    // Stepped on another thread, so no stale word on this thread's stack keeps them.
+    std::thread([] {
+        Thread* thread = ThreadAttach(GetRootDomain());
+        Object* walker = ObjectNew(g_Walker);
+        Object* exception = nullptr;
+        Object* abandoned = Start("Hold", walker, nullptr);
+        EXPECT_TRUE(MoveNext(abandoned, &exception));
+        Object* disposed = Start("Hold", walker, nullptr);
+        EXPECT_TRUE(MoveNext(disposed, &exception));
+        RuntimeInvoke(ClassGetMethodFromName(GetCoreClass("System", "IDisposable"), "Dispose", 0), disposed, nullptr, &exception);
+        Object* finished = Start("Hold", walker, nullptr);
+        while (MoveNext(finished, &exception))
+        {
+        }
+        EXPECT_EQ(exception, nullptr);
+        ThreadDetach(thread);
+    }).join();
+    EXPECT_EQ(g_FrameLocalsDestroyed.load(), 2) << "the disposed and the finished iterators' locals";
+
+    for (int i = 0; i < 2; ++i)
+    {
+        GCCollect();
+        GCWaitForPendingFinalizers();
+    }
+    EXPECT_EQ(g_FrameLocalsDestroyed.load(), 3) << "the abandoned iterator's local, once";
 }
 
 TEST(ManagedIterators, AnExceptionFromTheBodyArrivesInTheInvokeSlot)
