@@ -1862,6 +1862,11 @@ void FillPlayerServices(GameServices& services)
         WeaponGun_AttachToOwner(gun);
         if (mountMode == 2)
         {
+            // The weapon has one special gun: a bought one replaces the character's (or an earlier
+            // bought one), which goes; kept, it stayed mounted for the rest of the game, and every
+            // set-up left one more.
+            if (player->weapon->specialGun != gun)
+                PcDiscard(player->weapon->specialGun);
             player->weapon->specialGun = gun;
             gun->shotKind = 2;
         }

@@ -967,6 +967,39 @@ namespace
         }
     }
 
+    // A bought special gun replaces the character's: after every set-up one gun is on the special
+    // mount, however many set-ups applied the upgrade.
+    TEST_F(PlayerControllerTest, ABoughtSpecialGunReplacesTheOneOnTheSpecialMount)
+    {
+        StoreWithCharacters({{"saved", "SavedModel", 20}});
+        auto* registry = ResourceRegistry::GetInstance();
+        managed::ListOf<PrefabEntry*>(registry->weapons).Add(NewPrefabEntry(managed::StringNew("TestGun"), NewManagedGunPrefab("TestGun")));
+        CharacterDefinition* character = managed::ListOf<CharacterDefinition*>(DataStore::GetInstance()->definitions->characterDefs)[0];
+        character->extraA = managed::StringNew("TestGun");
+        NewPlayer();
+        ve::GameObject* bought = NewManagedGunPrefab("BoughtGun");
+        const GameServices& services = GetGameServices();
+        ASSERT_NE(nullptr, services.weaponAttachGun);
+        for (int setUp = 0; setUp < 3; ++setUp)
+        {
+            PlayerController_ResetForNewGame(player);
+            // The upgrade's gun, as the loadout mounts it: under the special mount, then attached.
+            for (int purchase = 0; purchase < 2; ++purchase)
+            {
+                ve::GameObject* instance = ve::Object_Instantiate<ve::GameObject>(bought);
+                ve::Transform_SetParent(ve::GameObject_get_transform(instance), weapon->specialMount);
+                services.weaponAttachGun(player, ve::GameObject_GetComponent<WeaponGun>(instance), 2);
+                EXPECT_EQ(ve::GameObject_GetComponent<WeaponGun>(instance), weapon->specialGun) << setUp;
+            }
+            Step(0.0f);
+            int guns = 0;
+            for (int32_t i = 0; i < ve::Transform_get_childCount(weapon->specialMount); ++i)
+                guns += ve::Component_GetComponent<WeaponGun>(ve::Transform_GetChild(weapon->specialMount, i)) != nullptr;
+            EXPECT_EQ(1, guns) << setUp;
+            EXPECT_EQ(2, weapon->specialGun->shotKind) << setUp;
+        }
+    }
+
     TEST_F(PlayerControllerTest, ThePauseInputOpensThePauseScreenWhenTheDirectorAndTheStackExist)
     {
         NewPlayer();
