@@ -345,8 +345,8 @@ TEST(GameAsPlayedProcessTest, AnUpgradesDetailsShowTheirWordsOutsideTheTutorialW
         std::filesystem::remove_all(folder);
 }
 
-// The power-up card stands over the run's HUD as the enemy card does: on seed 7 the careless hands'
-// first run meets a power-up at a moment its card is due, in their 62nd round of Return.
+// The power-up card stands over the run's HUD as the enemy card does: on seed 10 the careless hands'
+// first run meets a power-up at a moment its card is due, in their 53rd round of Return.
 TEST(GameAsPlayedProcessTest, ThePowerUpCardStandsOverTheRunsHudAsTheEnemyCardDoes)
 {
     const std::filesystem::path folder = FreshTestFolder("game-as-played-power-up");
@@ -360,18 +360,18 @@ TEST(GameAsPlayedProcessTest, ThePowerUpCardStandsOverTheRunsHudAsTheEnemyCardDo
     script += "end-until\nwait-frames 20\ntexts\nkey Return\nwait-gone Effect within 300\nwait-frames 10\ntexts\nquit\n";
     setenv(GameLog::kSwitchVariable, "1", 1);
     const PlayerRun run = RunPlayerWithInputScript(VELTO_GAME_BUNDLE, script, folder,
-                                                   {"--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "12000", "--random-seed", "7"});
+                                                   {"--screen", kTextScreenSize, "--resolution-scale", kTextScreenScale, "--frames", "12000", "--random-seed", "10"});
     unsetenv(GameLog::kSwitchVariable);
     const std::string& out = run.output;
     ASSERT_EQ(0, run.exitCode) << out;
-    // The card comes in the first run, in the hands' 62nd round: the stretch (step 8) ends with step
-    // 133 next (steps 9 and 10 are a round).
+    // The card comes in the first run, in the hands' 53rd round: the stretch (step 8) ends with step
+    // 115 next (steps 9 and 10 are a round).
     const size_t card = out.find(std::string("Screens: opened ") + GameNames::kPowerUpCardScreen);
-    ASSERT_NE(std::string::npos, card) << "seed 7 no longer brings a power-up card within the hands' rounds: choose another seed\n" << out;
+    ASSERT_NE(std::string::npos, card) << "seed 10 no longer brings a power-up card within the hands' rounds: choose another seed\n" << out;
     EXPECT_EQ(1u, Occurrences(out.substr(0, card), "\nTimedRunDirector: BeginRun\n")) << "the card no longer comes in the first run\n" << out;
     EXPECT_NE(std::string::npos, out.find(std::string("Input script: step 8 met: until-log Screens: opened ") + GameNames::kPowerUpCardScreen +
-                                          " (steps 133 to 608 passed over)", card))
-        << "the card no longer comes in the hands' 62nd round: choose another seed\n" << out;
+                                          " (steps 115 to 608 passed over)", card))
+        << "the card no longer comes in the hands' 53rd round: choose another seed\n" << out;
     EXPECT_EQ(1u, Occurrences(out, "\nTimedRunDirector: BeginRun\n")) << out;
     const std::vector<std::vector<ScriptedText>> listings = ScriptedTextListings(out);
     ASSERT_EQ(2u, listings.size()) << out;

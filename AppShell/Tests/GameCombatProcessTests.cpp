@@ -53,7 +53,7 @@ namespace
     constexpr int kRoundsAfter = 20;
     // The starts' seeds: the first's run falls to enemy fire with a power-up's card on the way, the
     // second's falls too and raises the distance achievement.
-    constexpr const char* kAcceptingSeed = "8";
+    constexpr const char* kAcceptingSeed = "21";
     constexpr const char* kDecliningSeed = "1";
     // How the offer and the summary say a fall to enemy fire.
     constexpr const char* kShotDownWords = "Shot down: your charge ran out";

@@ -31,14 +31,14 @@ namespace
 
     // The driver's play button at frame 90 (Testing/PlayerScripts/RunProbeScript.cpp). At the seed
     // the run begins at frame 297, the runner falls to the turrets' fire in it, the offer is
-    // declined at 1810 and the summary shows from 1814; the driver clicks its menu button 120 frames
+    // declined at 1436 and the summary shows from 1440; the driver clicks its menu button 120 frames
     // after it showed. The HUD's frame is read early in the run, the summary's before the click.
     constexpr int kLobbyFrame = 80;
     constexpr int kHudFrame = 380;
-    constexpr int kSummaryFrame = 1900;
+    constexpr int kSummaryFrame = 1520;
     constexpr int kFrames = 2100;
     // The score at the seed's fall: the kills' and the distance's points, at least this.
-    constexpr long long kLeastScore = 120;
+    constexpr long long kLeastScore = 100;
 
     // The frame a line of the driver's ends with ("... at frame N"), -1 without the line.
     int DriverFrame(const std::string& output, const std::string& line)

@@ -35,8 +35,8 @@ namespace
     constexpr int kPauseFrame = 1000;
     // A frame of the first level's summary after the tutorial played to its end, its figures written
     // (it shows for the 200 frames before the driver clicks its menu button): at the test's seed it
-    // opens after frame 3350 and shows at 3650.
-    constexpr int kSummaryFrame = 3650;
+    // opens after frame 3800 and shows at 3950.
+    constexpr int kSummaryFrame = 3950;
     // A frame of the first level's run after the tutorial played to its end, its HUD up (from about
     // frame 1900 at the test's seed).
     constexpr int kLevelFrame = 1950;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
 
 #include "GameScripts/Game/Core/GameNames.h"
 #include "GameScripts/Play/Damage/BurstShot.h"
@@ -232,10 +233,16 @@ namespace contentbuilder
 
     void AddGameDamagePooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
     {
-        // Ids from 20 on; growth on, so a busy test never runs out.
+        // Ids from 20 on; growth on, so a busy test never runs out. The bolts are preloaded as many
+        // as a fight has in the air at once (the armed enemies' together, the runner's own), so that
+        // a run played on does not keep growing the pool, and with it the game's memory.
         int32_t id = 20;
         for (const DamagePrefabRow& row : DamagePrefabRows())
-            prefabs.push_back({row.name, row.name, id++, 6, true, true, false});
+        {
+            const std::string name = row.name;
+            const int32_t preload = name == kGameEnemyBoltPrefab ? 48 : name == "LaserBolt" ? 20 : 6;
+            prefabs.push_back({row.name, row.name, id++, preload, true, true, false});
+        }
     }
 
     void AddGameDamageLevelParts(GameSceneDescription& scene, const GameAssetSet&)

@@ -524,14 +524,15 @@ namespace contentbuilder
 
     void AddGameEnemyPooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
     {
-        // The test enemies keep their ids; the roster's follow from kRosterPoolIdBase, two of each
-        // preloaded (the pool grows when a run wants more).
+        // The test enemies keep their ids; the roster's follow from kRosterPoolIdBase, six of each
+        // preloaded: as many of a kind as the segments ahead and behind the runner hold at once, so
+        // that the pool does not grow while a run is played (it still grows when one wants more).
         const std::vector<EnemyPrefabRow>& rows = EnemyPrefabRows();
         for (size_t i = 0; i < rows.size(); ++i)
         {
             const bool test = i < std::size(kTestEnemyPoolIds);
             const int32_t id = test ? kTestEnemyPoolIds[i] : kRosterPoolIdBase + int32_t(i - std::size(kTestEnemyPoolIds));
-            prefabs.push_back({rows[i].name, rows[i].name, id, test ? 4 : 2, true, true, false});
+            prefabs.push_back({rows[i].name, rows[i].name, id, test ? 4 : 6, true, true, false});
         }
     }
 
