@@ -108,14 +108,14 @@ inline std::string GoalLine(const std::string& name, double figure, double goal,
            (GoalMet(figure, goal, bound) ? "met" : "missed");
 }
 
-// Prints the goal line of one figure and answers whether it met its goal; the only verdict a
-// benchmark prints for it. Every goal a benchmark has is printed, measured or not.
 // A goal's name for a run on a worker count: "<what>, 1 worker", "<what>, 3 workers".
 inline std::string WorkersGoalName(const std::string& what, int workers)
 {
     return what + ", " + std::to_string(workers) + (workers == 1 ? " worker" : " workers");
 }
 
+// Prints the goal line of one figure and answers whether it met its goal; the only verdict a
+// benchmark prints for it. Every goal a benchmark has is printed, measured or not.
 inline bool ReportGoal(const std::string& name, double figure, double goal, GoalBound bound)
 {
     std::printf("%s\n", GoalLine(name, figure, goal, bound).c_str());

@@ -65,20 +65,10 @@ namespace managed
 
     namespace
     {
-        // A suspended iterator nobody steps or disposes any more: its frame's locals (strings,
-        // containers, the C++ memory they hold) are destroyed when the collector finds the
-        // iterator unreachable, on the finalizer thread; the frame's own memory goes back to the
-        // collected heap.
-        void DestroyAbandonedFrame(void* object, void*)
-        {
-            auto* iterator = static_cast<IteratorObject*>(object);
-            if (!iterator->m_Frame)
-                return;
-            iterators::Handle handle = iterators::Handle::from_address(iterator->m_Frame);
-            iterator->m_Frame = nullptr;
-            iterator->m_Current = nullptr;
-            handle.destroy();
-        }
+        // A suspended iterator nobody steps or disposes any more is disposed when the collector
+        // finds it unreachable, on the finalizer thread: its frame's locals (strings, containers,
+        // the C++ memory they hold) are destroyed, and the frame goes back to the collected heap.
+        void DisposeAbandonedIterator(void* object, void*) { iterators::IteratorDispose(static_cast<IteratorObject*>(object)); }
     }
 
     IteratorObject* IteratorCreate(void* frame)
@@ -86,7 +76,7 @@ namespace managed
         IteratorObject* object = static_cast<IteratorObject*>(ObjectNew(iterators::g_IteratorClass));
         object->m_Frame = frame;
         object->m_Method = t_TopFrame ? t_TopFrame->method : nullptr;
-        GC_register_finalizer_no_order(object, &DestroyAbandonedFrame, nullptr, nullptr, nullptr);
+        GC_register_finalizer_no_order(object, &DisposeAbandonedIterator, nullptr, nullptr, nullptr);
         return object;
     }
 

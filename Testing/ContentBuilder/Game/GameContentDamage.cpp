@@ -71,6 +71,8 @@ namespace contentbuilder
             TexelColour colour;
             Vector3f scale;
             std::function<void(MonoBehaviour&)> fields;
+            // Instances the level's pool preloads: the bolts as many as a fight has in the air at once.
+            int32_t preload = 6;
         };
 
         std::vector<DamagePrefabRow> DamagePrefabRows()
@@ -84,7 +86,8 @@ namespace contentbuilder
                      bolt->shot->lifetime = 2.0f;
                      bolt->fuse = 2.0f;
                      bolt->damageMask.m_Mask = kDamageMask;
-                 }},
+                 },
+                 20},
                 {"Grenade", kGrenadeColour, Vector3f(0.5f, 0.5f, 0.5f),
                  [](MonoBehaviour& b) {
                      auto* grenade = DamageScript<Grenade>(b);
@@ -125,7 +128,8 @@ namespace contentbuilder
                      bolt->shot->lifetime = 3.0f;
                      bolt->fuse = 3.0f;
                      bolt->damageMask.m_Mask = kEnemyDamageMask;
-                 }},
+                 },
+                 48},
             };
         }
 
@@ -233,16 +237,11 @@ namespace contentbuilder
 
     void AddGameDamagePooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
     {
-        // Ids from 20 on; growth on, so a busy test never runs out. The bolts are preloaded as many
-        // as a fight has in the air at once (the armed enemies' together, the runner's own), so that
-        // a run played on does not keep growing the pool, and with it the game's memory.
+        // Ids from 20 on; growth on, so a busy test never runs out. Each row's preload covers what a
+        // fight has out at once, so that a run played on does not keep growing the pool.
         int32_t id = 20;
         for (const DamagePrefabRow& row : DamagePrefabRows())
-        {
-            const std::string name = row.name;
-            const int32_t preload = name == kGameEnemyBoltPrefab ? 48 : name == "LaserBolt" ? 20 : 6;
-            prefabs.push_back({row.name, row.name, id++, preload, true, true, false});
-        }
+            prefabs.push_back({row.name, row.name, id++, row.preload, true, true, false});
     }
 
     void AddGameDamageLevelParts(GameSceneDescription& scene, const GameAssetSet&)

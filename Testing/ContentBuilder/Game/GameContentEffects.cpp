@@ -229,13 +229,8 @@ namespace contentbuilder
 
     void AddGameEffectPooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
     {
-        // The hits' sparks and the enemies' muzzle flashes come many at once in a fight.
         for (size_t i = 0; i < std::size(kGameEffectNames); ++i)
-        {
-            const std::string name = kGameEffectNames[i];
-            const int32_t preload = name == "HitSparks" ? 20 : name == "MuzzleFlashC" ? 12 : 3;
-            prefabs.push_back({kGameEffectNames[i], kGameEffectNames[i], kGameEffectPoolIds[i], preload, true, true, false});
-        }
+            prefabs.push_back({kGameEffectNames[i], kGameEffectNames[i], kGameEffectPoolIds[i], kGameEffectPreloads[i], true, true, false});
     }
 
     GameSceneObject GameBoltTrail(const GameAssetSet& assets, int parent)

@@ -35,6 +35,9 @@ namespace contentbuilder
     inline constexpr const char* kGameEffectNames[] = {"MuzzleFlash", "MuzzleFlashB", "MuzzleFlashC", "HitSparks", "Explosion", "CollectSparkle"};
     // Their pool ids, in that order.
     inline constexpr int32_t kGameEffectPoolIds[] = {90, 94, 95, 91, 92, 93};
+    // The instances their pool preloads, in that order: the hits' sparks and the enemies' muzzle
+    // flashes come many at once in a fight.
+    inline constexpr int32_t kGameEffectPreloads[] = {3, 3, 12, 20, 3, 3};
     inline constexpr const char* kBoltTrailObject = "Trail";
 
     // The particle shader and material and the effect prefabs (after MakeGameScripts).

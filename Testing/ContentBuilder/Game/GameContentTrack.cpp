@@ -846,15 +846,14 @@ namespace contentbuilder
 
     void AddGameRunPooledPrefabs(std::vector<GamePooledPrefab>& prefabs)
     {
-        // As many of each as a run has out at once (the level end's stretch and tail stay out while
-        // the next run's are laid), so that playing on does not grow the pool.
+        // As many of each as a run has out at once, so that playing on does not grow the pool.
         prefabs.push_back({"HealthPickup", "health", 60, 6, true, true, false});
         prefabs.push_back({"ChargePickup", kTrackChargePoolKey, 65, 4, true, true, false});
         prefabs.push_back({"EffectPickup", kTrackEffectPoolKey, 66, 3, true, true, false});
         prefabs.push_back({"AmmoPickup", kTrackAmmoPoolKey, 67, 8, true, true, false});
         prefabs.push_back({"ExtraLifePickup", kTrackLifePoolKey, 68, 2, true, true, false});
         for (size_t i = 0; i < std::size(kRunSegmentNames); ++i)
-            prefabs.push_back({kRunSegmentNames[i], kRunSegmentNames[i], int32_t(70 + i), i == 1 ? 4 : i == 0 ? 1 : 2, true, true, false});
+            prefabs.push_back({kRunSegmentNames[i], kRunSegmentNames[i], int32_t(70 + i), kRunSegmentPreloads[i], true, true, false});
     }
 
     void AddGameRunTrack(GameSceneDescription& scene, const GameAssetSet& assets, bool tutorial)

@@ -118,6 +118,9 @@ namespace contentbuilder
     // body's kept part, so that a fall carries it into the volume; the run has the
     // "EffectController" and "ActiveItems" of the track's play test.
     inline constexpr const char* kRunSegmentNames[] = {"RunOpen", "RunFight", "RunEnd", "RunTail"};
+    // The instances of each the level's pool preloads: the end's stretch and tail stay out while the
+    // next run's are laid.
+    inline constexpr int32_t kRunSegmentPreloads[] = {1, 4, 2, 2};
     inline constexpr const char* kRunFightKey = "fight";
     inline constexpr const char* kRunTailKey = "tail";
     inline constexpr float kRunSegmentLength = 120.0f;
