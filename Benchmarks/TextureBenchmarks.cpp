@@ -1,16 +1,18 @@
 // Texture upload on a real headless ES context: a 1024 x 1024 RGBA32 texture with its 11 mip levels
 // through Texture2D::UploadTexture, against the same 11 levels given to glTexImage2D directly through
-// the entry table. Both finish the context after each upload. The ratio of the best rates is printed;
-// the texture's path is expected within 1.2 times the direct one.
-#include <benchmark/benchmark.h>
+// the entry table. Both finish the context after each upload. The two are timed on the main thread's
+// processor clock in alternating rounds (AlternatingRounds.h), one upload of each a round, so that a
+// slow stretch of the shared machine falls on both; the goal reads the median of the round pairs'
+// ratios: the texture's path is expected within 1.2 times the direct one.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <functional>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessGLESDevice.h"
-#include "Benchmarks/InterleavedRepetitions.h"
 #include "Platform/EGL/EGLShell.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
@@ -43,50 +45,60 @@ namespace
         reinterpret_cast<PFNGLFINISHPROC>(s_Device->GetApi().GetEntry(kGL_glFinish))();
     }
 
-    void BM_Texture2DUploadTexture(benchmark::State& state)
+    // One upload through the texture, finished: the main thread's processor time.
+    bool TextureUpload()
     {
-        for (auto _ : state)
-        {
-            s_Texture->UploadTexture();
-            Finish();
-        }
-        state.SetItemsProcessed(state.iterations());
+        s_Texture->UploadTexture();
+        Finish();
+        return true;
     }
-    BENCHMARK(BM_Texture2DUploadTexture)->Iterations(20)->Repetitions(9);
 
-    void BM_TexImage2DDirect(benchmark::State& state)
+    // The same 11 levels through glTexImage2D into a texture of the benchmark's own, on a unit of
+    // its own, so that the device's cache of what its units hold stays true.
+    class DirectUpload
     {
-        ApiGLES& api = s_Device->GetApi();
-        auto genTextures = reinterpret_cast<PFNGLGENTEXTURESPROC>(api.GetEntry(kGL_glGenTextures));
-        auto bindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(api.GetEntry(kGL_glBindTexture));
-        auto texImage2D = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(api.GetEntry(kGL_glTexImage2D));
-        auto deleteTextures = reinterpret_cast<PFNGLDELETETEXTURESPROC>(api.GetEntry(kGL_glDeleteTextures));
-        auto activeTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(api.GetEntry(kGL_glActiveTexture));
-        const uint8_t* pixels = s_Texture->GetImageData()->GetData();
-        // A unit of its own, so that the device's cache of what its units hold stays true.
-        activeTexture(GL_TEXTURE7);
-        GLuint name = 0;
-        genTextures(1, &name);
-        for (auto _ : state)
+    public:
+        DirectUpload()
         {
-            bindTexture(GL_TEXTURE_2D, name);
-            const uint8_t* level = pixels;
+            ApiGLES& api = s_Device->GetApi();
+            m_GenTextures = reinterpret_cast<PFNGLGENTEXTURESPROC>(api.GetEntry(kGL_glGenTextures));
+            m_BindTexture = reinterpret_cast<PFNGLBINDTEXTUREPROC>(api.GetEntry(kGL_glBindTexture));
+            m_TexImage2D = reinterpret_cast<PFNGLTEXIMAGE2DPROC>(api.GetEntry(kGL_glTexImage2D));
+            m_DeleteTextures = reinterpret_cast<PFNGLDELETETEXTURESPROC>(api.GetEntry(kGL_glDeleteTextures));
+            m_ActiveTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(api.GetEntry(kGL_glActiveTexture));
+            m_GenTextures(1, &m_Name);
+        }
+        ~DirectUpload() { m_DeleteTextures(1, &m_Name); }
+        DirectUpload(const DirectUpload&) = delete;
+        DirectUpload& operator=(const DirectUpload&) = delete;
+
+        bool operator()() const
+        {
+            m_ActiveTexture(GL_TEXTURE7);
+            m_BindTexture(GL_TEXTURE_2D, m_Name);
+            const uint8_t* level = s_Texture->GetImageData()->GetData();
             for (int mip = 0; mip < kLevels; ++mip)
             {
                 const int size = std::max(kSize >> mip, 1);
-                texImage2D(GL_TEXTURE_2D, mip, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
+                m_TexImage2D(GL_TEXTURE_2D, mip, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, level);
                 level += size_t(size) * size_t(size) * 4;
             }
             Finish();
+            m_ActiveTexture(GL_TEXTURE0);
+            return true;
         }
-        deleteTextures(1, &name);
-        activeTexture(GL_TEXTURE0);
-        state.SetItemsProcessed(state.iterations());
-    }
-    BENCHMARK(BM_TexImage2DDirect)->Iterations(20)->Repetitions(9);
+
+    private:
+        PFNGLGENTEXTURESPROC m_GenTextures = nullptr;
+        PFNGLBINDTEXTUREPROC m_BindTexture = nullptr;
+        PFNGLTEXIMAGE2DPROC m_TexImage2D = nullptr;
+        PFNGLDELETETEXTURESPROC m_DeleteTextures = nullptr;
+        PFNGLACTIVETEXTUREPROC m_ActiveTexture = nullptr;
+        GLuint m_Name = 0;
+    };
 }
 
-int main(int argc, char** argv)
+int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
@@ -111,16 +123,22 @@ int main(int argc, char** argv)
     for (uint64_t i = 0; i < data->GetDataSize(); ++i)
         data->GetData()[i] = uint8_t(i * 7);
 
-    BestRateReporter reporter;
-    RunInterleavedBenchmarks(argc, argv, reporter);
-
-    const double texture = reporter.BestRate("BM_Texture2DUploadTexture");
-    const double direct = reporter.BestRate("BM_TexImage2DDirect");
-    const double ratio = MeasuredRatio(direct, texture);
+    // Uploads of 0.2 to 0.7 ms in blocks of 200 rounds, at least four seconds of them, more while the
+    // last two blocks lie more than 1.1 times apart; the first uploads of each side (the driver's
+    // first allocations of the levels) are left out.
+    AlternatingResult rounds;
+    {
+        const DirectUpload direct;
+        const AlternatingPlan plan{.warmUp = 20, .roundsPerBlock = 200, .minSeconds = 4.0, .maxSeconds = 10.0, .steady = 1.1};
+        rounds = TimeAlternatingRounds(&TextureUpload, std::cref(direct), RoundClock::kThreadProcessor, plan);
+    }
+    PrintAlternatingRounds("1024 x 1024 RGBA32 with 11 levels through Texture2D::UploadTexture against glTexImage2D", rounds);
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
-        printf("1024 x 1024 RGBA32 with 11 levels: %.3f ms through Texture2D::UploadTexture, %.3f ms through glTexImage2D: %.2fx the direct time\n",
-               1e3 / texture, 1e3 / direct, ratio);
+        printf("1024 x 1024 RGBA32 with 11 levels: %.3f ms through Texture2D::UploadTexture, %.3f ms through glTexImage2D (medians): %.2fx the direct "
+               "time\n",
+               1e3 * rounds.firstSeconds, 1e3 * rounds.secondSeconds, ratio);
     }
     ReportGoal("Texture", ratio, 1.2, GoalBound::kAtMost);
     DeleteEngineObject(s_Texture);
