@@ -1,10 +1,19 @@
 // The threaded device client's command stream alone: 100,000 groups of recorded state changes and a
 // draw (viewport, blend state, world matrix, DrawBuffers) written by a threaded client and read by
 // its worker into a counting device, until the worker has executed them all, against the same calls
-// made directly on that device. The goals read the ratio of the median rates (the main thread's
-// processor time) of nine interleaved repetitions, which a busy stretch of a shared machine moves
-// far less than the best ones (printed beside them); the writer is expected within 3 times the
-// direct calls. The wall-clock ratio is printed as well.
+// made directly on that device. The goals read the main thread's processor time against the direct
+// calls', timed in alternating rounds (AlternatingRounds.h): one recording through the stream and
+// one of direct calls a round, one right after the other, so that a slow stretch of the shared
+// machine falls on both, and the median of the round pairs' ratios, which the stretches that slow
+// one side alone leave out. The writer is expected within 3 times the direct calls. The wall-clock
+// time of the stream, the worker's execution included, is printed as well.
+//
+// The worker runs on the writer's core. On another core the writer's processor time follows how far
+// apart the two cores are: a worker reading right behind the writer takes the ring's lines and the
+// published position away from it, and on a virtual machine whose two cores the host puts now on
+// one cache complex, now on two, the same run gave 30 ns a group one minute and 85 ns the next. On
+// one core the worker runs while the writer waits (for room, or in FinishRendering), and the
+// writer's figure is its own work.
 //
 // Where the writer's time goes (about 30 ns a group on a quiet machine against 6 to 9 ns directly):
 // the four client calls run about 190 instructions a group against about 55 for the direct calls,
@@ -12,13 +21,14 @@
 // same ring by hand takes about 10 to 12 ns, so the form of the commands is not what bounds it. With
 // the worker slower than the writer the main queue fills up: the writer then sleeps until an eighth
 // of the ring is free rather than spinning, so that time is not the writer's.
-#include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
+#include <sched.h>
+
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
-#include "Benchmarks/InterleavedRepetitions.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
@@ -30,6 +40,9 @@
 namespace
 {
     const int kStreamGroupCount = 100000;
+    // A frame of 10,000 groups, which the main queue holds whole.
+    const int kFrameGroupCount = 10000;
+    const long kIndicesPerGroup = 6;
 
     // Counts what reaches it; every other slot does nothing.
     class CountingStreamDevice : public GfxThreadableDevice
@@ -128,102 +141,141 @@ namespace
         }
     }
 
-    void BM_DirectCalls(benchmark::State& state)
+    // The direct calls of groupCount groups on the device, timed on the main thread's processor clock;
+    // not measured unless every draw reached the device.
+    double DirectCalls(CountingStreamDevice& device, int groupCount)
     {
-        CountingStreamDevice* device = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
-        for (auto _ : state)
-            RecordStreamGroups(*device);
-        benchmark::DoNotOptimize(device->draws);
-        VELTO_DELETE(device, kMemGfxDevice);
-        state.SetItemsProcessed(state.iterations() * kStreamGroupCount);
+        const long before = device.draws;
+        const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+        RecordStreamGroups(device, groupCount);
+        const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
+        return device.draws - before == kIndicesPerGroup * groupCount ? end - start : kNotMeasured;
     }
-    BENCHMARK(BM_DirectCalls)->Iterations(5)->Repetitions(9);
 
-    void RunThroughTheStream(benchmark::State& state, uint32_t queueSize)
+    // A threaded client over a counting device, its worker started on the calling thread's core,
+    // where the calling thread stays until the client goes; the client destroys the device through
+    // the worker when it goes.
+    class StreamClient
     {
-        CountingStreamDevice* device = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
-        GfxDeviceClient* client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, queueSize, kGfxThreadingModeThreaded);
-        client->SetRealGfxDevice(device);
-        SetRealGfxDevice(device);
-        client->GetWorker()->StartThread();
-        for (auto _ : state)
+    public:
+        explicit StreamClient(uint32_t queueSize)
+            : m_Device(VELTO_NEW(CountingStreamDevice, kMemGfxDevice)),
+              m_Client(VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, queueSize, kGfxThreadingModeThreaded))
         {
-            RecordStreamGroups(*client);
-            client->FinishRendering();  // until the worker executed every command
+            sched_getaffinity(0, sizeof(m_Cores), &m_Cores);
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            sched_setaffinity(0, sizeof(one), &one);
+            m_Client->SetRealGfxDevice(m_Device);
+            SetRealGfxDevice(m_Device);
+            m_Client->GetWorker()->StartThread();
         }
-        benchmark::DoNotOptimize(device->draws);
-        VELTO_DELETE(client, kMemGfxDevice);  // destroys the device through the worker
-        SetRealGfxDevice(nullptr);
-        state.SetItemsProcessed(state.iterations() * kStreamGroupCount);
-    }
-
-    void BM_ThroughTheStream(benchmark::State& state) { RunThroughTheStream(state, kGfxMainQueueSize); }
-    BENCHMARK(BM_ThroughTheStream)->Iterations(5)->Repetitions(9);
-
-    // A frame of 10,000 groups, which the main queue holds whole: the writer's processor time for
-    // recording it, without the wait for the worker's execution that follows.
-    const int kFrameGroupCount = 10000;
-    void BM_WritingAFrame(benchmark::State& state)
-    {
-        CountingStreamDevice* device = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
-        GfxDeviceClient* client = VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, kGfxMainQueueSize, kGfxThreadingModeThreaded);
-        client->SetRealGfxDevice(device);
-        SetRealGfxDevice(device);
-        client->GetWorker()->StartThread();
-        for (auto _ : state)
+        ~StreamClient()
         {
-            RecordStreamGroups(*client, kFrameGroupCount);
-            state.PauseTiming();
-            client->FinishRendering();
-            state.ResumeTiming();
+            VELTO_DELETE(m_Client, kMemGfxDevice);
+            SetRealGfxDevice(nullptr);
+            sched_setaffinity(0, sizeof(m_Cores), &m_Cores);
         }
-        benchmark::DoNotOptimize(device->draws);
-        VELTO_DELETE(client, kMemGfxDevice);
-        SetRealGfxDevice(nullptr);
-        state.SetItemsProcessed(state.iterations() * kFrameGroupCount);
-    }
-    BENCHMARK(BM_WritingAFrame)->Iterations(20)->Repetitions(9);
+        StreamClient(const StreamClient&) = delete;
+        StreamClient& operator=(const StreamClient&) = delete;
 
-    // The same stream through a ring of 256 KiB, which stays in a core's own cache: the writer's
-    // cost without the main queue's 8 MiB, whose every line is a miss by the time the writer comes
-    // round to it again.
-    void BM_ThroughASmallRing(benchmark::State& state) { RunThroughTheStream(state, 256 * 1024); }
-    BENCHMARK(BM_ThroughASmallRing)->Iterations(5)->Repetitions(9);
+        // The groups written and executed: the main thread's processor time from the first call
+        // until the worker has executed every command (the wait for it sleeps, so little of it counts).
+        double ThroughTheStream(int groupCount)
+        {
+            const long before = m_Device->draws;
+            const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+            RecordStreamGroups(*m_Client, groupCount);
+            m_Client->FinishRendering();  // until the worker executed every command
+            const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
+            return Executed(before, groupCount) ? end - start : kNotMeasured;
+        }
+
+        // The same, the wall-clock time, the worker's execution included.
+        double ThroughTheStreamWall(int groupCount)
+        {
+            const long before = m_Device->draws;
+            const double start = RoundClockSeconds(RoundClock::kWall);
+            RecordStreamGroups(*m_Client, groupCount);
+            m_Client->FinishRendering();
+            const double end = RoundClockSeconds(RoundClock::kWall);
+            return Executed(before, groupCount) ? end - start : kNotMeasured;
+        }
+
+        // A frame recorded: the writer's processor time for writing it, without the wait for the
+        // worker's execution that follows.
+        double WritingAFrame(int groupCount)
+        {
+            const long before = m_Device->draws;
+            const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+            RecordStreamGroups(*m_Client, groupCount);
+            const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
+            m_Client->FinishRendering();
+            return Executed(before, groupCount) ? end - start : kNotMeasured;
+        }
+
+    private:
+        bool Executed(long before, int groupCount) const { return m_Device->draws - before == kIndicesPerGroup * groupCount; }
+
+        cpu_set_t m_Cores;
+        CountingStreamDevice* m_Device;
+        GfxDeviceClient* m_Client;
+    };
 }
 
-int main(int argc, char** argv)
+int main()
 {
-    InitializeInterleaved(argc, argv);
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double direct = reporter.MedianRate("BM_DirectCalls");
-    const double stream = reporter.MedianRate("BM_ThroughTheStream");
-    const double bestDirect = reporter.BestRate("BM_DirectCalls");
-    const double ratio = MeasuredRatio(direct, stream);
-    if (std::isfinite(ratio))
+    CountingStreamDevice* direct = VELTO_NEW(CountingStreamDevice, kMemGfxDevice);
+    // Rounds of about 8 ms (the stream) and 1 ms (the frame, the small ring's direct calls and
+    // the like) in blocks of 40, at least three seconds of them a figure, more while the last two
+    // blocks lie more than 1.1 times apart.
+    const AlternatingPlan plan{.warmUp = 5, .roundsPerBlock = 40, .maxBlocks = 40, .minSeconds = 3.0, .maxSeconds = 6.0, .steady = 1.1};
+    double ratio = kNotMeasured, ratio2 = kNotMeasured, wallRatio = kNotMeasured, streamWall = kNotMeasured;
     {
-        printf("a group of three state changes and a draw: %.1f ns directly, %.1f ns through the stream (medians): the stream takes %.2fx the "
-               "direct time (best times: %.2fx)\n",
-               1e9 / direct, 1e9 / stream, ratio, bestDirect / reporter.BestRate("BM_ThroughTheStream"));
+        StreamClient stream(kGfxMainQueueSize);
+        const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides([&] { return stream.ThroughTheStream(kStreamGroupCount); },
+                                                                           [&] { return DirectCalls(*direct, kStreamGroupCount); }, plan);
+        PrintAlternatingRounds("100,000 groups through the stream against direct calls, the main thread's processor time", rounds);
+        ratio = rounds.ratio;
+        if (std::isfinite(ratio))
+            std::printf("a group of three state changes and a draw: %.1f ns directly, %.1f ns through the stream (medians): the stream takes %.2fx "
+                        "the direct time\n",
+                        1e9 * rounds.secondSeconds / kStreamGroupCount, 1e9 * rounds.firstSeconds / kStreamGroupCount, ratio);
+
+        const AlternatingResult frames = TimeAlternatingRoundsTimedBySides([&] { return stream.WritingAFrame(kFrameGroupCount); },
+                                                                           [&] { return DirectCalls(*direct, kFrameGroupCount); }, plan);
+        PrintAlternatingRounds("a frame of 10,000 groups written against direct calls, the main thread's processor time", frames);
+        ratio2 = frames.ratio;
+        if (std::isfinite(ratio2))
+            std::printf("writing a frame of 10,000 groups: %.1f ns a group for the writer (median), %.2fx the direct time\n",
+                        1e9 * frames.firstSeconds / kFrameGroupCount, ratio2);
+
+        // The wall-clock time also holds the worker's execution, which shares the writer's core.
+        const AlternatingPlan printedPlan{.warmUp = 2, .roundsPerBlock = 20, .maxBlocks = 2, .minSeconds = 1.0, .maxSeconds = 2.0};
+        const AlternatingResult wall = TimeAlternatingRounds([&] { return std::isfinite(stream.ThroughTheStreamWall(kStreamGroupCount)); },
+                                                             [&] { return std::isfinite(DirectCalls(*direct, kStreamGroupCount)); }, RoundClock::kWall,
+                                                             printedPlan);
+        wallRatio = wall.ratio;
+        streamWall = wall.firstSeconds;
     }
     ReportGoal("ThreadedStream, the writer's processor time", ratio, 3.0, GoalBound::kAtMost);
-    const double frame = reporter.MedianRate("BM_WritingAFrame");
-    const double ratio2 = MeasuredRatio(direct, frame);
-    if (std::isfinite(ratio2))
-    {
-        printf("writing a frame of 10,000 groups: %.1f ns a group for the writer (median), %.2fx the direct time (best times: %.2fx)\n", 1e9 / frame,
-               ratio2, bestDirect / reporter.BestRate("BM_WritingAFrame"));
-    }
     ReportGoal("ThreadedStream, a frame's recording", ratio2, 3.0, GoalBound::kAtMost);
-    const double small = reporter.MedianRate("BM_ThroughASmallRing");
-    if (direct > 0 && small > 0)
-        printf("through a 256 KiB ring: %.1f ns a group (median), %.2fx the direct time\n", 1e9 / small, direct / small);
-    // The wall-clock time also holds the worker's drain of the last commands after the writer is done.
-    const double directWall = reporter.MedianWallSeconds("BM_DirectCalls");
-    const double streamWall = reporter.MedianWallSeconds("BM_ThroughTheStream");
-    if (directWall > 0 && streamWall > 0)
-        printf("wall-clock time until the worker executed every command: %.1f ns a group, %.2fx the direct time\n",
-               1e9 * streamWall / kStreamGroupCount, streamWall / directWall);
+    {
+        // The same stream through a ring of 256 KiB, which stays in a core's own cache: the writer's
+        // cost without the main queue's 8 MiB, whose every line is a miss by the time the writer comes
+        // round to it again.
+        StreamClient small(256 * 1024);
+        const AlternatingPlan printedPlan{.warmUp = 2, .roundsPerBlock = 20, .maxBlocks = 2, .minSeconds = 1.0, .maxSeconds = 2.0};
+        const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides([&] { return small.ThroughTheStream(kStreamGroupCount); },
+                                                                           [&] { return DirectCalls(*direct, kStreamGroupCount); }, printedPlan);
+        if (std::isfinite(rounds.ratio))
+            std::printf("through a 256 KiB ring: %.1f ns a group (median), %.2fx the direct time\n", 1e9 * rounds.firstSeconds / kStreamGroupCount,
+                        rounds.ratio);
+    }
+    if (std::isfinite(wallRatio))
+        std::printf("wall-clock time until the worker executed every command: %.1f ns a group, %.2fx the direct time\n",
+                    1e9 * streamWall / kStreamGroupCount, wallRatio);
+    VELTO_DELETE(direct, kMemGfxDevice);
     return 0;
 }
