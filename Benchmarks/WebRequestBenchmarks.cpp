@@ -1,18 +1,23 @@
 // Downloading a 64 MiB body with a length from the loopback server: a web request with a buffer
 // handler, pumped until done, against curl's easy interface writing into memory reserved from the
-// length.
-#include <benchmark/benchmark.h>
+// length. The two are timed on the wall clock in alternating rounds (AlternatingRounds.h), one
+// download of each a round, so that a slow stretch of the shared machine, or a placement of the
+// server's and the downloading threads on the two cores that holds for a while, falls on both; the
+// goal reads the median of the round pairs' ratios: the web request is expected at least 0.8 times
+// as fast as curl.
 #include <curl/curl.h>
+#include <sched.h>
+#include <strings.h>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
-#include "Benchmarks/InterleavedRepetitions.h"
 #include "Modules/VeltoWebRequest/Public/VeltoWebRequest.h"
 #include "Modules/VeltoWebRequest/WebRequestLayer.h"
 #include "Runtime/Jobs/BackgroundWorker.h"
@@ -75,61 +80,65 @@ namespace
         return curl_easy_perform(easy) == CURLE_OK && sink.bytes.size() == kBodySize;
     }
 
-    void BM_WebRequestDownload(benchmark::State& state)
+    // Keeps the calling thread, and the threads it starts from then on, to the one core.
+    void StayOn(int core)
     {
-        for (auto _ : state)
-            if (!EngineDownload())
-                state.SkipWithError("the web request failed");
-        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBodySize));
-        state.SetItemsProcessed(int64_t(state.iterations()));
-    }
-
-    void BM_CurlEasyDownloadBaseline(benchmark::State& state)
-    {
-        CURL* easy = curl_easy_init();
-        for (auto _ : state)
-            if (!CurlDownload(easy))
-                state.SkipWithError("curl failed");
-        curl_easy_cleanup(easy);
-        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBodySize));
-        state.SetItemsProcessed(int64_t(state.iterations()));
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        sched_setaffinity(0, sizeof(one), &one);
     }
 }
 
-BENCHMARK(BM_WebRequestDownload)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_CurlEasyDownloadBaseline)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(3)->UseRealTime();
-
-int main(int argc, char** argv)
+int main()
 {
     if (!StartEngine(EngineStartProfile::kCore))
         return 1;
-    CreateJobSystem();
-    InstallWebRequestLayer();
-    VeltoWebRequestModuleInitialize();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // The server's thread on a core of its own and the downloading threads (the main thread, the
+    // job workers) on another, the first two the process may use: left to the scheduler, the web
+    // request's transfer shared the server's core in some runs and not in others, and took 56 ms
+    // in one run and 83 in the next while curl's took 78 in both.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    sched_getaffinity(0, sizeof(cores), &cores);
+    int first = -1, second = -1;
+    for (int core = 0; core < CPU_SETSIZE && second < 0; ++core)
+        if (CPU_ISSET(core, &cores))
+            (first < 0 ? first : second) = core;
+    if (second >= 0)
+        StayOn(first);
     HttpServer server;
     if (!server.Start())
     {
         std::printf("the loopback server did not start\n");
         return 1;
     }
+    if (second >= 0)
+        StayOn(second);
+    CreateJobSystem();
+    InstallWebRequestLayer();
+    VeltoWebRequestModuleInitialize();
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     g_Server = &server;
     HttpRoute route;
     route.body.assign(kBodySize, 'b');
     server.SetRoute("/body", route);
 
-    InitializeInterleaved(argc, argv);
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double engineRate = reporter.BestRate("BM_WebRequestDownload"), curlRate = reporter.BestRate("BM_CurlEasyDownloadBaseline");
-    const double ratio = MeasuredRatio(engineRate, curlRate);
+    // Downloads of 50 to 100 ms in blocks of 8 rounds, at least eight seconds of them, more while
+    // the last two blocks lie more than 1.1 times apart.
+    CURL* easy = curl_easy_init();
+    const AlternatingPlan plan{.warmUp = 2, .roundsPerBlock = 8, .minSeconds = 8.0, .maxSeconds = 14.0, .steady = 1.1};
+    const AlternatingResult rounds = TimeAlternatingRounds([&] { return CurlDownload(easy); }, &EngineDownload, RoundClock::kWall, plan);
+    curl_easy_cleanup(easy);
+    PrintAlternatingRounds("a 64 MiB download, curl easy against the web request", rounds);
+    // The curl download's time over the web request's: how many times as fast the web request is.
+    const double ratio = rounds.ratio;
     if (std::isfinite(ratio))
     {
-        std::printf("web request / curl easy, 64 MiB download with a length over loopback: %.2fx as fast\n",
-                    ratio);
+        std::printf("web request / curl easy, 64 MiB download with a length over loopback: %.1f ms against %.1f ms (medians), %.2fx as fast\n",
+                    1e3 * rounds.secondSeconds, 1e3 * rounds.firstSeconds, ratio);
     }
     ReportGoal("WebRequest", ratio, 0.8, GoalBound::kAtLeast);
-    benchmark::Shutdown();
     server.Stop();
     VeltoWebRequestModuleCleanup();
     DestroyJobSystem();
