@@ -37,13 +37,16 @@
 // blocks without it) is given instead, each the median of a frame's sum. The frame times of that run
 // are not used (the finished draws slow every frame alike).
 // Memory: the resident memory after each frame of the longest played run at each quality level (the
-// level's first round in this process, 10,000 frames: several level ends and "Again"), the largest of
-// them against the one after the run's start.
+// level's first round in this process, 10,000 frames: several level ends and "Again"). It rises and
+// falls with the heap (the free pages are given back every 50 frames and touched again after; the
+// load's freed blocks go in the first of those), so a single frame's figure says little: the most of
+// the last 1,000 frames is read against the most of the 1,000 that follow the run's first 100.
 //
 // Goals: at level 1, a played frame's median wall time at most 20 ms and processor time at most
 // 40 ms; the look at most 1.5x the look off at the same scale; the benchmark's played frame within
 // 10 % of the player's (processor and wall time, the larger of the two ratios either way); at each
-// level, the resident memory at most 2 MB above that after the run's start; each effect measured by its own
+// level, the resident memory of the last 1,000 frames at most 2 MB above that of the run's settled start; each
+// effect measured by its own
 // passes at most 5 ms of draw time a frame, each one drawn within the last passes at most 1.25x those
 // passes' time without it. A figure that was not measured misses (an effect not on at level 1 too).
 // Pin it to two cores to measure the frame budget (scripts/benchmarks.py --pin 13,14, or
@@ -108,6 +111,7 @@ namespace
     constexpr uint32_t kSeed = 1;
     constexpr int kPlayedFrames = 1000;      // the frames each played run measures after its start
     constexpr int kMemoryFrames = 10000;     // each level's first run in this process: through level ends and "Again"
+    constexpr int kMemorySettleFrames = 100; // after the run's start, before the first stretch the memory is read over
     constexpr int kLookFrames = 400;         // each round of the look on and off at scale 1
     // The effects' run: blocks of frames, the look as shipped and without one effect by turns, the
     // first frames of each block left to settle after the switch (an effect switched back on remakes
@@ -657,19 +661,28 @@ int main(int argc, char** argv)
             PrintSummary(name, hereRounds.back());
             if (memoryRun && int(ran.frames.size()) == kMemoryFrames)
             {
-                long peak = 0, least = ran.frames.front().residentKB;
+                const std::vector<Frame>& frames = ran.frames;
+                const auto mostOf = [&frames](size_t first, size_t count) {
+                    long most = 0;
+                    for (size_t k = first; k < first + count; ++k)
+                        most = std::max(most, frames[k].residentKB);
+                    return most;
+                };
+                const long early = mostOf(kMemorySettleFrames, kPlayedFrames);
+                const long late = mostOf(kMemoryFrames - kPlayedFrames, kPlayedFrames);
+                long least = ran.frames.front().residentKB, most = 0;
                 for (const Frame& frame : ran.frames)
                 {
-                    peak = std::max(peak, frame.residentKB);
+                    most = std::max(most, frame.residentKB);
                     least = std::min(least, frame.residentKB);
                 }
-                const long start = ran.frames.front().residentKB;
-                memoryGrowthMB[i] = (peak - start) / 1024.0;
-                // The least is for the reader: the heap gives its free pages back as the run goes on,
-                // so the memory can fall well below the start's and grow again without passing it.
-                std::printf("memory, level %d: resident %.1f MB after the run's start, %.1f MB after %d frames, the least %.1f MB, the most %.1f MB: "
-                            "%+.2f MB\n",
-                            level, start / 1024.0, ran.frames.back().residentKB / 1024.0, kMemoryFrames, least / 1024.0, peak / 1024.0, memoryGrowthMB[i]);
+                memoryGrowthMB[i] = (late - early) / 1024.0;
+                // The first frame's figure, the least and the most are for the reader: the first still
+                // holds the load's freed blocks.
+                std::printf("memory, level %d: resident %.1f MB after the run's start, at most %.1f MB in frames %d to %d and %.1f MB in the last %d, "
+                            "the least %.1f MB, the most %.1f MB: %+.2f MB\n",
+                            level, ran.frames.front().residentKB / 1024.0, early / 1024.0, kMemorySettleFrames + 1, kMemorySettleFrames + kPlayedFrames,
+                            late / 1024.0, kPlayedFrames, least / 1024.0, most / 1024.0, memoryGrowthMB[i]);
             }
             else if (memoryRun)
                 std::printf("memory, level %d: the run ended after %zu of its %d frames\n", level, ran.frames.size(), kMemoryFrames);
