@@ -180,26 +180,16 @@ namespace
         StreamClient(const StreamClient&) = delete;
         StreamClient& operator=(const StreamClient&) = delete;
 
-        // The groups written and executed: the main thread's processor time from the first call
-        // until the worker has executed every command (the wait for it sleeps, so little of it counts).
-        double ThroughTheStream(int groupCount)
+        // The groups written and executed, from the first call until the worker has executed every
+        // command: the main thread's processor time (the wait for the worker sleeps, so little of it
+        // counts), or the wall-clock time, the worker's execution included.
+        double ThroughTheStream(int groupCount, RoundClock clock = RoundClock::kThreadProcessor)
         {
             const long before = m_Device->draws;
-            const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
-            RecordStreamGroups(*m_Client, groupCount);
-            m_Client->FinishRendering();  // until the worker executed every command
-            const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
-            return Executed(before, groupCount) ? end - start : kNotMeasured;
-        }
-
-        // The same, the wall-clock time, the worker's execution included.
-        double ThroughTheStreamWall(int groupCount)
-        {
-            const long before = m_Device->draws;
-            const double start = RoundClockSeconds(RoundClock::kWall);
+            const double start = RoundClockSeconds(clock);
             RecordStreamGroups(*m_Client, groupCount);
             m_Client->FinishRendering();
-            const double end = RoundClockSeconds(RoundClock::kWall);
+            const double end = RoundClockSeconds(clock);
             return Executed(before, groupCount) ? end - start : kNotMeasured;
         }
 
@@ -253,7 +243,7 @@ int main()
 
         // The wall-clock time also holds the worker's execution, which shares the writer's core.
         const AlternatingPlan printedPlan{.warmUp = 2, .roundsPerBlock = 20, .maxBlocks = 2, .minSeconds = 1.0, .maxSeconds = 2.0};
-        const AlternatingResult wall = TimeAlternatingRounds([&] { return std::isfinite(stream.ThroughTheStreamWall(kStreamGroupCount)); },
+        const AlternatingResult wall = TimeAlternatingRounds([&] { return std::isfinite(stream.ThroughTheStream(kStreamGroupCount, RoundClock::kWall)); },
                                                              [&] { return std::isfinite(DirectCalls(*direct, kStreamGroupCount)); }, RoundClock::kWall,
                                                              printedPlan);
         wallRatio = wall.ratio;
