@@ -185,14 +185,6 @@ void MemoryManager::InitializeDebugAllocators()
 
 void MemoryManager::InitializeDefaultAllocators()
 {
-#if defined(__GLIBC__)
-    // Blocks from kOwnPagesBlockSize up get pages of their own, given back whole when freed. Left to
-    // itself the C library raises that bound to the largest block freed so far: the software
-    // rasteriser's megabyte stream blocks, made again every seventy frames or so, then came from the
-    // heap, and the holes they left, split by small blocks, kept a played game's resident memory
-    // creeping up between the free pages given back (FrameMaintenance).
-    (void)mallopt(M_MMAP_THRESHOLD, int(kOwnPagesBlockSize));
-#endif
     char value[64] = "";
     MemoryCommandLineQuery query = GetCoreServices().memoryCommandLineQuery;
     if (query && query("debugallocator", value, sizeof value))

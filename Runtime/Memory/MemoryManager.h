@@ -52,9 +52,6 @@ public:
     // resident memory grew by a megabyte at a time. Giving them back takes under a millisecond.
     void FrameMaintenance(bool cleanup);
     static constexpr int kFreePagesInterval = 50;
-    // The process heap's blocks of this size and more have pages of their own, for the whole run
-    // (set once the allocators are made).
-    static constexpr size_t kOwnPagesBlockSize = 128 * 1024;
 
     void InitializeDefaultAllocators();
     void InitializeSystemAllocators();

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <malloc.h>
 #include <unistd.h>
 #include "Runtime/Memory/DebugAllocator.h"
 #include "Runtime/Utilities/CoreServices.h"
@@ -459,30 +458,6 @@ TEST(MemoryManager, FrameMaintenanceGivesTheHeapsFreePagesBackOnceAnInterval)
     for (int i = 1; i < kBlocks; i += 2)
         std::free(blocks[size_t(i)]);
     EXPECT_LT(afterInterval, afterFree - 6 * 1024) << "resident " << afterFree << " KB after the frees, " << afterInterval << " KB an interval later";
-}
-
-// A large block freed leaves the bound for blocks with pages of their own where it was: the next one
-// gets pages of its own again, and gives them back when freed, instead of a hole in the heap. Each
-// block is larger than all the heap's free space, so none can come from a hole already there.
-TEST(MemoryManager, LargeHeapBlocksKeepPagesOfTheirOwnAfterOneIsFreed)
-{
-#if VELTO_SANITIZE
-    GTEST_SKIP() << "the sanitizer's allocator serves every block itself";
-#endif
-    ASSERT_TRUE(Manager().AreAllocatorsActive());
-    constexpr size_t kMegabyte = 1024 * 1024;
-    for (const size_t more : {size_t(0), kMegabyte, 4 * kMegabyte})
-    {
-        const size_t size = mallinfo2().fordblks + MemoryManager::kOwnPagesBlockSize + more;
-        std::free(std::malloc(size));
-        const size_t before = mallinfo2().hblkhd;
-        void* block = std::malloc(size);
-        ASSERT_NE(nullptr, block);
-        const size_t held = mallinfo2().hblkhd;
-        std::free(block);
-        EXPECT_GE(held, before + size) << size << " bytes after a block of that size was freed";
-        EXPECT_EQ(before, mallinfo2().hblkhd) << size << " bytes: the pages stay mapped after the free";
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------
