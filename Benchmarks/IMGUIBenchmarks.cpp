@@ -1,25 +1,30 @@
 // One OnGUI with 500 GUI.Button calls in the player started headless on the sample as main starts
-// it: each iteration is the display's repaint, which sends the script its layout event and then its
+// it: each call is the display's repaint, which sends the script its layout event and then its
 // repaint event (control ids, the native button, the skin's button style drawn: background nine-slice
 // and the cached text layout). Against it, the same 500 backgrounds drawn directly through
 // DrawGUITextureClipped with the button style's texture and borders, and the same 500 cached text
-// meshes drawn with the clip-text material, under the same pixel matrix. The closing line gives the
-// ratio of the best rates; the GUI's path is expected within 2.5 times the direct drawing.
+// meshes drawn with the clip-text material, under the same pixel matrix. The GUI's path is expected
+// within 2.5 times the direct drawing.
 //
-// Then automatic layout: one OnGUI with 200 GUILayout.Label calls in a vertical group (each
-// iteration the display's repaint: the layout event records and lays out the tree, the repaint
-// event walks it and draws), against the same 200 labels drawn with GUI.Label at rectangles computed
-// once. The layout is expected within 2 times the fixed rectangles.
-#include <benchmark/benchmark.h>
-
+// Then automatic layout: one OnGUI with 200 GUILayout.Label calls in a vertical group (each call the
+// display's repaint: the layout event records and lays out the tree, the repaint event walks it and
+// draws), against the same 200 labels drawn with GUI.Label at rectangles computed once. The layout is
+// expected within 2 times the fixed rectangles.
+//
+// Each figure times its two sides on the main thread's processor clock in alternating rounds
+// (AlternatingRounds.h): one frame of each a round, one right after the other, so that a slow
+// stretch of the shared machine falls on both, after untimed frames of each (the first text meshes,
+// the dynamic buffer's growth, the layout's first allocations); the goals read the median of the
+// round pairs' ratios.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "Benchmarks/AlternatingRounds.h"
 #include "Benchmarks/BenchmarkGoal.h"
-#include "Benchmarks/BestRateReporter.h"
 #include "Benchmarks/HeadlessPlayer.h"
-#include "Benchmarks/InterleavedRepetitions.h"
 #include "ManagedApi/CoreModule/CoreModuleEngineObjects.h"
 #include "ManagedApi/IMGUIModule/GUI.h"
 #include "ManagedApi/IMGUIModule/GUIContent.h"
@@ -204,70 +209,55 @@ namespace
         return Rectf(0.0f, 0.0f, float(screen.GetWidth()), float(screen.GetHeight()));
     }
 
-    void BM_OnGUIWith500Buttons(benchmark::State& state)
-    {
-        for (auto _ : state)
-        {
-            GfxDevice& device = GetGfxDevice();
-            device.BeginFrame();
-            GUIManager::RepaintDisplay(0);
-            device.EndFrame();
-        }
-        state.SetItemsProcessed(int64_t(state.iterations()) * kIMGUIButtons);
-    }
-
-    void IMGUIRepaintScene(benchmark::State& state, IMGUIBenchScene scene)
+    // One repaint of the display with the scripts drawing the scene, in a frame of the device.
+    bool IMGUIRepaintScene(IMGUIBenchScene scene)
     {
         s_IMGUIScene = scene;
-        for (auto _ : state)
-        {
-            GfxDevice& device = GetGfxDevice();
-            device.BeginFrame();
-            GUIManager::RepaintDisplay(0);
-            device.EndFrame();
-        }
+        GfxDevice& device = GetGfxDevice();
+        device.BeginFrame();
+        GUIManager::RepaintDisplay(0);
+        device.EndFrame();
         s_IMGUIScene = IMGUIBenchScene::Buttons;
-        state.SetItemsProcessed(int64_t(state.iterations()) * kIMGUILabels);
+        return true;
     }
-    void BM_OnGUIWith200LayoutLabels(benchmark::State& state) { IMGUIRepaintScene(state, IMGUIBenchScene::LayoutLabels); }
-    void BM_OnGUIWith200FixedLabels(benchmark::State& state) { IMGUIRepaintScene(state, IMGUIBenchScene::FixedLabels); }
+    bool IMGUIRepaintButtons() { return IMGUIRepaintScene(IMGUIBenchScene::Buttons); }
+    bool IMGUIRepaintLayoutLabels() { return IMGUIRepaintScene(IMGUIBenchScene::LayoutLabels); }
+    bool IMGUIRepaintFixedLabels() { return IMGUIRepaintScene(IMGUIBenchScene::FixedLabels); }
 
-    void BM_DirectTexturesAndTextMeshes(benchmark::State& state)
+    // The 500 backgrounds and text meshes drawn directly, in a frame of the device.
+    bool IMGUIDrawDirectly()
     {
         static const int s_ColorID = ShaderPropertyNameToID("_Color");
         static const int s_MainTexID = ShaderPropertyNameToID("_MainTex");
         const IMGUI::RectOffset& border = s_ButtonStyle->Border();
-        for (auto _ : state)
+        GfxDevice& device = GetGfxDevice();
+        device.BeginFrame();
+        LoadPixelMatrix(IMGUIScreenRect(), device, true);
+        for (int i = 0; i < kIMGUIButtons; ++i)
+            DrawGUITextureClipped(IMGUIButtonRect(i), s_ButtonTexture, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), border.left, border.right, border.top,
+                                  border.bottom);
+        Material* material = GetGUITextureClipTextMaterial();
+        material->SetColorFromScript(s_ColorID, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+        TextRendering::Font* font = s_ButtonStyle->GetCurrentFont();
+        material->SetTextureFromScript(s_MainTexID, font != nullptr ? font->GetTexture().Resolve() : nullptr);
+        const Matrix4x4f savedView = device.GetViewMatrix();
+        for (int i = 0; i < kIMGUIButtons; ++i)
         {
-            GfxDevice& device = GetGfxDevice();
-            device.BeginFrame();
-            LoadPixelMatrix(IMGUIScreenRect(), device, true);
-            for (int i = 0; i < kIMGUIButtons; ++i)
-                DrawGUITextureClipped(IMGUIButtonRect(i), s_ButtonTexture, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), border.left, border.right, border.top,
-                                      border.bottom);
-            Material* material = GetGUITextureClipTextMaterial();
-            material->SetColorFromScript(s_ColorID, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
-            TextRendering::Font* font = s_ButtonStyle->GetCurrentFont();
-            material->SetTextureFromScript(s_MainTexID, font != nullptr ? font->GetTexture().Resolve() : nullptr);
-            const Matrix4x4f savedView = device.GetViewMatrix();
-            for (int i = 0; i < kIMGUIButtons; ++i)
-            {
-                const Vector2f anchor = GetAlignmentAnchor(*s_Layouts[size_t(i)], IMGUIButtonRect(i));
-                Matrix4x4f view;
-                view.SetTranslate(Vector3f(std::floor(anchor.x + 0.5f), std::floor(anchor.y + 0.5f), 0.0f));
-                device.SetViewMatrix(view);
-                const int channels = material->SetPass(0, GetRenderLoopPassContext(), 0);
-                if (channels != -1 && s_Layouts[size_t(i)]->GetMesh() != nullptr)
-                    DrawMeshThroughDynamicVBO(uint32_t(channels), *s_Layouts[size_t(i)]->GetMesh(), kIMGUIBenchTextChannels, IMGUIBenchTextFormat());
-            }
-            device.SetViewMatrix(savedView);
-            device.EndFrame();
+            const Vector2f anchor = GetAlignmentAnchor(*s_Layouts[size_t(i)], IMGUIButtonRect(i));
+            Matrix4x4f view;
+            view.SetTranslate(Vector3f(std::floor(anchor.x + 0.5f), std::floor(anchor.y + 0.5f), 0.0f));
+            device.SetViewMatrix(view);
+            const int channels = material->SetPass(0, GetRenderLoopPassContext(), 0);
+            if (channels != -1 && s_Layouts[size_t(i)]->GetMesh() != nullptr)
+                DrawMeshThroughDynamicVBO(uint32_t(channels), *s_Layouts[size_t(i)]->GetMesh(), kIMGUIBenchTextChannels, IMGUIBenchTextFormat());
         }
-        state.SetItemsProcessed(int64_t(state.iterations()) * kIMGUIButtons);
+        device.SetViewMatrix(savedView);
+        device.EndFrame();
+        return true;
     }
 }
 
-int main(int argc, char** argv)
+int main()
 {
     HeadlessPlayer player(VELTO_SAMPLE_BUNDLE);
     // The script's image is declared once the engine's classes are there (its base class).
@@ -293,33 +283,27 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    benchmark::RegisterBenchmark("BM_OnGUIWith500Buttons", &BM_OnGUIWith500Buttons)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-    benchmark::RegisterBenchmark("BM_DirectTexturesAndTextMeshes", &BM_DirectTexturesAndTextMeshes)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3)
-        ->Repetitions(3);
-    benchmark::RegisterBenchmark("BM_OnGUIWith200LayoutLabels", &BM_OnGUIWith200LayoutLabels)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-    benchmark::RegisterBenchmark("BM_OnGUIWith200FixedLabels", &BM_OnGUIWith200FixedLabels)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-    InitializeInterleaved(argc, argv);
-    BestRateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double guiRate = reporter.BestRate("BM_OnGUIWith500Buttons");
-    const double directRate = reporter.BestRate("BM_DirectTexturesAndTextMeshes");
-    const double ratioFigure = MeasuredRatio(directRate, guiRate);
+    // Frames of a few milliseconds in blocks of 40 rounds, at least four seconds of them a figure,
+    // more while the last two blocks lie more than 1.1 times apart.
+    const AlternatingPlan plan{.warmUp = 20, .roundsPerBlock = 40, .maxBlocks = 40, .minSeconds = 4.0, .maxSeconds = 15.0, .steady = 1.1};
+    const AlternatingResult buttons = TimeAlternatingRounds(&IMGUIRepaintButtons, &IMGUIDrawDirectly, RoundClock::kThreadProcessor, plan);
+    PrintAlternatingRounds("500 OnGUI buttons against the same backgrounds and text meshes drawn directly, the main thread's processor time", buttons);
+    const double ratioFigure = buttons.ratio;
     if (std::isfinite(ratioFigure))
     {
-        std::printf("500 OnGUI buttons (layout and repaint) / the same backgrounds and cached text meshes drawn directly, time: %.2f\n",
-                    ratioFigure);
+        std::printf("500 OnGUI buttons (layout and repaint) / the same backgrounds and cached text meshes drawn directly, time: %.2f (%.3f ms against "
+                    "%.3f ms, medians)\n",
+                    ratioFigure, 1e3 * buttons.firstSeconds, 1e3 * buttons.secondSeconds);
     }
     ReportGoal("IMGUI 1", ratioFigure, 2.5, GoalBound::kAtMost);
-    const double layoutRate = reporter.BestRate("BM_OnGUIWith200LayoutLabels");
-    const double fixedRate = reporter.BestRate("BM_OnGUIWith200FixedLabels");
-    const double ratio2 = MeasuredRatio(fixedRate, layoutRate);
+    const AlternatingResult labels = TimeAlternatingRounds(&IMGUIRepaintLayoutLabels, &IMGUIRepaintFixedLabels, RoundClock::kThreadProcessor, plan);
+    PrintAlternatingRounds("200 GUILayout labels against the same labels by GUI.Label at fixed rectangles, the main thread's processor time", labels);
+    const double ratio2 = labels.ratio;
     if (std::isfinite(ratio2))
     {
-        std::printf("200 GUILayout labels in a vertical group / the same labels by GUI.Label at fixed rectangles (layout and repaint), time: %.2f\n",
-                    ratio2);
+        std::printf("200 GUILayout labels in a vertical group / the same labels by GUI.Label at fixed rectangles (layout and repaint), time: %.2f "
+                    "(%.3f ms against %.3f ms, medians)\n",
+                    ratio2, 1e3 * labels.firstSeconds, 1e3 * labels.secondSeconds);
     }
     ReportGoal("IMGUI 2", ratio2, 2.0, GoalBound::kAtMost);
     return 0;
