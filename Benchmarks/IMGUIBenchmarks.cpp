@@ -209,7 +209,9 @@ namespace
         return Rectf(0.0f, 0.0f, float(screen.GetWidth()), float(screen.GetHeight()));
     }
 
-    // One repaint of the display with the scripts drawing the scene, in a frame of the device.
+    // One repaint of the display with the scripts drawing the scene, in a frame of the device, its
+    // dynamic vertex buffer's frame ended as the player ends it (else the buffer's chunk records pile
+    // up from frame to frame and every frame pays for all the earlier ones).
     bool IMGUIRepaintScene(IMGUIBenchScene scene)
     {
         s_IMGUIScene = scene;
@@ -217,6 +219,7 @@ namespace
         device.BeginFrame();
         GUIManager::RepaintDisplay(0);
         device.EndFrame();
+        EndDynamicVBOFrame(device);
         s_IMGUIScene = IMGUIBenchScene::Buttons;
         return true;
     }
@@ -253,6 +256,7 @@ namespace
         }
         device.SetViewMatrix(savedView);
         device.EndFrame();
+        EndDynamicVBOFrame(device);
         return true;
     }
 }
