@@ -54,6 +54,15 @@ namespace benchmark_goal
     inline const bool kLoadReported = ReportMachineLoad();
 }
 
+// Keeps the calling thread, and the threads it starts from then on, to the one core.
+inline void KeepThreadOnCore(int core)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    sched_setaffinity(0, sizeof(one), &one);
+}
+
 enum class GoalBound
 {
     kAtMost,   // the ratio must not exceed the goal (a time against a baseline's)

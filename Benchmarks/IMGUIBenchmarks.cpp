@@ -209,17 +209,23 @@ namespace
         return Rectf(0.0f, 0.0f, float(screen.GetWidth()), float(screen.GetHeight()));
     }
 
-    // One repaint of the display with the scripts drawing the scene, in a frame of the device, its
-    // dynamic vertex buffer's frame ended as the player ends it (else the buffer's chunk records pile
-    // up from frame to frame and every frame pays for all the earlier ones).
+    // Ends a frame of the device as the player ends it, its dynamic vertex buffer's frame too (else
+    // the buffer's chunk records pile up from frame to frame and every frame pays for all the
+    // earlier ones).
+    void EndBenchFrame(GfxDevice& device)
+    {
+        device.EndFrame();
+        EndDynamicVBOFrame(device);
+    }
+
+    // One repaint of the display with the scripts drawing the scene, in a frame of the device.
     bool IMGUIRepaintScene(IMGUIBenchScene scene)
     {
         s_IMGUIScene = scene;
         GfxDevice& device = GetGfxDevice();
         device.BeginFrame();
         GUIManager::RepaintDisplay(0);
-        device.EndFrame();
-        EndDynamicVBOFrame(device);
+        EndBenchFrame(device);
         s_IMGUIScene = IMGUIBenchScene::Buttons;
         return true;
     }
@@ -255,8 +261,7 @@ namespace
                 DrawMeshThroughDynamicVBO(uint32_t(channels), *s_Layouts[size_t(i)]->GetMesh(), kIMGUIBenchTextChannels, IMGUIBenchTextFormat());
         }
         device.SetViewMatrix(savedView);
-        device.EndFrame();
-        EndDynamicVBOFrame(device);
+        EndBenchFrame(device);
         return true;
     }
 }

@@ -141,14 +141,14 @@ namespace
         }
     }
 
-    // The direct calls of groupCount groups on the device, timed on the main thread's processor clock;
-    // not measured unless every draw reached the device.
-    double DirectCalls(CountingStreamDevice& device, int groupCount)
+    // The direct calls of groupCount groups on the device, timed on the main thread's processor clock
+    // or the wall clock; not measured unless every draw reached the device.
+    double DirectCalls(CountingStreamDevice& device, int groupCount, RoundClock clock = RoundClock::kThreadProcessor)
     {
         const long before = device.draws;
-        const double start = RoundClockSeconds(RoundClock::kThreadProcessor);
+        const double start = RoundClockSeconds(clock);
         RecordStreamGroups(device, groupCount);
-        const double end = RoundClockSeconds(RoundClock::kThreadProcessor);
+        const double end = RoundClockSeconds(clock);
         return device.draws - before == kIndicesPerGroup * groupCount ? end - start : kNotMeasured;
     }
 
@@ -163,10 +163,7 @@ namespace
               m_Client(VELTO_NEW(GfxDeviceClient, kMemGfxDevice, kMemGfxDevice, 0, queueSize, kGfxThreadingModeThreaded))
         {
             sched_getaffinity(0, sizeof(m_Cores), &m_Cores);
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(sched_getcpu(), &one);
-            sched_setaffinity(0, sizeof(one), &one);
+            KeepThreadOnCore(sched_getcpu());
             m_Client->SetRealGfxDevice(m_Device);
             SetRealGfxDevice(m_Device);
             m_Client->GetWorker()->StartThread();
@@ -221,6 +218,8 @@ int main()
     // the like) in blocks of 40, at least three seconds of them a figure, more while the last two
     // blocks lie more than 1.1 times apart.
     const AlternatingPlan plan{.warmUp = 5, .roundsPerBlock = 40, .maxBlocks = 40, .minSeconds = 3.0, .maxSeconds = 6.0, .steady = 1.1};
+    // The printed figures' rounds: two short blocks.
+    const AlternatingPlan printedPlan{.warmUp = 2, .roundsPerBlock = 20, .maxBlocks = 2, .minSeconds = 1.0, .maxSeconds = 2.0};
     double ratio = kNotMeasured, ratio2 = kNotMeasured, wallRatio = kNotMeasured, streamWall = kNotMeasured;
     {
         StreamClient stream(kGfxMainQueueSize);
@@ -242,10 +241,9 @@ int main()
                         1e9 * frames.firstSeconds / kFrameGroupCount, ratio2);
 
         // The wall-clock time also holds the worker's execution, which shares the writer's core.
-        const AlternatingPlan printedPlan{.warmUp = 2, .roundsPerBlock = 20, .maxBlocks = 2, .minSeconds = 1.0, .maxSeconds = 2.0};
-        const AlternatingResult wall = TimeAlternatingRounds([&] { return std::isfinite(stream.ThroughTheStream(kStreamGroupCount, RoundClock::kWall)); },
-                                                             [&] { return std::isfinite(DirectCalls(*direct, kStreamGroupCount)); }, RoundClock::kWall,
-                                                             printedPlan);
+        const AlternatingResult wall = TimeAlternatingRoundsTimedBySides([&] { return stream.ThroughTheStream(kStreamGroupCount, RoundClock::kWall); },
+                                                                         [&] { return DirectCalls(*direct, kStreamGroupCount, RoundClock::kWall); },
+                                                                         printedPlan);
         wallRatio = wall.ratio;
         streamWall = wall.firstSeconds;
     }
@@ -256,7 +254,6 @@ int main()
         // cost without the main queue's 8 MiB, whose every line is a miss by the time the writer comes
         // round to it again.
         StreamClient small(256 * 1024);
-        const AlternatingPlan printedPlan{.warmUp = 2, .roundsPerBlock = 20, .maxBlocks = 2, .minSeconds = 1.0, .maxSeconds = 2.0};
         const AlternatingResult rounds = TimeAlternatingRoundsTimedBySides([&] { return small.ThroughTheStream(kStreamGroupCount); },
                                                                            [&] { return DirectCalls(*direct, kStreamGroupCount); }, printedPlan);
         if (std::isfinite(rounds.ratio))

@@ -79,15 +79,6 @@ namespace
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink);
         return curl_easy_perform(easy) == CURLE_OK && sink.bytes.size() == kBodySize;
     }
-
-    // Keeps the calling thread, and the threads it starts from then on, to the one core.
-    void StayOn(int core)
-    {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(core, &one);
-        sched_setaffinity(0, sizeof(one), &one);
-    }
 }
 
 int main()
@@ -106,7 +97,7 @@ int main()
         if (CPU_ISSET(core, &cores))
             (first < 0 ? first : second) = core;
     if (second >= 0)
-        StayOn(first);
+        KeepThreadOnCore(first);
     HttpServer server;
     if (!server.Start())
     {
@@ -114,7 +105,7 @@ int main()
         return 1;
     }
     if (second >= 0)
-        StayOn(second);
+        KeepThreadOnCore(second);
     CreateJobSystem();
     InstallWebRequestLayer();
     VeltoWebRequestModuleInitialize();
