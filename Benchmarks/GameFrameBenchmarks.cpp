@@ -38,8 +38,8 @@
 // are not used (the finished draws slow every frame alike).
 // Memory: the resident memory after each frame of the longest played run at each quality level (the
 // level's first round in this process, 10,000 frames: several level ends and "Again"). It rises and
-// falls with the heap (the free pages are given back every 50 frames and touched again after; the
-// load's freed blocks go in the first of those), so a single frame's figure says little: the most of
+// falls with the heap (a busy frame's draws take megabytes that are given back after it; the load's
+// freed blocks go in the first frames), so a single frame's figure says little: the most of
 // the last 1,000 frames is read against the most of the 1,000 that follow the run's first 100.
 //
 // Goals: at level 1, a played frame's median wall time at most 20 ms and processor time at most

@@ -245,7 +245,7 @@ void MemoryManager::FrameMaintenance(bool cleanup)
 {
     for (int i = 0; i < m_NumAllocators; ++i)
         m_Allocators[i]->FrameMaintenance(cleanup);
-    if (cleanup || ++m_MaintainedFrames % kFreePagesInterval != 0)
+    if (cleanup)
         return;
 #if defined(__GLIBC__)
     (void)malloc_trim(0);

@@ -44,14 +44,15 @@ public:
     void ThreadCleanup();
     // On the main thread at runtime start: the allocators and the main thread's temporary stack.
     void InitializeMainThreadAllocators();
-    // Every frame (false) and at shutdown (true): each allocator's own maintenance; every
-    // kFreePagesInterval frames, the process's heap also gives its free pages back to the system.
-    // Libraries beneath the engine allocate from that heap too (a software rasteriser's 1 MB stream
-    // blocks, made again every few dozen frames and freed a frame later): small blocks then split the
-    // holes they leave, the heap's top grows and the holes' pages stay resident, so a long game's
-    // resident memory grew by a megabyte at a time. Giving them back takes under a millisecond.
+    // Every frame (false) and at shutdown (true): each allocator's own maintenance; every frame, the
+    // process's heap also gives its free pages back to the system. Libraries beneath the engine
+    // allocate from that heap too (a software rasteriser's stream blocks and the scene data of each
+    // frame's draws, megabytes of it in a busy frame, freed once the frame is drawn): small blocks
+    // split the holes they leave, so the next frames' blocks land on pages the heap kept, and a long
+    // game's resident memory grew with every page its frames had touched since the pages were last
+    // given back (given back every 50 frames, it rose 2 to 6 MB over 10,000 played frames, and
+    // a frame's figure swung by as much). Each frame it costs a few tenths of a millisecond.
     void FrameMaintenance(bool cleanup);
-    static constexpr int kFreePagesInterval = 50;
 
     void InitializeDefaultAllocators();
     void InitializeSystemAllocators();
@@ -101,7 +102,6 @@ private:
 
     BaseAllocator* m_Allocators[kMaxAllocators];
     int32_t m_NumAllocators;
-    int32_t m_MaintainedFrames = 0;  // FrameMaintenance (false) calls, for the free pages' interval
     // Two further slot tables destroyed with the first; nothing fills them in this runtime.
     BaseAllocator* m_MainAllocators[kMaxAllocators];
     BaseAllocator* m_ThreadAllocators[kMaxAllocators];

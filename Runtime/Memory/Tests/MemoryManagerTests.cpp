@@ -423,8 +423,8 @@ TEST(MemoryManager, FrameMaintenanceReachesTheJobAllocators)
 }
 
 // Blocks freed between blocks still in use stay resident in the process's heap: the frame
-// maintenance gives their pages back to the system once in every kFreePagesInterval frames.
-TEST(MemoryManager, FrameMaintenanceGivesTheHeapsFreePagesBackOnceAnInterval)
+// maintenance gives their pages back to the system in the next frame.
+TEST(MemoryManager, FrameMaintenanceGivesTheHeapsFreePagesBackEachFrame)
 {
 #if VELTO_SANITIZE
     GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in its quarantine, out of the heap's reach";
@@ -452,12 +452,11 @@ TEST(MemoryManager, FrameMaintenanceGivesTheHeapsFreePagesBackOnceAnInterval)
     for (int i = 0; i < kBlocks; i += 2)
         std::free(blocks[size_t(i)]);
     const long afterFree = residentKB();
-    for (int frame = 0; frame < MemoryManager::kFreePagesInterval; ++frame)
-        Manager().FrameMaintenance(false);
-    const long afterInterval = residentKB();
+    Manager().FrameMaintenance(false);
+    const long afterFrame = residentKB();
     for (int i = 1; i < kBlocks; i += 2)
         std::free(blocks[size_t(i)]);
-    EXPECT_LT(afterInterval, afterFree - 6 * 1024) << "resident " << afterFree << " KB after the frees, " << afterInterval << " KB an interval later";
+    EXPECT_LT(afterFrame, afterFree - 6 * 1024) << "resident " << afterFree << " KB after the frees, " << afterFrame << " KB a frame later";
 }
 
 // ---------------------------------------------------------------------------------------------------
