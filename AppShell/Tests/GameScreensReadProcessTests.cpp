@@ -81,7 +81,7 @@ namespace
     // before it, and its middle is the bar's row), clear of every other text of the listing; in the
     // frame saved with the listing it reads with a contrast of 4.5 or more, and the bar's colour
     // stands right after its rect on its row (the bars fill from their start). The top bar's
-    // progress bar shows in a level's run, not in the tutorial's first steps: its word comes and goes
+    // multiplier gauge shows in a level's run, not in the tutorial's first steps: its word comes and goes
     // with it.
     void ExpectTheBarsNamed(const std::vector<ScriptedText>& listing, const SavedFrame* frame, const std::string& screen, bool progressShown)
     {
@@ -94,11 +94,13 @@ namespace
                    {cb::RunCaptions::kHeat, cb::kHudBarX, cb::kHudBarWidth, cb::kHudHeatBarY, cb::kHudHeatBarHeight, nullptr},
                    {cb::RunCaptions::kCharge, cb::kHudBarX, cb::kHudBarWidth, cb::kHudChargeBarY, cb::kHudChargeBarHeight, cb::kHudChargeBarColour},
                    // (the top bar's row is given from the bottom, the player's bars' from the top)
-                   {cb::RunCaptions::kProgress, cb::kHudProgressX, cb::kHudProgressWidth, cb::kGameUIReferenceHeight - cb::kHudTopBarY, cb::kHudProgressHeight,
+                   // (the multiplier's gauge named for what it shows: the run's clock and the level's
+                   // end are not what fills it, and a level ends with it a fifth full)
+                   {"Multiplier", cb::kHudProgressX, cb::kHudProgressWidth, cb::kGameUIReferenceHeight - cb::kHudTopBarY, cb::kHudProgressHeight,
                     nullptr}};
         const size_t count = progressShown ? std::size(all) : std::size(all) - 1;
         if (!progressShown)
-            EXPECT_TRUE(TextsOf(listing, cb::RunCaptions::kProgress).empty()) << screen << ": the progress bar's word without its bar";
+            EXPECT_TRUE(TextsOf(listing, cb::RunCaptions::kMultiplier).empty()) << screen << ": the multiplier gauge's word without its gauge";
         for (size_t i = 0; i < count; ++i)
         {
             const auto& bar = all[i];

@@ -137,12 +137,12 @@ namespace contentbuilder
             b.Image(content, kHudTopBarObject, kHudTopBarX, kHudTopBarY, kHudTopBarWidth, kHudTopBarHeight, topBar);
             // The pause button: the run stops under the pause screen, whose menu button leaves.
             b.Caption(b.Button(content, "HudPauseButton", kHudPauseButtonX, kHudTopBarY, kHudPauseButtonWidth, kHudPauseButtonHeight, kGrey, content, "GameHud", "OpenPauseScreen"), RunCaptions::kPause, 24);
-            // The progress bar in the top bar, its word left of it (shown and hidden with it).
+            // The score multiplier's gauge in the top bar, its word left of it (shown and hidden with it).
             p.progressFrame = b.Image(content, "HudProgressFrame", kHudProgressX, kHudTopBarY, kHudProgressWidth, kHudProgressHeight, kGrey);
             p.progressFill = b.Image(p.progressFrame, "HudProgressFill", kHudProgressWidth * 0.5f, kHudProgressHeight * 0.5f, kHudProgressWidth - 20, 30,
                                      kBarRun, false, true);
             (void)b.Words(p.progressFrame, "HudProgressWord", -kHudProgressWordWidth * 0.5f, kHudProgressHeight * 0.5f, kHudProgressWordWidth,
-                          kHudProgressHeight, RunCaptions::kProgress, 24);
+                          kHudProgressHeight, RunCaptions::kMultiplier, 24);
             // The floating stick's area under the controls (the controls' opacity leaves it clear): a
             // press there brings the whole stick under the finger.
             p.floatingArea = b.Image(content, kHudFloatingAreaObject, kHudFloatingAreaX, kHudFloatingAreaY, kHudFloatingAreaWidth, kHudFloatingAreaHeight,

@@ -108,8 +108,9 @@ namespace contentbuilder
         inline constexpr const char* kHealth = "Health";
         inline constexpr const char* kCharge = "Charge";
         inline constexpr const char* kHeat = "Heat";
-        // The top bar's progress bar: how far the run has come.
-        inline constexpr const char* kProgress = "Progress";
+        // The top bar's gauge: the score multiplier, which grows with the run's time (0.2 a minute
+        // from 1, each whole step a segment of its own), not how far the run has come.
+        inline constexpr const char* kMultiplier = "Multiplier";
         // The item slots' captions, followed by the slot's number (its key).
         inline constexpr const char* kItemSlot = "Item ";
     }
