@@ -36,16 +36,21 @@
 // passes (the uber pass, FXAA's), whose time with the effect and without it (the settled frames of the
 // blocks without it) is given instead, each the median of a frame's sum. The frame times of that run
 // are not used (the finished draws slow every frame alike).
-// Memory: the resident memory after each frame of the longest played run at each quality level (the
+// Memory: the resident anonymous memory (the process's own pages, not those of the files it maps)
+// after each frame of the longest played run at each quality level (the
 // level's first round in this process, 10,000 frames: several level ends and "Again"). It rises and
 // falls with the heap (a busy frame's draws take megabytes that are given back after it; the load's
-// freed blocks go in the first frames), so a single frame's figure says little: the most of
-// the last 1,000 frames is read against the most of the 1,000 that follow the run's first 100.
+// freed blocks go in the first frames; while the first run's first card shows, 4 to 11 MB more), so
+// a single frame's figure says little: the most of the last 1,000
+// frames is read against the most of the 1,000 that follow the run's first 100, and so is their
+// median, what the frames hold apart from their passing blocks (the first stretch's passing blocks
+// can hide a creep from the most; the median sees it).
 //
 // Goals: at level 1, a played frame's median wall time at most 20 ms and processor time at most
 // 40 ms; the look at most 1.5x the look off at the same scale; the benchmark's played frame within
 // 10 % of the player's (processor and wall time, the larger of the two ratios either way); at each
-// level, the resident memory of the last 1,000 frames at most 2 MB above that of the run's settled start; each
+// level, the resident anonymous memory of the last 1,000 frames at most 2 MB above that of the run's settled start, the most
+// and the median each; each
 // effect measured by its own
 // passes at most 5 ms of draw time a frame, each one drawn within the last passes at most 1.25x those
 // passes' time without it. A figure that was not measured misses (an effect not on at level 1 too).
@@ -133,12 +138,17 @@ namespace
         return script;
     }
 
-    long ResidentKB()
+    // The process's own resident memory: its anonymous pages (the heap, the managed heap, the
+    // stacks, the rasteriser's buffers and compiled code), without the pages of the files it maps,
+    // the libraries' code among them, which the system shares, drops and reads again as it likes
+    // (6.5 MB of the shader compiler's library's pages went within a hundred frames on a loaded
+    // machine) and which hold nothing a run could leak.
+    long AnonymousResidentKB()
     {
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmRSS:", 0) == 0)
-                return std::strtol(line.c_str() + 6, nullptr, 10);
+            if (line.rfind("RssAnon:", 0) == 0)
+                return std::strtol(line.c_str() + 8, nullptr, 10);
         return -1;
     }
 
@@ -210,7 +220,7 @@ namespace
 
     // One run in this process: the player as main starts it, played by the script, its figures
     // printed after each frame on a line of their own: "game frame: <what> <processor ms> <wall ms>
-    // <resident KB> <scale>", <what> being "on", "off" or the effect left out ("!" before the name of
+    // <resident anonymous KB> <scale>", <what> being "on", "off" or the effect left out ("!" before the name of
     // an effect that was not on), after "~" in a frame that settles after a switch. The parent stops it once it has the frames it needs.
     int RunChild(const char* bundle, const char* scriptFile, LookMode mode, float fixedScale)
     {
@@ -294,7 +304,7 @@ namespace
                 for (const auto& [label, seconds] : ApiGLES::TakeDrawTimesByProgramLabel())
                     if (label.rfind(kLookShaderPrefix, 0) == 0)
                         std::printf("%s%.4f %s\n", kDrawTag, 1e3 * seconds, label.c_str());
-            std::printf("%s%s%s %.3f %.3f %ld %.3f\n", kBenchmarkFrameTag, settling ? "~" : "", what.c_str(), processorMs, wallMs, ResidentKB(),
+            std::printf("%s%s%s %.3f %.3f %ld %.3f\n", kBenchmarkFrameTag, settling ? "~" : "", what.c_str(), processorMs, wallMs, AnonymousResidentKB(),
                         double(GetDynamicScaleManager().GetWidthScale()));
         }
         std::fflush(stdout);
@@ -633,6 +643,7 @@ int main(int argc, char** argv)
     Summary here[3], player[3];
     bool nothingToMeasure = false;
     double memoryGrowthMB[3] = {kNotMeasured, kNotMeasured, kNotMeasured};
+    double heldMemoryGrowthMB[3] = {kNotMeasured, kNotMeasured, kNotMeasured};
     for (int i = 0; !effectsOnly && !nothingToMeasure && i < 3; ++i)
     {
         const int level = levels[i];
@@ -668,8 +679,19 @@ int main(int argc, char** argv)
                         most = std::max(most, frames[k].residentKB);
                     return most;
                 };
+                // What the frames hold apart from a frame's own passing blocks: the median.
+                const auto medianOf = [&frames](size_t first, size_t count) {
+                    std::vector<long> values;
+                    for (size_t k = first; k < first + count; ++k)
+                        values.push_back(frames[k].residentKB);
+                    std::nth_element(values.begin(), values.begin() + long(count / 2), values.end());
+                    return values[count / 2];
+                };
                 const long early = mostOf(kMemorySettleFrames, kPlayedFrames);
                 const long late = mostOf(kMemoryFrames - kPlayedFrames, kPlayedFrames);
+                const long earlyHeld = medianOf(kMemorySettleFrames, kPlayedFrames);
+                const long lateHeld = medianOf(kMemoryFrames - kPlayedFrames, kPlayedFrames);
+                heldMemoryGrowthMB[i] = (lateHeld - earlyHeld) / 1024.0;
                 long least = ran.frames.front().residentKB, most = 0;
                 for (const Frame& frame : ran.frames)
                 {
@@ -679,10 +701,12 @@ int main(int argc, char** argv)
                 memoryGrowthMB[i] = (late - early) / 1024.0;
                 // The first frame's figure, the least and the most are for the reader: the first still
                 // holds the load's freed blocks.
-                std::printf("memory, level %d: resident %.1f MB after the run's start, at most %.1f MB in frames %d to %d and %.1f MB in the last %d, "
+                std::printf("memory, level %d: resident anonymous %.1f MB after the run's start, at most %.1f MB in frames %d to %d and %.1f MB in the last %d, "
                             "the least %.1f MB, the most %.1f MB: %+.2f MB\n",
                             level, ran.frames.front().residentKB / 1024.0, early / 1024.0, kMemorySettleFrames + 1, kMemorySettleFrames + kPlayedFrames,
                             late / 1024.0, kPlayedFrames, least / 1024.0, most / 1024.0, memoryGrowthMB[i]);
+                std::printf("memory, level %d: the median %.1f MB in frames %d to %d and %.1f MB in the last %d: %+.2f MB\n", level, earlyHeld / 1024.0,
+                            kMemorySettleFrames + 1, kMemorySettleFrames + kPlayedFrames, lateHeld / 1024.0, kPlayedFrames, heldMemoryGrowthMB[i]);
             }
             else if (memoryRun)
                 std::printf("memory, level %d: the run ended after %zu of its %d frames\n", level, ran.frames.size(), kMemoryFrames);
@@ -807,8 +831,13 @@ int main(int argc, char** argv)
         ReportGoal("GameFrame played at level 1, this process / velto-player, wall time (either way)", Apart(level1.wallMedian, player1.wallMedian), 1.1,
                    GoalBound::kAtMost);
         for (int i = 0; i < 3; ++i)
-            ReportGoal("GameFrame played at level " + std::to_string(levels[i]) + ", resident memory growth over 10,000 frames after the run's start, MB",
+        {
+            ReportGoal("GameFrame played at level " + std::to_string(levels[i]) + ", resident anonymous memory growth over 10,000 frames after the run's start, MB",
                        memoryGrowthMB[i], 2.0, GoalBound::kAtMost);
+            ReportGoal("GameFrame played at level " + std::to_string(levels[i]) +
+                           ", resident anonymous memory held (the median of 1,000 frames) growth over 10,000 frames after the run's start, MB",
+                       heldMemoryGrowthMB[i], 2.0, GoalBound::kAtMost);
+        }
     }
     for (int e = 0; !playedOnly && e < kEffectCount; ++e)
     {

@@ -1,6 +1,6 @@
 #pragma once
 // What a played run of the game prints, read into its frames: the lines of this benchmark's own
-// child ("game frame: <what> <processor ms> <wall ms> <resident KB> <scale>", after "game draw: "
+// child ("game frame: <what> <processor ms> <wall ms> <resident anonymous KB> <scale>", after "game draw: "
 // lines of the effects' run) or of the real player with VELTO_FRAME_TIMES=1 ("frame times: <n>
 // <processor ms> <wall ms>"), those after the first run's start, the frame in which it began left out.
 // The run is played as a person plays it, with the game's own log off, so its start is the one a
@@ -28,7 +28,7 @@ namespace PlayedRun
         std::string what;  // this executable's runs: "on", "off", an effect's name (after "!" where it was not on), after "~" while settling
         double processorMs = 0;
         double wallMs = 0;
-        long residentKB = 0;
+        long residentKB = 0;  // this executable's runs: the resident anonymous memory after the frame
         float scale = 1.0f;
         std::map<std::string, double> drawMs;  // the effects' run: the look's draw time a frame by shader
     };
