@@ -672,41 +672,33 @@ int main(int argc, char** argv)
             PrintSummary(name, hereRounds.back());
             if (memoryRun && int(ran.frames.size()) == kMemoryFrames)
             {
-                const std::vector<Frame>& frames = ran.frames;
-                const auto mostOf = [&frames](size_t first, size_t count) {
-                    long most = 0;
-                    for (size_t k = first; k < first + count; ++k)
-                        most = std::max(most, frames[k].residentKB);
-                    return most;
+                // A stretch's least, most and median: the median is what the frames hold apart from a
+                // frame's own passing blocks.
+                struct Stretch
+                {
+                    long least, most, median;
                 };
-                // What the frames hold apart from a frame's own passing blocks: the median.
-                const auto medianOf = [&frames](size_t first, size_t count) {
+                const std::vector<Frame>& frames = ran.frames;
+                const auto stretch = [&frames](size_t first, size_t count) {
                     std::vector<long> values;
                     for (size_t k = first; k < first + count; ++k)
                         values.push_back(frames[k].residentKB);
-                    std::nth_element(values.begin(), values.begin() + long(count / 2), values.end());
-                    return values[count / 2];
+                    std::sort(values.begin(), values.end());
+                    return Stretch{values.front(), values.back(), values[count / 2]};
                 };
-                const long early = mostOf(kMemorySettleFrames, kPlayedFrames);
-                const long late = mostOf(kMemoryFrames - kPlayedFrames, kPlayedFrames);
-                const long earlyHeld = medianOf(kMemorySettleFrames, kPlayedFrames);
-                const long lateHeld = medianOf(kMemoryFrames - kPlayedFrames, kPlayedFrames);
-                heldMemoryGrowthMB[i] = (lateHeld - earlyHeld) / 1024.0;
-                long least = ran.frames.front().residentKB, most = 0;
-                for (const Frame& frame : ran.frames)
-                {
-                    most = std::max(most, frame.residentKB);
-                    least = std::min(least, frame.residentKB);
-                }
-                memoryGrowthMB[i] = (late - early) / 1024.0;
+                const Stretch early = stretch(kMemorySettleFrames, kPlayedFrames);
+                const Stretch late = stretch(kMemoryFrames - kPlayedFrames, kPlayedFrames);
+                const Stretch run = stretch(0, frames.size());
+                memoryGrowthMB[i] = (late.most - early.most) / 1024.0;
+                heldMemoryGrowthMB[i] = (late.median - early.median) / 1024.0;
                 // The first frame's figure, the least and the most are for the reader: the first still
                 // holds the load's freed blocks.
                 std::printf("memory, level %d: resident anonymous %.1f MB after the run's start, at most %.1f MB in frames %d to %d and %.1f MB in the last %d, "
                             "the least %.1f MB, the most %.1f MB: %+.2f MB\n",
-                            level, ran.frames.front().residentKB / 1024.0, early / 1024.0, kMemorySettleFrames + 1, kMemorySettleFrames + kPlayedFrames,
-                            late / 1024.0, kPlayedFrames, least / 1024.0, most / 1024.0, memoryGrowthMB[i]);
-                std::printf("memory, level %d: the median %.1f MB in frames %d to %d and %.1f MB in the last %d: %+.2f MB\n", level, earlyHeld / 1024.0,
-                            kMemorySettleFrames + 1, kMemorySettleFrames + kPlayedFrames, lateHeld / 1024.0, kPlayedFrames, heldMemoryGrowthMB[i]);
+                            level, frames.front().residentKB / 1024.0, early.most / 1024.0, kMemorySettleFrames + 1, kMemorySettleFrames + kPlayedFrames,
+                            late.most / 1024.0, kPlayedFrames, run.least / 1024.0, run.most / 1024.0, memoryGrowthMB[i]);
+                std::printf("memory, level %d: the median %.1f MB in frames %d to %d and %.1f MB in the last %d: %+.2f MB\n", level, early.median / 1024.0,
+                            kMemorySettleFrames + 1, kMemorySettleFrames + kPlayedFrames, late.median / 1024.0, kPlayedFrames, heldMemoryGrowthMB[i]);
             }
             else if (memoryRun)
                 std::printf("memory, level %d: the run ended after %zu of its %d frames\n", level, ran.frames.size(), kMemoryFrames);
