@@ -28,6 +28,7 @@ namespace
     const int kTempBackgroundJobBlockSize = 1048576;
     const int kTempJobMaxBlocks = 64;
     const size_t kOutOfMemoryBufferSize = 32768;
+    const size_t kSystemHeapOwnMappingBytes = 131072;
 
     inline bool IsTempIdentifier(int32_t id) { return id >= 0 && id <= kMemTempBackgroundJobAllocId; }
 
@@ -139,6 +140,15 @@ BaseAllocator* MemoryManager::GetFallbackAllocator() const
 
 void MemoryManager::InitializeSystemAllocators()
 {
+#if defined(__GLIBC__)
+    // Blocks of kSystemHeapOwnMappingBytes and more get mappings of their own, whatever was freed
+    // before. Left to itself the system heap raises that bound to the largest such block freed
+    // (the loading's buffers of megabytes), and from then on serves a frame's passing blocks of
+    // hundreds of kilobytes from the heap, between blocks that stay: their pages are then given back
+    // only by the frame maintenance, are faulted in again by the next frame, and a played run held
+    // 5 MB more, with 3 MB peaks in every stretch of frames.
+    (void)mallopt(M_MMAP_THRESHOLD, int(kSystemHeapOwnMappingBytes));
+#endif
     VeltoDefaultAllocator* defaultAllocator = ArenaNew<VeltoDefaultAllocator>("ALLOC_DEFAULT");
     ThreadsafeLinearAllocator* tempJob = ArenaNew<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", this);
     ThreadsafeLinearAllocator* tempBackgroundJob =

@@ -27,6 +27,19 @@ namespace
     MemoryManager& Manager() { return GetMemoryManager(); }
 
     int CountOf(MemLabelId label) { return Manager().GetAllocator(label)->GetNumberOfAllocations(); }
+
+    // The process's resident memory, from the system's count of its pages.
+    long ResidentKB()
+    {
+        long pages = 0, resident = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(statm);
+        }
+        return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    }
 }
 
 TEST(MemoryLabels, NamesFollowTheLabelTableInIdentifierOrder)
@@ -429,16 +442,6 @@ TEST(MemoryManager, FrameMaintenanceGivesTheHeapsFreePagesBackEachFrame)
 #if VELTO_SANITIZE
     GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in its quarantine, out of the heap's reach";
 #endif
-    const auto residentKB = [] {
-        long pages = 0, resident = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r"))
-        {
-            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(statm);
-        }
-        return resident * (sysconf(_SC_PAGESIZE) / 1024);
-    };
     constexpr size_t kBlock = 64 * 1024;  // below the heap's threshold for blocks of their own
     constexpr int kBlocks = 256;          // 16 MB, half of it freed: every other block, so that no
                                           // freed block joins the heap's top (which a free gives back)
@@ -451,12 +454,45 @@ TEST(MemoryManager, FrameMaintenanceGivesTheHeapsFreePagesBackEachFrame)
     }
     for (int i = 0; i < kBlocks; i += 2)
         std::free(blocks[size_t(i)]);
-    const long afterFree = residentKB();
+    const long afterFree = ResidentKB();
     Manager().FrameMaintenance(false);
-    const long afterFrame = residentKB();
+    const long afterFrame = ResidentKB();
     for (int i = 1; i < kBlocks; i += 2)
         std::free(blocks[size_t(i)]);
     EXPECT_LT(afterFrame, afterFree - 6 * 1024) << "resident " << afterFree << " KB after the frees, " << afterFrame << " KB a frame later";
+}
+
+// A block of a few hundred kilobytes goes back to the system the moment it is freed, though a far
+// larger block was freed before it (after which the system heap, left to itself, would serve such
+// blocks from the heap, between the small blocks that stay, where only a trim gives their pages back).
+TEST(MemoryManager, LargeBlocksGoBackToTheSystemWhenFreedAfterALargerBlockWas)
+{
+#if VELTO_SANITIZE
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in its quarantine, out of the heap's reach";
+#endif
+    void* loading = std::malloc(size_t(8) << 20);
+    ASSERT_NE(nullptr, loading);
+    std::memset(loading, 1, 4096);
+    std::free(loading);
+
+    constexpr size_t kBlock = 256 * 1024;
+    constexpr int kBlocks = 64;  // 16 MB, each followed by a small block that stays
+    std::vector<void*> blocks, small;
+    for (int i = 0; i < kBlocks; ++i)
+    {
+        blocks.push_back(std::malloc(kBlock));
+        small.push_back(std::malloc(64));
+        ASSERT_NE(nullptr, blocks.back());
+        ASSERT_NE(nullptr, small.back());
+        std::memset(blocks.back(), 1, kBlock);
+    }
+    const long beforeFree = ResidentKB();
+    for (void* block : blocks)
+        std::free(block);
+    const long afterFree = ResidentKB();
+    for (void* block : small)
+        std::free(block);
+    EXPECT_LT(afterFree, beforeFree - 12 * 1024) << "resident " << beforeFree << " KB before the frees, " << afterFree << " KB after them";
 }
 
 // ---------------------------------------------------------------------------------------------------
