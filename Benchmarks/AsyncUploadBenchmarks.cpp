@@ -8,10 +8,13 @@
 // than the slice makes its step as long. The goal reads the frame time a step that uploads adds, the
 // 90th percentile over all streamed steps that uploaded (640 of them), within the 2 ms slice. A step
 // that starts another upload after its slice has run out, or a slower upload path, misses it. The
-// share of steps of 1.5 ms or more is printed beside it: 3 to 7 % of the streamed uploads take 2 to
-// 3 ms where the direct ones never do (the upload call itself: the step's reads, fence and buffer
-// upkeep take no time in them), so a round's longest step is 0.4 ms in some runs' rounds and 2.2 ms
-// in others, and a median of rounds' longest steps swung from 1.85 to 3.68 ms between two runs.
+// share of steps of 1.5 ms or more is printed beside it. Each streamed upload allocates the
+// texture's storage afresh (ApiGLES::AllocateTextureStorage, the reload's full upload), which the
+// driver zeroes; the direct uploads write into the storage they have. With the engine's heap giving
+// blocks of 128 KB and more mappings of their own, each 4 MB storage is faulted in as it is zeroed
+// (96 % of the run's page faults): every streamed step takes 2.1 to 2.3 ms. While the heap recycled
+// the last round's storage, a step took 0.4 ms and 3 to 7 % of them 2 to 3 ms, so a median of
+// rounds' longest steps swung from 1.85 to 3.68 ms between two runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
