@@ -63,6 +63,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -395,17 +396,26 @@ namespace
         return child;
     }
 
-    void StopChild(Child& child)
+    // Ends the child and says how it had ended: by itself (its exit code or the signal that ended it)
+    // or at this process's stop.
+    std::string StopChild(Child& child)
     {
         if (child.pid < 0)
-            return;
-        kill(child.pid, SIGKILL);
-        close(child.output);
+            return "";
         int status = 0;
-        (void)waitpid(child.pid, &status, 0);
+        const bool endedItself = waitpid(child.pid, &status, WNOHANG) == child.pid && (WIFEXITED(status) || WIFSIGNALED(status));
+        if (!endedItself)
+        {
+            kill(child.pid, SIGKILL);
+            (void)waitpid(child.pid, &status, 0);
+        }
+        close(child.output);
         std::error_code ignored;
         std::filesystem::remove_all(child.home, ignored);
         child.pid = -1;
+        if (!endedItself)
+            return "stopped by this benchmark";
+        return WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended by signal " + std::to_string(WTERMSIG(status));
     }
 
     // Reads the child's output into the reader until it has its frames, or `frames` more of them
@@ -417,6 +427,8 @@ namespace
         while (!reader.Done() && reader.run.frames.size() < until)
         {
             const ssize_t count = read(child.output, buffer, sizeof buffer);
+            if (count < 0)
+                reader.readError = std::strerror(errno);
             if (count <= 0)
                 return false;
             reader.Feed(buffer, size_t(count));
@@ -435,7 +447,7 @@ namespace
         if (child.pid < 0)
             return reader.run;
         (void)ReadFrames(child, reader, 0);
-        StopChild(child);
+        reader.ending = StopChild(child);
         reader.ReportShort();
         return reader.run;
     }
@@ -489,7 +501,7 @@ namespace
             if (!ReadFrames(child, reader, other ? kTurnFrames : 0) || reader.Done())
             {
                 running[turn] = false;
-                StopChild(child);
+                reader.ending = StopChild(child);
                 resume(1 - turn);
                 continue;
             }

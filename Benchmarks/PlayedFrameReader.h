@@ -89,6 +89,8 @@ namespace PlayedRun
         bool skipNextFrame = false;            // the frame in which the run began, or one the child was stopped in
         bool waitingForRun = false;            // the script has started its wait for the HUD, whose next step marks the run's start
         std::deque<std::string> lastLines;     // its last lines that were no frame's, for a run that ends short
+        std::string ending;                    // how the child ended: by itself (its exit) or stopped
+        std::string readError;                 // why its output could not be read, when it could not
 
         bool Done() const { return int(run.frames.size()) >= wanted; }
 
@@ -97,8 +99,11 @@ namespace PlayedRun
         {
             if (Done())
                 return;
-            std::printf("%s ended after %zu of its %d frames%s; its last lines:\n", player ? "the player" : "this process's run", run.frames.size(), wanted,
-                        run.begun ? "" : " (its run never began)");
+            std::string how = ending.empty() ? std::string("still running") : ending;
+            if (!readError.empty())
+                how += ", its output unreadable: " + readError;
+            std::printf("%s ended after %zu of its %d frames%s (%s); its last lines:\n", player ? "the player" : "this process's run", run.frames.size(), wanted,
+                        run.begun ? "" : " (its run never began)", how.c_str());
             for (const std::string& line : lastLines)
                 std::printf("    %s\n", line.c_str());
         }
