@@ -63,7 +63,7 @@ namespace
     std::vector<double> s_DirectUploadsMs;
     // The textures the longest step uploaded: the loop checks its slice between commands only, so a
     // step that holds one upload can last no less than that texture's whole upload (on the headless
-    // ES context mostly the driver's fresh storage for the texture deleted before each upload).
+    // ES context mostly the driver's zeroing of the storage each streamed upload makes afresh).
     uint32_t s_LongestStepUploads = 0;
 
     class AsyncUploadBenchmarkEnvironment : public ObjectModelTestEnvironment
@@ -152,29 +152,12 @@ namespace
     }
     BENCHMARK(BM_ReadAndUploadDirect)->Iterations(2)->Repetitions(10)->Unit(benchmark::kMillisecond);
 
-    // The resource file of all 32 textures' pixels, and the textures that refer to it.
-    double MedianMs(std::vector<double> values)
-    {
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        const size_t middle = values.size() / 2;
-        return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    }
-
-    double PercentileMs(std::vector<double> values, double fraction)
-    {
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
-    }
-
     double SlowShare(const std::vector<double>& values, double ms)
     {
         return values.empty() ? 0 : double(std::count_if(values.begin(), values.end(), [ms](double v) { return v >= ms; })) / double(values.size());
     }
 
+    // The resource file of all 32 textures' pixels, and the textures that refer to it.
     bool MakeStreamedTextures()
     {
         char folder[] = "/tmp/velto-stream-bench-XXXXXX";
@@ -254,10 +237,10 @@ int main(int argc, char** argv)
                1e3 * kTextureCount / streamed, 1e3 * kTextureCount / direct, direct / streamed, s_LongestStepMs);
         printf("the longest step uploaded %u texture%s (a texture's upload is never cut by the slice)\n", s_LongestStepUploads,
                s_LongestStepUploads == 1 ? "" : "s");
-        const double oneUpload = MedianMs(s_DirectUploadsMs), step = PercentileMs(s_UploadStepsMs, 0.9);
+        const double oneUpload = MedianOf(s_DirectUploadsMs), step = PercentileOf(s_UploadStepsMs, 0.9);
         printf("a step that uploads %.2f ms (the 90th percentile of %zu), the median %.2f ms; one texture read and uploaded directly %.2f ms "
                "(the median of %zu); %.1f %% of the steps that upload take 1.5 ms or more\n",
-               step, s_UploadStepsMs.size(), MedianMs(s_UploadStepsMs), oneUpload, s_DirectUploadsMs.size(),
+               step, s_UploadStepsMs.size(), MedianOf(s_UploadStepsMs), oneUpload, s_DirectUploadsMs.size(),
                100.0 * SlowShare(s_UploadStepsMs, 1.5));
         ReportGoal("AsyncUpload, a step that uploads (the 90th percentile), ms", step > 0 ? step : kNotMeasured, 2.0, GoalBound::kAtMost);
     }

@@ -104,6 +104,20 @@ inline double MedianOf(std::vector<double> values)
     return median;
 }
 
+// The median (fraction 0.5, as MedianOf) or the value at the fraction's rank (0.95: the 95th
+// percentile, the nearest rank); kNotMeasured without values.
+inline double PercentileOf(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return kNotMeasured;
+    if (fraction == 0.5)
+        return MedianOf(std::move(values));
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const size_t rank = std::clamp(size_t(std::ceil(fraction * double(n))), size_t(1), n);
+    return values[rank - 1];
+}
+
 // The goal line of one figure: "unmeasured" in the figure's place when it is not finite.
 inline std::string GoalLine(const std::string& name, double figure, double goal, GoalBound bound)
 {

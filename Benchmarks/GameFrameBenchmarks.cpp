@@ -526,20 +526,6 @@ namespace
         return {std::move(readers[0].run), std::move(readers[1].run)};
     }
 
-    // The median (fraction 0.5, the mean of the middle two of an even count) or the value at the
-    // fraction's rank (0.95: the 95th percentile); not measured without values.
-    double Percentile(std::vector<double> values, double fraction)
-    {
-        if (values.empty())
-            return kNotMeasured;
-        if (fraction == 0.5)
-            return MedianOf(std::move(values));
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        const size_t rank = std::clamp(size_t(std::ceil(fraction * double(n))), size_t(1), n);
-        return values[rank - 1];
-    }
-
     struct Summary
     {
         double processorMedian = kNotMeasured, processorP95 = kNotMeasured, wallMedian = kNotMeasured, wallP95 = kNotMeasured;
@@ -561,10 +547,10 @@ namespace
         summary.frames = processor.size();
         if (int(summary.frames) < wanted)
             return summary;  // a run that ended early measured nothing whole
-        summary.processorMedian = Percentile(processor, 0.5);
-        summary.processorP95 = Percentile(processor, 0.95);
-        summary.wallMedian = Percentile(wall, 0.5);
-        summary.wallP95 = Percentile(wall, 0.95);
+        summary.processorMedian = PercentileOf(processor, 0.5);
+        summary.processorP95 = PercentileOf(processor, 0.95);
+        summary.wallMedian = PercentileOf(wall, 0.5);
+        summary.wallP95 = PercentileOf(wall, 0.95);
         return summary;
     }
 
@@ -611,7 +597,7 @@ namespace
         }
         double* out[4] = {&summary.processorMedian, &summary.processorP95, &summary.wallMedian, &summary.wallP95};
         for (int f = 0; f < 4; ++f)
-            *out[f] = std::all_of(figures[f].begin(), figures[f].end(), [](double v) { return std::isfinite(v); }) ? Percentile(figures[f], 0.5)
+            *out[f] = std::all_of(figures[f].begin(), figures[f].end(), [](double v) { return std::isfinite(v); }) ? PercentileOf(figures[f], 0.5)
                                                                                                                     : kNotMeasured;
         return summary;
     }
@@ -806,14 +792,14 @@ int main(int argc, char** argv)
                 std::printf("%-10s not on in the look at this level\n", effect.name);
             else if (ownDrawn)
             {
-                cost.ownMs = Percentile(own, 0.5);
+                cost.ownMs = PercentileOf(own, 0.5);
                 std::printf("%-10s %6.2f ms of draw time a frame in its own passes (%s; the median of %zu frames)\n", effect.name, cost.ownMs,
                             effect.ownShader, own.size());
             }
             else
             {
-                cost.lastWithMs = Percentile(lastWith, 0.5);
-                cost.lastWithoutMs = Percentile(lastWithout, 0.5);
+                cost.lastWithMs = PercentileOf(lastWith, 0.5);
+                cost.lastWithoutMs = PercentileOf(lastWithout, 0.5);
                 std::printf("%-10s no pass of its own in steady frames; the last passes' draw time a frame %6.2f ms with it, %6.2f ms without it (medians of %zu and "
                             "%zu frames)\n",
                             effect.name, cost.lastWithMs, cost.lastWithoutMs, lastWith.size(), lastWithout.size());

@@ -145,8 +145,8 @@ void MemoryManager::InitializeSystemAllocators()
     // before. Left to itself the system heap raises that bound to the largest such block freed
     // (the loading's buffers of megabytes), and from then on serves a frame's passing blocks of
     // hundreds of kilobytes from the heap, between blocks that stay: their pages are then given back
-    // only by the frame maintenance, are faulted in again by the next frame, and a played run held
-    // 5 MB more, with 3 MB peaks in every stretch of frames.
+    // only by the frame maintenance and are faulted in again by the next frame: a played run held 4
+    // to 5 MB more.
     (void)mallopt(M_MMAP_THRESHOLD, int(kSystemHeapOwnMappingBytes));
 #endif
     VeltoDefaultAllocator* defaultAllocator = ArenaNew<VeltoDefaultAllocator>("ALLOC_DEFAULT");
